@@ -1,0 +1,180 @@
+#pragma once
+// The format-neutral plug-in base. A product derives from it once; the VST3 and CLAP wrappers drive the same class.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Config.h"
+#include "IByteChunk.h"
+#include "IParam.h"
+
+namespace iplug {
+
+using sample = double;
+
+enum EParamSource { kReset, kHost, kPresetRecall, kUI, kDelegate, kRecompile, kUnknown };
+
+struct ITimeInfo {
+  double mTempo = 120.0;
+  double mSamplePos = 0.0;  // in samples since the timeline's start
+  double mPPQPos = 0.0;
+  int mNumerator = 4;
+  int mDenominator = 4;
+  bool mTransportIsRunning = false;
+  bool mTransportLoopEnabled = false;
+};
+
+struct TrackInfo {
+  std::string name;
+  bool hasColor = false;
+  uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+// What a plug-in asks of its host; each wrapper implements it. Called on the host's main thread unless noted.
+class IHostBridge {
+public:
+  virtual ~IHostBridge() = default;
+  virtual void BeginEdit(int paramIdx) = 0;
+  virtual void PerformEdit(int paramIdx, double normalized) = 0;
+  virtual void EndEdit(int paramIdx) = 0;
+  // The reported latency changed; the wrapper tells the host by the format's rules.
+  virtual void LatencyChanged() = 0;
+  virtual void TailChanged() {}
+  // The editor asks for a new size; false when the host refuses.
+  virtual bool ResizeEditor(int width, int height) { (void)width; (void)height; return false; }
+  // The CLAP wrapper's `const clap_host*`; nullptr elsewhere.
+  virtual const void* GetClapHost() const { return nullptr; }
+};
+
+// The open editor as the plug-in sees it; the graphics layer implements it.
+class IEditorLink {
+public:
+  virtual ~IEditorLink() = default;
+  // A value changed outside the editor (host, preset, idle code): show it. Main thread.
+  virtual void SendParameterValueFromDelegate(int paramIdx, double normalized) = 0;
+};
+
+struct InstanceInfo {};
+
+class Plugin {
+public:
+  // Creates config.nParams parameters; the product's constructor then calls GetParam(i)->Init...().
+  Plugin(const InstanceInfo& info, const Config& config);
+  virtual ~Plugin();
+  Plugin(const Plugin&) = delete;
+  Plugin& operator=(const Plugin&) = delete;
+
+  // ---- Hooks for the product -------------------------------------------------------------------------------------
+  virtual void OnReset() {}                      // sample rate or block size set; not while processing
+  virtual void OnActivate(bool active) { (void)active; }
+  // Double buffers for the connected channels; NInChansConnected()/NOutChansConnected() tell how many.
+  virtual void ProcessBlock(sample** inputs, sample** outputs, int nFrames);
+  virtual void OnParamChange(int paramIdx) { (void)paramIdx; }
+  virtual void OnParamChange(int paramIdx, EParamSource source) { (void)source; OnParamChange(paramIdx); }
+  virtual void OnParamChangeUI(int paramIdx, EParamSource source = kUnknown) { (void)paramIdx; (void)source; }
+  virtual void OnIdle() {}                       // host main thread, with or without an editor
+  virtual void OnUIOpen() {}
+  virtual void OnUIClose() {}
+  // Products with their own chunk override these; the default is the kit's parameter block.
+  virtual bool SerializeState(IByteChunk& chunk) const { return SerializeParams(chunk); }
+  // Returns the position after the state, or -1 when the chunk is refused (the state stays as it was).
+  virtual int UnserializeState(const IByteChunk& chunk, int startPos) { return UnserializeParams(chunk, startPos); }
+  virtual void OnRestoreState();                 // after a successful restore: tells the editor every value
+
+  // ---- Parameters ------------------------------------------------------------------------------------------------
+  int NParams() const { return int(mParams.size()); }
+  IParam* GetParam(int idx) { return idx >= 0 && idx < NParams() ? mParams[size_t(idx)].get() : nullptr; }
+  const IParam* GetParam(int idx) const { return idx >= 0 && idx < NParams() ? mParams[size_t(idx)].get() : nullptr; }
+  // The kit's parameter block: a 32-bit count, then that many doubles (plain values). Reading refuses a block whose
+  // count differs from NParams() or that is cut short, and leaves every value as it was.
+  bool SerializeParams(IByteChunk& chunk) const;
+  int UnserializeParams(const IByteChunk& chunk, int startPos);
+  // Whole-state helpers the wrappers call: refuse bad chunks, no exception escapes.
+  bool GetStateChunk(IByteChunk& chunk) const;
+  bool SetStateChunk(const IByteChunk& chunk);
+
+  // ---- Edit gestures from the editor or idle code (main thread) ---------------------------------------------------
+  void BeginInformHostOfParamChange(int paramIdx);
+  // Sets the parameter, tells the host and calls OnParamChange(kUI).
+  void SetParameterValue(int paramIdx, double normalized);
+  void EndInformHostOfParamChange(int paramIdx);
+  // Tells an open editor about a value (does not touch the host).
+  void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized);
+
+  // ---- Processing context ----------------------------------------------------------------------------------------
+  const Config& GetConfig() const { return mConfig; }
+  double GetSampleRate() const { return mSampleRate; }
+  int GetBlockSize() const { return mBlockSize; }
+  int NInChansConnected() const { return mInChansConnected; }
+  int NOutChansConnected() const { return mOutChansConnected; }
+  const std::vector<ChannelConfig>& GetChannelConfigs() const { return mChannelConfigs; }
+  int MaxNInputChannels() const;
+  int MaxNOutputChannels() const;
+
+  int GetLatency() const { return mLatency; }
+  void SetLatency(int samples);  // the host is told only when the value changes
+  int GetTailSize() const { return mTailSize; }
+  void SetTailSize(int samples);
+
+  const ITimeInfo& GetTimeInfo() const { return mTimeInfo; }
+  bool GetTransportIsRunning() const { return mTimeInfo.mTransportIsRunning; }
+  double GetSamplePos() const { return mTimeInfo.mSamplePos; }
+  double GetTempo() const { return mTimeInfo.mTempo; }
+
+  const TrackInfo& GetTrackInfo() const { return mTrackInfo; }  // main thread
+  const std::string& GetTrackName() const { return mTrackInfo.name; }
+
+  // ---- Editor ----------------------------------------------------------------------------------------------------
+  bool HasUI() const { return mConfig.hasUI; }
+  IEditorLink* GetEditor() const { return mEditor; }
+  void AttachEditor(IEditorLink* editor);  // calls OnUIOpen
+  void DetachEditor();                      // calls OnUIClose
+  bool EditorResize(int width, int height);
+
+  // ---- Wrapper side ----------------------------------------------------------------------------------------------
+  void SetHostBridge(IHostBridge* bridge) { mHost = bridge; }
+  IHostBridge* GetHostBridge() const { return mHost; }
+  // Sets rate and maximum block size and sizes the conversion buffers (main thread, not while processing).
+  void SetSampleRateAndBlockSize(double sampleRate, int maxBlockSize);
+  void SetChannelConnections(int inputs, int outputs);
+  void SetTimeInfo(const ITimeInfo& info) { mTimeInfo = info; }
+  void SetTrackInfo(const TrackInfo& info) { mTrackInfo = info; }
+  // Audio thread: a host change of one parameter (plain value set, OnParamChange(kHost) called).
+  void SetParameterFromHost(int paramIdx, double normalized);
+  // Audio thread: runs ProcessBlock on nFrames ≤ max block size, converting the host's buffers.
+  // Missing input channels read as silence; output channels past those connected are cleared.
+  void ProcessBuffers(float** inputs, int nInputs, float** outputs, int nOutputs, int nFrames);
+  void ProcessBuffers(double** inputs, int nInputs, double** outputs, int nOutputs, int nFrames);
+
+private:
+  template <typename T>
+  void ProcessConverted(T** inputs, int nInputs, T** outputs, int nOutputs, int nFrames);
+
+  Config mConfig;
+  std::vector<ChannelConfig> mChannelConfigs;
+  std::vector<std::unique_ptr<IParam>> mParams;
+  IHostBridge* mHost = nullptr;
+  IEditorLink* mEditor = nullptr;
+
+  double mSampleRate = 44100.0;
+  int mBlockSize = 1024;
+  int mInChansConnected = 0;
+  int mOutChansConnected = 0;
+  int mLatency = 0;
+  int mTailSize = 0;
+  ITimeInfo mTimeInfo;
+  TrackInfo mTrackInfo;
+
+  // Conversion buffers, sized by SetSampleRateAndBlockSize so the audio thread never allocates.
+  std::vector<std::vector<sample>> mInBuffers, mOutBuffers;
+  std::vector<sample*> mInPtrs, mOutPtrs;
+};
+
+using IPlugVST3 = Plugin;
+using IPlugCLAP = Plugin;
+
+// Each deliverable's product library defines this: a new instance of its plug-in class.
+Plugin* MakePlug(const InstanceInfo& info);
+
+}  // namespace iplug

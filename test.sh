@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Set-up, build and every test. The last lines are ctest's summary.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup
+source scripts/build-env
+
+# ThreadSanitizer build: only the tests labelled "tsan" (engines shared between threads).
+kv_configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=thread -DKV_BUILD_BENCHMARKS=OFF
+cmake --build build/tsan --target kv_tsan_tests -j "$KV_JOBS"
+(cd build/tsan && ctest -L tsan --output-on-failure -j "$KV_JOBS")
+
+# AddressSanitizer + UBSan build: everything, every test.
+kv_configure build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=address
+cmake --build build/asan -j "$KV_JOBS"
+cd build/asan && ctest --output-on-failure -j "$KV_JOBS"
