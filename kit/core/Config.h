@@ -50,6 +50,7 @@ struct Config {
   std::string vst3Category = "Fx";              // e.g. "Fx|Tools"
   std::string clapID;                           // reverse-domain id, e.g. "com.kelvara-audio.stiltor"
   std::vector<std::string> clapFeatures = {"audio-effect"};
+  std::string clapDescription;                  // the CLAP descriptor's one-line description
 };
 
 }  // namespace iplug

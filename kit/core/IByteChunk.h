@@ -1,6 +1,7 @@
 #pragma once
 // A growable byte block for state chunks. Values are stored little-endian; every read is bounds-checked and
 // returns the position after the value, or -1 when the chunk is too short (the output is then left untouched).
+// Writes return the new size, or -1 when refused (null data, a negative size, a chunk past 2 GiB).
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -22,7 +23,7 @@ public:
     static_assert(std::is_arithmetic_v<T>);
     uint8_t buf[sizeof(T)];
     std::memcpy(buf, value, sizeof(T));
-    if constexpr (!kLittleEndian) ReverseBytes(buf, sizeof(T));
+    if constexpr (!kHostIsLittleEndian) ReverseBytes(buf, sizeof(T));
     return PutBytes(buf, sizeof(T));
   }
 
@@ -33,7 +34,7 @@ public:
     uint8_t buf[sizeof(T)];
     const int pos = GetBytes(buf, sizeof(T), startPos);
     if (pos < 0) return -1;
-    if constexpr (!kLittleEndian) ReverseBytes(buf, sizeof(T));
+    if constexpr (!kHostIsLittleEndian) ReverseBytes(buf, sizeof(T));
     std::memcpy(value, buf, sizeof(T));
     return pos;
   }
@@ -52,7 +53,7 @@ public:
   bool operator==(const IByteChunk& o) const { return mBytes == o.mBytes; }
 
 private:
-  static constexpr bool kLittleEndian = (std::endian::native == std::endian::little);
+  static constexpr bool kHostIsLittleEndian = (std::endian::native == std::endian::little);
   static void ReverseBytes(uint8_t* p, size_t n)
   {
     for (size_t i = 0; i < n / 2; ++i) std::swap(p[i], p[n - 1 - i]);

@@ -33,8 +33,8 @@ public:
 
   // Plain value clamped to the range and snapped to the step (counted from the minimum). NaN gives the default.
   double Constrain(double value) const;
-  double ToNormalized(double plain) const;      // clamped to 0..1
-  double FromNormalized(double normalized) const;  // constrained plain value
+  double ToNormalized(double plain) const;      // of the constrained value, so 0..1; non-finite gives 0
+  double FromNormalized(double normalized) const;  // constrained plain value; non-finite gives the default
 
   void Set(double plain) { mValue.store(Constrain(plain), std::memory_order_relaxed); }
   void SetNormalized(double normalized) { Set(FromNormalized(normalized)); }

@@ -1,6 +1,8 @@
 #pragma once
 // The format-neutral plug-in base. A product derives from it once; the VST3 and CLAP wrappers drive the same class.
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,10 @@
 #include "IParam.h"
 
 namespace iplug {
+
+namespace igraphics {
+class IGraphics;
+}
 
 using sample = double;
 
@@ -86,11 +92,13 @@ public:
   int NParams() const { return int(mParams.size()); }
   IParam* GetParam(int idx) { return idx >= 0 && idx < NParams() ? mParams[size_t(idx)].get() : nullptr; }
   const IParam* GetParam(int idx) const { return idx >= 0 && idx < NParams() ? mParams[size_t(idx)].get() : nullptr; }
-  // The kit's parameter block: a 32-bit count, then that many doubles (plain values). Reading refuses a block whose
-  // count differs from NParams() or that is cut short, and leaves every value as it was.
+  // The kit's parameter block: NParams() doubles (plain values, little-endian), nothing else. Reading refuses a
+  // block that is cut short and leaves every value as it was. SetStateChunk also refuses trailing bytes unless the
+  // product writes its own chunk (Config::stateChunks).
   bool SerializeParams(IByteChunk& chunk) const;
   int UnserializeParams(const IByteChunk& chunk, int startPos);
-  // Whole-state helpers the wrappers call: refuse bad chunks, no exception escapes.
+  // Whole-state helpers the wrappers call: refuse bad chunks, no exception escapes. GetStateChunk appends the state
+  // to chunk only when it was written whole; SetStateChunk puts every parameter back when the product refuses.
   bool GetStateChunk(IByteChunk& chunk) const;
   bool SetStateChunk(const IByteChunk& chunk);
 
@@ -99,8 +107,10 @@ public:
   // Sets the parameter, tells the host and calls OnParamChange(kUI).
   void SetParameterValue(int paramIdx, double normalized);
   void EndInformHostOfParamChange(int paramIdx);
-  // Tells an open editor about a value (does not touch the host).
+  // Tells an open editor about a value and calls OnParamChangeUI(kDelegate) (does not touch the host).
   void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized);
+  // Sends every current value to the host as a finished edit, so it re-reads them and marks the project changed.
+  void DirtyParametersFromUI();
 
   // ---- Processing context ----------------------------------------------------------------------------------------
   const Config& GetConfig() const { return mConfig; }
@@ -112,9 +122,9 @@ public:
   int MaxNInputChannels() const;
   int MaxNOutputChannels() const;
 
-  int GetLatency() const { return mLatency; }
+  int GetLatency() const { return mLatency.load(std::memory_order_relaxed); }
   void SetLatency(int samples);  // the host is told only when the value changes
-  int GetTailSize() const { return mTailSize; }
+  int GetTailSize() const { return mTailSize.load(std::memory_order_relaxed); }
   void SetTailSize(int samples);
 
   const ITimeInfo& GetTimeInfo() const { return mTimeInfo; }
@@ -130,19 +140,45 @@ public:
   IEditorLink* GetEditor() const { return mEditor; }
   void AttachEditor(IEditorLink* editor);  // calls OnUIOpen
   void DetachEditor();                      // calls OnUIClose
+  // Asks the host for a new size, kept within the size limits; the size is remembered when the host agrees.
   bool EditorResize(int width, int height);
+  // Set by a product's constructor to declare its editor; kit/graphics calls them when the editor opens: the first
+  // returns a new graphics object (igraphics::MakeGraphics), the second fills it with controls.
+  std::function<igraphics::IGraphics*()> mMakeGraphicsFunc;
+  std::function<void(igraphics::IGraphics*)> mLayoutFunc;
+  // The editor's size limits (0 = none); products whose views differ in size change them at run time.
+  void SetEditorSizeLimits(int minWidth, int maxWidth, int minHeight, int maxHeight);
+  // The editor's current size and draw scale (the last known ones while it is closed); the graphics layer reports
+  // them on opening and resizing, and reads them back to open at the stored size.
+  void SetEditorSize(int width, int height, float scale);
+  int GetEditorWidth() const { return mEditorWidth; }
+  int GetEditorHeight() const { return mEditorHeight; }
+  float GetEditorScale() const { return mEditorScale; }
+  // 32-bit width, 32-bit height, 32-bit float scale. Reading refuses a short block, a size below 1 or a scale that
+  // is not finite and positive, and then keeps the size it had.
+  bool SerializeEditorSize(IByteChunk& chunk) const;
+  int UnserializeEditorSize(const IByteChunk& chunk, int startPos);
 
   // ---- Wrapper side ----------------------------------------------------------------------------------------------
   void SetHostBridge(IHostBridge* bridge) { mHost = bridge; }
   IHostBridge* GetHostBridge() const { return mHost; }
-  // Sets rate and maximum block size and sizes the conversion buffers (main thread, not while processing).
+  // Sets rate and maximum block size and sizes the conversion buffers (main thread, not while processing). It does
+  // not call OnReset: the wrapper does, once rate, block size and channel connections are all set. A rate that is
+  // not finite and positive keeps the previous one; the block size is kept within 1 .. kMaxBlockSize.
   void SetSampleRateAndBlockSize(double sampleRate, int maxBlockSize);
+  static constexpr int kMaxBlockSize = 65536;
+  // Clamped to 0 .. MaxNInputChannels() / MaxNOutputChannels(); both start at the maximum.
   void SetChannelConnections(int inputs, int outputs);
   void SetTimeInfo(const ITimeInfo& info) { mTimeInfo = info; }
   void SetTrackInfo(const TrackInfo& info) { mTrackInfo = info; }
-  // Audio thread: a host change of one parameter (plain value set, OnParamChange(kHost) called).
+  // Audio thread: a host change of one parameter (plain value set, OnParamChange(kHost) called). The next RunIdle
+  // shows the new value in an open editor.
   void SetParameterFromHost(int paramIdx, double normalized);
-  // Audio thread: runs ProcessBlock on nFrames ≤ max block size, converting the host's buffers.
+  // Main thread, from the wrapper's idle timer whether or not an editor is open: passes host changes of parameters
+  // on to an open editor, then calls OnIdle.
+  void RunIdle();
+  // Audio thread: runs ProcessBlock with the host's buffers converted to double; blocks longer than the prepared
+  // block size are processed in pieces (with the transport position moved on for each piece).
   // Missing input channels read as silence; output channels past those connected are cleared.
   void ProcessBuffers(float** inputs, int nInputs, float** outputs, int nOutputs, int nFrames);
   void ProcessBuffers(double** inputs, int nInputs, double** outputs, int nOutputs, int nFrames);
@@ -150,6 +186,10 @@ public:
 private:
   template <typename T>
   void ProcessConverted(T** inputs, int nInputs, T** outputs, int nOutputs, int nFrames);
+  bool CanPassThrough(double** inputs, int nInputs, double** outputs, int nOutputs, int nFrames) const;
+  void RunProcessBlock(int nFrames, int frameOffset);
+  template <typename T>
+  void ClearUnconnectedOutputs(T** outputs, int nOutputs, int nFrames);
 
   Config mConfig;
   std::vector<ChannelConfig> mChannelConfigs;
@@ -161,10 +201,16 @@ private:
   int mBlockSize = 1024;
   int mInChansConnected = 0;
   int mOutChansConnected = 0;
-  int mLatency = 0;
-  int mTailSize = 0;
+  // Set from reset and idle code, read by the wrapper on its own thread.
+  std::atomic<int> mLatency{0};
+  std::atomic<int> mTailSize{0};
   ITimeInfo mTimeInfo;
   TrackInfo mTrackInfo;
+  int mEditorWidth = 0;
+  int mEditorHeight = 0;
+  float mEditorScale = 1.0f;
+  // One flag per parameter: changed by the host on the audio thread, not yet shown in the editor.
+  std::unique_ptr<std::atomic<bool>[]> mHostChanged;
 
   // Conversion buffers, sized by SetSampleRateAndBlockSize so the audio thread never allocates.
   std::vector<std::vector<sample>> mInBuffers, mOutBuffers;
