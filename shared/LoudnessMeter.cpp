@@ -1,0 +1,277 @@
+#include "shared/LoudnessMeter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+namespace kelvara {
+namespace {
+
+// Below this a filter state only decays towards denormals, which would slow the audio thread down on silence.
+constexpr double kStateFloor = 1e-20;
+
+void ClearState(BiquadSection& s)
+{
+  s.z1 = s.z2 = 0.0;
+}
+
+void FlushTiny(BiquadSection& s)
+{
+  if (std::abs(s.z1) < kStateFloor)
+    s.z1 = 0.0;
+  if (std::abs(s.z2) < kStateFloor)
+    s.z2 = 0.0;
+}
+
+// One sample through a section, transposed direct form II.
+inline double Step(BiquadSection& f, double x)
+{
+  const double v = f.b0 * x + f.z1;
+  f.z1 = f.b1 * x - f.a1 * v + f.z2;
+  f.z2 = f.b2 * x - f.a2 * v;
+  return v;
+}
+
+// Both K-weighting stages of one channel, copied into locals so that they stay in registers for a whole call.
+struct Channel
+{
+  double Weight(double x) { return Step(highPass, Step(shelf, x)); }
+
+  BiquadSection shelf;
+  BiquadSection highPass;
+};
+
+} // namespace
+
+double LoudnessMeter::LufsFromMeanSquare(double meanSquare)
+{
+  return meanSquare > 0.0 ? 10.0 * std::log10(meanSquare) - 0.691 : -std::numeric_limits<double>::infinity();
+}
+
+void LoudnessMeter::SetSampleRate(double sampleRate)
+{
+  const double fs = std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
+
+  // High shelf at 1681.97 Hz, +4 dB (the head's acoustic effect).
+  BiquadSection s;
+  {
+    const double K = std::tan(5284.078578647628 / fs);
+    const double Q = 0.7071752369554196;
+    const double Vh = std::pow(10.0, 0.19999219269866736);
+    const double Vb = std::pow(Vh, 0.4996667741545416);
+    const double a0 = 1.0 + K / Q + K * K;
+    s.b0 = (Vh + Vb * K / Q + K * K) / a0;
+    s.b1 = 2.0 * (K * K - Vh) / a0;
+    s.b2 = (Vh - Vb * K / Q + K * K) / a0;
+    s.a1 = 2.0 * (K * K - 1.0) / a0;
+    s.a2 = (1.0 - K / Q + K * K) / a0;
+  }
+  // High-pass at 38.1 Hz (the RLB curve).
+  BiquadSection h;
+  {
+    const double K = std::tan(119.8061151453059 / fs);
+    const double Q = 0.5003270373238773;
+    const double a0 = 1.0 + K / Q + K * K;
+    h.b0 = 1.0;
+    h.b1 = -2.0;
+    h.b2 = 1.0;
+    h.a1 = 2.0 * (K * K - 1.0) / a0;
+    h.a2 = (1.0 - K / Q + K * K) / a0;
+  }
+  shelf[0] = shelf[1] = s;
+  highPass[0] = highPass[1] = h;
+  // Bounded so that absurd rates cannot overflow the sample counters.
+  blockLength = static_cast<int32_t>(std::clamp(std::round(0.01 * fs), 1.0, 1073741824.0));
+
+  ClearMeasurement();
+}
+
+void LoudnessMeter::RestartIntegration()
+{
+  std::fill(std::begin(gateCounts), std::end(gateCounts), int64_t{0});
+  std::fill(std::begin(gatePowers), std::end(gatePowers), 0.0);
+  blocksSinceReset = 0;
+  integratedMeanSquare = 0.0;
+}
+
+void LoudnessMeter::ClearMeasurement()
+{
+  for (int c = 0; c < 2; ++c)
+  {
+    ClearState(shelf[c]);
+    ClearState(highPass[c]);
+  }
+  std::fill(std::begin(ring), std::end(ring), 0.0);
+  ringIndex = ringCount = 0;
+  blockSum = 0.0;
+  samplesInBlock = 0;
+  momentarySum = shortTermSum = lastBlockMeanSquare = 0.0;
+  RestartIntegration();
+}
+
+template <typename Sample>
+bool LoudnessMeter::Accumulate(const Sample* const* channels, int numChannels, int offset, int numSamples)
+{
+  if (numSamples < 0 || offset < 0)
+    return false;
+  const int channelCount = channels != nullptr ? std::clamp(numChannels, 0, 2) : 0;
+  const Sample* x0 = channelCount > 0 && channels[0] != nullptr ? channels[0] + offset : nullptr;
+  const Sample* x1 = channelCount > 1 && channels[1] != nullptr ? channels[1] + offset : nullptr;
+
+  double sum = blockSum;
+  if (x0 != nullptr && x1 != nullptr)
+  {
+    // Both channels in one pass: their four filter chains are independent and overlap in the pipeline.
+    Channel c0{shelf[0], highPass[0]};
+    Channel c1{shelf[1], highPass[1]};
+    for (int i = 0; i < numSamples; ++i)
+    {
+      const double w0 = c0.Weight(static_cast<double>(x0[i]));
+      const double w1 = c1.Weight(static_cast<double>(x1[i]));
+      sum += w0 * w0;
+      sum += w1 * w1;
+    }
+    shelf[0] = c0.shelf;
+    highPass[0] = c0.highPass;
+    shelf[1] = c1.shelf;
+    highPass[1] = c1.highPass;
+  }
+  else
+  {
+    for (int c = 0; c < 2; ++c)
+    {
+      const Sample* x = c == 0 ? x0 : x1;
+      if (x == nullptr)
+        continue;
+      Channel ch{shelf[c], highPass[c]};
+      for (int i = 0; i < numSamples; ++i)
+      {
+        const double w = ch.Weight(static_cast<double>(x[i]));
+        sum += w * w;
+      }
+      shelf[c] = ch.shelf;
+      highPass[c] = ch.highPass;
+    }
+  }
+  blockSum = sum;
+
+  samplesInBlock = static_cast<int32_t>(
+      std::min<int64_t>(int64_t{samplesInBlock} + numSamples, std::numeric_limits<int32_t>::max()));
+  if (samplesInBlock < blockLength)
+    return false;
+  EndBlock();
+  return true;
+}
+
+bool LoudnessMeter::Process(const double* const* channels, int numChannels, int offset, int numSamples)
+{
+  return Accumulate(channels, numChannels, offset, numSamples);
+}
+
+bool LoudnessMeter::ProcessFloat(const float* const* channels, int numChannels, int offset, int numSamples)
+{
+  return Accumulate(channels, numChannels, offset, numSamples);
+}
+
+void LoudnessMeter::EndBlock()
+{
+  double s = blockSum;
+  blockSum = 0.0;
+  samplesInBlock = 0;
+  if (!std::isfinite(s))
+  {
+    // A non-finite input sample would otherwise stay in the filter states and spoil every later value.
+    s = 0.0;
+    for (int c = 0; c < 2; ++c)
+    {
+      ClearState(shelf[c]);
+      ClearState(highPass[c]);
+    }
+  }
+  for (int c = 0; c < 2; ++c)
+  {
+    FlushTiny(shelf[c]);
+    FlushTiny(highPass[c]);
+  }
+
+  const double momentaryOut =
+      ringCount >= kMomentaryBlocks ? ring[(ringIndex + kRingSize - kMomentaryBlocks) % kRingSize] : 0.0;
+  const double shortTermOut = ringCount >= kRingSize ? ring[ringIndex] : 0.0;
+  ring[ringIndex] = s;
+  ringIndex = (ringIndex + 1) % kRingSize;
+  ringCount = std::min(ringCount + 1, kRingSize);
+  momentarySum += s - momentaryOut;
+  shortTermSum += s - shortTermOut;
+
+  if (ringIndex == 0)
+  {
+    // Every 3 s the running sums are summed anew so that rounding cannot drift.
+    double all = 0.0;
+    for (double e : ring)
+      all += e;
+    shortTermSum = all;
+    double recent = 0.0;
+    const int n = std::min(ringCount, kMomentaryBlocks);
+    for (int slot = kRingSize - 1; slot >= kRingSize - n; --slot)
+      recent += ring[slot];
+    momentarySum = recent;
+  }
+  momentarySum = std::max(momentarySum, 0.0);
+  shortTermSum = std::max(shortTermSum, 0.0);
+
+  lastBlockMeanSquare = s / blockLength;
+
+  ++blocksSinceReset;
+  if (blocksSinceReset >= kMomentaryBlocks && (blocksSinceReset - kMomentaryBlocks) % 10 == 0)
+    AddGatingBlock(momentarySum / (static_cast<double>(std::min(ringCount, kMomentaryBlocks)) * blockLength));
+}
+
+void LoudnessMeter::AddGatingBlock(double meanSquare)
+{
+  const double L = LufsFromMeanSquare(meanSquare);
+  if (!(L > -70.0) || !std::isfinite(L))
+    return;
+  const double position = (L + 70.0) / 0.1;
+  const int k = position >= kHistogramBins - 1 ? kHistogramBins - 1 : static_cast<int>(position);
+  gateCounts[k] += 1;
+  gatePowers[k] += meanSquare;
+
+  int64_t count = 0;
+  double power = 0.0;
+  for (int i = 0; i < kHistogramBins; ++i)
+  {
+    count += gateCounts[i];
+    power += gatePowers[i];
+  }
+  const double absoluteGated = LufsFromMeanSquare(count > 0 ? power / static_cast<double>(count) : 0.0);
+  // First bin whose lower edge lies at or above the relative gate.
+  const double edge = std::ceil((absoluteGated - 10.0 + 70.0) / 0.1);
+  const int j = std::isnan(edge) ? kHistogramBins
+                                 : static_cast<int>(std::clamp(edge, 0.0, static_cast<double>(kHistogramBins)));
+
+  int64_t gatedCount = 0;
+  double gatedPower = 0.0;
+  for (int i = j; i < kHistogramBins; ++i)
+  {
+    gatedCount += gateCounts[i];
+    gatedPower += gatePowers[i];
+  }
+  integratedMeanSquare = gatedCount > 0 ? gatedPower / static_cast<double>(gatedCount) : 0.0;
+}
+
+double LoudnessMeter::MomentaryLufs() const
+{
+  if (ringCount <= 0)
+    return -std::numeric_limits<double>::infinity();
+  return LufsFromMeanSquare(momentarySum / (static_cast<double>(std::min(ringCount, kMomentaryBlocks)) * blockLength));
+}
+
+double LoudnessMeter::ShortTermLufs() const
+{
+  if (ringCount <= 0)
+    return -std::numeric_limits<double>::infinity();
+  return LufsFromMeanSquare(shortTermSum / (static_cast<double>(std::min(ringCount, kRingSize)) * blockLength));
+}
+
+} // namespace kelvara
