@@ -1,0 +1,402 @@
+#include "kit/vst3/Vst3Effect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/vst3/Vst3Params.h"
+#include "kit/vst3/Vst3StateStream.h"
+#include "kit/vst3/Vst3Strings.h"
+#include "kit/vst3/Vst3Transport.h"
+#include "pluginterfaces/vst/ivstattributes.h"
+
+namespace iplug::vst3 {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+constexpr uint32 kIdleIntervalMs = 33;  // ~30 Hz, what the editors' animations are drawn for
+
+// Runs one entry point; an exception from the product becomes `failed` instead of crossing into the host.
+template <typename R, typename F>
+R Guarded(R failed, F&& body) noexcept
+{
+  try {
+    return body();
+  } catch (...) {
+    return failed;
+  }
+}
+
+bool SameIid(const TUID a, const TUID b) { return FUnknownPrivate::iidEqual(a, b); }
+
+}  // namespace
+
+Vst3Effect::Vst3Effect(std::unique_ptr<Plugin> plug)
+    : mPlug(std::move(plug)), mBuses(mPlug->GetChannelConfigs()), mMainThread(std::this_thread::get_id())
+{
+  mPlug->SetHostBridge(this);
+  mBlock.Prepare(std::max(mPlug->MaxNInputChannels(), mPlug->MaxNOutputChannels()), mPlug->NParams());
+  UpdateChannelConnections();
+}
+
+Vst3Effect::~Vst3Effect() { mPlug->SetHostBridge(nullptr); }
+
+// ---- FUnknown ------------------------------------------------------------------------------------------------------
+
+tresult PLUGIN_API Vst3Effect::queryInterface(const TUID iid, void** obj)
+{
+  if (!obj) return kInvalidArgument;
+  void* found = nullptr;
+  if (SameIid(iid, FUnknown::iid) || SameIid(iid, IPluginBase::iid) || SameIid(iid, IComponent::iid))
+    found = static_cast<IComponent*>(this);
+  else if (SameIid(iid, IAudioProcessor::iid))
+    found = static_cast<IAudioProcessor*>(this);
+  else if (SameIid(iid, IEditController::iid))
+    found = static_cast<IEditController*>(this);
+  else if (SameIid(iid, IProcessContextRequirements::iid))
+    found = static_cast<IProcessContextRequirements*>(this);
+  else if (SameIid(iid, ChannelContext::IInfoListener::iid))
+    found = static_cast<ChannelContext::IInfoListener*>(this);
+  else if (SameIid(iid, Linux::ITimerHandler::iid))
+    found = static_cast<Linux::ITimerHandler*>(this);
+  *obj = found;
+  if (!found) return kNoInterface;
+  addRef();
+  return kResultOk;
+}
+
+uint32 PLUGIN_API Vst3Effect::addRef() { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+uint32 PLUGIN_API Vst3Effect::release()
+{
+  const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (left == 0) delete this;
+  return left;
+}
+
+// ---- IPluginBase ---------------------------------------------------------------------------------------------------
+
+tresult PLUGIN_API Vst3Effect::initialize(FUnknown* context)
+{
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    if (mInitialized) return kResultFalse;
+    mInitialized = true;
+    mMainThread = std::this_thread::get_id();
+    StartIdleTimer(context);
+    return kResultOk;
+  });
+}
+
+tresult PLUGIN_API Vst3Effect::terminate()
+{
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    if (mRunLoop) {
+      mRunLoop->unregisterTimer(this);
+      mRunLoop = nullptr;
+    }
+    mComponentHandler = nullptr;
+    mInitialized = false;
+    return kResultOk;
+  });
+}
+
+// ---- IComponent ----------------------------------------------------------------------------------------------------
+
+tresult PLUGIN_API Vst3Effect::getControllerClassId(TUID)
+{
+  return kNotImplemented;  // no separate controller: hosts query IEditController on this object
+}
+
+tresult PLUGIN_API Vst3Effect::setIoMode(IoMode) { return kNotImplemented; }
+
+int32 PLUGIN_API Vst3Effect::getBusCount(MediaType type, BusDirection dir)
+{
+  return type == kAudio ? mBuses.Count(dir) : 0;
+}
+
+tresult PLUGIN_API Vst3Effect::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus)
+{
+  return type == kAudio && mBuses.GetInfo(dir, index, bus) ? kResultOk : kInvalidArgument;
+}
+
+tresult PLUGIN_API Vst3Effect::getRoutingInfo(RoutingInfo&, RoutingInfo&) { return kNotImplemented; }
+
+tresult PLUGIN_API Vst3Effect::activateBus(MediaType type, BusDirection dir, int32 index, TBool state)
+{
+  if (type != kAudio || !mBuses.Activate(dir, index, state != 0)) return kInvalidArgument;
+  // While processing, the channel counts must not move under the audio thread: setActive(true) takes them up.
+  if (!mActive) UpdateChannelConnections();
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Effect::setActive(TBool state)
+{
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    const bool active = state != 0;
+    if (active == mActive) return kResultOk;
+    if (active) {
+      UpdateChannelConnections();
+      mPlug->OnReset();
+    }
+    mActive = active;
+    mPlug->OnActivate(active);
+    mReadyToProcess.store(mActive && mSetUp, std::memory_order_release);
+    return kResultOk;
+  });
+}
+
+tresult PLUGIN_API Vst3Effect::setState(IBStream* state)
+{
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    IByteChunk chunk;
+    if (!ReadStateStream(state, chunk)) return kResultFalse;
+    const bool accepted = mPlug->SetStateChunk(chunk);
+    SendPendingRestart();
+    return accepted ? kResultOk : kResultFalse;
+  });
+}
+
+tresult PLUGIN_API Vst3Effect::getState(IBStream* state)
+{
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    IByteChunk chunk;
+    if (!mPlug->GetStateChunk(chunk)) return kResultFalse;
+    return WriteStateStream(state, chunk) ? kResultOk : kResultFalse;
+  });
+}
+
+// ---- IAudioProcessor -----------------------------------------------------------------------------------------------
+
+tresult PLUGIN_API Vst3Effect::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                  SpeakerArrangement* outputs, int32 numOuts)
+{
+  if (mActive || !mBuses.SetArrangements(inputs, numIns, outputs, numOuts)) return kResultFalse;
+  UpdateChannelConnections();
+  return kResultTrue;
+}
+
+tresult PLUGIN_API Vst3Effect::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr)
+{
+  return mBuses.GetArrangement(dir, index, arr) ? kResultOk : kInvalidArgument;
+}
+
+tresult PLUGIN_API Vst3Effect::canProcessSampleSize(int32 symbolicSampleSize)
+{
+  return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue : kResultFalse;
+}
+
+uint32 PLUGIN_API Vst3Effect::getLatencySamples() { return uint32(std::max(mPlug->GetLatency(), 0)); }
+
+uint32 PLUGIN_API Vst3Effect::getTailSamples() { return uint32(std::max(mPlug->GetTailSize(), 0)); }
+
+tresult PLUGIN_API Vst3Effect::setupProcessing(ProcessSetup& setup)
+{
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    if (mActive) return kResultFalse;
+    if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue || setup.maxSamplesPerBlock <= 0 ||
+        setup.maxSamplesPerBlock > Plugin::kMaxBlockSize || !std::isfinite(setup.sampleRate) ||
+        setup.sampleRate <= 0.0)
+      return kInvalidArgument;
+    mPlug->SetSampleRateAndBlockSize(setup.sampleRate, setup.maxSamplesPerBlock);
+    mSetUp = true;
+    SendPendingRestart();
+    return kResultOk;
+  });
+}
+
+tresult PLUGIN_API Vst3Effect::setProcessing(TBool) { return kResultOk; }
+
+tresult PLUGIN_API Vst3Effect::process(ProcessData& data)
+{
+  try {
+    if (!mReadyToProcess.load(std::memory_order_acquire)) return kNotInitialized;
+    if (data.symbolicSampleSize != kSample32 && data.symbolicSampleSize != kSample64) return kInvalidArgument;
+    if (data.processContext) {
+      ITimeInfo info = mPlug->GetTimeInfo();
+      ReadProcessContext(*data.processContext, info);
+      mPlug->SetTimeInfo(info);
+    }
+    mInProcess.store(true, std::memory_order_relaxed);
+    mBlock.Process(*mPlug, data);
+    mInProcess.store(false, std::memory_order_relaxed);
+    return kResultOk;
+  } catch (...) {
+    mInProcess.store(false, std::memory_order_relaxed);
+    return kInternalError;
+  }
+}
+
+// ---- IEditController -----------------------------------------------------------------------------------------------
+
+tresult PLUGIN_API Vst3Effect::setComponentState(IBStream*)
+{
+  return kResultOk;  // the component's setState has already reached the one object both roles share
+}
+
+int32 PLUGIN_API Vst3Effect::getParameterCount() { return mPlug->NParams(); }
+
+tresult PLUGIN_API Vst3Effect::getParameterInfo(int32 paramIndex, ParameterInfo& info)
+{
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    const IParam* param = mPlug->GetParam(paramIndex);
+    if (!param) return kInvalidArgument;
+    FillParameterInfo(*param, paramIndex, info);
+    return kResultOk;
+  });
+}
+
+tresult PLUGIN_API Vst3Effect::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string)
+{
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    const IParam* param = id < ParamID(mPlug->NParams()) ? mPlug->GetParam(int(id)) : nullptr;
+    if (!param || !string) return kInvalidArgument;
+    NormalizedToString(*param, valueNormalized, string);
+    return kResultOk;
+  });
+}
+
+tresult PLUGIN_API Vst3Effect::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized)
+{
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    const IParam* param = id < ParamID(mPlug->NParams()) ? mPlug->GetParam(int(id)) : nullptr;
+    if (!param || !string) return kInvalidArgument;
+    return StringToNormalized(*param, string, valueNormalized) ? kResultOk : kResultFalse;
+  });
+}
+
+ParamValue PLUGIN_API Vst3Effect::normalizedParamToPlain(ParamID id, ParamValue valueNormalized)
+{
+  const IParam* param = id < ParamID(mPlug->NParams()) ? mPlug->GetParam(int(id)) : nullptr;
+  return param ? param->FromNormalized(valueNormalized) : valueNormalized;
+}
+
+ParamValue PLUGIN_API Vst3Effect::plainParamToNormalized(ParamID id, ParamValue plainValue)
+{
+  const IParam* param = id < ParamID(mPlug->NParams()) ? mPlug->GetParam(int(id)) : nullptr;
+  return param ? param->ToNormalized(plainValue) : plainValue;
+}
+
+ParamValue PLUGIN_API Vst3Effect::getParamNormalized(ParamID id)
+{
+  const IParam* param = id < ParamID(mPlug->NParams()) ? mPlug->GetParam(int(id)) : nullptr;
+  return param ? param->GetNormalized() : 0.0;
+}
+
+tresult PLUGIN_API Vst3Effect::setParamNormalized(ParamID id, ParamValue value)
+{
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    IParam* param = id < ParamID(mPlug->NParams()) ? mPlug->GetParam(int(id)) : nullptr;
+    if (!param || !std::isfinite(value)) return kInvalidArgument;
+    // The host's controller side: the value is shown; the audio side hears of it through process().
+    param->SetNormalized(std::clamp(value, 0.0, 1.0));
+    mPlug->SendParameterValueFromDelegate(int(id), param->GetNormalized(), true);
+    return kResultOk;
+  });
+}
+
+tresult PLUGIN_API Vst3Effect::setComponentHandler(IComponentHandler* handler)
+{
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    mComponentHandler = handler;
+    StartIdleTimer(handler);
+    return kResultOk;
+  });
+}
+
+IPlugView* PLUGIN_API Vst3Effect::createView(FIDString)
+{
+  // The graphics layer's X11 view (ViewType::kEditor, when mPlug->HasUI()) is created here.
+  return nullptr;
+}
+
+// ---- IProcessContextRequirements, IInfoListener --------------------------------------------------------------------
+
+uint32 PLUGIN_API Vst3Effect::getProcessContextRequirements() { return ProcessContextNeeds(); }
+
+tresult PLUGIN_API Vst3Effect::setChannelContextInfos(IAttributeList* list)
+{
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    if (!list) return kInvalidArgument;
+    TrackInfo info = mPlug->GetTrackInfo();
+    TChar name[256] = {};
+    if (list->getString(ChannelContext::kChannelNameKey, name, sizeof(name)) == kResultOk)
+      info.name = Utf16FieldToUtf8(name, 256);
+    int64 color = 0;
+    if (list->getInt(ChannelContext::kChannelColorKey, color) == kResultOk) {
+      const auto argb = ChannelContext::ColorSpec(color);
+      info.hasColor = true;
+      info.r = ChannelContext::GetRed(argb);
+      info.g = ChannelContext::GetGreen(argb);
+      info.b = ChannelContext::GetBlue(argb);
+      info.a = ChannelContext::GetAlpha(argb);
+    }
+    mPlug->SetTrackInfo(info);
+    return kResultTrue;
+  });
+}
+
+// ---- Idle ----------------------------------------------------------------------------------------------------------
+
+void Vst3Effect::StartIdleTimer(FUnknown* hostObject)
+{
+  if (mRunLoop || !mInitialized || !hostObject) return;
+  Linux::IRunLoop* runLoop = nullptr;
+  if (hostObject->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop)) != kResultOk || !runLoop)
+    return;
+  mRunLoop = owned(runLoop);
+  if (mRunLoop->registerTimer(this, kIdleIntervalMs) != kResultOk) mRunLoop = nullptr;
+}
+
+void PLUGIN_API Vst3Effect::onTimer()
+{
+  try {
+    SendPendingRestart();
+    mPlug->RunIdle();
+  } catch (...) {
+    // An idle tick that fails is dropped; the next one tries again.
+  }
+}
+
+void Vst3Effect::SendPendingRestart()
+{
+  if (mLatencyPending.exchange(false, std::memory_order_acq_rel) && mComponentHandler)
+    mComponentHandler->restartComponent(kLatencyChanged);
+}
+
+// ---- IHostBridge ---------------------------------------------------------------------------------------------------
+
+void Vst3Effect::BeginEdit(int paramIdx)
+{
+  if (mComponentHandler) mComponentHandler->beginEdit(ParamID(paramIdx));
+}
+
+void Vst3Effect::PerformEdit(int paramIdx, double normalized)
+{
+  if (mComponentHandler) mComponentHandler->performEdit(ParamID(paramIdx), normalized);
+}
+
+void Vst3Effect::EndEdit(int paramIdx)
+{
+  if (mComponentHandler) mComponentHandler->endEdit(ParamID(paramIdx));
+}
+
+void Vst3Effect::LatencyChanged()
+{
+  // restartComponent belongs to the main thread outside process() (a host may deactivate the plug-in in answer);
+  // from anywhere else the notice waits for the next idle tick or main-thread call.
+  if (OnMainThread() && !mInProcess.load(std::memory_order_relaxed)) {
+    mLatencyPending.store(false, std::memory_order_relaxed);
+    if (mComponentHandler) mComponentHandler->restartComponent(kLatencyChanged);
+  } else {
+    mLatencyPending.store(true, std::memory_order_release);
+  }
+}
+
+void Vst3Effect::UpdateChannelConnections()
+{
+  mPlug->SetChannelConnections(mBuses.ConnectedChannels(kInput), mBuses.ConnectedChannels(kOutput));
+}
+
+}  // namespace iplug::vst3

@@ -1,0 +1,145 @@
+#include "kit/vst3/Vst3Factory.h"
+
+#include <memory>
+
+#include "kit/core/Plugin.h"
+#include "kit/vst3/Vst3Effect.h"
+#include "kit/vst3/Vst3Strings.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/vsttypes.h"
+
+namespace iplug::vst3 {
+
+using namespace Steinberg;
+
+void MakeClassId(uint32_t mfrID, uint32_t uniqueID, TUID out)
+{
+  uint8_t bytes[16];
+  for (int i = 0; i < 4; ++i) {
+    bytes[i] = uint8_t(mfrID >> (24 - 8 * i));
+    bytes[4 + i] = uint8_t(uniqueID >> (24 - 8 * i));
+  }
+  // FNV-1a over both codes and the format's name keeps ids of other formats or kits from colliding.
+  uint64_t hash = 0xcbf29ce484222325ull;
+  const auto mix = [&hash](uint8_t b) { hash = (hash ^ b) * 0x100000001b3ull; };
+  for (int i = 0; i < 8; ++i) mix(bytes[i]);
+  for (char c : std::string_view("kelvara-kit-vst3")) mix(uint8_t(c));
+  for (int i = 0; i < 8; ++i) bytes[8 + i] = uint8_t(hash >> (56 - 8 * i));
+  for (int i = 0; i < 16; ++i) out[i] = char(bytes[i]);
+}
+
+Vst3Factory& Vst3Factory::Instance()
+{
+  static Vst3Factory factory;
+  return factory;
+}
+
+const Vst3Factory::ClassRecord& Vst3Factory::Record()
+{
+  static const ClassRecord record = [] {
+    ClassRecord r;
+    try {
+      std::unique_ptr<Plugin> probe(MakePlug(InstanceInfo{}));
+      if (probe) {
+        r.config = probe->GetConfig();
+        MakeClassId(r.config.mfrID, r.config.uniqueID, r.cid);
+        r.valid = true;
+      }
+    } catch (...) {
+      r.valid = false;  // a product that cannot be made offers no class
+    }
+    return r;
+  }();
+  return record;
+}
+
+tresult PLUGIN_API Vst3Factory::queryInterface(const TUID iid, void** obj)
+{
+  if (!obj) return kInvalidArgument;
+  if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory::iid) ||
+      FUnknownPrivate::iidEqual(iid, IPluginFactory2::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory3::iid)) {
+    *obj = static_cast<IPluginFactory3*>(this);
+    return kResultOk;
+  }
+  *obj = nullptr;
+  return kNoInterface;
+}
+
+tresult PLUGIN_API Vst3Factory::getFactoryInfo(PFactoryInfo* info)
+{
+  if (!info) return kInvalidArgument;
+  *info = PFactoryInfo{};
+  CopyToField(Record().config.mfrName, info->vendor, PFactoryInfo::kNameSize);
+  info->flags = PFactoryInfo::kUnicode;
+  return kResultOk;
+}
+
+int32 PLUGIN_API Vst3Factory::countClasses() { return Record().valid ? 1 : 0; }
+
+tresult PLUGIN_API Vst3Factory::getClassInfo(int32 index, PClassInfo* info)
+{
+  const ClassRecord& r = Record();
+  if (!info || index != 0 || !r.valid) return kInvalidArgument;
+  *info = PClassInfo{};
+  std::copy_n(r.cid, 16, info->cid);
+  info->cardinality = PClassInfo::kManyInstances;
+  CopyToField(kVstAudioEffectClass, info->category, PClassInfo::kCategorySize);
+  CopyToField(r.config.pluginName, info->name, PClassInfo::kNameSize);
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info)
+{
+  const ClassRecord& r = Record();
+  if (!info || index != 0 || !r.valid) return kInvalidArgument;
+  *info = PClassInfo2{};
+  std::copy_n(r.cid, 16, info->cid);
+  info->cardinality = PClassInfo::kManyInstances;
+  CopyToField(kVstAudioEffectClass, info->category, PClassInfo::kCategorySize);
+  CopyToField(r.config.pluginName, info->name, PClassInfo::kNameSize);
+  info->classFlags = 0;  // component and controller are one object, so never distributable
+  CopyToField(r.config.vst3Category, info->subCategories, PClassInfo2::kSubCategoriesSize);
+  CopyToField(r.config.mfrName, info->vendor, PClassInfo2::kVendorSize);
+  CopyToField(VersionText(r.config.vendorVersion), info->version, PClassInfo2::kVersionSize);
+  CopyToField(kVstVersionString, info->sdkVersion, PClassInfo2::kVersionSize);
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Factory::getClassInfoUnicode(int32 index, PClassInfoW* info)
+{
+  const ClassRecord& r = Record();
+  if (!info || index != 0 || !r.valid) return kInvalidArgument;
+  *info = PClassInfoW{};
+  std::copy_n(r.cid, 16, info->cid);
+  info->cardinality = PClassInfo::kManyInstances;
+  CopyToField(kVstAudioEffectClass, info->category, PClassInfo::kCategorySize);
+  CopyToField(r.config.pluginName, info->name, PClassInfo::kNameSize);
+  info->classFlags = 0;
+  CopyToField(r.config.vst3Category, info->subCategories, PClassInfoW::kSubCategoriesSize);
+  CopyToField(r.config.mfrName, info->vendor, PClassInfoW::kVendorSize);
+  CopyToField(VersionText(r.config.vendorVersion), info->version, PClassInfoW::kVersionSize);
+  CopyToField(kVstVersionString, info->sdkVersion, PClassInfoW::kVersionSize);
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3Factory::createInstance(FIDString cid, FIDString iid, void** obj)
+{
+  if (!cid || !iid || !obj) return kInvalidArgument;
+  *obj = nullptr;
+  try {
+    const ClassRecord& r = Record();
+    if (!r.valid || !FUnknownPrivate::iidEqual(cid, r.cid)) return kNoInterface;
+    std::unique_ptr<Plugin> plug(MakePlug(InstanceInfo{}));
+    if (!plug) return kOutOfMemory;
+    auto* effect = new Vst3Effect(std::move(plug));
+    const tresult result = effect->queryInterface(iid, obj);
+    effect->release();  // the interface just handed out holds the only reference now
+    return result;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+tresult PLUGIN_API Vst3Factory::setHostContext(FUnknown*) { return kResultOk; }
+
+}  // namespace iplug::vst3

@@ -1,0 +1,16 @@
+#pragma once
+// Parameter description and text conversion for the host; the parameter id is the kit's parameter index.
+#include "kit/core/IParam.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+namespace iplug::vst3 {
+
+void FillParameterInfo(const IParam& param, int index, Steinberg::Vst::ParameterInfo& info);
+
+// The display text of a normalised value, without the unit (hosts show ParameterInfo::units beside it).
+void NormalizedToString(const IParam& param, double normalized, Steinberg::Vst::String128 text);
+
+// False when the text means nothing to the parameter.
+bool StringToNormalized(const IParam& param, const Steinberg::Vst::TChar* text, double& normalized);
+
+}  // namespace iplug::vst3

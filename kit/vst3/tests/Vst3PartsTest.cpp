@@ -1,0 +1,160 @@
+// The wrapper's pieces that handle outside input on their own: text fields and state streams.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "kit/vst3/Vst3StateStream.h"
+#include "kit/vst3/Vst3Strings.h"
+#include "pluginterfaces/base/smartpointer.h"
+#include "public.sdk/source/common/memorystream.h"
+
+namespace {
+
+using namespace Steinberg;
+using namespace iplug::vst3;
+
+TEST(Vst3Strings, Utf8AndUtf16RoundTripAndMendBrokenInput)
+{
+  struct Case {
+    std::string utf8;
+    std::u16string utf16;
+  };
+  const Case cases[] = {
+      {"Gain", u"Gain"},
+      {"K\xc3\xb6ln \xe2\x82\xac", u"K\u00f6ln \u20ac"},
+      {"\xf0\x9f\x8e\xb8", u"\U0001F3B8"},  // outside the BMP: a surrogate pair
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(Utf8ToUtf16(k.utf8), k.utf16);
+    EXPECT_EQ(Utf16ToUtf8(k.utf16), k.utf8);
+  }
+  EXPECT_EQ(Utf8ToUtf16("a\xff" "b"), u"a\uFFFDb");
+  EXPECT_EQ(Utf8ToUtf16("\xc0\xaf"), u"\uFFFD");     // overlong
+  EXPECT_EQ(Utf8ToUtf16("x\xe2\x82"), u"x\uFFFD");   // cut short at the end
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"z"), "\xef\xbf\xbdz");  // lone surrogate
+}
+
+TEST(Vst3Strings, FixedFieldsAreCutAtWholeCharactersAndTerminated)
+{
+  char16 wide[4];
+  CopyToField("abcdef", wide, 4);
+  EXPECT_EQ(std::u16string(wide), u"abc");
+  CopyToField("ab\xf0\x9f\x8e\xb8", wide, 4);  // the pair would need units 3 and 4
+  EXPECT_EQ(std::u16string(wide), u"ab");
+
+  char8 narrow[5];
+  CopyToField("ab\xe2\x82\xac", narrow, 5);  // the euro sign's three bytes do not fit after "ab"
+  EXPECT_STREQ(narrow, "ab");
+
+  const char16 unterminated[3] = {u'a', u'b', u'c'};
+  EXPECT_EQ(Utf16FieldToUtf8(unterminated, 3), "abc");
+  EXPECT_EQ(Utf16FieldToUtf8(nullptr, 3), "");
+}
+
+// Serves its bytes a few at a time; optionally ends with a failing read as some hosts do.
+class TrickleStream final : public IBStream {
+public:
+  TrickleStream(std::vector<uint8_t> bytes, int step, bool failAtEnd)
+      : mBytes(std::move(bytes)), mStep(step), mFailAtEnd(failAtEnd)
+  {
+  }
+  tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+  {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+  tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
+  {
+    const int32 n = std::min({numBytes, mStep, int32(mBytes.size() - mPos)});
+    std::memcpy(buffer, mBytes.data() + mPos, size_t(n));
+    mPos += size_t(n);
+    *numBytesRead = n;
+    return n == 0 && mFailAtEnd ? kResultFalse : kResultOk;
+  }
+  tresult PLUGIN_API write(void*, int32, int32*) override { return kResultFalse; }
+  tresult PLUGIN_API seek(int64, int32, int64*) override { return kResultFalse; }
+  tresult PLUGIN_API tell(int64* pos) override
+  {
+    *pos = int64(mPos);
+    return kResultOk;
+  }
+
+private:
+  std::vector<uint8_t> mBytes;
+  size_t mPos = 0;
+  int32 mStep;
+  bool mFailAtEnd;
+};
+
+std::vector<uint8_t> Bytes(const iplug::IByteChunk& chunk)
+{
+  return std::vector<uint8_t>(chunk.GetData(), chunk.GetData() + chunk.Size());
+}
+
+TEST(Vst3StateStream, WritesAFrameAndReadsItBackHoweverTheHostSplitsIt)
+{
+  iplug::IByteChunk payload;
+  for (int i = 0; i < 1000; ++i) payload.PutBytes("\x07\x3c\xff", 1 + i % 3);
+  IPtr<MemoryStream> memory = owned(new MemoryStream());
+  ASSERT_TRUE(WriteStateStream(memory, payload));
+  const std::vector<uint8_t> framed(memory->getData(), memory->getData() + memory->getSize());
+  ASSERT_EQ(framed.size(), size_t(16 + payload.Size()));
+  EXPECT_EQ(std::string(framed.begin(), framed.begin() + 4), "KVvs");
+
+  struct Case {
+    int step;
+    bool failAtEnd;
+  };
+  for (const Case& k : {Case{3, false}, Case{16, true}, Case{100000, true}}) {
+    TrickleStream stream(framed, k.step, k.failAtEnd);
+    iplug::IByteChunk chunk;
+    EXPECT_TRUE(ReadStateStream(&stream, chunk)) << k.step;
+    EXPECT_EQ(Bytes(chunk), Bytes(payload)) << k.step;
+  }
+  iplug::IByteChunk chunk;
+  EXPECT_FALSE(ReadStateStream(nullptr, chunk));
+  EXPECT_FALSE(WriteStateStream(nullptr, chunk));
+}
+
+TEST(Vst3StateStream, RefusesFramesThatAreCutForeignOrTooLarge)
+{
+  iplug::IByteChunk payload;
+  payload.Resize(1000);
+  IPtr<MemoryStream> memory = owned(new MemoryStream());
+  ASSERT_TRUE(WriteStateStream(memory, payload));
+  const std::vector<uint8_t> framed(memory->getData(), memory->getData() + memory->getSize());
+
+  std::vector<uint8_t> huge = framed;
+  huge[8 + 4] = 1;  // size 2^32 + 1000
+  std::vector<uint8_t> foreign = framed;
+  foreign[0] = 'X';
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int cap;
+    bool accepted;
+    int64 readAtMost;
+  };
+  const Case cases[] = {
+      {"exactly the cap", framed, 1000, true, 1016},
+      {"one byte over the cap", framed, 999, false, 16},
+      {"announcing 4 GiB", huge, kMaxStateBytes, false, 16},
+      {"cut short", {framed.begin(), framed.end() - 1}, kMaxStateBytes, false, 1015},
+      {"header cut short", {framed.begin(), framed.begin() + 10}, kMaxStateBytes, false, 10},
+      {"foreign", foreign, kMaxStateBytes, false, 16},
+  };
+  for (const Case& k : cases) {
+    TrickleStream stream(k.bytes, 64, false);
+    iplug::IByteChunk chunk;
+    EXPECT_EQ(ReadStateStream(&stream, chunk, k.cap), k.accepted) << k.what;
+    int64 position = 0;
+    stream.tell(&position);
+    EXPECT_LE(position, k.readAtMost) << k.what;
+  }
+}
+
+}  // namespace
