@@ -1,0 +1,344 @@
+#include "Cli.h"
+
+#include <cmath>
+#include <iomanip>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+#include "FileBytes.h"
+#include "HostError.h"
+#include "PluginLoader.h"
+#include "TestSignal.h"
+#include "TextUtil.h"
+#include "WavFile.h"
+
+namespace kvhost {
+namespace {
+
+const char kUsage[] = R"(usage:
+  kvhost list PLUGIN...
+  kvhost params PLUGIN [options]
+  kvhost latency PLUGIN [options]
+  kvhost process PLUGIN -o OUT.wav [--in IN.wav | --signal SPEC] [options]
+  kvhost compare PLUGIN PLUGIN [--in IN.wav | --signal SPEC] [options]
+  kvhost state save PLUGIN FILE [options]
+  kvhost state restore PLUGIN FILE [options]
+  kvhost demo FOLDER...
+options:
+  --id ID                 which plug-in of a file that holds several
+  --set NAME=VALUE[@FRAME]       plain value (NAME: parameter name or index)
+  --set-norm NAME=VALUE[@FRAME]  normalised value 0..1
+  --signal SPEC           sine[:HZ[:DBFS]] | impulse[:DBFS] | noise[:DBFS] | silence (default sine:1000:-18)
+  --seconds S             length of a generated signal (default 1)
+  --channels N            channels of a generated signal (default: the plug-in's inputs)
+  --rate HZ               sample rate (default 48000, or the input file's)
+  --block N               block size (default 512)
+  --double                64-bit processing
+  --state FILE            restore this state before processing
+  --save-state FILE       save the state after processing
+  --track NAME            track name told to the plug-in
+  --verbose               print what the plug-in told the host
+)";
+
+class UsageError : public HostError {
+public:
+  using HostError::HostError;
+};
+
+struct Options {
+  std::vector<std::string> positional;
+  std::string id, inPath, outPath, statePath, saveStatePath, track;
+  std::optional<std::string> signal;
+  std::vector<std::pair<std::string, bool>> sets;  // text, normalised
+  double seconds = 1.0;
+  std::optional<int> channels, block;
+  std::optional<double> rate;
+  bool wide = false, verbose = false;
+};
+
+double NumberArg(const std::string& option, const std::string& text)
+{
+  double v = 0.0;
+  if (!ParseNumber(text, v)) throw UsageError("bad number '" + text + "' for " + option);
+  return v;
+}
+
+Options ParseOptions(const std::vector<std::string>& args, size_t first)
+{
+  Options o;
+  for (size_t i = first; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() < 2 || a.compare(0, 2, "--") != 0 || a == "--") {
+      if (a == "-o") {
+        if (i + 1 >= args.size()) throw UsageError("-o needs a value");
+        o.outPath = args[++i];
+      } else {
+        o.positional.push_back(a);
+      }
+      continue;
+    }
+    if (a == "--double") {
+      o.wide = true;
+      continue;
+    }
+    if (a == "--verbose") {
+      o.verbose = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+    const std::string& v = args[++i];
+    if (a == "--id") o.id = v;
+    else if (a == "--in") o.inPath = v;
+    else if (a == "--out") o.outPath = v;
+    else if (a == "--state") o.statePath = v;
+    else if (a == "--save-state") o.saveStatePath = v;
+    else if (a == "--track") o.track = v;
+    else if (a == "--signal") o.signal = v;
+    else if (a == "--set") o.sets.emplace_back(v, false);
+    else if (a == "--set-norm") o.sets.emplace_back(v, true);
+    else if (a == "--seconds") o.seconds = NumberArg(a, v);
+    else if (a == "--rate") o.rate = NumberArg(a, v);
+    else if (a == "--channels") o.channels = int(NumberArg(a, v));
+    else if (a == "--block") o.block = int(NumberArg(a, v));
+    else throw UsageError("unknown option " + a);
+  }
+  return o;
+}
+
+std::vector<ParamChange> ParseSets(HostedPlugin& plugin, const Options& o)
+{
+  std::vector<ParamChange> changes;
+  for (const auto& [text, normalized] : o.sets) {
+    const size_t eq = text.rfind('=');
+    if (eq == std::string::npos || eq == 0) throw UsageError("--set needs NAME=VALUE, not '" + text + "'");
+    ParamChange c;
+    c.normalized = normalized;
+    c.index = plugin.FindParam(text.substr(0, eq));
+    std::string value = text.substr(eq + 1);
+    if (const size_t at = value.find('@'); at != std::string::npos) {
+      long long frame = 0;
+      if (!ParseInteger(value.substr(at + 1), frame) || frame < 0)
+        throw UsageError("bad frame in '" + text + "' (a sample position from 0)");
+      c.frame = frame;
+      value.resize(at);
+    }
+    c.value = NumberArg("--set", value);
+    changes.push_back(c);
+  }
+  return changes;
+}
+
+std::string Quantity(uint32_t samples)
+{
+  return samples == UINT32_MAX ? "infinite" : std::to_string(samples) + " samples";
+}
+
+std::unique_ptr<HostedPlugin> Open(const Options& o, const std::string& command)
+{
+  if (o.positional.empty()) throw UsageError(command + " needs a plug-in file");
+  auto plugin = LoadPlugin(o.positional[0], o.id);
+  if (!o.track.empty()) plugin->SetTrackName(o.track);
+  plugin->RunDueTimers();
+  return plugin;
+}
+
+ProcessSetup SetupFrom(const Options& o, double fileRate)
+{
+  ProcessSetup setup;
+  setup.sampleRate = o.rate.value_or(fileRate > 0.0 ? fileRate : 48000.0);
+  setup.maxBlockSize = o.block.value_or(512);
+  setup.doublePrecision = o.wide;
+  return setup;
+}
+
+void PrintRecord(const HostedPlugin& plugin, const Options& o, std::ostream& err)
+{
+  if (!o.verbose) return;
+  const HostRecord r = plugin.Record();
+  for (const std::string& m : r.messages) err << "kvhost: note: " << m << "\n";
+  if (r.restartFlags) err << "kvhost: note: restartComponent flags 0x" << std::hex << r.restartFlags << std::dec << "\n";
+  if (r.latencyChanges) err << "kvhost: note: latency changed " << r.latencyChanges << " time(s)\n";
+  if (r.dirtyMarks) err << "kvhost: note: state marked as changed " << r.dirtyMarks << " time(s)\n";
+  if (!r.edits.empty()) err << "kvhost: note: " << r.edits.size() << " edit call(s) from the plug-in\n";
+}
+
+void PrintParams(HostedPlugin& plugin, std::ostream& out)
+{
+  out << "index  id          name                      value         display               steps  range\n";
+  for (const ParamInfo& p : plugin.Params()) {
+    out << std::left << std::setw(7) << p.index << std::setw(12) << p.id << std::setw(26) << p.name << std::setw(14)
+        << p.value << std::setw(22) << (p.display + (p.unit.empty() ? "" : " " + p.unit)) << std::setw(7)
+        << p.stepCount << p.minValue << " .. " << p.maxValue << " (default " << p.defaultValue << ")\n";
+  }
+}
+
+int List(const Options& o, std::ostream& out)
+{
+  if (o.positional.empty()) throw UsageError("list needs a plug-in file");
+  for (const std::string& path : o.positional) {
+    for (const PluginInfo& info : ListPlugins(path)) {
+      auto plugin = LoadPlugin(path, info.id);
+      out << "name     " << info.name << "\nvendor   " << info.vendor << "\nversion  " << info.version
+          << "\nid       " << info.id << "\nformat   " << FormatName(info.format) << "\npath     " << info.path
+          << "\nchannels " << plugin->NumInputChannels() << " in, " << plugin->NumOutputChannels() << " out"
+          << "\nparams   " << plugin->Params().size() << " (kvhost params lists them)\n\n";
+    }
+  }
+  return 0;
+}
+
+int Params(const Options& o, std::ostream& out, std::ostream& err)
+{
+  auto plugin = Open(o, "params");
+  if (!o.statePath.empty()) plugin->LoadState(ReadFileBytes(o.statePath));
+  plugin->ApplyChanges(ParseSets(*plugin, o));
+  PrintParams(*plugin, out);
+  PrintRecord(*plugin, o, err);
+  return 0;
+}
+
+int Latency(const Options& o, std::ostream& out, std::ostream& err)
+{
+  auto plugin = Open(o, "latency");
+  plugin->Activate(SetupFrom(o, 0.0));
+  if (!o.statePath.empty()) plugin->LoadState(ReadFileBytes(o.statePath));
+  plugin->ApplyChanges(ParseSets(*plugin, o));
+  out << "latency  " << Quantity(uint32_t(plugin->Latency())) << "\ntail     " << Quantity(plugin->Tail()) << "\n";
+  PrintRecord(*plugin, o, err);
+  return 0;
+}
+
+// A plug-in instance that has rendered the input the options describe.
+struct Rendered {
+  std::unique_ptr<HostedPlugin> plugin;
+  AudioBuffer output;
+};
+
+Rendered RenderFromOptions(const Options& o, const std::string& pluginPath, const std::string& command)
+{
+  if (!o.inPath.empty() && o.signal) throw UsageError("use either --in or --signal");
+  // Read the input before loading, so a bad file fails fast.
+  std::optional<AudioBuffer> file;
+  if (!o.inPath.empty()) file = ReadWav(o.inPath);
+  const SignalSpec spec = ParseSignalSpec(o.signal.value_or("sine"));
+  if (file && o.rate && std::abs(*o.rate - file->sampleRate) > 0.5)
+    throw UsageError(o.inPath + " is at " + std::to_string(int(file->sampleRate)) + " Hz; kvhost does not resample");
+
+  Options one = o;
+  one.positional = {pluginPath};
+  auto plugin = Open(one, command);
+  const ProcessSetup setup = SetupFrom(o, file ? file->sampleRate : 0.0);
+  plugin->Activate(setup);
+  if (!o.statePath.empty()) plugin->LoadState(ReadFileBytes(o.statePath));
+
+  AudioBuffer input;
+  if (file) {
+    input = std::move(*file);
+  } else {
+    if (!(o.seconds > 0.0 && o.seconds <= 3600.0)) throw UsageError("--seconds must lie in 0..3600");
+    const int channels = o.channels.value_or(std::max(plugin->NumInputChannels(), 1));
+    if (channels < 1 || channels > 64) throw UsageError("--channels must lie in 1..64");
+    input = MakeSignal(spec, channels, std::max<int64_t>(1, std::llround(o.seconds * setup.sampleRate)), setup.sampleRate);
+  }
+  if (plugin->NumOutputChannels() < 1) throw HostError(plugin->Info().name + " has no audio output");
+  AudioBuffer output = plugin->Render(input, ParseSets(*plugin, o));
+  return {std::move(plugin), std::move(output)};
+}
+
+int Process(const Options& o, std::ostream& out, std::ostream& err)
+{
+  if (o.outPath.empty()) throw UsageError("process needs -o OUT.wav");
+  if (o.positional.empty()) throw UsageError("process needs a plug-in file");
+  const Rendered r = RenderFromOptions(o, o.positional[0], "process");
+  WriteWavFloat(o.outPath, r.output);
+  if (!o.saveStatePath.empty()) WriteFileBytes(o.saveStatePath, r.plugin->SaveState());
+  out << "wrote " << o.outPath << ": " << r.output.NumFrames() << " frames, " << r.output.NumChannels()
+      << " channels, " << std::fixed << std::setprecision(2) << RmsDbfs(r.output) << " dBFS RMS, latency "
+      << r.plugin->Latency() << " samples\n";
+  PrintRecord(*r.plugin, o, err);
+  return 0;
+}
+
+// Renders the same input with the same settings through two plug-ins (typically one product in both formats).
+int Compare(const Options& o, std::ostream& out, std::ostream& err)
+{
+  if (o.positional.size() != 2) throw UsageError("compare needs two plug-in files");
+  const Rendered a = RenderFromOptions(o, o.positional[0], "compare");
+  const Rendered b = RenderFromOptions(o, o.positional[1], "compare");
+  PrintRecord(*a.plugin, o, err);
+  PrintRecord(*b.plugin, o, err);
+  if (a.output.NumChannels() != b.output.NumChannels())
+    throw HostError("outputs differ: " + std::to_string(a.output.NumChannels()) + " against " +
+                    std::to_string(b.output.NumChannels()) + " channels");
+  const BufferDifference diff = LargestDifference(a.output, b.output);
+  const int latencyA = a.plugin->Latency(), latencyB = b.plugin->Latency();
+  if (diff.largest == 0.0 && latencyA == latencyB) {
+    out << "identical: " << a.output.NumFrames() << " frames, " << a.output.NumChannels() << " channels, latency "
+        << latencyA << " samples\n";
+    return 0;
+  }
+  std::ostringstream why;
+  why << "outputs differ: ";
+  if (diff.largest > 0.0)
+    why << "largest difference " << std::fixed << std::setprecision(2) << 20.0 * std::log10(diff.largest)
+        << " dBFS at frame " << diff.frame << " of channel " << diff.channel;
+  if (latencyA != latencyB) why << (diff.largest > 0.0 ? "; " : "") << "latency " << latencyA << " against " << latencyB;
+  throw HostError(why.str());
+}
+
+int State(const Options& o, std::ostream& out, std::ostream& err)
+{
+  if (o.positional.size() != 3) throw UsageError("state needs save|restore PLUGIN FILE");
+  Options rest = o;
+  const std::string action = rest.positional[0];
+  const std::string file = rest.positional[2];
+  rest.positional = {rest.positional[1]};
+  if (action == "save") {
+    auto plugin = Open(rest, "state save");
+    plugin->ApplyChanges(ParseSets(*plugin, rest));
+    WriteFileBytes(file, plugin->SaveState());
+    out << "saved the state of " << plugin->Info().name << " to " << file << "\n";
+    PrintRecord(*plugin, rest, err);
+    return 0;
+  }
+  if (action == "restore") {
+    const std::vector<uint8_t> bytes = ReadFileBytes(file);
+    auto plugin = Open(rest, "state restore");
+    plugin->LoadState(bytes);
+    PrintParams(*plugin, out);
+    PrintRecord(*plugin, rest, err);
+    return 0;
+  }
+  throw UsageError("state needs save or restore, not '" + action + "'");
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+  if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
+    (args.empty() ? err : out) << kUsage;
+    return args.empty() ? 2 : 0;
+  }
+  const std::string& command = args[0];
+  try {
+    const Options o = ParseOptions(args, 1);
+    if (command == "list") return List(o, out);
+    if (command == "params") return Params(o, out, err);
+    if (command == "latency") return Latency(o, out, err);
+    if (command == "process") return Process(o, out, err);
+    if (command == "compare") return Compare(o, out, err);
+    if (command == "state") return State(o, out, err);
+    if (command == "demo") return RunDemo(o.positional, out, err);
+    throw UsageError("unknown command '" + command + "'");
+  } catch (const UsageError& e) {
+    err << "kvhost: " << e.what() << " (kvhost help)\n";
+    return 2;
+  } catch (const std::exception& e) {
+    err << "kvhost: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace kvhost

@@ -1,0 +1,249 @@
+#include "HostedPlugin.h"
+
+#include <algorithm>
+#include <condition_variable>
+
+#include "HostError.h"
+#include "StateFile.h"
+#include "TextUtil.h"
+
+namespace kvhost {
+
+const char* FormatName(PluginFormat format) { return format == PluginFormat::Vst3 ? "VST3" : "CLAP"; }
+
+HostedPlugin::HostedPlugin(PluginInfo info) : mInfo(std::move(info)), mMainThread(std::this_thread::get_id()) {}
+
+HostedPlugin::~HostedPlugin() = default;
+
+int HostedPlugin::FindParam(const std::string& nameOrIndex)
+{
+  const std::vector<ParamInfo> params = Params();
+  const std::string wanted = ToLower(nameOrIndex);
+  for (const ParamInfo& p : params)
+    if (ToLower(p.name) == wanted) return p.index;
+  long long index = -1;
+  if (ParseInteger(nameOrIndex, index) && index >= 0 && index < static_cast<long long>(params.size())) return int(index);
+  throw HostError("no parameter '" + nameOrIndex + "' in " + mInfo.name + " (kvhost params lists them)");
+}
+
+void HostedPlugin::Activate(const ProcessSetup& setup)
+{
+  if (!(setup.sampleRate >= 1000.0 && setup.sampleRate <= 1536000.0))
+    throw HostError("sample rate " + std::to_string(setup.sampleRate) + " out of range (1000..1536000)");
+  if (setup.maxBlockSize < 1 || setup.maxBlockSize > 65536)
+    throw HostError("block size " + std::to_string(setup.maxBlockSize) + " out of range (1..65536)");
+  if (mActive) Deactivate();
+  DoActivate(setup);
+  mSetup = setup;
+  mActive = true;
+}
+
+void HostedPlugin::Deactivate()
+{
+  if (!mActive) return;
+  DoDeactivate();
+  mActive = false;
+}
+
+void HostedPlugin::WhileActive(const std::function<void()>& job)
+{
+  if (mActive) {
+    job();
+    return;
+  }
+  Activate(mSetup);
+  try {
+    job();
+  } catch (...) {
+    Deactivate();
+    throw;
+  }
+  Deactivate();
+}
+
+std::vector<HostedPlugin::NativeChange> HostedPlugin::Convert(std::vector<ParamChange> changes)
+{
+  const int numParams = changes.empty() ? 0 : int(Params().size());
+  std::stable_sort(changes.begin(), changes.end(), [](const ParamChange& a, const ParamChange& b) { return a.frame < b.frame; });
+  std::vector<NativeChange> native;
+  for (const ParamChange& c : changes) {
+    if (c.index < 0 || c.index >= numParams) throw HostError("no parameter with index " + std::to_string(c.index));
+    if (c.normalized && !(c.value >= 0.0 && c.value <= 1.0))
+      throw HostError("normalised value " + std::to_string(c.value) + " outside 0..1");
+    native.push_back({c.frame, c.index, ToNative(c)});
+  }
+  return native;
+}
+
+AudioBuffer HostedPlugin::Render(const AudioBuffer& input, std::vector<ParamChange> changes)
+{
+  if (!mActive) throw HostError("render needs an activated plug-in");
+  const int64_t frames = input.NumFrames();
+  if (frames < 1) throw HostError("nothing to process: the signal is empty");
+  for (const ParamChange& c : changes)
+    if (c.frame < 0 || c.frame >= frames)
+      throw HostError("parameter change at frame " + std::to_string(c.frame) + " lies outside the signal (0.." +
+                      std::to_string(frames - 1) + ")");
+  for (ParamChange& edit : TakeEditsForProcessor()) changes.insert(changes.begin(), edit);
+  std::vector<NativeChange> native = Convert(std::move(changes));
+  const int blockSize = mSetup.maxBlockSize;
+  // Sorted by absolute frame, so each block's changes are one run; the plug-in sees frames within the block.
+  std::vector<int64_t> blockStart;
+  for (NativeChange& c : native) {
+    blockStart.push_back(c.frame - c.frame % blockSize);
+    c.frame -= blockStart.back();
+  }
+
+  const int nIn = NumInputChannels();
+  const int nOut = NumOutputChannels();
+  const bool wide = mSetup.doublePrecision;
+  std::vector<std::vector<float>> in32(size_t(wide ? 0 : nIn), std::vector<float>(size_t(blockSize)));
+  std::vector<std::vector<float>> out32(size_t(wide ? 0 : nOut), std::vector<float>(size_t(blockSize)));
+  std::vector<std::vector<double>> in64(size_t(wide ? nIn : 0), std::vector<double>(size_t(blockSize)));
+  std::vector<std::vector<double>> out64(size_t(wide ? nOut : 0), std::vector<double>(size_t(blockSize)));
+  std::vector<float*> in32Ptrs, out32Ptrs;
+  std::vector<double*> in64Ptrs, out64Ptrs;
+  for (auto& v : in32) in32Ptrs.push_back(v.data());
+  for (auto& v : out32) out32Ptrs.push_back(v.data());
+  for (auto& v : in64) in64Ptrs.push_back(v.data());
+  for (auto& v : out64) out64Ptrs.push_back(v.data());
+
+  AudioBuffer output(nOut, frames, mSetup.sampleRate);
+  // A mono input feeds every plug-in input; otherwise channels map one to one and missing ones are silent.
+  const auto source = [&](int c) -> const float* {
+    if (input.NumChannels() == 1) return input.channels[0].data();
+    return c < input.NumChannels() ? input.channels[size_t(c)].data() : nullptr;
+  };
+
+  RunOnAudioThread([&] {
+    StartProcessing();
+    try {
+      size_t next = 0;
+      for (int64_t pos = 0; pos < frames; pos += blockSize) {
+        const int n = int(std::min<int64_t>(blockSize, frames - pos));
+        for (int c = 0; c < nIn; ++c) {
+          const float* src = source(c);
+          for (int i = 0; i < n; ++i) {
+            const float v = src ? src[pos + i] : 0.0f;
+            if (wide)
+              in64Ptrs[size_t(c)][i] = v;
+            else
+              in32Ptrs[size_t(c)][i] = v;
+          }
+        }
+        size_t end = next;
+        while (end < native.size() && blockStart[end] == pos) ++end;
+        ProcessBlock({in32Ptrs.data(), out32Ptrs.data(), in64Ptrs.data(), out64Ptrs.data(), n, pos,
+                      std::span<const NativeChange>(native.data() + next, end - next)});
+        next = end;
+        for (int c = 0; c < nOut; ++c)
+          for (int i = 0; i < n; ++i)
+            output.channels[size_t(c)][size_t(pos + i)] = wide ? float(out64Ptrs[size_t(c)][i]) : out32Ptrs[size_t(c)][i];
+      }
+    } catch (...) {
+      StopProcessing();
+      throw;
+    }
+    StopProcessing();
+  });
+  HandleRequests(false);
+  FireAllTimers();
+  return output;
+}
+
+void HostedPlugin::ApplyChanges(const std::vector<ParamChange>& changes)
+{
+  if (changes.empty()) return;
+  std::vector<NativeChange> native = Convert(changes);
+  for (NativeChange& c : native) c.frame = 0;
+  DeliverNow(native);
+}
+
+int HostedPlugin::Latency()
+{
+  int latency = 0;
+  WhileActive([&] { latency = QueryLatency(); });
+  return latency;
+}
+
+uint32_t HostedPlugin::Tail()
+{
+  uint32_t tail = 0;
+  WhileActive([&] { tail = QueryTail(); });
+  return tail;
+}
+
+std::vector<uint8_t> HostedPlugin::SaveState()
+{
+  return EncodeStateFile({mInfo.format, mInfo.id, DoSaveState()});
+}
+
+void HostedPlugin::LoadState(const std::vector<uint8_t>& state)
+{
+  const StateFile file = DecodeStateFile(state);
+  if (file.format != mInfo.format || file.pluginId != mInfo.id)
+    throw HostError(std::string("the state belongs to ") + FormatName(file.format) + " plug-in " + file.pluginId +
+                    ", not to " + mInfo.name + " (" + FormatName(mInfo.format) + " " + mInfo.id + ")");
+  DoLoadState(file.parts);
+  HandleRequests(false);
+}
+
+void HostedPlugin::RunDueTimers()
+{
+  mTimers.RunDue();
+  HandleRequests(false);
+}
+
+void HostedPlugin::FireAllTimers()
+{
+  mTimers.RunAll();
+  HandleRequests(false);
+}
+
+HostRecord HostedPlugin::Record() const
+{
+  std::lock_guard lock(mRecordLock);
+  return mRecord;
+}
+
+void HostedPlugin::NoteViolation(const std::string& text)
+{
+  const std::string line = "host rule broken: " + text;
+  std::lock_guard lock(mRecordLock);
+  if (std::find(mRecord.messages.begin(), mRecord.messages.end(), line) == mRecord.messages.end())
+    mRecord.messages.push_back(line);
+}
+
+void HostedPlugin::RunOnAudioThread(const std::function<void()>& job)
+{
+  std::mutex lock;
+  std::condition_variable finished;
+  bool done = false;
+  std::string error;
+  std::thread audio([&] {
+    mAudioThread = std::this_thread::get_id();
+    try {
+      job();
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    mAudioThread = std::thread::id();
+    std::lock_guard guard(lock);
+    done = true;
+    finished.notify_one();
+  });
+  {
+    std::unique_lock guard(lock);
+    while (!done) {
+      if (finished.wait_for(guard, std::chrono::milliseconds(5), [&] { return done; })) break;
+      guard.unlock();
+      mTimers.RunDue();
+      HandleRequests(true);
+      guard.lock();
+    }
+  }
+  audio.join();
+  if (!error.empty()) throw HostError(error);
+}
+
+}  // namespace kvhost

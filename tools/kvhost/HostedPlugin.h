@@ -1,0 +1,165 @@
+#pragma once
+// One loaded plug-in instance, VST3 or CLAP, behind one interface. Every method is for the main thread (the thread
+// that created the instance); Render runs the plug-in's processing on a separate audio thread meanwhile.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioBuffer.h"
+#include "TimerQueue.h"
+
+namespace kvhost {
+
+enum class PluginFormat { Vst3, Clap };
+const char* FormatName(PluginFormat format);  // "VST3", "CLAP"
+
+struct PluginInfo {
+  std::string name, vendor, version, id;
+  PluginFormat format = PluginFormat::Vst3;
+  std::string path;
+};
+
+struct ParamInfo {
+  int index = 0;
+  uint32_t id = 0;  // the format's parameter id
+  std::string name, unit;
+  double minValue = 0.0, maxValue = 1.0, defaultValue = 0.0;  // plain values
+  int stepCount = 0;                                           // 0: continuous
+  double value = 0.0;                                          // plain
+  std::string display;
+};
+
+struct ParamChange {
+  int64_t frame = 0;  // sample position in the rendered signal where the change lands
+  int index = 0;
+  double value = 0.0;
+  bool normalized = false;  // value in 0..1 instead of plain units
+};
+
+struct ProcessSetup {
+  double sampleRate = 48000.0;
+  int maxBlockSize = 512;
+  bool doublePrecision = false;
+};
+
+// What the plug-in told the host: edit gestures, restart requests, log lines and broken host rules.
+struct HostRecord {
+  struct Edit {
+    enum class Kind { Begin, Perform, End } kind;
+    uint32_t paramId;
+    double value;  // normalised for VST3, plain for CLAP
+  };
+  std::vector<Edit> edits;
+  int32_t restartFlags = 0;  // VST3 restartComponent flags, or-ed together
+  int latencyChanges = 0;    // times the plug-in announced a new latency
+  int dirtyMarks = 0;        // CLAP: times the plug-in marked its state as changed
+  std::vector<std::string> messages;
+};
+
+class HostedPlugin {
+public:
+  virtual ~HostedPlugin();
+  HostedPlugin(const HostedPlugin&) = delete;
+  HostedPlugin& operator=(const HostedPlugin&) = delete;
+
+  const PluginInfo& Info() const { return mInfo; }
+  virtual int NumInputChannels() const = 0;
+  virtual int NumOutputChannels() const = 0;
+
+  virtual std::vector<ParamInfo> Params() = 0;
+  // A parameter by exact name (case ignored), else by index; throws HostError when neither fits.
+  int FindParam(const std::string& nameOrIndex);
+
+  // Activation with rate, block size and precision; Render needs it, the rest activates briefly when needed.
+  void Activate(const ProcessSetup& setup);
+  void Deactivate();
+  bool IsActive() const { return mActive; }
+  const ProcessSetup& Setup() const { return mSetup; }
+
+  // Processes `input` block by block on an audio thread while this thread runs the plug-in's timers. Each change
+  // reaches the plug-in at its frame. Needs Activate; the output has the plug-in's output channel count.
+  AudioBuffer Render(const AudioBuffer& input, std::vector<ParamChange> changes);
+  // Delivers changes now, outside of a render (they all land at once).
+  void ApplyChanges(const std::vector<ParamChange>& changes);
+
+  int Latency();
+  uint32_t Tail();  // UINT32_MAX: infinite
+
+  // The state in kvhost's state file layout (StateFile.h), tagged with the plug-in's format and id.
+  std::vector<uint8_t> SaveState();
+  // Throws HostError for a file of another plug-in, a damaged file, or a state the plug-in refuses.
+  void LoadState(const std::vector<uint8_t>& state);
+
+  virtual void SetTrackName(const std::string& name) = 0;
+
+  void RunDueTimers();   // and requests the plug-in queued for the main thread
+  void FireAllTimers();  // every registered timer once
+  size_t NumTimers() const { return mTimers.Size(); }
+
+  HostRecord Record() const;
+
+  bool IsMainThread() const { return std::this_thread::get_id() == mMainThread; }
+  bool IsAudioThread() const { return std::this_thread::get_id() == mAudioThread.load(); }
+
+protected:
+  explicit HostedPlugin(PluginInfo info);
+
+  // Audio-thread view of one block. Changes carry frames relative to the block start, sorted.
+  struct NativeChange {
+    int64_t frame;
+    int index;
+    double value;  // in the format's own units
+  };
+  struct Block {
+    float** in32;
+    float** out32;
+    double** in64;
+    double** out64;
+    int frames;
+    int64_t position;  // of the block's first frame since the render started
+    std::span<const NativeChange> changes;
+  };
+
+  virtual double ToNative(const ParamChange& change) = 0;
+  virtual void DoActivate(const ProcessSetup& setup) = 0;
+  virtual void DoDeactivate() = 0;
+  virtual void StartProcessing() = 0;  // audio thread; throws HostError when refused
+  virtual void ProcessBlock(const Block& block) = 0;
+  virtual void StopProcessing() = 0;
+  virtual void DeliverNow(std::span<const NativeChange> changes) = 0;  // main thread, not processing
+  virtual int QueryLatency() = 0;                                        // active
+  virtual uint32_t QueryTail() = 0;                                      // active
+  virtual std::vector<std::vector<uint8_t>> DoSaveState() = 0;  // the format's state blobs
+  virtual void DoLoadState(const std::vector<std::vector<uint8_t>>& parts) = 0;
+  // Edits the plug-in made through the host since the last render, to send to its processing side at frame 0.
+  virtual std::vector<ParamChange> TakeEditsForProcessor() { return {}; }
+  // Main thread: act on what the plug-in asked for (restart, callbacks). `processing`: a render is running.
+  virtual void HandleRequests(bool processing) = 0;
+
+  // Runs `job` on a fresh audio thread while this thread serves timers and requests; rethrows its HostError.
+  void RunOnAudioThread(const std::function<void()>& job);
+  // Runs `job` while active, activating with the last setup for its length when needed.
+  void WhileActive(const std::function<void()>& job);
+  // Reports a call the format's rules forbid (wrong thread or state), once per text.
+  void NoteViolation(const std::string& text);
+
+  TimerQueue mTimers;
+  mutable std::mutex mRecordLock;
+  HostRecord mRecord;  // guarded by mRecordLock
+
+private:
+  std::vector<NativeChange> Convert(std::vector<ParamChange> changes);
+
+  PluginInfo mInfo;
+  std::thread::id mMainThread;
+  std::atomic<std::thread::id> mAudioThread{};
+  ProcessSetup mSetup;
+  bool mActive = false;
+};
+
+}  // namespace kvhost

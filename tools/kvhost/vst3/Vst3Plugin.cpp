@@ -1,0 +1,412 @@
+#include "Vst3Plugin.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include <pluginterfaces/vst/ivstchannelcontextinfo.h>
+
+#include "HostError.h"
+#include "TextUtil.h"
+
+namespace kvhost::vst3 {
+namespace {
+
+constexpr int kMaxEvents = 1024;
+constexpr int kMaxOutputPoints = 64;
+constexpr double kTempo = 120.0;
+
+std::string Text128(const String128 text) { return Utf16ToUtf8(reinterpret_cast<const char16_t*>(text), 128); }
+
+std::vector<uint8_t> ReadState(const std::function<tresult(IBStream*)>& getState)
+{
+  auto stream = MakeCom<MemoryStream>();
+  const tresult result = getState(stream.get());
+  if (result != kResultOk && result != kNotImplemented) throw HostError("the plug-in could not save its state");
+  return stream->Bytes();
+}
+
+}  // namespace
+
+Vst3Plugin::Vst3Plugin(std::shared_ptr<Vst3Module> module, const Vst3Module::AudioClass& audioClass)
+    : HostedPlugin(audioClass.info), mModule(std::move(module))
+{
+  try {
+    Create(audioClass);
+  } catch (...) {
+    Shutdown();
+    throw;
+  }
+}
+
+Vst3Plugin::~Vst3Plugin()
+{
+  Deactivate();
+  Shutdown();
+}
+
+void Vst3Plugin::Create(const Vst3Module::AudioClass& audioClass)
+{
+  const std::string& name = Info().name;
+  mContext = MakeCom<HostApplication>(static_cast<HostSide*>(this));
+  mHandler = MakeCom<ComponentHandler>(static_cast<HostSide*>(this));
+  FUnknown* context = static_cast<IHostApplication*>(mContext.get());
+
+  void* object = nullptr;
+  if (mModule->Factory()->createInstance(audioClass.cid, IComponent_iid, &object) != kResultOk || !object)
+    throw HostError(name + ": the factory could not create the component");
+  mComponent = owned(static_cast<IComponent*>(object));
+  if (mComponent->initialize(context) != kResultOk) {
+    mComponent = nullptr;
+    throw HostError(name + ": the component failed to initialise");
+  }
+  mProcessor = Query<IAudioProcessor>(mComponent.get(), IAudioProcessor_iid);
+  if (!mProcessor) throw HostError(name + ": the component has no audio processor");
+
+  mController = Query<IEditController>(mComponent.get(), IEditController_iid);
+  if (!mController) {
+    TUID controllerCid{};
+    if (mComponent->getControllerClassId(controllerCid) == kResultOk) {
+      object = nullptr;
+      if (mModule->Factory()->createInstance(controllerCid, IEditController_iid, &object) == kResultOk && object) {
+        mController = owned(static_cast<IEditController*>(object));
+        mSeparateController = true;
+        if (mController->initialize(context) != kResultOk) {
+          mController = nullptr;
+          mSeparateController = false;
+        }
+      }
+    }
+  }
+  if (!mController) throw HostError(name + ": no edit controller");
+  if (mSeparateController) {
+    mComponentPoint = Query<IConnectionPoint>(mComponent.get(), IConnectionPoint_iid);
+    mControllerPoint = Query<IConnectionPoint>(mController.get(), IConnectionPoint_iid);
+    if (mComponentPoint && mControllerPoint) {
+      mComponentPoint->connect(mControllerPoint.get());
+      mControllerPoint->connect(mComponentPoint.get());
+    }
+  }
+  mController->setComponentHandler(mHandler.get());
+  SyncControllerFromComponent();
+  SetUpBuses();
+
+  for (int32 i = 0; i < mController->getParameterCount(); ++i) {
+    ParameterInfo info{};
+    if (mController->getParameterInfo(i, info) != kResultOk) continue;
+    mParamIndex[info.id] = int(mParamIds.size());
+    mParamIds.push_back(info.id);
+  }
+}
+
+void Vst3Plugin::Shutdown()
+{
+  if (mComponentPoint && mControllerPoint) {
+    mComponentPoint->disconnect(mControllerPoint.get());
+    mControllerPoint->disconnect(mComponentPoint.get());
+  }
+  mComponentPoint = nullptr;
+  mControllerPoint = nullptr;
+  if (mController) mController->setComponentHandler(nullptr);
+  if (mSeparateController && mController) mController->terminate();
+  mController = nullptr;
+  mProcessor = nullptr;
+  if (mComponent) mComponent->terminate();
+  mComponent = nullptr;
+  if (mContext) mContext->Clear();  // whatever the plug-in left registered
+}
+
+void Vst3Plugin::SyncControllerFromComponent()
+{
+  std::vector<uint8_t> bytes = ReadState([&](IBStream* s) { return mComponent->getState(s); });
+  auto stream = MakeCom<MemoryStream>(std::move(bytes));
+  mController->setComponentState(stream.get());
+}
+
+void Vst3Plugin::SetUpBuses()
+{
+  // Main buses keep their default arrangement and are switched on; auxiliary ones stay as the plug-in has them.
+  mInBusChannels.clear();
+  mOutBusChannels.clear();
+  std::vector<SpeakerArrangement> inArr, outArr;
+  for (BusDirection dir : {kInput, kOutput}) {
+    auto& channels = dir == kInput ? mInBusChannels : mOutBusChannels;
+    auto& arrangements = dir == kInput ? inArr : outArr;
+    const int32 count = mComponent->getBusCount(kAudio, dir);
+    for (int32 i = 0; i < count; ++i) {
+      BusInfo info{};
+      mComponent->getBusInfo(kAudio, dir, i, info);
+      SpeakerArrangement arr = 0;
+      mProcessor->getBusArrangement(dir, i, arr);
+      arrangements.push_back(arr);
+      channels.push_back(std::max<int32>(info.channelCount, 0));
+      if (i == 0) mComponent->activateBus(kAudio, dir, 0, true);
+    }
+  }
+  if (!inArr.empty() || !outArr.empty())
+    mProcessor->setBusArrangements(inArr.data(), int32(inArr.size()), outArr.data(), int32(outArr.size()));
+  mInChannels = mInBusChannels.empty() ? 0 : mInBusChannels[0];
+  mOutChannels = mOutBusChannels.empty() ? 0 : mOutBusChannels[0];
+}
+
+std::vector<ParamInfo> Vst3Plugin::Params()
+{
+  std::vector<ParamInfo> params;
+  for (size_t i = 0; i < mParamIds.size(); ++i) {
+    ParameterInfo info{};
+    if (mController->getParameterInfo(int32(i), info) != kResultOk) continue;
+    ParamInfo p;
+    p.index = int(i);
+    p.id = info.id;
+    p.name = Text128(info.title);
+    p.unit = Text128(info.units);
+    p.stepCount = info.stepCount;
+    p.minValue = mController->normalizedParamToPlain(info.id, 0.0);
+    p.maxValue = mController->normalizedParamToPlain(info.id, 1.0);
+    p.defaultValue = mController->normalizedParamToPlain(info.id, info.defaultNormalizedValue);
+    const double normalized = mController->getParamNormalized(info.id);
+    p.value = mController->normalizedParamToPlain(info.id, normalized);
+    String128 display{};
+    if (mController->getParamStringByValue(info.id, normalized, display) == kResultOk) p.display = Text128(display);
+    params.push_back(p);
+  }
+  return params;
+}
+
+double Vst3Plugin::ToNative(const ParamChange& change)
+{
+  const ParamID id = mParamIds[size_t(change.index)];
+  const double normalized = change.normalized ? change.value : mController->plainParamToNormalized(id, change.value);
+  return std::clamp(normalized, 0.0, 1.0);
+}
+
+void Vst3Plugin::SetTrackName(const std::string& name)
+{
+  auto listener = Query<ChannelContext::IInfoListener>(mController.get(), ChannelContext::IInfoListener_iid);
+  if (!listener) return;
+  auto list = MakeCom<AttributeList>();
+  const std::u16string text = Utf8ToUtf16(name);
+  list->setString(ChannelContext::kChannelNameKey, reinterpret_cast<const TChar*>(text.c_str()));
+  list->setInt(ChannelContext::kChannelNameLengthKey, int64(text.size()));
+  listener->setChannelContextInfos(list.get());
+}
+
+void Vst3Plugin::DoActivate(const ProcessSetup& setup)
+{
+  const int32 sampleSize = setup.doublePrecision ? kSample64 : kSample32;
+  if (setup.doublePrecision && mProcessor->canProcessSampleSize(kSample64) != kResultTrue)
+    throw HostError(Info().name + " cannot process 64-bit samples");
+  Vst::ProcessSetup vstSetup{kRealtime, sampleSize, setup.maxBlockSize, setup.sampleRate};
+  if (mProcessor->setupProcessing(vstSetup) != kResultOk) throw HostError(Info().name + " refused the processing setup");
+
+  const int params = std::max<int>(int(mParamIds.size()), 1);
+  mInChanges = MakeCom<ParameterChanges>(params, std::min(setup.maxBlockSize, 4096));
+  mOutChanges = MakeCom<ParameterChanges>(params, kMaxOutputPoints);
+  mInEvents = MakeCom<EventList>(kMaxEvents);
+  mOutEvents = MakeCom<EventList>(kMaxEvents);
+  mControllerPending.assign(mParamIds.size(), std::numeric_limits<double>::quiet_NaN());
+
+  // Auxiliary buses read and write spare silent buffers.
+  mSpare.clear();
+  mSparePtrs.clear();
+  mInBuses.assign(mInBusChannels.size(), AudioBusBuffers{});
+  mOutBuses.assign(mOutBusChannels.size(), AudioBusBuffers{});
+  size_t spareCount = 0;
+  for (size_t i = 1; i < mInBusChannels.size(); ++i) spareCount += size_t(mInBusChannels[i]);
+  for (size_t i = 1; i < mOutBusChannels.size(); ++i) spareCount += size_t(mOutBusChannels[i]);
+  mSpare.assign(spareCount, std::vector<double>(size_t(setup.maxBlockSize), 0.0));
+  for (auto& s : mSpare) mSparePtrs.push_back(s.data());
+  size_t next = 0;
+  for (auto* buses : {&mInBuses, &mOutBuses}) {
+    const auto& counts = buses == &mInBuses ? mInBusChannels : mOutBusChannels;
+    for (size_t i = 0; i < buses->size(); ++i) {
+      (*buses)[i].numChannels = counts[i];
+      if (i > 0) {
+        (*buses)[i].channelBuffers64 = mSparePtrs.data() + next;
+        next += size_t(counts[i]);
+      }
+    }
+  }
+
+  if (mComponent->setActive(true) != kResultOk) throw HostError(Info().name + " failed to activate");
+}
+
+void Vst3Plugin::DoDeactivate() { mComponent->setActive(false); }
+
+void Vst3Plugin::StartProcessing() { mProcessor->setProcessing(true); }
+
+void Vst3Plugin::StopProcessing() { mProcessor->setProcessing(false); }
+
+void Vst3Plugin::Process(int frames, int64_t position, float** in32, float** out32, double** in64, double** out64)
+{
+  const bool wide = Setup().doublePrecision;
+  if (!mInBuses.empty()) {
+    if (wide)
+      mInBuses[0].channelBuffers64 = in64;
+    else
+      mInBuses[0].channelBuffers32 = in32;
+  }
+  if (!mOutBuses.empty()) {
+    if (wide)
+      mOutBuses[0].channelBuffers64 = out64;
+    else
+      mOutBuses[0].channelBuffers32 = out32;
+  }
+  for (auto& spare : mSpare) std::fill(spare.begin(), spare.end(), 0.0);  // a plug-in may have written into them
+
+  mTransport.state = ProcessContext::kPlaying | ProcessContext::kTempoValid | ProcessContext::kTimeSigValid |
+                     ProcessContext::kProjectTimeMusicValid | ProcessContext::kContTimeValid;
+  mTransport.sampleRate = Setup().sampleRate;
+  mTransport.projectTimeSamples = position;
+  mTransport.continousTimeSamples = position;
+  mTransport.tempo = kTempo;
+  mTransport.projectTimeMusic = double(position) / Setup().sampleRate * kTempo / 60.0;
+  mTransport.timeSigNumerator = 4;
+  mTransport.timeSigDenominator = 4;
+
+  mOutChanges->Clear();
+  mInEvents->Clear();
+  mOutEvents->Clear();
+  ProcessData data;
+  data.processMode = kRealtime;
+  data.symbolicSampleSize = wide ? kSample64 : kSample32;
+  data.numSamples = frames;
+  data.numInputs = int32(mInBuses.size());
+  data.numOutputs = int32(mOutBuses.size());
+  data.inputs = mInBuses.empty() ? nullptr : mInBuses.data();
+  data.outputs = mOutBuses.empty() ? nullptr : mOutBuses.data();
+  data.inputParameterChanges = mInChanges.get();
+  data.outputParameterChanges = mOutChanges.get();
+  data.inputEvents = mInEvents.get();
+  data.outputEvents = mOutEvents.get();
+  data.processContext = &mTransport;
+  if (mProcessor->process(data) != kResultOk) throw HostError(Info().name + ": process failed");
+
+  // What the processor reports goes to the controller after the render.
+  for (int32 i = 0; i < mOutChanges->getParameterCount(); ++i) {
+    IParamValueQueue* queue = mOutChanges->getParameterData(i);
+    const auto it = mParamIndex.find(queue->getParameterId());
+    int32 offset = 0;
+    ParamValue value = 0.0;
+    if (it != mParamIndex.end() && queue->getPointCount() > 0 &&
+        queue->getPoint(queue->getPointCount() - 1, offset, value) == kResultOk)
+      mControllerPending[size_t(it->second)] = value;
+  }
+}
+
+void Vst3Plugin::ProcessBlock(const Block& block)
+{
+  mInChanges->Clear();
+  for (const NativeChange& c : block.changes) {
+    int32 queueIndex = 0, pointIndex = 0;
+    if (IParamValueQueue* queue = mInChanges->addParameterData(mParamIds[size_t(c.index)], queueIndex))
+      queue->addPoint(int32(c.frame), c.value, pointIndex);
+    mControllerPending[size_t(c.index)] = c.value;
+  }
+  Process(block.frames, block.position, block.in32, block.out32, block.in64, block.out64);
+}
+
+void Vst3Plugin::DeliverNow(std::span<const NativeChange> changes)
+{
+  WhileActive([&] {
+    RunOnAudioThread([&] {
+      StartProcessing();
+      mInChanges->Clear();
+      for (const NativeChange& c : changes) {
+        int32 queueIndex = 0, pointIndex = 0;
+        if (IParamValueQueue* queue = mInChanges->addParameterData(mParamIds[size_t(c.index)], queueIndex))
+          queue->addPoint(0, c.value, pointIndex);
+        mControllerPending[size_t(c.index)] = c.value;
+      }
+      try {
+        Process(0, 0, nullptr, nullptr, nullptr, nullptr);  // a parameter flush: no audio
+      } catch (...) {
+        StopProcessing();
+        throw;
+      }
+      StopProcessing();
+    });
+    HandleRequests(false);
+  });
+}
+
+int Vst3Plugin::QueryLatency() { return int(mProcessor->getLatencySamples()); }
+
+uint32_t Vst3Plugin::QueryTail() { return mProcessor->getTailSamples(); }
+
+std::vector<std::vector<uint8_t>> Vst3Plugin::DoSaveState()
+{
+  return {ReadState([&](IBStream* s) { return mComponent->getState(s); }),
+          ReadState([&](IBStream* s) { return mController->getState(s); })};
+}
+
+void Vst3Plugin::DoLoadState(const std::vector<std::vector<uint8_t>>& parts)
+{
+  if (parts.size() != 2) throw HostError("damaged state file (a VST3 state has two parts)");
+  auto componentState = MakeCom<MemoryStream>(parts[0]);
+  if (mComponent->setState(componentState.get()) != kResultOk) throw HostError(Info().name + " refused the state");
+  auto again = MakeCom<MemoryStream>(parts[0]);
+  mController->setComponentState(again.get());
+  if (!parts[1].empty()) {
+    auto controllerState = MakeCom<MemoryStream>(parts[1]);
+    const tresult result = mController->setState(controllerState.get());
+    if (result != kResultOk && result != kNotImplemented) throw HostError(Info().name + " refused the controller state");
+  }
+}
+
+void Vst3Plugin::HandleRequests(bool processing)
+{
+  mContext->PollEventHandlers();
+  if (processing) return;
+  for (size_t i = 0; i < mControllerPending.size(); ++i) {
+    if (std::isnan(mControllerPending[i])) continue;
+    mController->setParamNormalized(mParamIds[i], mControllerPending[i]);
+    mControllerPending[i] = std::numeric_limits<double>::quiet_NaN();
+  }
+  const int32 flags = mPendingRestart.exchange(0);
+  if (flags & (kLatencyChanged | kIoChanged | kReloadComponent)) {
+    // Latency and buses are read again while the component is off.
+    const bool wasActive = IsActive();
+    if (wasActive) Deactivate();
+    if (flags & kIoChanged) SetUpBuses();
+    if (wasActive) Activate(Setup());
+  }
+}
+
+std::vector<ParamChange> Vst3Plugin::TakeEditsForProcessor() { return std::exchange(mEditsForProcessor, {}); }
+
+void Vst3Plugin::RecordEdit(HostRecord::Edit::Kind kind, ParamID id, double value)
+{
+  {
+    std::lock_guard lock(mRecordLock);
+    mRecord.edits.push_back({kind, id, value});
+  }
+  // The controller changed a value: the processor hears of it in the next render.
+  const auto it = mParamIndex.find(id);
+  if (kind == HostRecord::Edit::Kind::Perform && it != mParamIndex.end() && IsMainThread())
+    mEditsForProcessor.push_back({0, it->second, value, true});
+}
+
+void Vst3Plugin::RecordRestart(int32 flags)
+{
+  {
+    std::lock_guard lock(mRecordLock);
+    mRecord.restartFlags |= flags;
+    if (flags & kLatencyChanged) ++mRecord.latencyChanges;
+  }
+  mPendingRestart |= flags;
+}
+
+uint32_t Vst3Plugin::AddTimer(uint32_t periodMs, std::function<void()> callback)
+{
+  return mTimers.Add(periodMs, std::move(callback));
+}
+
+void Vst3Plugin::RemoveTimer(uint32_t id) { mTimers.Remove(id); }
+
+void Vst3Plugin::CheckMainThread(const char* call)
+{
+  if (!IsMainThread()) NoteViolation(std::string(call) + " called off the main thread");
+}
+
+}  // namespace kvhost::vst3
