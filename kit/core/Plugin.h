@@ -99,8 +99,10 @@ public:
   int UnserializeParams(const IByteChunk& chunk, int startPos);
   // Whole-state helpers the wrappers call: refuse bad chunks, no exception escapes. GetStateChunk appends the state
   // to chunk only when it was written whole; SetStateChunk puts every parameter back when the product refuses.
+  // A host may restore state from a thread other than its main thread: then onMainThread is false and an open
+  // editor is shown the restored values by the next RunIdle instead of at once.
   bool GetStateChunk(IByteChunk& chunk) const;
-  bool SetStateChunk(const IByteChunk& chunk);
+  bool SetStateChunk(const IByteChunk& chunk, bool onMainThread = true);
 
   // ---- Edit gestures from the editor or idle code (main thread) ---------------------------------------------------
   void BeginInformHostOfParamChange(int paramIdx);
@@ -211,6 +213,8 @@ private:
   float mEditorScale = 1.0f;
   // One flag per parameter: changed by the host on the audio thread, not yet shown in the editor.
   std::unique_ptr<std::atomic<bool>[]> mHostChanged;
+  // Set by SetStateChunk around OnRestoreState when the restore runs off the main thread.
+  bool mRestoringOffMainThread = false;
 
   // Conversion buffers, sized by SetSampleRateAndBlockSize so the audio thread never allocates.
   std::vector<std::vector<sample>> mInBuffers, mOutBuffers;

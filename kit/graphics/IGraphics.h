@@ -1,0 +1,223 @@
+#pragma once
+// An editor drawn with NanoVG: the attached controls, their events, the frame loop, fonts, images, text entry,
+// pop-up menus, cursors, the corner resizer and the draw scale. Sizes are in editor units; the window is
+// Width() x Height() units drawn at GetDrawScale() pixels per unit.
+//
+// Life cycle: the plug-in's make-graphics function creates it (MakeGraphics); a window makes its GL context current
+// and calls OpenWindow, which creates the NanoVG context, runs the product's layout function and links the editor
+// to the plug-in; the window then asks IsDirty once per frame and calls Draw when it is. CloseWindow (or the
+// destructor) unlinks it again.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nanovg.h>
+
+#include "IControl.h"
+#include "IPopupMenu.h"
+#include "kit/core/Plugin.h"
+
+namespace iplug::igraphics {
+
+class ICornerResizerControl;
+class TextEntry;
+class PopupMenuView;
+
+inline NVGcolor ToNVGColor(const IColor& c)
+{
+  return nvgRGBA(static_cast<unsigned char>(c.R), static_cast<unsigned char>(c.G), static_cast<unsigned char>(c.B),
+                 static_cast<unsigned char>(c.A));
+}
+
+using ILayoutFunc = std::function<void(IGraphics* graphics)>;
+
+class IGraphics : public IEditorLink {
+public:
+  // delegate may be null (tests of the layer alone); fps is the frame rate the window drives.
+  IGraphics(Plugin* delegate, int width, int height, int fps = 30, float scale = 1.f);
+  ~IGraphics() override;
+  IGraphics(const IGraphics&) = delete;
+  IGraphics& operator=(const IGraphics&) = delete;
+
+  // ---- Window side --------------------------------------------------------------------------------------------------
+  // With the window's GL context current. False when NanoVG cannot start (the editor stays closed).
+  bool OpenWindow();
+  void CloseWindow();
+  bool IsOpen() const { return mVG != nullptr; }
+  // A window that hosts the editor answers size requests (in pixels); without one the plug-in's host is asked.
+  void SetWindowResizeHandler(std::function<bool(int pixelWidth, int pixelHeight)> handler)
+  {
+    mWindowResize = std::move(handler);
+  }
+  // Any control (or open menu, text entry, tooltip) wants a redraw.
+  bool IsDirty();
+  // Draws one whole frame into the current GL framebuffer of WindowWidth() x WindowHeight() pixels.
+  void Draw();
+  int FPS() const { return mFPS; }
+
+  // Pointer and key input from the window, in editor units.
+  void OnMouseDown(float x, float y, const IMouseMod& mod);
+  void OnMouseUp(float x, float y, const IMouseMod& mod);
+  void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod);
+  void OnMouseDblClick(float x, float y, const IMouseMod& mod);
+  void OnMouseOver(float x, float y, const IMouseMod& mod);  // pointer moved with no button held
+  void OnMouseOut();                                         // pointer left the window
+  void OnMouseWheel(float x, float y, const IMouseMod& mod, float d);
+  bool OnKeyDown(float x, float y, const IKeyPress& key);
+  bool OnKeyUp(float x, float y, const IKeyPress& key);
+
+  // ---- IEditorLink ------------------------------------------------------------------------------------------------
+  void SendParameterValueFromDelegate(int paramIdx, double normalized) override;
+
+  // ---- Size and scale ---------------------------------------------------------------------------------------------
+  int Width() const { return mWidth; }
+  int Height() const { return mHeight; }
+  int WindowWidth() const { return int(float(mWidth) * mDrawScale + 0.5f); }
+  int WindowHeight() const { return int(float(mHeight) * mDrawScale + 0.5f); }
+  float GetDrawScale() const { return mDrawScale; }
+  IRECT GetBounds() const { return IRECT(0.f, 0.f, float(mWidth), float(mHeight)); }
+  // Clamps to the size and scale limits, then asks the window (or the host) for consent. False when refused or
+  // unchanged. Runs the layout function again when SetLayoutOnResize is on.
+  bool Resize(int width, int height, float scale);
+  void SetSizeConstraints(int widthLo, int widthHi, int heightLo, int heightHi);
+  void SetScaleConstraints(float lo, float hi);
+  float GetMinScale() const { return mMinScale; }
+  float GetMaxScale() const { return mMaxScale; }
+  void SetLayoutOnResize(bool layout) { mLayoutOnResize = layout; }
+  bool GetLayoutOnResize() const { return mLayoutOnResize; }
+  bool GetResizingInProcess() const { return mResizingInProcess; }
+  // A corner drag resizes the editor until the button is released.
+  void StartResizeGesture() { mResizingInProcess = true; }
+
+  // ---- Controls ---------------------------------------------------------------------------------------------------
+  // Takes ownership. Later controls lie on top and win the hit test.
+  IControl* AttachControl(IControl* control, int ctrlTag = kNoTag, const char* group = "");
+  int NControls() const { return int(mControls.size()); }
+  IControl* GetControl(int idx) const;
+  IControl* GetControlWithTag(int ctrlTag) const;
+  int GetControlIdx(const IControl* control) const;
+  void RemoveControl(IControl* control);
+  void RemoveAllControls();
+  void ForAllControls(const std::function<void(IControl&)>& func);
+  void ForControlWithParam(int paramIdx, const std::function<void(IControl&)>& func);
+  void ForControlInGroup(const char* group, const std::function<void(IControl&)>& func);
+  void HideControlGroup(const char* group, bool hide);
+  void SetAllControlsDirty();
+  // The topmost visible control that takes the mouse at the point (the corner resizer first), or null.
+  IControl* GetMouseControl(float x, float y) const;
+
+  void AttachCornerResizer(EUIResizerMode mode = EUIResizerMode::Scale, bool layoutOnResize = false,
+                           const IColor& color = COLOR_TRANSLUCENT, const IColor& mouseOverColor = COLOR_BLACK,
+                           const IColor& dragColor = COLOR_BLACK, float size = 20.f);
+  // Takes ownership of a product's own resizer.
+  void AttachCornerResizer(ICornerResizerControl* resizer, EUIResizerMode mode = EUIResizerMode::Scale,
+                           bool layoutOnResize = false);
+  ICornerResizerControl* GetCornerResizer() const { return mCornerResizer.get(); }
+
+  void SetBackgroundColor(const IColor& color) { mBackgroundColor = color; }
+  void EnableMouseOver(bool enable) { mEnableMouseOver = enable; }
+  bool MouseOverEnabled() const { return mEnableMouseOver; }
+  void EnableTooltips(bool enable) { mEnableTooltips = enable; }
+  void SetTooltipDelay(double seconds) { mTooltipDelay = seconds; }
+  // Runs before any control sees a key; true ends the key's journey.
+  void SetKeyHandlerFunc(IKeyHandlerFunc func) { mKeyHandlerFunc = std::move(func); }
+
+  // ---- Text entry and pop-up menus --------------------------------------------------------------------------------
+  // Opens a one-line entry over bounds in the text's style (font, size, entry colours, alignment); Return commits
+  // to control.OnTextEntryCompletion, a click elsewhere commits too, Escape cancels without a call.
+  void CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds, const char* str = "",
+                       int valIdx = 0);
+  bool IsInTextEntry() const;
+  // Shows menu below (or above) bounds; the menu must live until the choice is made.
+  void CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& bounds, int valIdx = 0);
+  bool IsPopupMenuOpen() const;
+
+  // ---- Cursor and links -------------------------------------------------------------------------------------------
+  ECursor SetMouseCursor(ECursor cursor = ECursor::ARROW);
+  ECursor GetMouseCursor() const { return mCursor; }
+  // http, https, mailto and file addresses, or an absolute folder path; false when refused or not started.
+  bool OpenURL(const char* url);
+
+  // ---- Drawing ------------------------------------------------------------------------------------------------------
+  NVGcontext* GetDrawContext() const { return mVG; }
+  // Loads a TTF from the fonts folder under an id; a missing file is logged once and a fallback face takes the id.
+  // False when the fallback stood in (or no face at all could be loaded).
+  bool LoadFont(const char* fontID, const char* fileName);
+  // Selects the style's face and size on the context.
+  void SetTextStyle(const IText& text);
+  float MeasureText(const IText& text, const char* str);
+  void DrawText(const IText& text, const char* str, const IRECT& bounds);
+  // NanoVG images, RGBA 8 bit per channel; 0 on failure.
+  int CreateImageRGBA(int width, int height, const unsigned char* rgba, int flags = 0);
+  int LoadImagePNG(const unsigned char* data, size_t size, int flags = 0);
+  void UpdateImage(int image, const unsigned char* rgba);
+  void DeleteImage(int image);
+
+  Plugin* GetDelegate() const { return mDelegate; }
+  void SetLayoutFunc(ILayoutFunc func) { mLayoutFunc = std::move(func); }
+  // Steady-clock seconds; tests replace it to drive tooltips.
+  void SetClock(std::function<double()> clock) { mClock = std::move(clock); }
+  double Now() const { return mClock(); }
+  // Face the layer itself uses for menus and tooltips.
+  static constexpr const char* kUIFont = "kv-ui";
+
+private:
+  friend class IControl;
+  void RunLayout();
+  void OnParamEditedByControl(IControl& control);
+  IControl* ControlForKey(float x, float y) const;
+  void SetMouseOverControl(IControl* control, float x, float y, const IMouseMod& mod);
+  void BeginCapture(IControl* control);
+  void EndCapture();
+  void FinishPopupMenu(IPopupMenu* chosenMenu);
+  void DrawControl(IControl& control);
+  void DrawTooltip();
+  bool TooltipWanted() const;
+
+  Plugin* mDelegate = nullptr;
+  int mWidth, mHeight, mFPS;
+  float mDrawScale;
+  int mMinWidth = 0, mMaxWidth = 1 << 16, mMinHeight = 0, mMaxHeight = 1 << 16;
+  float mMinScale = 0.1f, mMaxScale = 10.f;
+  bool mLayoutOnResize = false;
+  bool mResizingInProcess = false;
+  bool mEnableMouseOver = false;
+  bool mEnableTooltips = false;
+  double mTooltipDelay = 0.6;
+  IColor mBackgroundColor = COLOR_BLACK;
+  ECursor mCursor = ECursor::ARROW;
+
+  NVGcontext* mVG = nullptr;
+  bool mLinkedToDelegate = false;
+  ILayoutFunc mLayoutFunc;
+  IKeyHandlerFunc mKeyHandlerFunc;
+  std::function<bool(int, int)> mWindowResize;
+  std::function<double()> mClock;
+
+  std::vector<std::unique_ptr<IControl>> mControls;
+  std::unique_ptr<ICornerResizerControl> mCornerResizer;
+  std::unique_ptr<TextEntry> mTextEntry;
+  std::unique_ptr<PopupMenuView> mPopup;
+
+  IControl* mCapture = nullptr;       // control that took the last press
+  int mCaptureParam = kNoParameter;   // its parameter when pressed: the gesture ends on the same one
+  // Controls removed while one of their own handlers may still be running; freed at the next event or frame.
+  std::vector<std::unique_ptr<IControl>> mRetired;
+  IControl* mMouseOver = nullptr;     // control under the pointer
+  float mMouseX = 0.f, mMouseY = 0.f;
+  double mHoverSince = 0.0;
+  bool mTooltipShown = false;
+};
+
+// The kit's make-graphics call, for a product's mMakeGraphicsFunc.
+IGraphics* MakeGraphics(Plugin& plugin, int width, int height, int fps = 30, float scale = 1.f);
+
+// The plug-in's open editor, or null while it is closed.
+inline IGraphics* GetUI(const Plugin& plugin) { return dynamic_cast<IGraphics*>(plugin.GetEditor()); }
+
+// Calls the plug-in's make-graphics function; null when the plug-in has none.
+std::unique_ptr<IGraphics> CreateEditorGraphics(Plugin& plugin);
+
+}  // namespace iplug::igraphics

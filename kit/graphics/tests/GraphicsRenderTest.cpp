@@ -1,0 +1,194 @@
+// Pixels of shapes, gradients, text, images and the draw scale, as NanoVG renders them offscreen.
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb_image_write.h>
+
+#include "TestEditor.h"
+
+namespace iplug::igraphics::test {
+namespace {
+
+// Draws whatever the test hands it.
+class LambdaControl : public IControl {
+public:
+  LambdaControl(const IRECT& r, std::function<void(IGraphics&)> draw) : IControl(r), mDraw(std::move(draw)) {}
+  void Draw(IGraphics& g) override { mDraw(g); }
+
+private:
+  std::function<void(IGraphics&)> mDraw;
+};
+
+TEST_F(EditorTest, FilledRectangleAndBackground)
+{
+  auto& ed = Open(100, 80, 1.f, [](IGraphics* g) {
+    g->SetBackgroundColor(IColor(255, 17, 19, 23));
+    g->AttachControl(new ProbeControl(IRECT(10, 10, 30, 40), IColor(255, 62, 232, 242)));
+  });
+  ASSERT_TRUE(ed.Render());
+  ASSERT_EQ(ed.Width(), 100);
+  ASSERT_EQ(ed.Height(), 80);
+  EXPECT_TRUE(Near(ed.PixelAt(15, 20), 62, 232, 242));
+  EXPECT_TRUE(Near(ed.PixelAt(29, 39), 62, 232, 242));
+  EXPECT_TRUE(Near(ed.PixelAt(30, 20), 17, 19, 23));
+  EXPECT_TRUE(Near(ed.PixelAt(5, 5), 17, 19, 23));
+}
+
+TEST_F(EditorTest, LinearGradientFollowsNanoVGInterpolation)
+{
+  auto& ed = Open(100, 20, 1.f, [](IGraphics* g) {
+    g->AttachControl(new LambdaControl(g->GetBounds(), [](IGraphics& gr) {
+      NVGcontext* vg = gr.GetDrawContext();
+      nvgBeginPath(vg);
+      nvgRect(vg, 0, 0, 100, 20);
+      nvgFillPaint(vg, nvgLinearGradient(vg, 0, 0, 100, 0, nvgRGBA(0, 0, 0, 255), nvgRGBA(255, 255, 255, 255)));
+      nvgFill(vg);
+    }));
+  });
+  ASSERT_TRUE(ed.Render());
+  // Pixel centres sit at x + 0.5: the colour is 255 * (x + 0.5) / 100.
+  for (int x : {0, 25, 50, 99}) {
+    const int expected = int(255.0 * (x + 0.5) / 100.0 + 0.5);
+    EXPECT_TRUE(Near(ed.PixelAt(x, 10), expected, expected, expected)) << "x " << x;
+  }
+}
+
+TEST_F(EditorTest, DrawScaleMultipliesTheFrame)
+{
+  auto& ed = Open(50, 40, 2.f, [](IGraphics* g) {
+    g->SetBackgroundColor(COLOR_BLACK);
+    g->AttachControl(new ProbeControl(IRECT(10, 10, 20, 20), COLOR_WHITE));
+  });
+  ASSERT_TRUE(ed.Render());
+  EXPECT_EQ(ed.Width(), 100);
+  EXPECT_EQ(ed.Height(), 80);
+  EXPECT_TRUE(Near(ed.PixelAt(21, 21), 255, 255, 255));
+  EXPECT_TRUE(Near(ed.PixelAt(39, 39), 255, 255, 255));
+  EXPECT_TRUE(Near(ed.PixelAt(41, 30), 0, 0, 0));
+}
+
+TEST_F(EditorTest, ControlsAreClippedToTheirRectangle)
+{
+  auto& ed = Open(60, 60, 1.f, [](IGraphics* g) {
+    g->AttachControl(new LambdaControl(IRECT(10, 10, 20, 20), [](IGraphics& gr) {
+      NVGcontext* vg = gr.GetDrawContext();
+      nvgBeginPath(vg);
+      nvgRect(vg, 0, 0, 60, 60);
+      nvgFillColor(vg, nvgRGBA(255, 0, 0, 255));
+      nvgFill(vg);
+    }));
+  });
+  ASSERT_TRUE(ed.Render());
+  EXPECT_TRUE(Near(ed.PixelAt(15, 15), 255, 0, 0));
+  EXPECT_TRUE(Near(ed.PixelAt(25, 15), 0, 0, 0));
+}
+
+TEST_F(EditorTest, TextIsMeasuredAndDrawnWithTheLoadedFont)
+{
+  bool loaded = false;
+  float widthABC = 0.f, widthA = 0.f;
+  auto& ed = Open(200, 60, 1.f, [&](IGraphics* g) {
+    loaded = g->LoadFont("Saira", "Saira-Medium.ttf");
+    const IText style(20.f, COLOR_WHITE, "Saira", EAlign::Near);
+    widthABC = g->MeasureText(style, "ABC");
+    widthA = g->MeasureText(style, "A");
+    g->AttachControl(new LambdaControl(IRECT(0, 0, 200, 60), [style](IGraphics& gr) {
+      gr.DrawText(style, "HHHH", IRECT(10, 10, 190, 50));
+    }));
+  });
+  EXPECT_TRUE(loaded);
+  EXPECT_GT(widthA, 5.f);
+  EXPECT_GT(widthABC, 2.5f * widthA);
+  EXPECT_LT(widthABC, 4.f * widthA);
+  ASSERT_TRUE(ed.Render());
+
+  // Some pixels of the middle row are lit inside the text's extent, none right of it.
+  const float textW = G().MeasureText(IText(20.f, COLOR_WHITE, "Saira"), "HHHH");
+  int lit = 0;
+  for (int x = 10; x < 10 + int(textW); ++x) lit += ed.PixelAt(x, 30)[0] > 128;
+  EXPECT_GT(lit, 4);
+  for (int x = 12 + int(textW); x < 200; ++x) ASSERT_LT(ed.PixelAt(x, 30)[0], 10) << x;
+}
+
+TEST_F(EditorTest, MissingFontFallsBackAndTheEditorStillOpens)
+{
+  bool loaded = true;
+  auto& ed = Open(200, 60, 1.f, [&](IGraphics* g) {
+    loaded = g->LoadFont("Gone", "No-Such-Face.ttf");
+    g->AttachControl(new LambdaControl(IRECT(0, 0, 200, 60), [](IGraphics& gr) {
+      gr.DrawText(IText(24.f, COLOR_WHITE, "Gone", EAlign::Near), "HHHH", IRECT(10, 10, 190, 50));
+    }));
+  });
+  EXPECT_FALSE(loaded);
+  ASSERT_TRUE(ed.Render());
+  int lit = 0;
+  for (int x = 10; x < 60; ++x) lit += ed.PixelAt(x, 30)[0] > 128;
+  EXPECT_GT(lit, 4);
+  // A path outside the fonts folder is not a file name.
+  EXPECT_FALSE(G().LoadFont("Escape", "../fonts/Saira-Medium.ttf"));
+}
+
+std::vector<unsigned char> EncodePNG(int w, int h, const std::vector<unsigned char>& rgba)
+{
+  int len = 0;
+  unsigned char* png = stbi_write_png_to_mem(rgba.data(), w * 4, w, h, 4, &len);
+  std::vector<unsigned char> out(png, png + len);
+  STBIW_FREE(png);
+  return out;
+}
+
+TEST_F(EditorTest, ImagesFromPNGAreDrawnAndUpdatedInPlace)
+{
+  const std::vector<unsigned char> red(4 * 4 * 4, 0);
+  std::vector<unsigned char> pixels = red;
+  for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = 255, pixels[i + 3] = 255;
+  const std::vector<unsigned char> png = EncodePNG(4, 4, pixels);
+
+  int image = 0, badImage = -1;
+  auto& ed = Open(40, 40, 1.f, [&](IGraphics* g) {
+    image = g->LoadImagePNG(png.data(), png.size());
+    const unsigned char garbage[] = {0x89, 'P', 'N', 'G', 1, 2, 3};
+    badImage = g->LoadImagePNG(garbage, sizeof(garbage));
+    g->AttachControl(new LambdaControl(g->GetBounds(), [&image](IGraphics& gr) {
+      NVGcontext* vg = gr.GetDrawContext();
+      nvgBeginPath(vg);
+      nvgRect(vg, 0, 0, 40, 40);
+      nvgFillPaint(vg, nvgImagePattern(vg, 0, 0, 40, 40, 0.f, image, 1.f));
+      nvgFill(vg);
+    }));
+  });
+  EXPECT_GT(image, 0);
+  EXPECT_EQ(badImage, 0);
+  ASSERT_TRUE(ed.Render());
+  EXPECT_TRUE(Near(ed.PixelAt(20, 20), 255, 0, 0));
+
+  for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = 0, pixels[i + 2] = 255;
+  G().UpdateImage(image, pixels.data());
+  ASSERT_TRUE(ed.Render());
+  EXPECT_TRUE(Near(ed.PixelAt(20, 20), 0, 0, 255));
+}
+
+TEST_F(EditorTest, FramesOfTheSameStateAreIdentical)
+{
+  auto layout = [](IGraphics* g) {
+    g->LoadFont("Saira", "Saira-Medium.ttf");
+    g->AttachControl(new LambdaControl(g->GetBounds(), [](IGraphics& gr) {
+      NVGcontext* vg = gr.GetDrawContext();
+      nvgBeginPath(vg);
+      nvgCircle(vg, 40, 30, 17.3f);
+      nvgFillPaint(vg, nvgRadialGradient(vg, 40, 30, 3, 20, nvgRGBA(255, 183, 74, 255), nvgRGBA(0, 0, 0, 0)));
+      nvgFill(vg);
+      gr.DrawText(IText(13.f, COLOR_WHITE, "Saira"), "KELVARA", IRECT(0, 40, 80, 60));
+    }));
+  };
+  auto& first = Open(80, 60, 1.5f, layout);
+  ASSERT_TRUE(first.Render());
+  const std::vector<uint8_t> a = first.Pixels();
+  ASSERT_TRUE(first.Render());
+  EXPECT_EQ(a, first.Pixels());
+  auto& second = Open(80, 60, 1.5f, layout);
+  ASSERT_TRUE(second.Render());
+  EXPECT_EQ(a, second.Pixels());
+}
+
+}  // namespace
+}  // namespace iplug::igraphics::test

@@ -1,0 +1,100 @@
+#include "X11Editor.h"
+
+#include <X11/Xlib.h>
+#include <X11/cursorfont.h>
+
+namespace iplug::window {
+
+namespace {
+
+unsigned FontCursorFor(igraphics::ECursor cursor)
+{
+  using igraphics::ECursor;
+  switch (cursor) {
+    case ECursor::SIZEALL: return XC_fleur;
+    case ECursor::IBEAM: return XC_xterm;
+    case ECursor::SIZEWE: return XC_sb_h_double_arrow;
+    case ECursor::SIZENS: return XC_sb_v_double_arrow;
+    case ECursor::SIZENWSE: return XC_bottom_right_corner;
+    case ECursor::HAND: return XC_hand2;
+    case ECursor::ARROW: break;
+  }
+  return XC_left_ptr;
+}
+
+}  // namespace
+
+std::unique_ptr<X11Editor> X11Editor::Open(igraphics::IGraphics& graphics, XWindowId parent, std::string& error)
+{
+  std::unique_ptr<X11GLWindow> window =
+    X11GLWindow::Create(parent, graphics.WindowWidth(), graphics.WindowHeight(), error);
+  if (!window) return nullptr;
+  bool opened = false;
+  if (!window->WithContext([&] { opened = graphics.OpenWindow(); })) {
+    error = "cannot make the editor's GL context current";
+    return nullptr;
+  }
+  if (!opened) {
+    error = "NanoVG could not start on the editor's GL context";
+    return nullptr;
+  }
+  std::unique_ptr<X11Editor> editor(new X11Editor(graphics, std::move(window)));
+  editor->FollowGraphicsSize();  // the layout may have resized the graphics
+  return editor;
+}
+
+X11Editor::X11Editor(igraphics::IGraphics& graphics, std::unique_ptr<X11GLWindow> window)
+    : mGraphics(graphics), mWindow(std::move(window)), mInput(graphics)
+{
+}
+
+X11Editor::~X11Editor()
+{
+  // NanoVG's GL objects go with the context that made them; without it (window already gone) GL calls are no-ops.
+  if (!mWindow->WithContext([this] { mGraphics.CloseWindow(); })) mGraphics.CloseWindow();
+}
+
+void X11Editor::ProcessEvents()
+{
+  mWindow->ProcessEvents([this](const XEvent& event) { OnEvent(event); });
+}
+
+void X11Editor::OnEvent(const XEvent& event)
+{
+  if (event.xany.window != mWindow->Id()) return;
+  switch (event.type) {
+    case Expose:
+      mNeedsFrame = true;
+      return;
+    case ButtonPress:
+      if (event.xbutton.button == Button1 || event.xbutton.button == Button3) mWindow->TakeFocus();
+      break;
+    default: break;
+  }
+  if (mInput.Dispatch(event)) mWindow->SetCursorShape(FontCursorFor(mGraphics.GetMouseCursor()));
+}
+
+bool X11Editor::RunFrame()
+{
+  ProcessEvents();
+  FollowGraphicsSize();
+  // Asked once per frame, whether or not a frame is due for other reasons.
+  const bool dirty = mGraphics.IsDirty();
+  if (!dirty && !mNeedsFrame) return false;
+  const bool drawn = mWindow->WithContext([this] {
+    mGraphics.Draw();
+    mWindow->SwapBuffers();
+  });
+  if (drawn) mNeedsFrame = false;
+  return drawn;
+}
+
+void X11Editor::FollowGraphicsSize()
+{
+  const int width = mGraphics.WindowWidth(), height = mGraphics.WindowHeight();
+  if (width == mWindow->Width() && height == mWindow->Height()) return;
+  mWindow->SetSize(width, height);
+  mNeedsFrame = true;
+}
+
+}  // namespace iplug::window

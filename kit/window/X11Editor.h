@@ -1,0 +1,43 @@
+#pragma once
+// An open editor in an X11 window: the graphics opened in the window's GL context, input from the window's events,
+// and frames drawn when the graphics is dirty. The graphics decides the size; the window follows it.
+#include <memory>
+#include <string>
+
+#include "X11EventTranslator.h"
+#include "X11GLWindow.h"
+#include "kit/graphics/IGraphics.h"
+
+namespace iplug::window {
+
+class X11Editor {
+public:
+  // A window of the graphics' pixel size (a child of parent, or top-level when parent is 0), unmapped, with the
+  // graphics opened in it. Null with the reason in error. The graphics must outlive the editor.
+  static std::unique_ptr<X11Editor> Open(igraphics::IGraphics& graphics, XWindowId parent, std::string& error);
+  // Closes the graphics in its own context, then the window.
+  ~X11Editor();
+  X11Editor(const X11Editor&) = delete;
+  X11Editor& operator=(const X11Editor&) = delete;
+
+  X11GLWindow& Window() { return *mWindow; }
+  igraphics::IGraphics& Graphics() { return mGraphics; }
+
+  // Reads every queued event; input goes to the graphics.
+  void ProcessEvents();
+  // Events, then a frame when the graphics is dirty or the window was exposed or resized; true when one was drawn.
+  bool RunFrame();
+  // Makes the window the graphics' pixel size.
+  void FollowGraphicsSize();
+
+private:
+  X11Editor(igraphics::IGraphics& graphics, std::unique_ptr<X11GLWindow> window);
+  void OnEvent(const _XEvent& event);
+
+  igraphics::IGraphics& mGraphics;
+  std::unique_ptr<X11GLWindow> mWindow;
+  X11EventTranslator mInput;
+  bool mNeedsFrame = true;
+};
+
+}  // namespace iplug::window

@@ -1,0 +1,190 @@
+#include "X11EmbeddedEditor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/graphics/ICornerResizerControl.h"
+
+namespace iplug::window {
+
+namespace {
+
+// Holds a flag up for the life of a scope, also when the host or the product throws.
+class RaisedFlag {
+public:
+  explicit RaisedFlag(bool& flag) : mFlag(flag) { mFlag = true; }
+  ~RaisedFlag() { mFlag = false; }
+  RaisedFlag(const RaisedFlag&) = delete;
+  RaisedFlag& operator=(const RaisedFlag&) = delete;
+
+private:
+  bool& mFlag;
+};
+
+// The scale at which a width x height editor fills at most w x h pixels as fully as it can. Of the scales that give
+// the same pixel sizes it takes one that makes a side exact (1.5 for 300 x 180 of 200 x 120), so that the sizes it
+// gives fit again to the same scale.
+double FillingScale(int w, int h, int width, int height)
+{
+  const double top = std::min((w + 0.499) / width, (h + 0.499) / height);
+  const double pw = std::floor(width * top + 0.5), ph = std::floor(height * top + 0.5);
+  const double bottom = std::max((pw - 0.5) / width, (ph - 0.5) / height);
+  for (const double exact : {pw / width, ph / height})
+    if (exact >= bottom && exact <= top) return exact;
+  return (bottom + top) / 2.0;
+}
+
+}  // namespace
+
+std::unique_ptr<X11EmbeddedEditor> X11EmbeddedEditor::Create(Plugin& plugin, HostResizeRequest requestResize)
+{
+  std::unique_ptr<igraphics::IGraphics> graphics = igraphics::CreateEditorGraphics(plugin);
+  if (!graphics) return nullptr;
+  // Not open yet and without a resize handler, so this only takes the remembered size and scale.
+  if (plugin.GetEditorWidth() > 0 && plugin.GetEditorHeight() > 0)
+    graphics->Resize(plugin.GetEditorWidth(), plugin.GetEditorHeight(), plugin.GetEditorScale());
+  return std::unique_ptr<X11EmbeddedEditor>(
+    new X11EmbeddedEditor(plugin, std::move(graphics), std::move(requestResize)));
+}
+
+X11EmbeddedEditor::X11EmbeddedEditor(Plugin& plugin, std::unique_ptr<igraphics::IGraphics> graphics,
+                                     HostResizeRequest request)
+    : mPlugin(plugin), mGraphics(std::move(graphics)), mRequestResize(std::move(request))
+{
+  mGraphics->SetWindowResizeHandler([this](int width, int height) { return OnGraphicsResize(width, height); });
+}
+
+X11EmbeddedEditor::~X11EmbeddedEditor() { Detach(); }
+
+// ---- Size ----------------------------------------------------------------------------------------------------------
+
+bool X11EmbeddedEditor::CanResize() const { return mPlugin.GetConfig().hostResize; }
+
+bool X11EmbeddedEditor::KeepsAspectRatio() const
+{
+  const igraphics::ICornerResizerControl* resizer = mGraphics->GetCornerResizer();
+  const bool sizeMode = resizer && resizer->GetMode() == igraphics::EUIResizerMode::Size;
+  return !sizeMode && !mGraphics->GetLayoutOnResize();
+}
+
+void X11EmbeddedEditor::ClampToPluginLimits(int& width, int& height) const
+{
+  const Config& c = mPlugin.GetConfig();
+  if (c.minWidth > 0) width = std::max(width, c.minWidth);
+  if (c.maxWidth > 0) width = std::min(width, c.maxWidth);
+  if (c.minHeight > 0) height = std::max(height, c.minHeight);
+  if (c.maxHeight > 0) height = std::min(height, c.maxHeight);
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+}
+
+X11EmbeddedEditor::Fit X11EmbeddedEditor::FitToPixels(int width, int height) const
+{
+  const igraphics::IGraphics& g = *mGraphics;
+  if (!CanResize()) return {g.Width(), g.Height(), g.GetDrawScale()};
+  ClampToPluginLimits(width, height);
+  if (KeepsAspectRatio()) {
+    const double scale = FillingScale(width, height, g.Width(), g.Height());
+    return {g.Width(), g.Height(), std::clamp(float(scale), g.GetMinScale(), g.GetMaxScale())};
+  }
+  const double scale = g.GetDrawScale();
+  return {std::max(1, int(std::floor((width + 0.499) / scale))),
+          std::max(1, int(std::floor((height + 0.499) / scale))), g.GetDrawScale()};
+}
+
+void X11EmbeddedEditor::AdjustSize(int& width, int& height) const
+{
+  const Fit fit = FitToPixels(width, height);
+  width = int(float(fit.width) * fit.scale + 0.5f);
+  height = int(float(fit.height) * fit.scale + 0.5f);
+}
+
+void X11EmbeddedEditor::SetSizeFromHost(int width, int height)
+{
+  if (mAskingHost) {
+    // The host answers our own request from inside it; the graphics commits its size when the request returns.
+    mDeferredHostSize.emplace(width, height);
+    return;
+  }
+  const Fit fit = FitToPixels(width, height);
+  {
+    const RaisedFlag applying(mApplyingHostSize);
+    mGraphics->Resize(fit.width, fit.height, fit.scale);
+  }
+  if (mEditor) mEditor->FollowGraphicsSize();
+}
+
+bool X11EmbeddedEditor::RequestResize(int width, int height)
+{
+  ClampToPluginLimits(width, height);
+  if (!mRequestResize || mAskingHost || !mRequestResize(width, height)) return false;
+  // A host may agree without sizing the editor itself.
+  SetSizeFromHost(width, height);
+  return true;
+}
+
+bool X11EmbeddedEditor::OnGraphicsResize(int width, int height)
+{
+  if (mApplyingHostSize) return true;
+  int limitedWidth = width, limitedHeight = height;
+  ClampToPluginLimits(limitedWidth, limitedHeight);
+  // A size outside the limits never reaches the host: the graphics keeps the size it has.
+  if (limitedWidth != width || limitedHeight != height || !mRequestResize || mAskingHost) return false;
+  bool agreed = false;
+  {
+    const RaisedFlag asking(mAskingHost);
+    agreed = mRequestResize(width, height);
+  }
+  if (mDeferredHostSize && *mDeferredHostSize == std::make_pair(width, height)) mDeferredHostSize.reset();
+  return agreed;
+}
+
+// ---- Window --------------------------------------------------------------------------------------------------------
+
+bool X11EmbeddedEditor::Attach(XWindowId parent, std::string& error)
+{
+  Detach();
+  if (parent == 0) {
+    error = "the host gave no parent window";
+    return false;
+  }
+  mEditor = X11Editor::Open(*mGraphics, parent, error);
+  if (!mEditor) return false;
+  mEditor->Window().SetVisible(true);
+  return true;
+}
+
+void X11EmbeddedEditor::Detach()
+{
+  mEditor.reset();
+  mDeferredHostSize.reset();
+}
+
+void X11EmbeddedEditor::SetVisible(bool visible)
+{
+  if (mEditor) mEditor->Window().SetVisible(visible);
+}
+
+int X11EmbeddedEditor::ConnectionFd() const { return mEditor ? mEditor->Window().ConnectionFd() : -1; }
+
+XWindowId X11EmbeddedEditor::WindowId() const { return mEditor ? mEditor->Window().Id() : 0; }
+
+int X11EmbeddedEditor::FrameIntervalMs() const { return std::max(1, 1000 / std::max(1, mGraphics->FPS())); }
+
+void X11EmbeddedEditor::OnConnectionReadable()
+{
+  if (mEditor) mEditor->ProcessEvents();
+}
+
+bool X11EmbeddedEditor::OnFrameTimer()
+{
+  if (!mEditor) return false;
+  if (mDeferredHostSize) {
+    const auto [width, height] = *mDeferredHostSize;
+    mDeferredHostSize.reset();
+    if (width != Width() || height != Height()) SetSizeFromHost(width, height);
+  }
+  return mEditor->RunFrame();
+}
+
+}  // namespace iplug::window

@@ -1,0 +1,82 @@
+#pragma once
+// A plug-in's editor as a host embeds it, shared by the VST3 view and the CLAP gui extension. The graphics is made
+// at once (hosts ask for the size before they give a window), opened in a child of the host's X11 window on Attach,
+// and sized by negotiation: sizes from the host are fitted to the editor's limits (and to its aspect ratio when the
+// editor scales as a whole), and sizes the editor wants go to the host first. Sizes here are in pixels.
+// Main thread only; the caller drives the frames from the host's timer and the events from the X connection's fd.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "X11Editor.h"
+#include "kit/core/Plugin.h"
+#include "kit/graphics/IGraphics.h"
+
+namespace iplug::window {
+
+class X11EmbeddedEditor {
+public:
+  // Asks the host to give the editor this size; true when it agreed.
+  using HostResizeRequest = std::function<bool(int width, int height)>;
+
+  // Null when the plug-in has no editor. The editor opens at the size the plug-in remembers.
+  static std::unique_ptr<X11EmbeddedEditor> Create(Plugin& plugin, HostResizeRequest requestResize);
+  ~X11EmbeddedEditor();
+  X11EmbeddedEditor(const X11EmbeddedEditor&) = delete;
+  X11EmbeddedEditor& operator=(const X11EmbeddedEditor&) = delete;
+
+  // ---- Size ---------------------------------------------------------------------------------------------------------
+  int Width() const { return mGraphics->WindowWidth(); }
+  int Height() const { return mGraphics->WindowHeight(); }
+  bool CanResize() const;
+  // True when the editor scales as a whole, so only sizes of its aspect ratio (Width() : Height()) fit it.
+  bool KeepsAspectRatio() const;
+  // Changes width and height to the nearest size the editor takes.
+  void AdjustSize(int& width, int& height) const;
+  // The host sized the editor's area: the editor takes the nearest size it can.
+  void SetSizeFromHost(int width, int height);
+  // The plug-in asks for a size (Plugin::EditorResize through the wrapper's bridge); true when the host agreed.
+  bool RequestResize(int width, int height);
+
+  // ---- Window -------------------------------------------------------------------------------------------------------
+  // Opens the editor, mapped, in a child of parent; an editor attached elsewhere moves. False with a reason.
+  bool Attach(XWindowId parent, std::string& error);
+  void Detach();
+  bool IsAttached() const { return mEditor != nullptr; }
+  void SetVisible(bool visible);
+  // The X connection to watch for input while attached, else -1.
+  int ConnectionFd() const;
+  // The window's id while attached, else 0.
+  XWindowId WindowId() const;
+  // The interval of the frame timer the host should run, from the editor's frame rate.
+  int FrameIntervalMs() const;
+  // The X connection has data: input goes to the editor.
+  void OnConnectionReadable();
+  // One tick of the frame timer; true when a frame was drawn.
+  bool OnFrameTimer();
+
+  igraphics::IGraphics& Graphics() { return *mGraphics; }
+
+private:
+  struct Fit {
+    int width, height;
+    float scale;
+  };
+  X11EmbeddedEditor(Plugin& plugin, std::unique_ptr<igraphics::IGraphics> graphics, HostResizeRequest request);
+  Fit FitToPixels(int width, int height) const;
+  void ClampToPluginLimits(int& width, int& height) const;
+  bool OnGraphicsResize(int width, int height);
+
+  Plugin& mPlugin;
+  std::unique_ptr<igraphics::IGraphics> mGraphics;
+  std::unique_ptr<X11Editor> mEditor;
+  HostResizeRequest mRequestResize;
+  bool mApplyingHostSize = false;  // the graphics resizes because the host said so: no need to ask it
+  bool mAskingHost = false;        // a request of the graphics is with the host
+  // A size the host set while it was being asked; the next frame applies it.
+  std::optional<std::pair<int, int>> mDeferredHostSize;
+};
+
+}  // namespace iplug::window

@@ -1,0 +1,301 @@
+#include "X11GLWindow.h"
+
+#include <GL/glx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace iplug::window {
+
+namespace {
+
+// Xlib's default error handler ends the process, and a host must never die of our requests (a parent the host has
+// already destroyed, a focus change on a window being unmapped). While any of our windows exists, a handler of ours
+// counts the errors of our own connections and passes every other connection's errors to the handler it replaced.
+// Everything here runs on the main thread, as all X11 GUI code in a host does.
+struct ErrorCounter {
+  _XDisplay* display;
+  int errors;
+};
+std::vector<ErrorCounter> gOurDisplays;
+XErrorHandler gPreviousHandler = nullptr;
+
+int CountError(Display* display, XErrorEvent* event)
+{
+  for (ErrorCounter& counter : gOurDisplays) {
+    if (counter.display == display) {
+      ++counter.errors;
+      return 0;
+    }
+  }
+  return gPreviousHandler ? gPreviousHandler(display, event) : 0;
+}
+
+void WatchErrors(Display* display)
+{
+  if (gOurDisplays.empty()) gPreviousHandler = XSetErrorHandler(CountError);
+  gOurDisplays.push_back({display, 0});
+}
+
+void StopWatchingErrors(Display* display)
+{
+  std::erase_if(gOurDisplays, [display](const ErrorCounter& c) { return c.display == display; });
+  if (!gOurDisplays.empty()) return;
+  // Give the previous handler back, unless someone installed another one after ours.
+  const XErrorHandler current = XSetErrorHandler(gPreviousHandler);
+  if (current != CountError) XSetErrorHandler(current);
+  gPreviousHandler = nullptr;
+}
+
+// Errors seen on display so far, after a round trip that makes the server report every earlier request.
+int SyncedErrors(Display* display)
+{
+  XSync(display, False);
+  for (const ErrorCounter& counter : gOurDisplays)
+    if (counter.display == display) return counter.errors;
+  return 0;
+}
+
+// Lets an embedding host that speaks the XEmbed protocol know whether the window wants to be mapped.
+void SetXEmbedInfo(Display* display, Window window, bool mapped)
+{
+  const Atom info = XInternAtom(display, "_XEMBED_INFO", False);
+  const long data[2] = {0, mapped ? 1 : 0};
+  XChangeProperty(display, window, info, info, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(data), 2);
+}
+
+// Frames wait for nobody: a swap that blocked on the display's refresh would stall the host's main loop.
+void DisableSwapWait(Display* display, Window window)
+{
+  using SwapIntervalEXT = void (*)(Display*, GLXDrawable, int);
+  using SwapIntervalMESA = int (*)(unsigned);
+  if (auto ext = reinterpret_cast<SwapIntervalEXT>(
+        glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")))) {
+    const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+    if (extensions && std::string(extensions).find("GLX_EXT_swap_control") != std::string::npos) {
+      ext(display, window, 0);
+      return;
+    }
+  }
+  if (auto mesa = reinterpret_cast<SwapIntervalMESA>(
+        glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA"))))
+    mesa(0);
+}
+
+// The context current before ours (a host's own, perhaps), to give back after drawing.
+struct CurrentContext {
+  Display* display = glXGetCurrentDisplay();
+  GLXDrawable draw = glXGetCurrentDrawable();
+  GLXDrawable read = glXGetCurrentReadDrawable();
+  GLXContext context = glXGetCurrentContext();
+
+  void Restore(Display* ours) const
+  {
+    if (context && display) glXMakeContextCurrent(display, draw, read, context);
+    else glXMakeCurrent(ours, None, nullptr);
+  }
+};
+
+constexpr long kEventMask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask |
+                            FocusChangeMask;
+
+}  // namespace
+
+std::unique_ptr<X11GLWindow> X11GLWindow::Create(XWindowId parent, int width, int height, std::string& error)
+{
+  std::unique_ptr<X11GLWindow> window(new X11GLWindow());
+  if (!window->Setup(parent, std::max(width, 1), std::max(height, 1), error)) return nullptr;
+  return window;
+}
+
+bool X11GLWindow::Setup(XWindowId parent, int width, int height, std::string& error)
+{
+  mDisplay = XOpenDisplay(nullptr);
+  if (!mDisplay) {
+    error = "cannot connect to the X server";
+    return false;
+  }
+  WatchErrors(mDisplay);
+  const int errorsBefore = SyncedErrors(mDisplay);
+
+  int screen = DefaultScreen(mDisplay);
+  if (parent != 0) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(mDisplay, parent, &attributes) || SyncedErrors(mDisplay) != errorsBefore) {
+      error = "the host's parent is not a window on this X display";
+      return false;
+    }
+    screen = XScreenNumberOfScreen(attributes.screen);
+  }
+
+  int glxMajor = 0, glxMinor = 0;
+  if (!glXQueryVersion(mDisplay, &glxMajor, &glxMinor) || glxMajor < 1 || (glxMajor == 1 && glxMinor < 3)) {
+    error = "the X server offers no GLX 1.3";
+    return false;
+  }
+  // NanoVG fills shapes through the stencil buffer.
+  const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
+                            GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
+                            GLX_STENCIL_SIZE, 8, None};
+  int count = 0;
+  GLXFBConfig* configs = glXChooseFBConfig(mDisplay, screen, attributes, &count);
+  if (!configs || count < 1) {
+    if (configs) XFree(configs);
+    error = "no GLX configuration with RGB, stencil and double buffering";
+    return false;
+  }
+  GLXFBConfig config = configs[0];
+  XFree(configs);
+  XVisualInfo* visual = glXGetVisualFromFBConfig(mDisplay, config);
+  if (!visual) {
+    error = "the GLX configuration has no X visual";
+    return false;
+  }
+
+  const Window root = RootWindow(mDisplay, screen);
+  mColormap = XCreateColormap(mDisplay, root, visual->visual, AllocNone);
+  XSetWindowAttributes set{};
+  set.colormap = mColormap;
+  set.event_mask = kEventMask;
+  set.border_pixel = 0;
+  set.background_pixmap = None;  // no flash of the default background before the first frame
+  mWindow = XCreateWindow(mDisplay, parent != 0 ? parent : root, 0, 0, unsigned(width), unsigned(height), 0,
+                          visual->depth, InputOutput, visual->visual,
+                          CWColormap | CWEventMask | CWBorderPixel | CWBackPixmap, &set);
+  XFree(visual);
+  if (SyncedErrors(mDisplay) != errorsBefore) {
+    mWindow = 0;  // the server refused it; there is nothing to destroy
+    error = "cannot create the X11 window";
+    return false;
+  }
+  mWidth = width;
+  mHeight = height;
+
+  if (parent != 0) {
+    SetXEmbedInfo(mDisplay, mWindow, false);
+  } else {
+    Atom deleteAtom = XInternAtom(mDisplay, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(mDisplay, mWindow, &deleteAtom, 1);
+    mDeleteAtom = deleteAtom;
+  }
+
+  mContext = glXCreateNewContext(mDisplay, config, GLX_RGBA_TYPE, nullptr, True);
+  if (!mContext || SyncedErrors(mDisplay) != errorsBefore) {
+    error = "cannot create a GLX context";
+    return false;
+  }
+  if (!WithContext([this] { DisableSwapWait(mDisplay, mWindow); })) {
+    error = "cannot make the GLX context current";
+    return false;
+  }
+  return true;
+}
+
+X11GLWindow::~X11GLWindow()
+{
+  if (!mDisplay) return;
+  if (mContext) {
+    if (glXGetCurrentContext() == static_cast<GLXContext>(mContext)) glXMakeCurrent(mDisplay, None, nullptr);
+    glXDestroyContext(mDisplay, static_cast<GLXContext>(mContext));
+  }
+  // The host may have destroyed its parent, and our window with it, already: the counter swallows that error.
+  if (mWindow) XDestroyWindow(mDisplay, mWindow);
+  if (mCursor) XFreeCursor(mDisplay, mCursor);
+  if (mColormap) XFreeColormap(mDisplay, mColormap);
+  SyncedErrors(mDisplay);
+  StopWatchingErrors(mDisplay);
+  XCloseDisplay(mDisplay);
+}
+
+int X11GLWindow::ConnectionFd() const { return ConnectionNumber(mDisplay); }
+
+bool X11GLWindow::WithContext(const std::function<void()>& body)
+{
+  if (glXGetCurrentContext() == static_cast<GLXContext>(mContext)) {
+    body();
+    return true;
+  }
+  const CurrentContext previous;
+  if (!glXMakeCurrent(mDisplay, mWindow, static_cast<GLXContext>(mContext))) return false;
+  try {
+    body();
+  } catch (...) {
+    previous.Restore(mDisplay);
+    throw;
+  }
+  previous.Restore(mDisplay);
+  return true;
+}
+
+void X11GLWindow::SwapBuffers() { glXSwapBuffers(mDisplay, mWindow); }
+
+void X11GLWindow::SetSize(int width, int height)
+{
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (width == mWidth && height == mHeight) return;
+  mWidth = width;
+  mHeight = height;
+  XResizeWindow(mDisplay, mWindow, unsigned(width), unsigned(height));
+  XSync(mDisplay, False);  // the host may read the geometry as soon as we return
+}
+
+void X11GLWindow::SetVisible(bool visible)
+{
+  if (mDeleteAtom == 0) SetXEmbedInfo(mDisplay, mWindow, visible);
+  if (visible) XMapRaised(mDisplay, mWindow);
+  else XUnmapWindow(mDisplay, mWindow);
+  XSync(mDisplay, False);
+}
+
+void X11GLWindow::SetCursorShape(unsigned shape)
+{
+  if (shape == mCursorShape) return;
+  mCursorShape = shape;
+  if (mCursor) XFreeCursor(mDisplay, mCursor);
+  mCursor = shape ? XCreateFontCursor(mDisplay, shape) : 0;
+  if (mCursor) XDefineCursor(mDisplay, mWindow, mCursor);
+  else XUndefineCursor(mDisplay, mWindow);
+  XFlush(mDisplay);
+}
+
+void X11GLWindow::SetTitle(const std::string& title)
+{
+  XStoreName(mDisplay, mWindow, title.c_str());
+  const Atom utf8 = XInternAtom(mDisplay, "UTF8_STRING", False);
+  XChangeProperty(mDisplay, mWindow, XInternAtom(mDisplay, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+  XFlush(mDisplay);
+}
+
+void X11GLWindow::TakeFocus()
+{
+  XWindowAttributes attributes{};
+  // Focus on a window that is not viewable is an error; the counter keeps a late unmap harmless.
+  if (XGetWindowAttributes(mDisplay, mWindow, &attributes) && attributes.map_state == IsViewable)
+    XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
+  XFlush(mDisplay);
+}
+
+void X11GLWindow::ProcessEvents(const std::function<void(const _XEvent&)>& handler)
+{
+  while (XPending(mDisplay) > 0) {
+    XEvent event;
+    XNextEvent(mDisplay, &event);
+    if (event.type == ConfigureNotify && event.xconfigure.window == mWindow && mDeleteAtom != 0) {
+      // A window manager sizes top-level windows; a child keeps the size we gave it.
+      mWidth = event.xconfigure.width;
+      mHeight = event.xconfigure.height;
+    } else if (event.type == ClientMessage && mDeleteAtom != 0 && Atom(event.xclient.data.l[0]) == mDeleteAtom) {
+      mCloseRequested = true;
+    }
+    handler(event);
+  }
+}
+
+}  // namespace iplug::window

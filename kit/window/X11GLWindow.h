@@ -1,0 +1,63 @@
+#pragma once
+// An X11 window with a GLX context: a child of a host's window (editors inside plug-in hosts) or a top-level window
+// (standalone programs). Each window has its own connection to the X server, so the host's Xlib use and ours never
+// share an event queue. Main thread only.
+#include <functional>
+#include <memory>
+#include <string>
+
+struct _XDisplay;
+union _XEvent;
+
+namespace iplug::window {
+
+using XWindowId = unsigned long;
+
+class X11GLWindow {
+public:
+  // parent 0 makes a top-level window. The window starts unmapped. Null with the reason in error; a parent that is
+  // not a window on the display is refused without disturbing the host.
+  static std::unique_ptr<X11GLWindow> Create(XWindowId parent, int width, int height, std::string& error);
+  ~X11GLWindow();
+  X11GLWindow(const X11GLWindow&) = delete;
+  X11GLWindow& operator=(const X11GLWindow&) = delete;
+
+  _XDisplay* Display() const { return mDisplay; }
+  XWindowId Id() const { return mWindow; }
+  int ConnectionFd() const;
+  int Width() const { return mWidth; }
+  int Height() const { return mHeight; }
+
+  // Runs body with this window's context current and gives the previous context (the host's, perhaps) back after.
+  bool WithContext(const std::function<void()>& body);
+  // Shows the back buffer; call inside WithContext.
+  void SwapBuffers();
+
+  void SetSize(int width, int height);
+  void SetVisible(bool visible);
+  // A shape from X11's cursor font (XC_...), 0 for the parent's cursor.
+  void SetCursorShape(unsigned shape);
+  void SetTitle(const std::string& title);
+  // Takes the keyboard focus, as a click into the window should.
+  void TakeFocus();
+  // Hands every queued event to handler; the window's own bookkeeping (size, close requests) comes first.
+  void ProcessEvents(const std::function<void(const _XEvent&)>& handler);
+  // The window manager asked a top-level window to close.
+  bool CloseRequested() const { return mCloseRequested; }
+
+private:
+  X11GLWindow() = default;
+  bool Setup(XWindowId parent, int width, int height, std::string& error);
+
+  _XDisplay* mDisplay = nullptr;
+  XWindowId mWindow = 0;
+  XWindowId mColormap = 0;
+  XWindowId mCursor = 0;
+  unsigned mCursorShape = 0;
+  void* mContext = nullptr;
+  unsigned long mDeleteAtom = 0;
+  int mWidth = 0, mHeight = 0;
+  bool mCloseRequested = false;
+};
+
+}  // namespace iplug::window

@@ -1,0 +1,26 @@
+#pragma once
+// A test-only plug-in with a small editor, built into a VST3 bundle and a CLAP file: a dark background, one lamp
+// bound to the "Lit" parameter (green when off, red when on; a click toggles it) and a corner resizer that scales.
+#include "kit/core/Plugin.h"
+
+namespace kvtest::probe {
+
+inline constexpr int kWidth = 200, kHeight = 120;  // editor units
+inline constexpr int kFPS = 50;
+// Pixel limits of the window, and the scale range that fits them.
+inline constexpr int kMinWidth = 100, kMaxWidth = 400, kMinHeight = 60, kMaxHeight = 240;
+inline constexpr float kMinScale = 0.5f, kMaxScale = 2.f;
+// The lamp, in editor units.
+inline constexpr float kLampL = 20.f, kLampT = 20.f, kLampR = 100.f, kLampB = 60.f;
+inline constexpr unsigned char kBackground[3] = {20, 40, 60};
+inline constexpr unsigned char kLampOff[3] = {0, 200, 0};
+inline constexpr unsigned char kLampOn[3] = {200, 0, 0};
+
+enum EParams { kLit = 0, kNumParams };
+
+class EditorProbe final : public iplug::Plugin {
+public:
+  explicit EditorProbe(const iplug::InstanceInfo& info);
+};
+
+}  // namespace kvtest::probe

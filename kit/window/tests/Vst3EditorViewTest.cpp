@@ -1,0 +1,241 @@
+// The probe plug-in's VST3 bundle, its editor embedded through IPlugView as a host on X11 does it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "EditorProbePlugin.h"
+#include "X11TestDisplay.h"
+#include "kit/vst3/tests/Vst3TestHost.h"
+#include "pluginterfaces/base/smartpointer.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace kvtest::probe;
+
+// The host's frame around the view, with the run loop a Linux host offers through it.
+class Frame final : public IPlugFrame, public Linux::IRunLoop {
+public:
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+  {
+    if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+      *obj = static_cast<IPlugFrame*>(this);
+      return kResultOk;
+    }
+    if (offerRunLoop && FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) {
+      *obj = static_cast<Linux::IRunLoop*>(this);
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  KVTEST_NO_REFCOUNT
+
+  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* rect) override
+  {
+    requests.emplace_back(rect->getWidth(), rect->getHeight());
+    if (!agree) return kResultFalse;
+    view->onSize(rect);  // hosts size the view from inside the request
+    return kResultTrue;
+  }
+  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+  {
+    handlers.emplace_back(handler, fd);
+    return kResultOk;
+  }
+  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override
+  {
+    return std::erase_if(handlers, [handler](const auto& h) { return h.first == handler; }) ? kResultOk : kResultFalse;
+  }
+  tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) override
+  {
+    timers.emplace_back(handler, ms);
+    return kResultOk;
+  }
+  tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override
+  {
+    return std::erase_if(timers, [handler](const auto& t) { return t.first == handler; }) ? kResultOk : kResultFalse;
+  }
+
+  // One turn of the host's main loop: the X connection is read, then the timers fire.
+  void Turn()
+  {
+    for (const auto& [handler, fd] : std::vector(handlers)) handler->onFDIsSet(fd);
+    for (const auto& timer : std::vector(timers)) timer.first->onTimer();
+  }
+
+  bool offerRunLoop = true;
+  bool agree = true;
+  std::vector<std::pair<int, int>> requests;
+  std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
+  std::vector<std::pair<Linux::ITimerHandler*, Linux::TimerInterval>> timers;
+};
+
+class Vst3EditorViewTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    setenv("KV_FONTS_DIR", KV_FONTS_DIR, 1);
+    ASSERT_TRUE(module.Factory()) << module.Error();
+    PClassInfo info{};
+    ASSERT_EQ(module.Factory()->getClassInfo(0, &info), kResultOk);
+    FUnknown* raw = nullptr;
+    ASSERT_EQ(module.Factory()->createInstance(info.cid, IComponent::iid, reinterpret_cast<void**>(&raw)), kResultOk);
+    component = owned(static_cast<IComponent*>(raw));
+    controller = FUnknownPtr<IEditController>(component);
+    ASSERT_TRUE(controller);
+    ASSERT_EQ(component->initialize(static_cast<IHostApplication*>(&context)), kResultOk);
+    controller->setComponentHandler(&handler);
+  }
+  void TearDown() override
+  {
+    if (component) component->terminate();
+  }
+
+  static ViewRect Rect(int width, int height) { return ViewRect(0, 0, width, height); }
+  static std::pair<int, int> SizeOf(IPlugView& view)
+  {
+    ViewRect r;
+    view.getSize(&r);
+    return {r.getWidth(), r.getHeight()};
+  }
+
+  kvtest::Module module{KV_PROBE_VST3};
+  kvtest::HostContext context{false};
+  kvtest::ComponentHandler handler;
+  IPtr<IComponent> component;
+  IPtr<IEditController> controller;
+  Frame frame;
+};
+
+TEST_F(Vst3EditorViewTest, OneEditorViewForTheX11PlatformSizedWithinItsLimits)
+{
+  EXPECT_EQ(controller->createView("not-an-editor"), nullptr);
+  IPtr<IPlugView> view = owned(controller->createView(ViewType::kEditor));
+  ASSERT_TRUE(view);
+  EXPECT_EQ(controller->createView(ViewType::kEditor), nullptr) << "the plug-in has one editor at a time";
+
+  EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+  EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHWND), kResultFalse);
+  EXPECT_EQ(view->canResize(), kResultTrue);
+  EXPECT_EQ(SizeOf(*view), std::make_pair(kWidth, kHeight));
+
+  struct Case {
+    int width, height, wantWidth, wantHeight;
+  };
+  for (const Case& c : {Case{5000, 5000, kMaxWidth, kMaxHeight}, Case{10, 10, kMinWidth, kMinHeight},
+                        Case{300, 180, 300, 180}, Case{300, 400, 300, 180}}) {
+    ViewRect r = Rect(c.width, c.height);
+    EXPECT_EQ(view->checkSizeConstraint(&r), kResultTrue);
+    EXPECT_EQ(std::make_pair(r.getWidth(), r.getHeight()), std::make_pair(c.wantWidth, c.wantHeight))
+      << c.width << "x" << c.height;
+  }
+  EXPECT_EQ(view->checkSizeConstraint(nullptr), kInvalidArgument);
+  EXPECT_EQ(view->getSize(nullptr), kInvalidArgument);
+
+  view = nullptr;
+  EXPECT_TRUE(owned(controller->createView(ViewType::kEditor))) << "a released view makes room for the next";
+}
+
+TEST_F(Vst3EditorViewTest, EmbedsDrawsTakesInputAndResizesThroughTheHostsRunLoop)
+{
+  KV_NEED_X_SERVER(x);
+  IPtr<IPlugView> view = owned(controller->createView(ViewType::kEditor));
+  ASSERT_TRUE(view);
+  ASSERT_EQ(view->setFrame(&frame), kResultOk);
+  const unsigned long parent = x->MakeParent(800, 600);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  ASSERT_EQ(frame.timers.size(), 1u);
+  EXPECT_EQ(frame.timers[0].second, Linux::TimerInterval(1000 / kFPS));
+  ASSERT_EQ(frame.handlers.size(), 1u);
+  EXPECT_GE(frame.handlers[0].second, 0);
+  const unsigned long child = x->OnlyChild(parent);
+  ASSERT_NE(child, 0u);
+
+  const auto shows = [&](int px, int py, const unsigned char(&rgb)[3]) {
+    return kvtest::X11TestDisplay::Until(
+      [&] {
+        const auto p = x->Pixel(child, px, py);
+        return std::abs(p[0] - rgb[0]) <= 1 && std::abs(p[1] - rgb[1]) <= 1 && std::abs(p[2] - rgb[2]) <= 1;
+      },
+      [&] { frame.Turn(); });
+  };
+  EXPECT_TRUE(shows(int(kLampL) + 10, int(kLampT) + 10, kLampOff));
+
+  // A click on the lamp is an edit the host hears of.
+  x->Click(child, int(kLampL) + 10, int(kLampT) + 10);
+  EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return controller->getParamNormalized(kLit) == 1.0; },
+                                            [&] { frame.Turn(); }));
+  EXPECT_EQ(handler.edits, (std::vector<std::string>{"begin 0", "perform 0 1.00", "end 0"}));
+  EXPECT_TRUE(shows(int(kLampL) + 10, int(kLampT) + 10, kLampOn));
+
+  // The host sizes the view.
+  ViewRect r = Rect(300, 180);
+  EXPECT_EQ(view->onSize(&r), kResultOk);
+  EXPECT_EQ(SizeOf(*view), std::make_pair(300, 180));
+  EXPECT_EQ(x->Size(child), (std::array<int, 2>{300, 180}));
+
+  // Dragging the corner asks the host through the frame; a refusal keeps the size.
+  frame.agree = false;
+  x->Drag(child, {295, 175}, {360, 216});
+  for (int i = 0; i < 5; ++i) frame.Turn();
+  ASSERT_FALSE(frame.requests.empty());
+  EXPECT_EQ(frame.requests.back(), std::make_pair(360, 216));
+  EXPECT_EQ(SizeOf(*view), std::make_pair(300, 180));
+
+  frame.agree = true;
+  frame.requests.clear();
+  x->Drag(child, {295, 175}, {1000, 1000});  // far past the limits: the editor stops at its largest size
+  for (int i = 0; i < 5; ++i) frame.Turn();
+  for (const auto& [w, h] : frame.requests) {
+    EXPECT_LE(w, kMaxWidth);
+    EXPECT_LE(h, kMaxHeight);
+  }
+  EXPECT_EQ(SizeOf(*view), std::make_pair(kMaxWidth, kMaxHeight));
+  EXPECT_EQ(x->Size(child), (std::array<int, 2>{kMaxWidth, kMaxHeight}));
+  x->Drag(child, {kMaxWidth - 10, kMaxHeight - 10}, {360, 216});
+  for (int i = 0; i < 5; ++i) frame.Turn();
+  ASSERT_FALSE(frame.requests.empty());
+  EXPECT_EQ(frame.requests.back(), std::make_pair(360, 216));
+  EXPECT_EQ(SizeOf(*view), std::make_pair(360, 216));
+  EXPECT_EQ(x->Size(child), (std::array<int, 2>{360, 216}));
+
+  EXPECT_EQ(view->removed(), kResultOk);
+  EXPECT_TRUE(frame.timers.empty());
+  EXPECT_TRUE(frame.handlers.empty());
+  EXPECT_EQ(x->OnlyChild(parent), 0u);
+  x->DestroyWindow(parent);
+}
+
+TEST_F(Vst3EditorViewTest, RefusesToAttachWithoutARunLoopOrWithABadParent)
+{
+  KV_NEED_X_SERVER(x);
+  IPtr<IPlugView> view = owned(controller->createView(ViewType::kEditor));
+  ASSERT_TRUE(view);
+  const unsigned long parent = x->MakeParent(800, 600);
+  frame.offerRunLoop = false;
+  view->setFrame(&frame);
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultFalse);
+  EXPECT_EQ(x->OnlyChild(parent), 0u);
+
+  frame.offerRunLoop = true;
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeHWND), kInvalidArgument);
+  EXPECT_EQ(view->attached(nullptr, kPlatformTypeX11EmbedWindowID), kInvalidArgument);
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(0x7ffffff0ul), kPlatformTypeX11EmbedWindowID), kResultFalse);
+  EXPECT_TRUE(frame.timers.empty());
+
+  // Released while attached: the view detaches itself.
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  view = nullptr;
+  EXPECT_TRUE(frame.timers.empty());
+  EXPECT_EQ(x->OnlyChild(parent), 0u);
+  x->DestroyWindow(parent);
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// The host-embedded editor: size negotiation (no server needed) and the window in a parent, under a private Xvfb.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "EditorProbePlugin.h"
+#include "X11TestDisplay.h"
+#include "kit/window/X11EmbeddedEditor.h"
+
+namespace {
+
+using namespace kvtest::probe;
+using iplug::window::X11EmbeddedEditor;
+
+class EmbeddedEditorTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    setenv("KV_FONTS_DIR", KV_FONTS_DIR, 1);
+    editor = X11EmbeddedEditor::Create(plugin, [this](int w, int h) {
+      asked.emplace_back(w, h);
+      if (onAsk) onAsk(w, h);
+      return hostAgrees;
+    });
+    ASSERT_TRUE(editor);
+  }
+
+  // Runs frames until the pixel at (x, y) of the editor's window has the colour.
+  bool ShowsColour(kvtest::X11TestDisplay& x, int px, int py, const unsigned char (&rgb)[3])
+  {
+    return kvtest::X11TestDisplay::Until(
+      [&] {
+        const auto p = x.Pixel(editor->WindowId(), px, py);
+        return std::abs(p[0] - rgb[0]) <= 1 && std::abs(p[1] - rgb[1]) <= 1 && std::abs(p[2] - rgb[2]) <= 1;
+      },
+      [&] { editor->OnFrameTimer(); });
+  }
+
+  EditorProbe plugin{iplug::InstanceInfo{}};
+  std::unique_ptr<X11EmbeddedEditor> editor;
+  std::vector<std::pair<int, int>> asked;
+  bool hostAgrees = true;
+  std::function<void(int, int)> onAsk;
+};
+
+TEST_F(EmbeddedEditorTest, AdjustedSizesStayWithinTheLimitsAndKeepTheAspectRatio)
+{
+  EXPECT_EQ(editor->Width(), kWidth);
+  EXPECT_EQ(editor->Height(), kHeight);
+  EXPECT_TRUE(editor->CanResize());
+  EXPECT_TRUE(editor->KeepsAspectRatio());
+  const std::pair<int, int> proposals[] = {{200, 120}, {400, 240}, {5000, 5000}, {1, 1},    {0, -3},
+                                           {300, 120}, {150, 900}, {333, 222},   {401, 241}};
+  for (const auto& [w, h] : proposals) {
+    int width = w, height = h;
+    editor->AdjustSize(width, height);
+    SCOPED_TRACE(testing::Message() << w << "x" << h << " -> " << width << "x" << height);
+    EXPECT_GE(width, kMinWidth);
+    EXPECT_LE(width, kMaxWidth);
+    EXPECT_GE(height, kMinHeight);
+    EXPECT_LE(height, kMaxHeight);
+    EXPECT_NEAR(double(width) / height, double(kWidth) / kHeight, 0.02);
+    // What the host then sets is what the editor takes.
+    editor->SetSizeFromHost(width, height);
+    EXPECT_EQ(editor->Width(), width);
+    EXPECT_EQ(editor->Height(), height);
+  }
+  EXPECT_TRUE(asked.empty()) << "sizes from the host are never asked back";
+}
+
+TEST_F(EmbeddedEditorTest, AHostSizeScalesTheEditorAndIsRemembered)
+{
+  editor->SetSizeFromHost(300, 180);
+  EXPECT_EQ(editor->Width(), 300);
+  EXPECT_EQ(editor->Height(), 180);
+  EXPECT_FLOAT_EQ(editor->Graphics().GetDrawScale(), 1.5f);
+  EXPECT_EQ(editor->Graphics().Width(), kWidth);
+  EXPECT_FLOAT_EQ(plugin.GetEditorScale(), 1.5f);
+
+  // The next editor opens at the remembered size.
+  auto again = X11EmbeddedEditor::Create(plugin, nullptr);
+  EXPECT_EQ(again->Width(), 300);
+  EXPECT_EQ(again->Height(), 180);
+}
+
+TEST_F(EmbeddedEditorTest, TheEditorsOwnResizesGoToTheHostFirst)
+{
+  hostAgrees = false;
+  EXPECT_FALSE(editor->Graphics().Resize(kWidth, kHeight, 1.5f));
+  EXPECT_EQ(editor->Width(), kWidth);
+
+  hostAgrees = true;
+  EXPECT_TRUE(editor->Graphics().Resize(kWidth, kHeight, 1.5f));
+  EXPECT_EQ(editor->Width(), 300);
+  // Beyond the pixel limits the host is not even asked.
+  EXPECT_FALSE(editor->Graphics().Resize(kWidth, kHeight, 3.f));
+  EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{300, 180}, {300, 180}}));
+  EXPECT_EQ(editor->Width(), 300);
+}
+
+TEST_F(EmbeddedEditorTest, APlugInRequestIsClampedAndAppliedOnceTheHostAgrees)
+{
+  hostAgrees = false;
+  EXPECT_FALSE(editor->RequestResize(300, 180));
+  EXPECT_EQ(editor->Width(), kWidth);
+  hostAgrees = true;
+  EXPECT_TRUE(editor->RequestResize(1000, 600));  // a host may agree without sizing the editor itself
+  EXPECT_EQ(asked.back(), std::make_pair(kMaxWidth, kMaxHeight));
+  EXPECT_EQ(editor->Width(), kMaxWidth);
+  EXPECT_EQ(editor->Height(), kMaxHeight);
+}
+
+TEST_F(EmbeddedEditorTest, OpensInTheParentDrawsAndTakesClicks)
+{
+  KV_NEED_X_SERVER(x);
+  const unsigned long parent = x->MakeParent(640, 480);
+  std::string error;
+  ASSERT_TRUE(editor->Attach(parent, error)) << error;
+  ASSERT_EQ(x->OnlyChild(parent), editor->WindowId());
+  EXPECT_EQ(x->Size(editor->WindowId()), (std::array<int, 2>{kWidth, kHeight}));
+  EXPECT_GE(editor->ConnectionFd(), 0);
+  EXPECT_EQ(editor->FrameIntervalMs(), 1000 / kFPS);
+
+  const int lampX = int(kLampL) + 10, lampY = int(kLampT) + 10;
+  EXPECT_TRUE(ShowsColour(*x, lampX, lampY, kLampOff));
+  EXPECT_TRUE(ShowsColour(*x, 150, 100, kBackground));
+
+  x->Click(editor->WindowId(), lampX, lampY);
+  EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return plugin.GetParam(kLit)->Bool(); },
+                                            [&] { editor->OnConnectionReadable(); }));
+  EXPECT_TRUE(ShowsColour(*x, lampX, lampY, kLampOn));
+
+  // A size from the host resizes the window and scales the drawing.
+  editor->SetSizeFromHost(400, 240);
+  EXPECT_EQ(x->Size(editor->WindowId()), (std::array<int, 2>{400, 240}));
+  EXPECT_TRUE(ShowsColour(*x, lampX * 2, lampY * 2, kLampOn));
+
+  editor->Detach();
+  EXPECT_EQ(x->OnlyChild(parent), 0u);
+  EXPECT_EQ(plugin.GetEditor(), nullptr);
+  x->DestroyWindow(parent);
+}
+
+TEST_F(EmbeddedEditorTest, AHostAnsweringFromInsideItsRequestGetsItsSizeOnTheNextFrame)
+{
+  KV_NEED_X_SERVER(x);
+  const unsigned long parent = x->MakeParent(640, 480);
+  std::string error;
+  ASSERT_TRUE(editor->Attach(parent, error)) << error;
+  // The host sizes the view to something else while it is being asked, as VST3 hosts do from resizeView.
+  onAsk = [this](int, int) { editor->SetSizeFromHost(250, 150); };
+  EXPECT_TRUE(editor->Graphics().Resize(kWidth, kHeight, 1.5f));
+  EXPECT_EQ(editor->Width(), 300);
+  editor->OnFrameTimer();
+  EXPECT_EQ(editor->Width(), 250);
+  EXPECT_EQ(editor->Height(), 150);
+  EXPECT_EQ(x->Size(editor->WindowId()), (std::array<int, 2>{250, 150}));
+  editor->Detach();
+  x->DestroyWindow(parent);
+}
+
+TEST_F(EmbeddedEditorTest, ABadOrVanishedParentNeverTakesTheProcessDown)
+{
+  KV_NEED_X_SERVER(x);
+  std::string error;
+  EXPECT_FALSE(editor->Attach(0, error));
+  EXPECT_FALSE(editor->Attach(0x7ffffff0ul, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(editor->IsAttached());
+
+  // The host destroys its window before it detaches the editor.
+  const unsigned long parent = x->MakeParent(640, 480);
+  ASSERT_TRUE(editor->Attach(parent, error)) << error;
+  editor->OnFrameTimer();
+  x->DestroyWindow(parent);
+  editor->OnFrameTimer();
+  editor->Detach();
+  EXPECT_FALSE(editor->IsAttached());
+
+  // And the editor opens again afterwards.
+  const unsigned long second = x->MakeParent(640, 480);
+  ASSERT_TRUE(editor->Attach(second, error)) << error;
+  EXPECT_TRUE(ShowsColour(*x, int(kLampL) + 5, int(kLampT) + 5, kLampOff));
+  editor->Detach();
+  x->DestroyWindow(second);
+}
+
+}  // namespace

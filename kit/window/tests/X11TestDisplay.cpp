@@ -1,0 +1,194 @@
+#include "X11TestDisplay.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+extern char** environ;
+
+namespace kvtest {
+
+X11TestDisplay* X11TestDisplay::Get(std::string& why)
+{
+  static std::unique_ptr<X11TestDisplay> server;
+  static std::string failure;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    std::unique_ptr<X11TestDisplay> candidate(new X11TestDisplay());
+    if (candidate->Start(failure)) server = std::move(candidate);
+  }
+  why = failure;
+  return server.get();
+}
+
+bool X11TestDisplay::Start(std::string& why)
+{
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) {
+    why = "no pipe";
+    return false;
+  }
+  const std::string fdText = std::to_string(pipeFds[1]);
+  const char* argv[] = {"Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                        nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (spawned != 0) {
+    close(pipeFds[0]);
+    why = "Xvfb cannot be started";
+    return false;
+  }
+  mServerPid = pid;
+
+  // Xvfb writes its display number once it accepts connections.
+  std::string number;
+  pollfd p{pipeFds[0], POLLIN, 0};
+  char c = 0;
+  while (poll(&p, 1, 20000) > 0 && read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(pipeFds[0]);
+  if (number.empty()) {
+    why = "Xvfb did not report a display";
+    return false;
+  }
+  const std::string name = ":" + number;
+  setenv("DISPLAY", name.c_str(), 1);
+  mDisplay = XOpenDisplay(name.c_str());
+  if (!mDisplay) {
+    why = "cannot connect to Xvfb on " + name;
+    return false;
+  }
+  return true;
+}
+
+X11TestDisplay::~X11TestDisplay()
+{
+  if (mDisplay) XCloseDisplay(mDisplay);
+  if (mServerPid > 0) {
+    kill(mServerPid, SIGTERM);
+    waitpid(mServerPid, nullptr, 0);
+  }
+}
+
+unsigned long X11TestDisplay::MakeParent(int width, int height)
+{
+  const int screen = DefaultScreen(mDisplay);
+  const Window window = XCreateSimpleWindow(mDisplay, RootWindow(mDisplay, screen), 0, 0, unsigned(width),
+                                            unsigned(height), 0, 0, WhitePixel(mDisplay, screen));
+  XMapWindow(mDisplay, window);
+  XSync(mDisplay, False);
+  return window;
+}
+
+void X11TestDisplay::DestroyWindow(unsigned long window)
+{
+  XDestroyWindow(mDisplay, window);
+  XSync(mDisplay, False);
+}
+
+unsigned long X11TestDisplay::OnlyChild(unsigned long parent)
+{
+  XSync(mDisplay, False);
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(mDisplay, parent, &root, &up, &children, &count)) return 0;
+  const Window child = count == 1 ? children[0] : 0;
+  if (children) XFree(children);
+  return child;
+}
+
+std::array<int, 2> X11TestDisplay::Size(unsigned long window)
+{
+  XSync(mDisplay, False);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(mDisplay, window, &attributes)) return {0, 0};
+  return {attributes.width, attributes.height};
+}
+
+std::array<uint8_t, 3> X11TestDisplay::Pixel(unsigned long window, int x, int y)
+{
+  XSync(mDisplay, False);
+  XImage* image = XGetImage(mDisplay, window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return {0, 0, 0};
+  const unsigned long pixel = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)};
+}
+
+namespace {
+
+void SendButton(Display* display, Window window, int type, unsigned button, int x, int y, unsigned long time)
+{
+  XEvent event{};
+  XButtonEvent& b = event.xbutton;
+  b.type = type;
+  b.display = display;
+  b.window = window;
+  b.root = DefaultRootWindow(display);
+  b.x = x;
+  b.y = y;
+  b.button = button;
+  b.time = time;
+  b.same_screen = True;
+  b.state = type == ButtonRelease ? (button == 1 ? Button1Mask : Button3Mask) : 0;
+  XSendEvent(display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+}
+
+}  // namespace
+
+void X11TestDisplay::Click(unsigned long window, int x, int y, unsigned button)
+{
+  const unsigned long time = NextGestureTime();
+  SendButton(mDisplay, window, ButtonPress, button, x, y, time);
+  SendButton(mDisplay, window, ButtonRelease, button, x, y, time + 10);
+  XSync(mDisplay, False);
+}
+
+void X11TestDisplay::Drag(unsigned long window, std::array<int, 2> from, std::array<int, 2> to)
+{
+  const unsigned long time = NextGestureTime();
+  SendButton(mDisplay, window, ButtonPress, 1, from[0], from[1], time);
+  XEvent event{};
+  XMotionEvent& m = event.xmotion;
+  m.type = MotionNotify;
+  m.display = mDisplay;
+  m.window = window;
+  m.root = DefaultRootWindow(mDisplay);
+  m.x = to[0];
+  m.y = to[1];
+  m.state = Button1Mask;
+  m.time = time + 10;
+  m.same_screen = True;
+  XSendEvent(mDisplay, window, False, PointerMotionMask, &event);
+  SendButton(mDisplay, window, ButtonRelease, 1, to[0], to[1], time + 20);
+  XSync(mDisplay, False);
+}
+
+bool X11TestDisplay::Until(const std::function<bool()>& done, const std::function<void()>& step)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    step();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+}  // namespace kvtest

@@ -1,0 +1,56 @@
+#pragma once
+// A private X server for the window tests: Xvfb on a display number it picks itself, started once per test program,
+// with DISPLAY pointed at it so the code under test connects there. The test's own connection makes parent windows
+// (as a host would) and reads pixels back.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct _XDisplay;
+
+namespace kvtest {
+
+class X11TestDisplay {
+public:
+  // The running server, or null with the reason when none can be started.
+  static X11TestDisplay* Get(std::string& why);
+
+  _XDisplay* Display() const { return mDisplay; }
+  // A mapped top-level window, as a host's editor frame.
+  unsigned long MakeParent(int width, int height);
+  void DestroyWindow(unsigned long window);
+  // The one child a parent holds, 0 when it holds none or several.
+  unsigned long OnlyChild(unsigned long parent);
+  // The window's size; {0, 0} for a window that does not exist.
+  std::array<int, 2> Size(unsigned long window);
+  // RGB of one pixel of the window as the screen shows it.
+  std::array<uint8_t, 3> Pixel(unsigned long window, int x, int y);
+  // Sends a press and a release of button (1 left, 3 right) at x, y, as the server would deliver them. Each
+  // gesture is a second after the last, so none of them pairs up into a double click.
+  void Click(unsigned long window, int x, int y, unsigned button = 1);
+  // Presses the left button at from, moves with it held to to, and releases it there.
+  void Drag(unsigned long window, std::array<int, 2> from, std::array<int, 2> to);
+  // Calls step until done says so, up to a few seconds; false when it never did.
+  static bool Until(const std::function<bool()>& done, const std::function<void()>& step);
+
+  ~X11TestDisplay();
+
+private:
+  X11TestDisplay() = default;
+  bool Start(std::string& why);
+  unsigned long NextGestureTime() { return mTime += 1000; }
+  int mServerPid = -1;
+  unsigned long mTime = 0;
+  _XDisplay* mDisplay = nullptr;
+};
+
+}  // namespace kvtest
+
+// Skips the test, with the reason, when no X server can be started.
+#define KV_NEED_X_SERVER(var)                                   \
+  std::string kvNoServerReason;                                 \
+  kvtest::X11TestDisplay* var = kvtest::X11TestDisplay::Get(kvNoServerReason); \
+  if (!var) GTEST_SKIP() << "no X server: " << kvNoServerReason

@@ -1,0 +1,101 @@
+#include "SharedMemory.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace kv::platform {
+
+namespace {
+
+bool IsNameCharacter(char c)
+{
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+         c == '-';
+}
+
+// The creator sizes the object right after creating it; a second opener that comes in between sees size 0.
+constexpr int kSizeWaitRounds = 50;
+constexpr auto kSizeWaitStep = std::chrono::milliseconds(2);
+
+// An object we may use: ours, closed to everyone else, and either of the right size or still unsized.
+bool AcceptableObject(int fd, size_t size, struct stat& st)
+{
+  if (fstat(fd, &st) != 0) return false;
+  if (st.st_uid != geteuid()) return false;
+  if ((st.st_mode & 077) != 0) return false;
+  return st.st_size == 0 || size_t(st.st_size) == size;
+}
+
+int OpenExisting(const std::string& objectName, size_t size)
+{
+  const int fd = shm_open(objectName.c_str(), O_RDWR, 0);
+  if (fd < 0) return -1;
+  struct stat st {};
+  for (int round = 0; round < kSizeWaitRounds; ++round) {
+    if (!AcceptableObject(fd, size, st)) break;
+    if (size_t(st.st_size) == size) return fd;
+    std::this_thread::sleep_for(kSizeWaitStep);
+  }
+  // Still unsized after the wait: the creator died before sizing it. Sizing it here is harmless, since an object of
+  // size 0 holds no data and the size is the same for everyone.
+  if (AcceptableObject(fd, size, st) && st.st_size == 0 && ftruncate(fd, off_t(size)) == 0 &&
+      AcceptableObject(fd, size, st) && size_t(st.st_size) == size)
+    return fd;
+  close(fd);
+  errno = EACCES;
+  return -1;
+}
+
+int CreateOrOpen(const std::string& objectName, size_t size)
+{
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int fd = shm_open(objectName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0) {
+      // The umask may have taken rights away but never adds any; set the mode exactly.
+      if (fchmod(fd, 0600) == 0 && ftruncate(fd, off_t(size)) == 0) return fd;
+      close(fd);
+      shm_unlink(objectName.c_str());
+      return -1;
+    }
+    if (errno != EEXIST) return -1;
+    const int existing = OpenExisting(objectName, size);
+    if (existing >= 0) return existing;
+    // The object vanished between the two opens (removed by its owner): try creating it again.
+    if (errno != ENOENT) return -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::string SharedMemoryObjectName(const std::string& name)
+{
+  std::string out = "/";
+  for (char c : name) out += IsNameCharacter(c) ? c : '.';
+  out += ".u" + std::to_string(geteuid());
+  return out;
+}
+
+void* OpenSharedMemory(const std::string& name, size_t size)
+{
+  if (size == 0) return nullptr;
+  const std::string objectName = SharedMemoryObjectName(name);
+  const int fd = CreateOrOpen(objectName, size);
+  if (fd < 0) return nullptr;
+  void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);  // the mapping keeps the object alive
+  return view == MAP_FAILED ? nullptr : view;
+}
+
+bool RemoveSharedMemory(const std::string& name)
+{
+  return shm_unlink(SharedMemoryObjectName(name).c_str()) == 0;
+}
+
+}  // namespace kv::platform

@@ -1,0 +1,23 @@
+#pragma once
+// Named memory shared by the processes of one user, in place of a named file mapping. The object is created with
+// mode 0600 and exactly the asked size; an object of another owner, with rights for others or of another size is
+// refused rather than used.
+#include <cstddef>
+#include <string>
+
+namespace kv::platform {
+
+// The POSIX object name for a mapping name: "/" + the name with every character outside [A-Za-z0-9._-] replaced
+// by '.', then ".u<uid>" so that users never meet in one object. "Local\KVFerrowin.link.v1" for uid 1000 gives
+// "/Local.KVFerrowin.link.v1.u1000".
+std::string SharedMemoryObjectName(const std::string& name);
+
+// Opens the named block of `size` bytes, creating it filled with zeros when it does not exist yet (a creation race
+// between processes is resolved by O_EXCL). The mapping stays until the process ends. Null when the block cannot
+// be had; the caller then falls back to process memory.
+void* OpenSharedMemory(const std::string& name, size_t size);
+
+// Removes the name (mappings that exist stay valid). For tests and tools; false when there was nothing to remove.
+bool RemoveSharedMemory(const std::string& name);
+
+}  // namespace kv::platform

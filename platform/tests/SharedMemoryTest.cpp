@@ -1,0 +1,146 @@
+// The named shared memory, the wall clock and the random source.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "platform/RandomSource.h"
+#include "platform/SharedMemory.h"
+#include "platform/WallClock.h"
+
+namespace {
+
+using namespace kv::platform;
+
+constexpr size_t kSize = 3 * 4096 + 8;
+
+// A name of its own per test and process, removed afterwards.
+class SharedMemoryTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    name = std::string("Local\\KVTest.") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "." +
+           std::to_string(getpid());
+    RemoveSharedMemory(name);
+  }
+  void TearDown() override { RemoveSharedMemory(name); }
+
+  int CreateRaw(mode_t mode, off_t size)
+  {
+    const int fd = shm_open(SharedMemoryObjectName(name).c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
+    EXPECT_GE(fd, 0);
+    fchmod(fd, mode);
+    if (size > 0) {
+      EXPECT_EQ(ftruncate(fd, size), 0);
+    }
+    return fd;
+  }
+
+  std::string name;
+};
+
+TEST(SharedMemoryName, IsDerivedFromTheMappingNameAndTheUser)
+{
+  EXPECT_EQ(SharedMemoryObjectName("Local\\KVFerrowin.link.v1"),
+            "/Local.KVFerrowin.link.v1.u" + std::to_string(geteuid()));
+  EXPECT_EQ(SharedMemoryObjectName("../a/b c"), "/...a.b.c.u" + std::to_string(geteuid()));
+}
+
+TEST_F(SharedMemoryTest, CreatesZeroedPrivateObjectOfExactSize)
+{
+  auto* a = static_cast<unsigned char*>(OpenSharedMemory(name, kSize));
+  ASSERT_NE(a, nullptr);
+  for (size_t i = 0; i < kSize; ++i) ASSERT_EQ(a[i], 0) << i;
+
+  struct stat st {};
+  const int fd = shm_open(SharedMemoryObjectName(name).c_str(), O_RDONLY, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(fstat(fd, &st), 0);
+  close(fd);
+  EXPECT_EQ(size_t(st.st_size), kSize);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  munmap(a, kSize);
+}
+
+TEST_F(SharedMemoryTest, SecondOpenSeesTheSameBytes)
+{
+  auto* a = static_cast<unsigned char*>(OpenSharedMemory(name, kSize));
+  auto* b = static_cast<unsigned char*>(OpenSharedMemory(name, kSize));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  a[kSize - 1] = 0x5A;
+  EXPECT_EQ(b[kSize - 1], 0x5A);
+  munmap(a, kSize);
+  munmap(b, kSize);
+}
+
+TEST_F(SharedMemoryTest, AnotherProcessSeesTheBytes)
+{
+  auto* a = static_cast<unsigned char*>(OpenSharedMemory(name, kSize));
+  ASSERT_NE(a, nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto* b = static_cast<unsigned char*>(OpenSharedMemory(name, kSize));
+    if (b) b[100] = 77;
+    _exit(b ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(a[100], 77);
+  munmap(a, kSize);
+}
+
+// Objects that are not ours to use: open to others, of another size. The caller falls back instead.
+TEST_F(SharedMemoryTest, RefusesForeignLookingObjects)
+{
+  struct Case {
+    mode_t mode;
+    off_t size;
+  };
+  for (const Case c : {Case{0644, off_t(kSize)}, Case{0600, off_t(kSize + 8)}, Case{0600, off_t(16)}}) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.mode << std::dec << " size " << c.size);
+    const int fd = CreateRaw(c.mode, c.size);
+    EXPECT_EQ(OpenSharedMemory(name, kSize), nullptr);
+    close(fd);
+    RemoveSharedMemory(name);
+  }
+}
+
+// A creator that died between creating and sizing left an empty object: it is sized and used.
+TEST_F(SharedMemoryTest, SizesAnObjectLeftUnsized)
+{
+  const int fd = CreateRaw(0600, 0);
+  auto* a = static_cast<unsigned char*>(OpenSharedMemory(name, kSize));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a[kSize - 1], 0);
+  close(fd);
+  munmap(a, kSize);
+}
+
+TEST(WallClock, IsMillisecondsSince1970)
+{
+  const int64_t expected = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  EXPECT_NEAR(double(WallClockMs()), double(expected), 1000.0);
+}
+
+TEST(RandomSource, GivesDifferentValues)
+{
+  std::set<uint32_t> seen;
+  for (int i = 0; i < 64; ++i) seen.insert(RandomU32());
+  EXPECT_GT(seen.size(), 60u);
+}
+
+}  // namespace

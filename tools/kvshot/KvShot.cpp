@@ -1,0 +1,305 @@
+#include "KvShot.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "EventScript.h"
+#include "kvhost/HostError.h"
+#include "kvhost/TestSignal.h"
+#include "kit/core/Plugin.h"
+#include "kit/graphics/FontFolder.h"
+#include "kit/window/OffscreenEditor.h"
+
+namespace kvshot {
+
+namespace ig = iplug::igraphics;
+
+namespace {
+
+constexpr int kMaxEditorSide = 8192;
+constexpr size_t kMaxInputFileBytes = 64u << 20;
+
+const char* const kUsage =
+  "usage: kvshot <product> -o FILE.png [--rate HZ] [--size WxH] [--scale S] [--param P=V]... [--params FILE]\n"
+  "              [--state FILE] [--script 'cmd; cmd'] [--script-file FILE] [--signal SPEC [--seconds S]]";
+
+bool ReadFile(const std::string& path, std::string& out)
+{
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  if (size < 0 || size_t(size) > kMaxInputFileBytes) return false;
+  out.resize(size_t(size));
+  in.seekg(0);
+  return bool(in.read(out.data(), size));
+}
+
+bool ParseDouble(const std::string& s, double& v)
+{
+  char* end = nullptr;
+  v = std::strtod(s.c_str(), &end);
+  return !s.empty() && *end == '\0' && std::isfinite(v);
+}
+
+// Finds a parameter by index or by name.
+int FindParam(const iplug::Plugin& plugin, const std::string& key)
+{
+  char* end = nullptr;
+  const long idx = std::strtol(key.c_str(), &end, 10);
+  if (!key.empty() && *end == '\0') return idx >= 0 && idx < plugin.NParams() ? int(idx) : -1;
+  for (int i = 0; i < plugin.NParams(); ++i)
+    if (key == plugin.GetParam(i)->GetName()) return i;
+  return -1;
+}
+
+int Fail(int code, const std::string& message)
+{
+  std::fprintf(stderr, "kvshot: %s\n", message.c_str());
+  return code;
+}
+
+void Play(const ScriptEvent& e, ig::IGraphics& g, iplug::Plugin& plugin)
+{
+  using Kind = ScriptEvent::Kind;
+  switch (e.kind) {
+    case Kind::Move: g.OnMouseOver(e.x, e.y, e.mod); break;
+    case Kind::Click:
+      g.OnMouseDown(e.x, e.y, e.mod);
+      g.OnMouseUp(e.x, e.y, e.mod);
+      break;
+    case Kind::DblClick:
+      g.OnMouseDown(e.x, e.y, e.mod);
+      g.OnMouseUp(e.x, e.y, e.mod);
+      g.OnMouseDblClick(e.x, e.y, e.mod);
+      g.OnMouseUp(e.x, e.y, e.mod);
+      break;
+    case Kind::Down: g.OnMouseDown(e.x, e.y, e.mod); break;
+    case Kind::Up: g.OnMouseUp(e.x, e.y, e.mod); break;
+    case Kind::Drag: {
+      constexpr int kSteps = 8;
+      g.OnMouseDown(e.x, e.y, e.mod);
+      float px = e.x, py = e.y;
+      for (int i = 1; i <= kSteps; ++i) {
+        const float x = e.x + (e.x2 - e.x) * float(i) / kSteps, y = e.y + (e.y2 - e.y) * float(i) / kSteps;
+        g.OnMouseDrag(x, y, x - px, y - py, e.mod);
+        px = x;
+        py = y;
+      }
+      g.OnMouseUp(e.x2, e.y2, e.mod);
+      break;
+    }
+    case Kind::Wheel: g.OnMouseWheel(e.x, e.y, e.mod, e.amount); break;
+    case Kind::Key: {
+      char text[2] = {0, 0};
+      if (std::isalnum(e.vk) || e.vk == ig::kVK_SPACE) text[0] = char(e.mod.S ? e.vk : std::tolower(e.vk));
+      const ig::IKeyPress key(text, e.vk, e.mod.S, e.mod.C, e.mod.A);
+      g.OnKeyDown(0.f, 0.f, key);
+      g.OnKeyUp(0.f, 0.f, key);
+      break;
+    }
+    case Kind::Type:
+      for (size_t i = 0; i < e.text.size();) {
+        // One UTF-8 character per key.
+        size_t n = 1;
+        while (i + n < e.text.size() && (static_cast<unsigned char>(e.text[i + n]) & 0xC0) == 0x80 && n < 4) ++n;
+        const std::string ch = e.text.substr(i, n);
+        const unsigned char c = static_cast<unsigned char>(ch[0]);
+        const int vk = n == 1 && std::isalpha(c) ? std::toupper(c) : n == 1 && std::isdigit(c) ? c : 0;
+        const ig::IKeyPress key(ch.c_str(), vk);
+        g.OnKeyDown(0.f, 0.f, key);
+        g.OnKeyUp(0.f, 0.f, key);
+        i += n;
+      }
+      break;
+    case Kind::Idle:
+      for (int i = 0; i < int(e.amount); ++i) plugin.RunIdle();
+      break;
+  }
+}
+
+}  // namespace
+
+bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error)
+{
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "-o" || a == "--out") {
+      if (!value(o.out)) return false;
+    } else if (a == "--rate") {
+      if (!value(v)) return false;
+      if (!ParseDouble(v, o.sampleRate) || o.sampleRate < 1000.0 || o.sampleRate > 1536000.0) {
+        error = "--rate wants a sample rate in Hz, not '" + v + "'";
+        return false;
+      }
+    } else if (a == "--size") {
+      if (!value(v)) return false;
+      char x = 0;
+      std::istringstream in(v);
+      std::string rest;
+      if (!(in >> o.width >> x >> o.height) || x != 'x' || (in >> rest) || o.width < 1 || o.height < 1 ||
+          o.width > kMaxEditorSide || o.height > kMaxEditorSide) {
+        error = "--size wants WIDTHxHEIGHT in editor units, not '" + v + "'";
+        return false;
+      }
+    } else if (a == "--scale") {
+      if (!value(v)) return false;
+      double s = 0.0;
+      if (!ParseDouble(v, s) || s < 0.1 || s > 8.0) {
+        error = "--scale wants a number from 0.1 to 8, not '" + v + "'";
+        return false;
+      }
+      o.scale = float(s);
+    } else if (a == "--param") {
+      if (!value(v)) return false;
+      const size_t eq = v.find('=');
+      if (eq == std::string::npos || eq == 0) {
+        error = "--param wants INDEX=VALUE or NAME=VALUE, not '" + v + "'";
+        return false;
+      }
+      o.params.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    } else if (a == "--params") {
+      if (!value(v)) return false;
+      std::string text;
+      if (!ReadFile(v, text)) {
+        error = "cannot read the parameter list '" + v + "'";
+        return false;
+      }
+      std::istringstream in(text);
+      int lineNo = 0;
+      for (std::string line; std::getline(in, line);) {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos || eq == 0) {
+          error = "parameter list '" + v + "' line " + std::to_string(lineNo) + ": expected NAME=VALUE";
+          return false;
+        }
+        o.params.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+      }
+    } else if (a == "--state") {
+      if (!value(o.stateFile)) return false;
+    } else if (a == "--signal") {
+      if (!value(o.signal)) return false;
+    } else if (a == "--seconds") {
+      if (!value(v)) return false;
+      if (!ParseDouble(v, o.seconds) || o.seconds <= 0.0 || o.seconds > 60.0) {
+        error = "--seconds wants a length from above 0 to 60 seconds, not '" + v + "'";
+        return false;
+      }
+    } else if (a == "--script") {
+      if (!value(o.script)) return false;
+    } else if (a == "--script-file") {
+      if (!value(o.scriptFile)) return false;
+    } else {
+      error = "unknown option '" + a + "'";
+      return false;
+    }
+  }
+  if (o.out.empty()) {
+    error = "no output file (-o FILE.png)";
+    return false;
+  }
+  return true;
+}
+
+int Run(int argc, char** argv)
+{
+  // In the build tree no fonts folder lies beside the program: the one the build was made with stands in.
+  std::error_code ec;
+  if (iplug::igraphics::FontsDirectory().empty() && std::filesystem::is_directory(KVSHOT_FONTS_DIR, ec))
+    setenv("KV_FONTS_DIR", KVSHOT_FONTS_DIR, 1);
+
+  Options o;
+  std::string error;
+  if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), o, error))
+    return Fail(2, error + "\n" + kUsage);
+
+  std::vector<ScriptEvent> events, fileEvents;
+  if (!ParseScript(o.script, ';', events, error)) return Fail(2, "--script " + error);
+  if (!o.scriptFile.empty()) {
+    std::string text;
+    if (!ReadFile(o.scriptFile, text)) return Fail(2, "cannot read the script file '" + o.scriptFile + "'");
+    if (!ParseScript(text, '\n', fileEvents, error)) return Fail(2, "script file '" + o.scriptFile + "' " + error);
+    events.insert(events.end(), fileEvents.begin(), fileEvents.end());
+  }
+
+  std::unique_ptr<iplug::Plugin> plugin(iplug::MakePlug(iplug::InstanceInfo{}));
+  if (!plugin) return Fail(1, "the product could not be created");
+  plugin->SetSampleRateAndBlockSize(o.sampleRate, 512);
+  plugin->SetChannelConnections(plugin->MaxNInputChannels(), plugin->MaxNOutputChannels());
+  plugin->OnReset();
+
+  if (!o.stateFile.empty()) {
+    std::string bytes;
+    if (!ReadFile(o.stateFile, bytes)) return Fail(2, "cannot read the state file '" + o.stateFile + "'");
+    iplug::IByteChunk chunk;
+    chunk.PutBytes(bytes.data(), int(bytes.size()));
+    if (!plugin->SetStateChunk(chunk)) return Fail(2, "the state file '" + o.stateFile + "' was refused by the product");
+  }
+  for (const auto& [key, text] : o.params) {
+    const int idx = FindParam(*plugin, key);
+    if (idx < 0) return Fail(2, "no parameter '" + key + "'");
+    iplug::IParam* param = plugin->GetParam(idx);
+    double plain = 0.0;
+    if (!param->StringToValue(text, plain)) return Fail(2, "'" + text + "' means nothing to parameter '" + key + "'");
+    plugin->SetParameterFromHost(idx, param->ToNormalized(plain));
+  }
+  if (!o.signal.empty()) {
+    // Meters and scopes show this signal as if the host had played it.
+    kvhost::AudioBuffer in;
+    try {
+      in = kvhost::MakeSignal(kvhost::ParseSignalSpec(o.signal), plugin->MaxNInputChannels(),
+                              int64_t(o.seconds * o.sampleRate), o.sampleRate);
+    } catch (const kvhost::HostError& e) {
+      return Fail(2, std::string("--signal: ") + e.what());
+    }
+    std::vector<std::vector<float>> out(size_t(plugin->MaxNOutputChannels()), std::vector<float>(512));
+    std::vector<float*> inPtrs(in.channels.size()), outPtrs(out.size());
+    for (int64_t pos = 0; pos < in.NumFrames(); pos += 512) {
+      const int n = int(std::min<int64_t>(512, in.NumFrames() - pos));
+      for (size_t c = 0; c < in.channels.size(); ++c) inPtrs[c] = in.channels[c].data() + pos;
+      for (size_t c = 0; c < out.size(); ++c) outPtrs[c] = out[c].data();
+      plugin->ProcessBuffers(inPtrs.data(), int(inPtrs.size()), outPtrs.data(), int(outPtrs.size()), n);
+    }
+  }
+  plugin->RunIdle();
+
+  auto editor = iplug::window::OffscreenEditor::Open(*plugin, error);
+  if (!editor) return Fail(1, error);
+  ig::IGraphics& g = editor->Graphics();
+  const int width = o.width > 0 ? o.width : g.Width();
+  const int height = o.height > 0 ? o.height : g.Height();
+  g.Resize(width, height, o.scale > 0.f ? o.scale : g.GetDrawScale());
+
+  editor->Render();
+  for (const ScriptEvent& e : events) {
+    Play(e, g, *plugin);
+    plugin->RunIdle();
+    editor->Render(false);
+  }
+  if (!editor->Render()) return Fail(1, "the editor could not be drawn");
+  if (!iplug::window::WritePNG(o.out, editor->Width(), editor->Height(), editor->Pixels()))
+    return Fail(1, "cannot write '" + o.out + "'");
+  return 0;
+}
+
+}  // namespace kvshot

@@ -1,0 +1,29 @@
+#pragma once
+// kvshot: renders one product's editor to a PNG. Each product gets its own executable (kvshot-<name>), because
+// every product library defines iplug::MakePlug; the kvshot driver finds and runs the right one.
+#include <string>
+#include <vector>
+
+namespace kvshot {
+
+struct Options {
+  std::string out;
+  double sampleRate = 48000.0;
+  int width = 0, height = 0;  // 0: the editor's own size
+  float scale = 0.f;          // 0: the editor's own scale
+  std::vector<std::pair<std::string, std::string>> params;  // parameter (index or name) and value (number or text)
+  std::string stateFile;
+  std::string signal;     // a kvhost test signal played through the plug-in before the picture ("" none)
+  double seconds = 1.0;   // its length
+  std::string script;  // ';'-separated commands
+  std::string scriptFile;
+};
+
+// Parses the command line (without the program name); false with a one-line reason.
+bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error);
+
+// The whole run for the product linked into this executable. Returns the exit code: 0 written, 1 nothing could be
+// rendered or written, 2 bad input (options, state file, parameter, script). Errors are one line on stderr.
+int Run(int argc, char** argv);
+
+}  // namespace kvshot

@@ -1,0 +1,159 @@
+// Runs the kvshot driver on the fixture product and checks exit codes, messages and the pictures it writes.
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb_image.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "kit/core/Plugin.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int code = -1;
+  std::string err;
+};
+
+class KvShotRunTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    dir = fs::temp_directory_path() / ("kvshot-test-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    setenv("KV_FONTS_DIR", KV_FONTS_DIR, 1);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  Result Run(std::vector<std::string> args)
+  {
+    const std::string errFile = (dir / "stderr.txt").string();
+    args.insert(args.begin(), KVSHOT_DRIVER);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    Result r;
+    if (posix_spawn(&pid, KVSHOT_DRIVER, &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::ifstream in(errFile);
+    std::getline(in, r.err);
+    return r;
+  }
+
+  // Pixel (x, y) of a PNG as r, g, b; width and height returned too.
+  std::array<int, 3> Pixel(const std::string& png, int x, int y, int* w = nullptr, int* h = nullptr)
+  {
+    int width = 0, height = 0, n = 0;
+    unsigned char* data = stbi_load(png.c_str(), &width, &height, &n, 4);
+    if (!data) return {-1, -1, -1};
+    if (w) *w = width;
+    if (h) *h = height;
+    const unsigned char* p = data + (size_t(y) * size_t(width) + size_t(x)) * 4;
+    std::array<int, 3> rgb = {p[0], p[1], p[2]};
+    stbi_image_free(data);
+    return rgb;
+  }
+
+  std::string Out(const char* name) const { return (dir / name).string(); }
+
+  fs::path dir;
+};
+
+TEST_F(KvShotRunTest, DefaultStateAtScale)
+{
+  ASSERT_EQ(Run({"Shot Fixture", "-o", Out("a.png"), "--scale", "2"}).code, 0);
+  int w = 0, h = 0;
+  EXPECT_EQ(Pixel(Out("a.png"), 10, 10, &w, &h), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(w, 200);
+  EXPECT_EQ(h, 120);
+}
+
+TEST_F(KvShotRunTest, ParametersByNameAndIndex)
+{
+  ASSERT_EQ(Run({"shot-fixture", "-o", Out("a.png"), "--param", "Level=0.5"}).code, 0);
+  EXPECT_EQ(Pixel(Out("a.png"), 45, 30), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(Pixel(Out("a.png"), 55, 30), (std::array<int, 3>{0, 0, 0}));
+  std::ofstream(Out("params.txt")) << "# level\n0=0.2\n";
+  ASSERT_EQ(Run({"shot-fixture", "-o", Out("b.png"), "--params", Out("params.txt")}).code, 0);
+  EXPECT_EQ(Pixel(Out("b.png"), 25, 30), (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST_F(KvShotRunTest, ScriptClicksTypesAndPressesKeys)
+{
+  std::ofstream(Out("script.txt")) << "dblclick 50 30\ntype 0.25\nkey return\n";
+  ASSERT_EQ(Run({"shot-fixture", "-o", Out("a.png"), "--script-file", Out("script.txt")}).code, 0);
+  EXPECT_EQ(Pixel(Out("a.png"), 20, 50), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(Pixel(Out("a.png"), 30, 50), (std::array<int, 3>{0, 0, 0}));
+
+  ASSERT_EQ(Run({"shot-fixture", "-o", Out("b.png"), "--script", "click 80 30; move 10 10; key escape"}).code, 0);
+  EXPECT_EQ(Pixel(Out("b.png"), 70, 30), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(Pixel(Out("b.png"), 90, 30), (std::array<int, 3>{0, 0, 255}));
+}
+
+TEST_F(KvShotRunTest, SavedStateIsRestored)
+{
+  std::unique_ptr<iplug::Plugin> plugin(iplug::MakePlug(iplug::InstanceInfo{}));
+  plugin->GetParam(0)->Set(0.75);
+  iplug::IByteChunk chunk;
+  ASSERT_TRUE(plugin->GetStateChunk(chunk));
+  std::ofstream(Out("state.bin"), std::ios::binary).write(reinterpret_cast<const char*>(chunk.GetData()), chunk.Size());
+  ASSERT_EQ(Run({"shot-fixture", "-o", Out("a.png"), "--state", Out("state.bin")}).code, 0);
+  EXPECT_EQ(Pixel(Out("a.png"), 70, 30), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(Pixel(Out("a.png"), 80, 30), (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST_F(KvShotRunTest, TestSignalIsPlayedBeforeThePicture)
+{
+  ASSERT_EQ(Run({"shot-fixture", "-o", Out("s.png"), "--signal", "noise:-12", "--seconds", "0.2"}).code, 0);
+  EXPECT_TRUE(fs::exists(Out("s.png")));
+}
+
+TEST_F(KvShotRunTest, BadInputEndsWithOneClearLine)
+{
+  std::ofstream(Out("garbage.bin"), std::ios::binary) << "\x01\x02";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+    {{"No Such Product", "-o", Out("x.png")}, "kvshot: no product 'No Such Product' (known: "},
+    {{"shot-fixture", "-o", Out("x.png"), "--script", "click 1 2; clik 3 4"},
+     "kvshot: --script command 2: unknown command 'clik'"},
+    {{"shot-fixture", "-o", Out("x.png"), "--state", Out("garbage.bin")}, "kvshot: the state file '"},
+    {{"shot-fixture", "-o", Out("x.png"), "--state", Out("missing.bin")}, "kvshot: cannot read the state file '"},
+    {{"shot-fixture", "-o", Out("x.png"), "--param", "Volume=1"}, "kvshot: no parameter 'Volume'"},
+    {{"shot-fixture", "-o", Out("x.png"), "--param", "0=loud"}, "kvshot: 'loud' means nothing to parameter '0'"},
+    {{"shot-fixture", "--size", "5"}, "kvshot: --size wants WIDTHxHEIGHT"},
+    {{"shot-fixture", "-o", Out("x.png"), "--signal", "chirp"}, "kvshot: --signal: "},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.code, 2) << c.message;
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(Out("x.png")));
+  EXPECT_EQ(Run({"shot-fixture", "-o", (dir / "no-such-dir" / "x.png").string()}).code, 1);
+}
+
+}  // namespace
