@@ -20,10 +20,16 @@ struct CorrectionSettings
   float delaySamples = 0.0f;  // may be fractional; clamped to 0 .. 8188 when designed
   bool invertPolarity = false;
   bool spectralEnabled = false; // the all-pass bands are used
+  // Level trims in dB that the gain-staging product keeps with its phase setup (the group sum's gain and the further
+  // gain of the spectral bands); the corrector never reads them.
+  float trimA = 0.0f;
+  float trimB = 0.0f;
   int32_t bandCount = 0;        // valid entries of bands; at most 4 are designed
   BandSetting bands[4] = {};
 };
 
 static_assert(std::is_trivially_copyable_v<CorrectionSettings>);
+// The gain-staging product stores the record as its 72-byte phase setup.
+static_assert(sizeof(CorrectionSettings) == 72);
 
 } // namespace kelvara

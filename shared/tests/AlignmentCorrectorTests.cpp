@@ -180,6 +180,34 @@ TEST(AlignmentCorrector, FractionalDelayShiftsALowTone)
   }
 }
 
+TEST(AlignmentCorrector, FractionalDelayIsTheFirstOrderAllPassBehindTheWholeSamples)
+{
+  // (a + z^-1) / (1 + a z^-1) after i whole samples: the impulse comes out as a at i, 1 - a^2 at i + 1, then
+  // every sample is -a times the one before.
+  const struct
+  {
+    float delay;
+    int whole;
+    double a;
+  } cases[] = {{0.3f, 0, 0.7 / 1.3}, {3.2f, 2, -0.2 / 2.2}, {7.5f, 7, 0.5 / 1.5}};
+  for (const auto& c : cases)
+  {
+    std::vector<float> impulse(40, 0.0f);
+    impulse[0] = 1.0f;
+    auto corrector = Corrector(Delay(c.delay));
+    const auto out = ProcessMono(*corrector, impulse, 7);
+    for (int n = 0; n < 40; ++n)
+    {
+      double expected = 0.0;
+      if (n == c.whole)
+        expected = c.a;
+      else if (n > c.whole)
+        expected = (1.0 - c.a * c.a) * std::pow(-c.a, n - c.whole - 1);
+      ASSERT_NEAR(out[n], expected, 1e-7) << c.delay << " at " << n;
+    }
+  }
+}
+
 TEST(AlignmentCorrector, AllPassBandTurnsItsCentreFrequencyAround)
 {
   // A second-order all-pass shifts its centre by half a turn and keeps every level.

@@ -1,6 +1,7 @@
 #include "ResizeGripControl.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "SuiteColours.h"
 #include "kit/graphics/IGraphics.h"
@@ -25,6 +26,18 @@ void DrawResizeGrip(NVGcontext* vg, float right, float bottom, float gripSize, f
     nvgStroke(vg);
   }
   nvgLineCap(vg, NVG_BUTT);
+}
+
+ResizeGripControl::ResizeGripControl(const iplug::igraphics::IRECT& graphicsBounds, float size)
+: ICornerResizerControl(graphicsBounds, size), mInitialWidth(int(std::lround(graphicsBounds.W()))),
+  mInitialHeight(int(std::lround(graphicsBounds.H())))
+{
+}
+
+void ResizeGripControl::OnMouseDblClick(float x, float y, const iplug::igraphics::IMouseMod& mod)
+{
+  (void)x; (void)y; (void)mod;
+  GetUI()->Resize(mInitialWidth, mInitialHeight, 1.f);
 }
 
 void ResizeGripControl::Draw(iplug::igraphics::IGraphics& g)

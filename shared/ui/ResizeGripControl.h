@@ -1,7 +1,7 @@
 #pragma once
 // The corner grip of the maker's resizable editors: the kit's corner resizer drawn as three diagonal strokes that
-// light up in cyan while hovered or resizing. Products derive their own grip from it (or name it) and keep the
-// kit's sizing and resizing.
+// light up in cyan while hovered or resizing, and a double-click that returns the editor to its first size at
+// scale 1. Products derive their own grip from it (or name it) and keep the kit's sizing and resizing.
 #include <nanovg.h>
 
 #include "kit/graphics/ICornerResizerControl.h"
@@ -15,9 +15,15 @@ void DrawResizeGrip(NVGcontext* vg, float right, float bottom, float gripSize, f
 
 class ResizeGripControl : public iplug::igraphics::ICornerResizerControl {
 public:
-  using ICornerResizerControl::ICornerResizerControl;
+  // graphicsBounds: the editor's area when the grip is attached, the size a double-click returns to.
+  ResizeGripControl(const iplug::igraphics::IRECT& graphicsBounds, float size);
 
   void Draw(iplug::igraphics::IGraphics& g) override;
+  void OnMouseDblClick(float x, float y, const iplug::igraphics::IMouseMod& mod) override;
+
+private:
+  int mInitialWidth;
+  int mInitialHeight;
 };
 
 }  // namespace kelvara::ui

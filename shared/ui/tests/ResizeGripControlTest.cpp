@@ -1,4 +1,4 @@
-// The corner grip: its colour in each state and its size on screen at any drawing scale.
+// The corner grip: its colour in each state, its size on screen at any drawing scale and its double-click.
 #include <vector>
 
 #include "UiTestSupport.h"
@@ -85,6 +85,20 @@ TEST_F(ResizeGripControlTest, ADrawingScaleOfZeroOrBelowCountsAsATenth)
     ASSERT_TRUE(ed.Render());
     EXPECT_EQ(ed.Pixels(), tenth) << "scale " << s;
   }
+}
+
+TEST_F(ResizeGripControlTest, DoubleClickReturnsToTheFirstSizeAtScaleOne)
+{
+  Open(200, 100, 1.f, [](IGraphics* g) {
+    g->AttachCornerResizer(new ResizeGripControl(g->GetBounds(), 22.f), EUIResizerMode::Size);
+  });
+  ASSERT_TRUE(G().Resize(260, 150, 1.5f));
+  // The grip is 22 pixels, about 14.7 units at this scale, in the new corner.
+  G().OnMouseDblClick(255.f, 145.f, IMouseMod(true));
+  G().OnMouseUp(255.f, 145.f, IMouseMod(true));
+  EXPECT_EQ(G().Width(), 200);
+  EXPECT_EQ(G().Height(), 100);
+  EXPECT_EQ(G().GetDrawScale(), 1.f);
 }
 
 }  // namespace
