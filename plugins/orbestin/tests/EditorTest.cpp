@@ -1,0 +1,159 @@
+// The real editor rendered offscreen over a plug-in instance: meters fed by audio, text entry, tooltips and redraws.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Orbestin.h"
+#include "PanelControl.h"
+#include "ParamTable.h"
+#include "kit/graphics/IGraphics.h"
+#include "kit/window/OffscreenEditor.h"
+
+namespace {
+
+using namespace vrenn;
+namespace ig = iplug::igraphics;
+
+constexpr float kScale = 1.5f;  // 900 x 522 editor units over the 600 x 348 design
+
+class OrbestinEditor : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    setenv("KV_FONTS_DIR", KV_FONTS_DIR, 1);
+    plug.SetSampleRateAndBlockSize(48000, 512);
+    plug.SetChannelConnections(2, 2);
+    plug.OnReset();
+    std::string error;
+    editor = iplug::window::OffscreenEditor::Open(plug, error);
+    ASSERT_TRUE(editor) << error;
+    G().SetClock([this] { return now; });
+  }
+
+  ig::IGraphics& G() { return editor->Graphics(); }
+  PanelControl& Panel() { return *static_cast<PanelControl*>(G().GetControl(0)); }
+
+  // A second of a sine with the right channel scaled by `right` (negative: out of phase).
+  void Feed(double right, double amplitude = 0.5)
+  {
+    std::vector<double> l(512), r(512);
+    for (int block = 0; block < 94; ++block) {
+      for (int i = 0; i < 512; ++i) {
+        l[size_t(i)] = amplitude * std::sin(2 * M_PI * 440 * (block * 512 + i) / 48000.0);
+        r[size_t(i)] = right * l[size_t(i)];
+      }
+      double* in[2] = {l.data(), r.data()};
+      plug.ProcessBuffers(in, 2, in, 2, 512);
+    }
+  }
+
+  // The pixel under a design-space point.
+  std::array<uint8_t, 4> At(float x, float y) const
+  {
+    return editor->PixelAt(int(x * kScale), int(y * kScale));
+  }
+
+  static bool IsCyan(const std::array<uint8_t, 4>& p) { return p[1] > 180 && p[2] > 180 && p[0] < 120; }
+  static bool IsAmber(const std::array<uint8_t, 4>& p) { return p[0] > 200 && p[1] > 140 && p[2] < 120; }
+
+  Orbestin plug{iplug::InstanceInfo{}};
+  std::unique_ptr<iplug::window::OffscreenEditor> editor;
+  double now = 100.0;
+};
+
+TEST_F(OrbestinEditor, OpensWithOnePanelAndTheCornerResizer)
+{
+  EXPECT_EQ(G().Width(), 900);
+  EXPECT_EQ(G().Height(), 522);
+  ASSERT_EQ(G().NControls(), 1);
+  EXPECT_NE(dynamic_cast<PanelControl*>(G().GetControl(0)), nullptr);
+  ASSERT_NE(G().GetCornerResizer(), nullptr);
+  EXPECT_NEAR(G().GetMinScale(), 0.6667f, 1e-4);
+  EXPECT_FLOAT_EQ(G().GetMaxScale(), 2.0f);
+  // The layout runs once per layer.
+  LayoutEditor(&G(), [] { return Meter{}; }, nullptr);
+  EXPECT_EQ(G().NControls(), 1);
+}
+
+TEST_F(OrbestinEditor, MeterDotsFollowTheSignal)
+{
+  // Without audio: no dot on the correlation bar (at its right end, design x 160, y 206 + 76 + 10.5).
+  ASSERT_TRUE(editor->Render());
+  EXPECT_FALSE(IsCyan(At(160, 292.5f)));
+
+  Feed(1.0);  // identical channels: correlation +1
+  EXPECT_TRUE(Panel().IsDirty());
+  ASSERT_TRUE(editor->Render());
+  EXPECT_TRUE(IsCyan(At(160, 292.5f)));
+  EXPECT_TRUE(IsCyan(At(87, 316.5f)));  // balance 0 dB: centre of its bar
+
+  Feed(-1.0);  // opposite polarity: the correlation falls towards -1 and turns amber
+  ASSERT_TRUE(editor->Render());
+  const double correlation = plug.GetMeter().correlation;
+  ASSERT_LT(correlation, -0.9);
+  EXPECT_TRUE(IsAmber(At(float((correlation + 1) * 73 + 14), 292.5f)));
+}
+
+TEST_F(OrbestinEditor, TypedValueReachesTheParameter)
+{
+  // Press and release on the mid gain value strip, then type.
+  G().OnMouseDown(214 * kScale, 209 * kScale, ig::IMouseMod(true));
+  G().OnMouseUp(214 * kScale, 209 * kScale, ig::IMouseMod(true));
+  ASSERT_TRUE(G().IsInTextEntry());
+  EXPECT_EQ(Panel().PendingEntry(), kMidGain);
+  for (const char* key : {"1", ",", "5"}) G().OnKeyDown(0, 0, ig::IKeyPress(key, 0));
+  G().OnKeyDown(0, 0, ig::IKeyPress("", ig::kVK_RETURN));
+  EXPECT_FALSE(G().IsInTextEntry());
+  EXPECT_DOUBLE_EQ(plug.GetParam(kMidGain)->Value(), 1.5);
+  EXPECT_EQ(Panel().PendingEntry(), -1);
+
+  // Text that means nothing changes nothing.
+  G().OnMouseDown(214 * kScale, 209 * kScale, ig::IMouseMod(true));
+  G().OnMouseUp(214 * kScale, 209 * kScale, ig::IMouseMod(true));
+  for (const char* key : {"x", "y"}) G().OnKeyDown(0, 0, ig::IKeyPress(key, 0));
+  G().OnKeyDown(0, 0, ig::IKeyPress("", ig::kVK_RETURN));
+  EXPECT_DOUBLE_EQ(plug.GetParam(kMidGain)->Value(), 1.5);
+}
+
+TEST_F(OrbestinEditor, TooltipAppearsAfterTheDelay)
+{
+  // Over the width knob; the tooltip opens below and to the right of the pointer.
+  G().OnMouseOver(470 * kScale, 150 * kScale, ig::IMouseMod());
+  ASSERT_TRUE(editor->Render());
+  const auto before = At(400, 190);
+  now += 0.59;
+  EXPECT_FALSE(Panel().IsDirty());
+  now += 0.02;
+  EXPECT_TRUE(Panel().IsDirty());
+  ASSERT_TRUE(editor->Render());
+  EXPECT_TRUE(Panel().GetPanel().HelpShown());
+  const auto after = At(400, 190);  // inside the box at x = clamp(482, 6, 390) .. 594
+  EXPECT_NE(before, after);
+  EXPECT_LT(after[0], 20);
+}
+
+TEST_F(OrbestinEditor, HostChangesRedrawTheEditor)
+{
+  ASSERT_TRUE(editor->Render());
+  EXPECT_FALSE(editor->Render(false));
+  plug.SetParameterFromHost(kBypass, 1.0);
+  plug.RunIdle();
+  ASSERT_TRUE(editor->Render(false));
+  EXPECT_TRUE(IsAmber(At(186 + 28, 63)));  // the BYPASS button's amber rim
+}
+
+TEST_F(OrbestinEditor, ScaleLimitsOfTheWindow)
+{
+  EXPECT_FALSE(G().Resize(900, 522, 1.0f));  // unchanged
+  ASSERT_TRUE(G().Resize(900, 522, 0.5f));
+  EXPECT_EQ(G().WindowWidth(), 600);
+  ASSERT_TRUE(G().Resize(900, 522, 3.0f));
+  EXPECT_EQ(G().WindowWidth(), 1800);
+  EXPECT_EQ(G().WindowHeight(), 1044);
+}
+
+}  // namespace
