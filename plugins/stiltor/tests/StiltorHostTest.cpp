@@ -69,13 +69,21 @@ TEST(StiltorHost, IdentityAndParameters)
     const char* name;
     double min, max, def;
     int steps;
+    const char* unit;
+    const char* offText;  // the texts of 0 and 1, for the enumerated and bool parameters
+    const char* onText;
   };
-  const Expected expected[] = {{"Left delay", -8192, 192000, 0, 200192}, {"Right delay", -8192, 192000, 0, 200192},
-                               {"Display unit", 0, 1, 0, 1},              {"Link L/R", 0, 1, 1, 1},
-                               {"Invert left", 0, 1, 0, 1},               {"Invert right", 0, 1, 0, 1},
-                               {"Bypass", 0, 1, 0, 1},                    {"Mid/Side", 0, 1, 0, 1}};
+  const Expected expected[] = {{"Left delay", -8192, 192000, 0, 200192, "samples", nullptr, nullptr},
+                               {"Right delay", -8192, 192000, 0, 200192, "samples", nullptr, nullptr},
+                               {"Display unit", 0, 1, 0, 1, "", "Samples", "Milliseconds"},
+                               {"Link L/R", 0, 1, 1, 1, "", "off", "on"},
+                               {"Invert left", 0, 1, 0, 1, "", "off", "on"},
+                               {"Invert right", 0, 1, 0, 1, "", "off", "on"},
+                               {"Bypass", 0, 1, 0, 1, "", "off", "on"},
+                               {"Mid/Side", 0, 1, 0, 1, "", "off", "on"}};
   const std::vector<ParamInfo> params = plugin->Params();
   ASSERT_EQ(params.size(), std::size(expected));
+  std::vector<ParamChange> allOff, allOn;
   for (size_t i = 0; i < params.size(); ++i) {
     SCOPED_TRACE(expected[i].name);
     EXPECT_EQ(params[i].name, expected[i].name);
@@ -83,8 +91,20 @@ TEST(StiltorHost, IdentityAndParameters)
     EXPECT_DOUBLE_EQ(params[i].maxValue, expected[i].max);
     EXPECT_DOUBLE_EQ(params[i].defaultValue, expected[i].def);
     EXPECT_EQ(params[i].stepCount, expected[i].steps);
+    EXPECT_EQ(params[i].unit, expected[i].unit);
+    if (expected[i].offText) {
+      allOff.push_back({0, int(i), 0.0, false});
+      allOn.push_back({0, int(i), 1.0, false});
+    }
   }
-  EXPECT_EQ(params[kLeft].unit, "samples");
+  for (const auto* changes : {&allOff, &allOn}) {
+    plugin->ApplyChanges(*changes);
+    const std::vector<ParamInfo> shown = plugin->Params();
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (!expected[i].offText) continue;
+      EXPECT_EQ(shown[i].display, changes == &allOn ? expected[i].onText : expected[i].offText) << shown[i].name;
+    }
+  }
 }
 
 TEST(StiltorHost, ImpulseComesOutAfterLatencyPlusEachChannelsDelay)
