@@ -94,4 +94,23 @@ struct PluginAudioPortsConfig {
   bool(CLAP_ABI* select)(const clap_plugin_t* plugin, clap_id configId);                       // main, inactive
 };
 
+// ---- posix-fd-support: the host watches file descriptors (an editor's X connection) on its main thread ---------
+inline constexpr char kExtPosixFdSupport[] = "clap.posix-fd-support";
+
+enum : uint32_t {
+  kFdRead = 1u << 0,
+  kFdWrite = 1u << 1,
+  kFdError = 1u << 2,
+};
+
+struct PluginPosixFdSupport {
+  void(CLAP_ABI* on_fd)(const clap_plugin_t* plugin, int fd, uint32_t flags);  // main thread
+};
+
+struct HostPosixFdSupport {
+  bool(CLAP_ABI* register_fd)(const clap_host_t* host, int fd, uint32_t flags);  // main thread
+  bool(CLAP_ABI* modify_fd)(const clap_host_t* host, int fd, uint32_t flags);    // main thread
+  bool(CLAP_ABI* unregister_fd)(const clap_host_t* host, int fd);                // main thread
+};
+
 }  // namespace iplug::clapabi

@@ -114,7 +114,8 @@ const void* ClapInstance::GetExtension(const char* id) const
   if (is(clapabi::kExtAudioPortsConfig)) return &kAudioPortsConfig;
   if (is(CLAP_EXT_TIMER_SUPPORT)) return &kTimerSupport;
   if (is(clapabi::kExtTrackInfo) || is(clapabi::kExtTrackInfoDraft)) return &kTrackInfo;
-  // The editor's "clap.gui" joins this list when the graphics layer brings it.
+  if (mGui && is(CLAP_EXT_GUI)) return &kClapGuiExtension;
+  if (mGui && is(clapabi::kExtPosixFdSupport)) return &kClapPosixFdExtension;
   return nullptr;
 }
 

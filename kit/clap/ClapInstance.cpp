@@ -63,6 +63,7 @@ ClapInstance::~ClapInstance()
 {
   try {
     if (mActive.load()) Deactivate();
+    mGui.reset();  // the editor closes while the plug-in it shows still exists
     if (mTimerId != CLAP_INVALID_ID && mHostTimer && mHostTimer->unregister_timer)
       mHostTimer->unregister_timer(mHost, mTimerId);
     mPlugin->SetHostBridge(nullptr);
@@ -105,6 +106,7 @@ bool ClapInstance::Init()
   mReportedLatency.store(latency);
   mTail.store(std::min(NonNegative(mPlugin->GetTailSize()), clapabi::kTailInfinite));
   ReadTrackInfo();
+  if (mPlugin->HasUI()) mGui = std::make_unique<ClapGui>(mHost, *mPlugin);
   return true;
 }
 
@@ -112,12 +114,6 @@ bool ClapInstance::Activate(double sampleRate, uint32_t minFrames, uint32_t maxF
 {
   (void)minFrames;
   if (!CheckMainThread("activate") || mActive.load() || !std::isfinite(sampleRate) || sampleRate <= 0.0) return false;
-
-  struct ActivateScope {
-    std::atomic<bool>& flag;
-    explicit ActivateScope(std::atomic<bool>& f) : flag(f) { flag.store(true); }
-    ~ActivateScope() { flag.store(false); }
-  } scope(mInActivate);
 
   const ChannelConfig ports = CurrentPorts();
   mActiveSampleRate = sampleRate;
@@ -130,9 +126,8 @@ bool ClapInstance::Activate(double sampleRate, uint32_t minFrames, uint32_t maxF
   mPlugin->OnReset();
   mPlugin->OnActivate(true);
 
-  // Within activate is the one moment the host lets the latency move while it uses the plug-in.
+  // Within activate is the one moment the host lets the latency move.
   AnnounceLatency();
-  mLatencyNeedsMainThread.store(false);
   mTransportBase = ITimeInfo{};
   mFramesSinceIdle = 0;
   mActive.store(true, std::memory_order_release);
@@ -149,20 +144,17 @@ void ClapInstance::Deactivate()
 void ClapInstance::OnMainThread()
 {
   if (!CheckMainThread("on_main_thread")) return;
-  if (mLatencyNeedsMainThread.exchange(false)) {
-    if (mActive.load()) {
-      RequestRestart();
-    } else {
-      AnnounceLatency();
-    }
-  }
   if (mIdleRequested.exchange(false)) mPlugin->RunIdle();
 }
 
 void ClapInstance::OnTimer(clap_id timerId)
 {
-  if (timerId == mTimerId && mTimerId != CLAP_INVALID_ID && CheckMainThread("on_timer")) mPlugin->RunIdle();
+  if (timerId == CLAP_INVALID_ID || !CheckMainThread("on_timer")) return;
+  if (timerId == mTimerId) mPlugin->RunIdle();
+  else if (mGui) mGui->OnTimer(timerId);
 }
+
+bool ClapInstance::ResizeEditor(int width, int height) { return mGui && mGui->RequestResize(width, height); }
 
 // ---- Threads and log ------------------------------------------------------------------------------------------------
 
@@ -192,16 +184,15 @@ void ClapInstance::Log(int32_t severity, const char* where, const char* what) co
 void ClapInstance::LatencyChanged()
 {
   mWantedLatency.store(NonNegative(mPlugin->GetLatency()));
-  if (mInActivate.load()) return;  // Activate announces it before it returns
-  if (mActive.load()) {
-    // The host takes a new latency only through a restart; Activate then reports it.
-    RequestRestart();
-  } else if (OnMainThreadNow()) {
-    AnnounceLatency();
-  } else {
-    mLatencyNeedsMainThread.store(true);
-    if (mHost->request_callback) mHost->request_callback(mHost);
-  }
+  // The host hears of a new latency only inside activate: while active that takes a restart (request_restart is
+  // thread-safe); while inactive, Activate included, Activate announces it.
+  if (mActive.load()) RequestRestart();
+}
+
+uint32_t ClapInstance::Latency() const
+{
+  // While inactive the host may already read what the next activate will announce.
+  return mActive.load() ? mReportedLatency.load() : mWantedLatency.load();
 }
 
 void ClapInstance::RequestRestart()

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ClapAbiExtras.h"
+#include "ClapGui.h"
 #include "EditEventQueue.h"
 #include "kit/core/Plugin.h"
 
@@ -51,7 +52,7 @@ public:
   bool SaveState(const clap_ostream_t& stream);
   bool LoadState(const clap_istream_t& stream);
 
-  uint32_t Latency() const { return mReportedLatency.load(); }
+  uint32_t Latency() const;
   uint32_t Tail() const { return mTail.load(); }
 
   uint32_t AudioPortCount(bool isInput) const;
@@ -62,6 +63,8 @@ public:
 
   void OnTimer(clap_id timerId);
   void TrackInfoChanged();
+  // The editor's side of the host, when the product has an editor (after init).
+  ClapGui* Gui() const { return mGui.get(); }
 
   // ---- IHostBridge -----------------------------------------------------------------------------------------------
   void BeginEdit(int paramIdx) override;
@@ -69,6 +72,7 @@ public:
   void EndEdit(int paramIdx) override;
   void LatencyChanged() override;
   void TailChanged() override;
+  bool ResizeEditor(int width, int height) override;
   const void* GetClapHost() const override { return mHost; }
 
   // Runs f, turning any exception into fallback and a line in the host's log: nothing may escape to the host.
@@ -136,12 +140,10 @@ private:
   const clapabi::HostTrackInfo* mHostTrackInfo = nullptr;
 
   std::atomic<bool> mActive{false};
-  std::atomic<bool> mInActivate{false};
 
-  // Latency as the host knows it, and the plug-in's current wish when the host may not be told yet.
+  // Latency as the host knows it, and the plug-in's current wish, which the next activate announces.
   std::atomic<uint32_t> mReportedLatency{0};
   std::atomic<uint32_t> mWantedLatency{0};
-  std::atomic<bool> mLatencyNeedsMainThread{false};
   std::atomic<uint32_t> mTail{0};
   std::atomic<bool> mTailChanged{false};
 
@@ -161,6 +163,8 @@ private:
   clap_id mTimerId = CLAP_INVALID_ID;
   uint32_t mFramesSinceIdle = 0;
   std::atomic<bool> mIdleRequested{false};
+
+  std::unique_ptr<ClapGui> mGui;
 };
 
 }  // namespace iplug

@@ -1,6 +1,7 @@
 // Block processing: the host's block is cut at every parameter or transport event so each change lands on its
 // sample; nothing here allocates, locks or waits.
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 #include "ClapInstance.h"
@@ -110,7 +111,8 @@ void ClapInstance::SetTransport(const clap_event_transport_t* transport, uint32_
     return;
   }
   const uint32_t flags = transport->flags;
-  if ((flags & CLAP_TRANSPORT_HAS_TEMPO) && transport->tempo > 0.0) t.mTempo = transport->tempo;
+  if ((flags & CLAP_TRANSPORT_HAS_TEMPO) && std::isfinite(transport->tempo) && transport->tempo > 0.0)
+    t.mTempo = transport->tempo;
   if (flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) t.mPPQPos = double(transport->song_pos_beats) / CLAP_BEATTIME_FACTOR;
   if (flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE) {
     t.mSamplePos = double(transport->song_pos_seconds) / CLAP_SECTIME_FACTOR * mActiveSampleRate;

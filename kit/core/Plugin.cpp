@@ -56,7 +56,11 @@ void Plugin::OnRestoreState()
 {
   for (int i = 0; i < NParams(); ++i) {
     OnParamChange(i, kPresetRecall);
-    if (mEditor) SendParameterValueFromDelegate(i, mParams[size_t(i)]->Value(), false);
+    // The editor belongs to the main thread: off it, the next idle tick shows the value.
+    if (mRestoringOffMainThread)
+      mHostChanged[size_t(i)].store(true, std::memory_order_release);
+    else if (mEditor)
+      SendParameterValueFromDelegate(i, mParams[size_t(i)]->Value(), false);
   }
 }
 
@@ -96,7 +100,7 @@ bool Plugin::GetStateChunk(IByteChunk& chunk) const
   }
 }
 
-bool Plugin::SetStateChunk(const IByteChunk& chunk)
+bool Plugin::SetStateChunk(const IByteChunk& chunk, bool onMainThread)
 {
   std::vector<double> before;
   bool accepted = false;
@@ -114,11 +118,13 @@ bool Plugin::SetStateChunk(const IByteChunk& chunk)
     for (size_t i = 0; i < before.size(); ++i) mParams[i]->Set(before[i]);
     return false;
   }
+  mRestoringOffMainThread = !onMainThread;
   try {
     OnRestoreState();
   } catch (...) {
     // The state is in; an editor or hook failing to follow it must not reach the wrapper.
   }
+  mRestoringOffMainThread = false;
   return true;
 }
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "kit/vst3/Vst3Params.h"
 #include "kit/vst3/Vst3StateStream.h"
 #include "kit/vst3/Vst3Strings.h"
 #include "kit/vst3/Vst3Transport.h"
+#include "kit/vst3/Vst3View.h"
 #include "pluginterfaces/vst/ivstattributes.h"
 
 namespace iplug::vst3 {
@@ -136,13 +138,24 @@ tresult PLUGIN_API Vst3Effect::setActive(TBool state)
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
     const bool active = state != 0;
     if (active == mActive) return kResultOk;
-    if (active) {
-      UpdateChannelConnections();
-      mPlug->OnReset();
+    // A latency the product sets in its reset or activation hook reaches the host only once this call has settled
+    // our own state: a host may answer restartComponent by calling setActive again.
+    struct Settling {
+      bool& flag;
+      explicit Settling(bool& f) : flag(f) { flag = true; }
+      ~Settling() { flag = false; }
+    };
+    {
+      Settling settling(mInSetActive);
+      if (active) {
+        UpdateChannelConnections();
+        mPlug->OnReset();
+      }
+      mActive = active;
+      mPlug->OnActivate(active);
+      mReadyToProcess.store(mActive && mSetUp, std::memory_order_release);
     }
-    mActive = active;
-    mPlug->OnActivate(active);
-    mReadyToProcess.store(mActive && mSetUp, std::memory_order_release);
+    SendPendingRestart();
     return kResultOk;
   });
 }
@@ -152,7 +165,8 @@ tresult PLUGIN_API Vst3Effect::setState(IBStream* state)
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
     IByteChunk chunk;
     if (!ReadStateStream(state, chunk)) return kResultFalse;
-    const bool accepted = mPlug->SetStateChunk(chunk);
+    // Hosts may restore from a worker thread; the editor and restartComponent then wait for the main thread.
+    const bool accepted = mPlug->SetStateChunk(chunk, OnMainThread());
     SendPendingRestart();
     return accepted ? kResultOk : kResultFalse;
   });
@@ -305,10 +319,14 @@ tresult PLUGIN_API Vst3Effect::setComponentHandler(IComponentHandler* handler)
   });
 }
 
-IPlugView* PLUGIN_API Vst3Effect::createView(FIDString)
+IPlugView* PLUGIN_API Vst3Effect::createView(FIDString name)
 {
-  // The graphics layer's X11 view (ViewType::kEditor, when mPlug->HasUI()) is created here.
-  return nullptr;
+  return Guarded<IPlugView*>(nullptr, [&]() -> IPlugView* {
+    // One editor at a time: the plug-in has one editor link.
+    if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !mPlug->HasUI() || mView) return nullptr;
+    mView = Vst3View::Create(this, *mPlug, mRunLoop.get(), [this] { mView = nullptr; });
+    return mView;
+  });
 }
 
 // ---- IProcessContextRequirements, IInfoListener --------------------------------------------------------------------
@@ -359,8 +377,14 @@ void PLUGIN_API Vst3Effect::onTimer()
   }
 }
 
+bool Vst3Effect::MayRestartNow() const
+{
+  return OnMainThread() && !mInSetActive && !mInProcess.load(std::memory_order_relaxed);
+}
+
 void Vst3Effect::SendPendingRestart()
 {
+  if (!MayRestartNow()) return;
   if (mLatencyPending.exchange(false, std::memory_order_acq_rel) && mComponentHandler)
     mComponentHandler->restartComponent(kLatencyChanged);
 }
@@ -386,13 +410,15 @@ void Vst3Effect::LatencyChanged()
 {
   // restartComponent belongs to the main thread outside process() (a host may deactivate the plug-in in answer);
   // from anywhere else the notice waits for the next idle tick or main-thread call.
-  if (OnMainThread() && !mInProcess.load(std::memory_order_relaxed)) {
+  if (MayRestartNow()) {
     mLatencyPending.store(false, std::memory_order_relaxed);
     if (mComponentHandler) mComponentHandler->restartComponent(kLatencyChanged);
   } else {
     mLatencyPending.store(true, std::memory_order_release);
   }
 }
+
+bool Vst3Effect::ResizeEditor(int width, int height) { return mView && mView->RequestResize(width, height); }
 
 void Vst3Effect::UpdateChannelConnections()
 {

@@ -17,6 +17,8 @@
 
 namespace iplug::vst3 {
 
+class Vst3View;
+
 class Vst3Effect final : public Steinberg::Vst::IComponent,
                          public Steinberg::Vst::IAudioProcessor,
                          public Steinberg::Vst::IEditController,
@@ -104,12 +106,15 @@ private:
   void PerformEdit(int paramIdx, double normalized) override;
   void EndEdit(int paramIdx) override;
   void LatencyChanged() override;
+  bool ResizeEditor(int width, int height) override;
 
   bool OnMainThread() const { return std::this_thread::get_id() == mMainThread; }
   // Registers the idle tick with the run loop a host object offers, unless one is registered already. The host
   // context given to initialize() is asked first, then the component handler. Without either, OnIdle never runs.
   void StartIdleTimer(Steinberg::FUnknown* hostObject);
-  // Sends a latency change the audio thread could not send itself. Main thread.
+  // restartComponent belongs to the main thread, outside process() and outside our own setActive().
+  bool MayRestartNow() const;
+  // Sends a latency change that could not be sent when it happened, once that is allowed.
   void SendPendingRestart();
   void UpdateChannelConnections();
 
@@ -121,11 +126,13 @@ private:
   bool mInitialized = false;
   bool mActive = false;
   bool mSetUp = false;
+  bool mInSetActive = false;
   std::atomic<bool> mReadyToProcess{false};
   std::atomic<bool> mLatencyPending{false};
   std::atomic<bool> mInProcess{false};
   Steinberg::IPtr<Steinberg::Vst::IComponentHandler> mComponentHandler;
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;
+  Vst3View* mView = nullptr;  // the editor view while the host holds it
 };
 
 }  // namespace iplug::vst3

@@ -1,6 +1,8 @@
 #include "kit/vst3/Vst3Factory.h"
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "kit/core/Plugin.h"
 #include "kit/vst3/Vst3Effect.h"
@@ -76,15 +78,44 @@ tresult PLUGIN_API Vst3Factory::getFactoryInfo(PFactoryInfo* info)
 
 int32 PLUGIN_API Vst3Factory::countClasses() { return Record().valid ? 1 : 0; }
 
+namespace {
+
+template <typename Char, size_t N>
+void Put(std::string_view text, Char (&field)[N])
+{
+  CopyToField(text, field, int(N));
+}
+
+// The fields every kind of class info shares.
+template <typename Info>
+void FillClassInfo(const Config& config, const TUID cid, Info& info)
+{
+  info = Info{};
+  std::copy_n(cid, 16, info.cid);
+  info.cardinality = PClassInfo::kManyInstances;
+  Put(kVstAudioEffectClass, info.category);
+  Put(config.pluginName, info.name);
+}
+
+// ...and those the second and the Unicode kind add.
+template <typename Info>
+void FillClassInfo2(const Config& config, const TUID cid, Info& info)
+{
+  FillClassInfo(config, cid, info);
+  info.classFlags = 0;  // component and controller are one object, so never distributable
+  Put(config.vst3Category, info.subCategories);
+  Put(config.mfrName, info.vendor);
+  Put(VersionText(config.vendorVersion), info.version);
+  Put(kVstVersionString, info.sdkVersion);
+}
+
+}  // namespace
+
 tresult PLUGIN_API Vst3Factory::getClassInfo(int32 index, PClassInfo* info)
 {
   const ClassRecord& r = Record();
   if (!info || index != 0 || !r.valid) return kInvalidArgument;
-  *info = PClassInfo{};
-  std::copy_n(r.cid, 16, info->cid);
-  info->cardinality = PClassInfo::kManyInstances;
-  CopyToField(kVstAudioEffectClass, info->category, PClassInfo::kCategorySize);
-  CopyToField(r.config.pluginName, info->name, PClassInfo::kNameSize);
+  FillClassInfo(r.config, r.cid, *info);
   return kResultOk;
 }
 
@@ -92,16 +123,7 @@ tresult PLUGIN_API Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info)
 {
   const ClassRecord& r = Record();
   if (!info || index != 0 || !r.valid) return kInvalidArgument;
-  *info = PClassInfo2{};
-  std::copy_n(r.cid, 16, info->cid);
-  info->cardinality = PClassInfo::kManyInstances;
-  CopyToField(kVstAudioEffectClass, info->category, PClassInfo::kCategorySize);
-  CopyToField(r.config.pluginName, info->name, PClassInfo::kNameSize);
-  info->classFlags = 0;  // component and controller are one object, so never distributable
-  CopyToField(r.config.vst3Category, info->subCategories, PClassInfo2::kSubCategoriesSize);
-  CopyToField(r.config.mfrName, info->vendor, PClassInfo2::kVendorSize);
-  CopyToField(VersionText(r.config.vendorVersion), info->version, PClassInfo2::kVersionSize);
-  CopyToField(kVstVersionString, info->sdkVersion, PClassInfo2::kVersionSize);
+  FillClassInfo2(r.config, r.cid, *info);
   return kResultOk;
 }
 
@@ -109,16 +131,7 @@ tresult PLUGIN_API Vst3Factory::getClassInfoUnicode(int32 index, PClassInfoW* in
 {
   const ClassRecord& r = Record();
   if (!info || index != 0 || !r.valid) return kInvalidArgument;
-  *info = PClassInfoW{};
-  std::copy_n(r.cid, 16, info->cid);
-  info->cardinality = PClassInfo::kManyInstances;
-  CopyToField(kVstAudioEffectClass, info->category, PClassInfo::kCategorySize);
-  CopyToField(r.config.pluginName, info->name, PClassInfo::kNameSize);
-  info->classFlags = 0;
-  CopyToField(r.config.vst3Category, info->subCategories, PClassInfoW::kSubCategoriesSize);
-  CopyToField(r.config.mfrName, info->vendor, PClassInfoW::kVendorSize);
-  CopyToField(VersionText(r.config.vendorVersion), info->version, PClassInfoW::kVersionSize);
-  CopyToField(kVstVersionString, info->sdkVersion, PClassInfoW::kVersionSize);
+  FillClassInfo2(r.config, r.cid, *info);
   return kResultOk;
 }
 

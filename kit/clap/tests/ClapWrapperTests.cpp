@@ -509,13 +509,14 @@ TEST_F(ClapWrapperTest, LatencyMovesOnlyWhileInactiveOrInActivate)
   const clap_plugin_t* p = Create();
   EXPECT_EQ(Latency(p), 64u);
 
-  Set(p, kLatency, 128);  // inactive, main thread: told at once
-  EXPECT_EQ(Latency(p), 128u);
-  EXPECT_EQ(host.latencyChanges, 1);
+  // The host may be told of a latency only while the plug-in is being activated.
+  Set(p, kLatency, 128);
+  EXPECT_EQ(Latency(p), 128u) << "readable at once";
+  EXPECT_EQ(host.latencyChanges, 0) << "but announced only inside activate";
   EXPECT_EQ(host.restartRequests, 0);
 
   ASSERT_TRUE(p->activate(p, 48000, 1, 256));
-  EXPECT_EQ(host.latencyChanges, 1);  // nothing moved
+  EXPECT_EQ(host.latencyChanges, 1);
   InputEvents events;
   Process(p, Ones(2, 256), events.Param(10, kLatency, 256));
   EXPECT_EQ(host.restartRequests, 1);
@@ -523,7 +524,7 @@ TEST_F(ClapWrapperTest, LatencyMovesOnlyWhileInactiveOrInActivate)
   EXPECT_EQ(host.latencyChanges, 1);
 
   p->deactivate(p);
-  EXPECT_EQ(Latency(p), 128u);
+  EXPECT_EQ(host.latencyChanges, 1);
   ASSERT_TRUE(p->activate(p, 48000, 1, 256));
   EXPECT_EQ(Latency(p), 256u);
   EXPECT_EQ(host.latencyChanges, 2);

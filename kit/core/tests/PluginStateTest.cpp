@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 #include "TestDoubles.h"
 
@@ -121,6 +122,22 @@ TEST(PluginState, RestoreTellsTheProductAndAnOpenEditor)
       {0, kPresetRecall}, {1, kPresetRecall}, {2, kPresetRecall}};
   EXPECT_EQ(plug.changes, expected);
   const std::vector<std::pair<int, double>> shown = {{0, 1.0}, {1, 1.0}, {2, 0.0}};
+  EXPECT_EQ(editor.received, shown);
+}
+
+TEST(PluginState, RestoreOffTheMainThreadLeavesTheEditorToTheNextIdle)
+{
+  ThreeParamPlugin plug;
+  RecordingEditor editor;
+  plug.AttachEditor(&editor);
+  std::thread hostWorker([&] { EXPECT_TRUE(plug.SetStateChunk(BlockOf({24.0, 1.0, 0.0}), false)); });
+  hostWorker.join();
+  EXPECT_EQ(plug.changes.size(), 3u);  // the product hears of it at once, on the restoring thread
+  EXPECT_TRUE(editor.received.empty()) << "the editor must not be touched from the host's worker thread";
+  plug.RunIdle();
+  const std::vector<std::pair<int, double>> shown = {{0, 1.0}, {1, 1.0}, {2, 0.0}};
+  EXPECT_EQ(editor.received, shown);
+  plug.RunIdle();
   EXPECT_EQ(editor.received, shown);
 }
 

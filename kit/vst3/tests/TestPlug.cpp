@@ -42,11 +42,14 @@ public:
   void OnReset() override
   {
     if (GetParam(kMode)->Int() == kModeThrow) throw std::runtime_error("reset refused");
+    SetLatency(LatencyForRate());
   }
+
+  void OnActivate(bool active) override { mActivations += active ? 1 : -1; }
 
   void OnParamChange(int paramIdx) override
   {
-    if (paramIdx == kLatency) SetLatency(GetParam(kLatency)->Int());
+    if (paramIdx == kLatency) SetLatency(LatencyForRate());
   }
 
   void ProcessBlock(sample** inputs, sample** outputs, int nFrames) override
@@ -70,7 +73,8 @@ public:
   }
 
   // Parameter block, track name, track colour as 0xAARRGGBB (0 without one), idle ticks, then the transport the last
-  // ProcessBlock saw: sample position, PPQ position, tempo, time signature, playing.
+  // ProcessBlock saw: sample position, PPQ position, tempo, time signature, playing; then activations minus
+  // deactivations.
   bool SerializeState(IByteChunk& chunk) const override
   {
     const TrackInfo& track = GetTrackInfo();
@@ -80,10 +84,11 @@ public:
     const int32_t ticks = mIdleTicks;
     const int32_t numerator = mLastTime.mNumerator, denominator = mLastTime.mDenominator;
     const uint8_t playing = mLastTime.mTransportIsRunning;
+    const int32_t activations = mActivations;
     return SerializeParams(chunk) && chunk.PutStr(track.name) >= 0 && chunk.Put(&colour) >= 0 &&
            chunk.Put(&ticks) >= 0 && chunk.Put(&mLastTime.mSamplePos) >= 0 && chunk.Put(&mLastTime.mPPQPos) >= 0 &&
            chunk.Put(&mLastTime.mTempo) >= 0 && chunk.Put(&numerator) >= 0 && chunk.Put(&denominator) >= 0 &&
-           chunk.Put(&playing) >= 0;
+           chunk.Put(&playing) >= 0 && chunk.Put(&activations) >= 0;
   }
 
   int UnserializeState(const IByteChunk& chunk, int startPos) override
@@ -95,13 +100,17 @@ public:
     if (pos >= 0) pos = chunk.GetStr(name, pos);
     if (pos >= 0) pos = chunk.Get(&colour, pos);
     if (pos >= 0) pos = chunk.Get(&ticks, pos);
-    std::array<uint8_t, 3 * 8 + 2 * 4 + 1> transport;  // 3 doubles, 2 ints, 1 byte
+    std::array<uint8_t, 3 * 8 + 2 * 4 + 1 + 4> transport;  // 3 doubles, 2 ints, 1 byte; activations
     if (pos >= 0) pos = chunk.GetBytes(transport.data(), int(transport.size()), pos);
     return pos;  // the probes describe the instance that wrote them, so they are read but not taken over
   }
 
 private:
+  // Like a look-ahead counted in samples: twice as many at the high rates.
+  int LatencyForRate() const { return GetParam(kLatency)->Int() * (GetSampleRate() >= 88200.0 ? 2 : 1); }
+
   int mIdleTicks = 0;
+  int mActivations = 0;  // activations minus deactivations
   ITimeInfo mLastTime;
 };
 

@@ -108,6 +108,8 @@ tresult PLUGIN_API ComponentHandler::endEdit(ParamID id)
 tresult PLUGIN_API ComponentHandler::restartComponent(int32 flags)
 {
   if (flags & kLatencyChanged) ++latencyRestarts;
+  if (std::this_thread::get_id() != mainThread) restartOffMainThread = true;
+  if (onRestart) onRestart(flags);
   return kResultOk;
 }
 

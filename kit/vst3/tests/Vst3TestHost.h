@@ -1,6 +1,8 @@
 #pragma once
 // A small host for the wrapper's tests: loads a bundle, and offers the host-side objects a VST3 plug-in talks to.
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -91,6 +93,9 @@ public:
 
   std::vector<std::string> edits;  // "begin 0", "perform 0 0.75", "end 0"
   int latencyRestarts = 0;
+  std::thread::id mainThread = std::this_thread::get_id();
+  bool restartOffMainThread = false;  // a restartComponent came from a thread other than mainThread
+  std::function<void(Steinberg::int32)> onRestart;  // what the host does in answer, e.g. reactivate
 };
 
 // The host context handed to initialize(); with a run loop it offers IRunLoop and keeps the timers registered.

@@ -60,9 +60,9 @@ public:
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
 
-  bool Start(int32 sampleSize = kSample32, int maxBlock = kBlock)
+  bool Start(int32 sampleSize = kSample32, int maxBlock = kBlock, double sampleRate = 48000.0)
   {
-    ProcessSetup setup{kRealtime, sampleSize, maxBlock, 48000.0};
+    ProcessSetup setup{kRealtime, sampleSize, maxBlock, sampleRate};
     active = processor->setupProcessing(setup) == kResultOk && component->setActive(true) == kResultOk &&
              processor->setProcessing(true) == kResultOk;
     return active;
@@ -142,6 +142,7 @@ struct Probes {
   double samplePos = -1.0, ppqPos = -1.0, tempo = -1.0;
   int32_t numerator = 0, denominator = 0;
   uint8_t playing = 2;
+  int32_t activations = -1;
 };
 
 // The frame hosts store around a state chunk: "KVvs", format 1, 64-bit size, the chunk.
@@ -171,7 +172,8 @@ Probes ReadProbes(const std::vector<uint8_t>& state)
   if (pos >= 0) pos = chunk.Get(&p.tempo, pos);
   if (pos >= 0) pos = chunk.Get(&p.numerator, pos);
   if (pos >= 0) pos = chunk.Get(&p.denominator, pos);
-  if (pos >= 0) chunk.Get(&p.playing, pos);
+  if (pos >= 0) pos = chunk.Get(&p.playing, pos);
+  if (pos >= 0) chunk.Get(&p.activations, pos);
   return p;
 }
 
@@ -546,6 +548,45 @@ TEST_F(Vst3Wrapper, LatencyChangeRestartsTheComponentOnce)
   EXPECT_EQ(handler.latencyRestarts, 2);
   hosts.front()->FireTimers();
   EXPECT_EQ(handler.latencyRestarts, 2);
+}
+
+TEST_F(Vst3Wrapper, StateRestoredOnAHostWorkerThreadRestartsFromTheMainThread)
+{
+  auto source = Make();
+  ASSERT_EQ(source->controller->setParamNormalized(kLatency, 0.25), kResultOk);
+  const std::vector<uint8_t> latency1024 = source->State();
+
+  auto plug = Make();
+  std::thread worker([&] { EXPECT_EQ(plug->Restore(latency1024), kResultOk); });
+  worker.join();
+  EXPECT_EQ(plug->processor->getLatencySamples(), 1024u);
+  EXPECT_EQ(handler.latencyRestarts, 0) << "restartComponent waits for the main thread";
+  hosts.back()->FireTimers();
+  EXPECT_EQ(handler.latencyRestarts, 1);
+  EXPECT_FALSE(handler.restartOffMainThread);
+}
+
+TEST_F(Vst3Wrapper, LatencySetWhileActivatingIsAnnouncedOnceActivationIsDone)
+{
+  auto plug = Make();
+  // What a host does on kLatencyChanged: deactivate, read the latency, activate again.
+  std::vector<uint32> latenciesSeen;
+  handler.onRestart = [&](int32 flags) {
+    if (!(flags & kLatencyChanged)) return;
+    EXPECT_EQ(plug->component->setActive(false), kResultOk);
+    latenciesSeen.push_back(plug->processor->getLatencySamples());
+    EXPECT_EQ(plug->component->setActive(true), kResultOk);
+  };
+  ASSERT_EQ(plug->controller->setParamNormalized(kLatency, 0.25), kResultOk);  // 1024, doubled at 96 kHz
+  ASSERT_TRUE(plug->Start(kSample32, kBlock, 96000.0));
+  EXPECT_EQ(latenciesSeen, std::vector<uint32>{2048u});
+  EXPECT_EQ(plug->processor->getLatencySamples(), 2048u);
+
+  tresult result = kResultFalse;
+  plug->Process(Ones(2, 64), nullptr, &result);
+  EXPECT_EQ(result, kResultOk);
+  handler.onRestart = nullptr;
+  EXPECT_EQ(ReadProbes(plug->State()).activations, 1) << "every activation was matched by one deactivation";
 }
 
 TEST_F(Vst3Wrapper, IdleTicksComeFromTheHostRunLoopUntilTerminate)

@@ -1,24 +1,13 @@
 #include "ClapModule.h"
 
-#include <filesystem>
-#include <map>
-
 #include "HostError.h"
+#include "ModuleCache.h"
 
 namespace kvhost::clap {
 
-namespace fs = std::filesystem;
-
 std::shared_ptr<ClapModule> ClapModule::Open(const std::string& path)
 {
-  // clap_entry.init runs once per process however many instances are made; the main thread is the only caller.
-  static std::map<std::string, std::weak_ptr<ClapModule>> open;
-  std::error_code ec;
-  const std::string key = fs::weakly_canonical(path, ec).string();
-  if (auto existing = open[key].lock()) return existing;
-  std::shared_ptr<ClapModule> module(new ClapModule(path));
-  open[key] = module;
-  return module;
+  return OpenShared<ClapModule>(path, [&] { return new ClapModule(path); });
 }
 
 ClapModule::ClapModule(const std::string& path) : mPath(path), mLibrary(std::make_unique<SharedLibrary>(path))

@@ -359,8 +359,8 @@ const void* ClapPlugin::GetExtension(const clap_host_t*, const char* id)
   static const clap_host_latency_t latency = {[](const clap_host_t* h) {
     ClapPlugin& self = From(h);
     self.CheckMainThread("clap_host_latency.changed");
-    if (self.IsActive() && !self.mInActivate)
-      self.NoteViolation("clap_host_latency.changed called while active (request_restart first)");
+    // The host takes a new latency only while it activates the plug-in; an active one must request a restart.
+    if (!self.mInActivate) self.NoteViolation("clap_host_latency.changed called outside activate");
     std::lock_guard lock(self.mRecordLock);
     ++self.mRecord.latencyChanges;
   }};

@@ -2,9 +2,9 @@
 
 #include <cstring>
 #include <filesystem>
-#include <map>
 
 #include "HostError.h"
+#include "ModuleCache.h"
 #include "TextUtil.h"
 #include "Vst3HostContext.h"
 
@@ -35,14 +35,7 @@ std::string CidToString(const Steinberg::TUID cid)
 
 std::shared_ptr<Vst3Module> Vst3Module::Open(const std::string& path)
 {
-  // Entered once per process however many instances are made; the main thread is the only caller.
-  static std::map<std::string, std::weak_ptr<Vst3Module>> open;
-  std::error_code ec;
-  const std::string key = fs::weakly_canonical(path, ec).string();
-  if (auto existing = open[key].lock()) return existing;
-  std::shared_ptr<Vst3Module> module(new Vst3Module(path));
-  open[key] = module;
-  return module;
+  return OpenShared<Vst3Module>(path, [&] { return new Vst3Module(path); });
 }
 
 Vst3Module::Vst3Module(const std::string& bundlePath) : mBundlePath(bundlePath)

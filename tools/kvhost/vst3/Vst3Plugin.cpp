@@ -7,7 +7,7 @@
 #include <pluginterfaces/vst/ivstchannelcontextinfo.h>
 
 #include "HostError.h"
-#include "TextUtil.h"
+#include "kit/core/Utf16.h"
 
 namespace kvhost::vst3 {
 namespace {
@@ -16,7 +16,7 @@ constexpr int kMaxEvents = 1024;
 constexpr int kMaxOutputPoints = 64;
 constexpr double kTempo = 120.0;
 
-std::string Text128(const String128 text) { return Utf16ToUtf8(reinterpret_cast<const char16_t*>(text), 128); }
+std::string Text128(const String128 text) { return iplug::Utf16FieldToUtf8(text, 128); }
 
 std::vector<uint8_t> ReadState(const std::function<tresult(IBStream*)>& getState)
 {
@@ -185,7 +185,7 @@ void Vst3Plugin::SetTrackName(const std::string& name)
   auto listener = Query<ChannelContext::IInfoListener>(mController.get(), ChannelContext::IInfoListener_iid);
   if (!listener) return;
   auto list = MakeCom<AttributeList>();
-  const std::u16string text = Utf8ToUtf16(name);
+  const std::u16string text = iplug::Utf8ToUtf16(name);
   list->setString(ChannelContext::kChannelNameKey, reinterpret_cast<const TChar*>(text.c_str()));
   list->setInt(ChannelContext::kChannelNameLengthKey, int64(text.size()));
   listener->setChannelContextInfos(list.get());

@@ -1,0 +1,220 @@
+#include "kit/vst3/Vst3View.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace iplug::vst3 {
+
+using namespace Steinberg;
+
+namespace {
+
+// Runs one entry point; whatever the product or the host throws ends here instead of crossing into the host.
+template <typename R, typename F>
+R Guarded(R failed, F&& body) noexcept
+{
+  try {
+    return body();
+  } catch (...) {
+    return failed;
+  }
+}
+
+bool SameIid(const TUID a, const TUID b) { return FUnknownPrivate::iidEqual(a, b); }
+
+}  // namespace
+
+Vst3View* Vst3View::Create(Vst::IEditController* controller, Plugin& plugin, Linux::IRunLoop* contextRunLoop,
+                           std::function<void()> onDestroyed)
+{
+  std::unique_ptr<Vst3View> view(new Vst3View(controller, contextRunLoop, std::move(onDestroyed)));
+  Vst3View* self = view.get();
+  view->mEditor = window::X11PluginEditor::Create(
+    plugin, [self](int width, int height) { return self->AskHostToResize(width, height); });
+  if (!view->mEditor) {
+    view->mOnDestroyed = nullptr;  // never handed out: the owner need not hear of it
+    return nullptr;
+  }
+  return view.release();
+}
+
+Vst3View::Vst3View(Vst::IEditController* controller, Linux::IRunLoop* contextRunLoop,
+                   std::function<void()> onDestroyed)
+    : mController(controller), mContextRunLoop(contextRunLoop), mOnDestroyed(std::move(onDestroyed))
+{
+}
+
+Vst3View::~Vst3View()
+{
+  try {
+    StopRunLoopCalls();
+    mEditor.reset();
+    if (mOnDestroyed) mOnDestroyed();
+  } catch (...) {
+    // Closing failed half way; the host must not hear of it.
+  }
+}
+
+// ---- FUnknown ------------------------------------------------------------------------------------------------------
+
+tresult PLUGIN_API Vst3View::queryInterface(const TUID iid, void** obj)
+{
+  if (!obj) return kInvalidArgument;
+  void* found = nullptr;
+  if (SameIid(iid, FUnknown::iid) || SameIid(iid, IPlugView::iid))
+    found = static_cast<IPlugView*>(this);
+  else if (SameIid(iid, Linux::IEventHandler::iid))
+    found = static_cast<Linux::IEventHandler*>(this);
+  else if (SameIid(iid, Linux::ITimerHandler::iid))
+    found = static_cast<Linux::ITimerHandler*>(this);
+  *obj = found;
+  if (!found) return kNoInterface;
+  addRef();
+  return kResultOk;
+}
+
+uint32 PLUGIN_API Vst3View::addRef() { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+uint32 PLUGIN_API Vst3View::release()
+{
+  const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (left == 0) delete this;
+  return left;
+}
+
+// ---- IPlugView -----------------------------------------------------------------------------------------------------
+
+tresult PLUGIN_API Vst3View::isPlatformTypeSupported(FIDString type)
+{
+  return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API Vst3View::attached(void* parent, FIDString type)
+{
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    if (!parent || isPlatformTypeSupported(type) != kResultTrue) return kInvalidArgument;
+    if (mEditor->IsAttached()) return kResultFalse;
+    // Without a run loop nothing would ever draw a frame or read the editor's input.
+    IPtr<Linux::IRunLoop> runLoop = RunLoop();
+    if (!runLoop) return kResultFalse;
+    std::string error;
+    if (!mEditor->Attach(window::XWindowId(reinterpret_cast<uintptr_t>(parent)), error)) return kResultFalse;
+    if (runLoop->registerTimer(this, Linux::TimerInterval(mEditor->FrameIntervalMs())) != kResultOk) {
+      mEditor->Detach();
+      return kResultFalse;
+    }
+    mRunLoop = runLoop;
+    // Without the handler, input is still read on every frame.
+    mWatchingFd = runLoop->registerEventHandler(this, mEditor->ConnectionFd()) == kResultOk;
+    return kResultOk;
+  });
+}
+
+tresult PLUGIN_API Vst3View::removed()
+{
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    StopRunLoopCalls();
+    mEditor->Detach();
+    return kResultOk;
+  });
+}
+
+// Input reaches the editor through its own X connection.
+tresult PLUGIN_API Vst3View::onWheel(float) { return kResultFalse; }
+tresult PLUGIN_API Vst3View::onKeyDown(char16, int16, int16) { return kResultFalse; }
+tresult PLUGIN_API Vst3View::onKeyUp(char16, int16, int16) { return kResultFalse; }
+
+tresult PLUGIN_API Vst3View::getSize(ViewRect* size)
+{
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    if (!size) return kInvalidArgument;
+    *size = ViewRect(0, 0, mEditor->Width(), mEditor->Height());
+    return kResultOk;
+  });
+}
+
+tresult PLUGIN_API Vst3View::onSize(ViewRect* newSize)
+{
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    if (!newSize || newSize->getWidth() < 1 || newSize->getHeight() < 1) return kInvalidArgument;
+    mEditor->SetSizeFromHost(newSize->getWidth(), newSize->getHeight());
+    return kResultOk;
+  });
+}
+
+tresult PLUGIN_API Vst3View::onFocus(TBool) { return kResultOk; }
+
+tresult PLUGIN_API Vst3View::setFrame(IPlugFrame* frame)
+{
+  mFrame = frame;
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3View::canResize()
+{
+  return Guarded<tresult>(kInternalError,
+                          [&]() -> tresult { return mEditor->CanResize() ? kResultTrue : kResultFalse; });
+}
+
+tresult PLUGIN_API Vst3View::checkSizeConstraint(ViewRect* rect)
+{
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    if (!rect) return kInvalidArgument;
+    int width = rect->getWidth(), height = rect->getHeight();
+    mEditor->AdjustSize(width, height);
+    rect->right = rect->left + width;
+    rect->bottom = rect->top + height;
+    return kResultTrue;
+  });
+}
+
+// ---- Run loop ------------------------------------------------------------------------------------------------------
+
+void PLUGIN_API Vst3View::onFDIsSet(Linux::FileDescriptor)
+{
+  Guarded(0, [&] {
+    mEditor->OnConnectionReadable();
+    return 0;
+  });
+}
+
+void PLUGIN_API Vst3View::onTimer()
+{
+  Guarded(0, [&] {
+    mEditor->OnFrameTimer();
+    return 0;
+  });
+}
+
+IPtr<Linux::IRunLoop> Vst3View::RunLoop() const
+{
+  if (mFrame) {
+    Linux::IRunLoop* runLoop = nullptr;
+    if (mFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop)) == kResultOk && runLoop)
+      return owned(runLoop);
+  }
+  return mContextRunLoop;
+}
+
+void Vst3View::StopRunLoopCalls()
+{
+  if (!mRunLoop) return;
+  if (mWatchingFd) mRunLoop->unregisterEventHandler(this);
+  mRunLoop->unregisterTimer(this);
+  mWatchingFd = false;
+  mRunLoop = nullptr;
+}
+
+// ---- Sizes the editor asks for -------------------------------------------------------------------------------------
+
+bool Vst3View::AskHostToResize(int width, int height)
+{
+  if (!mFrame) return false;
+  ViewRect rect(0, 0, width, height);
+  return mFrame->resizeView(this, &rect) == kResultTrue;
+}
+
+bool Vst3View::RequestResize(int width, int height) { return mEditor->RequestResize(width, height); }
+
+}  // namespace iplug::vst3

@@ -1,0 +1,76 @@
+#pragma once
+// The editor view a VST3 host embeds into its X11 window ("X11EmbedWindowID"). Frames and input run on the host's
+// main thread from the run loop the IPlugFrame offers (the host context's run loop stands in when the frame has
+// none): a timer at the editor's frame rate and a handler for the X connection's file descriptor. Sizes are
+// negotiated through checkSizeConstraint and onSize; sizes the editor wants go to IPlugFrame::resizeView.
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "kit/core/Plugin.h"
+#include "kit/window/X11PluginEditor.h"
+#include "pluginterfaces/base/smartpointer.h"
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+namespace iplug::vst3 {
+
+class Vst3View final : public Steinberg::IPlugView,
+                       public Steinberg::Linux::IEventHandler,
+                       public Steinberg::Linux::ITimerHandler {
+public:
+  // Null when the plug-in has no editor. The view holds a reference to its controller for as long as it lives,
+  // and calls onDestroyed from its destructor. It starts with one reference, which goes to the host.
+  static Vst3View* Create(Steinberg::Vst::IEditController* controller, Plugin& plugin,
+                          Steinberg::Linux::IRunLoop* contextRunLoop, std::function<void()> onDestroyed);
+  ~Vst3View();
+  Vst3View(const Vst3View&) = delete;
+  Vst3View& operator=(const Vst3View&) = delete;
+
+  // The plug-in asks for a new size in pixels (Plugin::EditorResize); true when the host agreed.
+  bool RequestResize(int width, int height);
+
+  // FUnknown
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+  Steinberg::uint32 PLUGIN_API addRef() override;
+  Steinberg::uint32 PLUGIN_API release() override;
+
+  // IPlugView
+  Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
+  Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
+  Steinberg::tresult PLUGIN_API removed() override;
+  Steinberg::tresult PLUGIN_API onWheel(float distance) override;
+  Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                          Steinberg::int16 modifiers) override;
+  Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                        Steinberg::int16 modifiers) override;
+  Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override;
+  Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
+  Steinberg::tresult PLUGIN_API onFocus(Steinberg::TBool state) override;
+  Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
+  Steinberg::tresult PLUGIN_API canResize() override;
+  Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
+
+  // Linux::IEventHandler: the X connection has data
+  void PLUGIN_API onFDIsSet(Steinberg::Linux::FileDescriptor fd) override;
+  // Linux::ITimerHandler: the frame timer
+  void PLUGIN_API onTimer() override;
+
+private:
+  Vst3View(Steinberg::Vst::IEditController* controller, Steinberg::Linux::IRunLoop* contextRunLoop,
+           std::function<void()> onDestroyed);
+  bool AskHostToResize(int width, int height);
+  Steinberg::IPtr<Steinberg::Linux::IRunLoop> RunLoop() const;
+  void StopRunLoopCalls();
+
+  std::atomic<Steinberg::uint32> mRefCount{1};
+  Steinberg::IPtr<Steinberg::Vst::IEditController> mController;
+  Steinberg::IPtr<Steinberg::Linux::IRunLoop> mContextRunLoop;
+  std::function<void()> mOnDestroyed;
+  std::unique_ptr<window::X11PluginEditor> mEditor;
+  Steinberg::IPlugFrame* mFrame = nullptr;  // the host's; it outlives the view's attachment
+  Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;  // while attached
+  bool mWatchingFd = false;
+};
+
+}  // namespace iplug::vst3
