@@ -171,11 +171,13 @@ void Panel::OnMouseDrag(float x, float y, bool shift)
   const ParamSpec& spec = kParamTable[size_t(item.param)];
   const double f = shift ? 0.1 : 1.0;
   const double travel = double((x - dragX) - (y - dragY));
-  const double value = dragValue + travel / kDragRange * (spec.maximum - spec.minimum) * f;
-  host->SetParamValue(item.param, std::clamp(value, spec.minimum, spec.maximum));
+  const double value =
+      std::clamp(dragValue + travel / kDragRange * (spec.maximum - spec.minimum) * f, spec.minimum, spec.maximum);
+  host->SetParamValue(item.param, value);
   if (shift) {
-    // Fine steps accumulate from the current value.
-    dragValue = host->GetParamValue(item.param);
+    // Fine steps accumulate from where the last one ended. Not from the parameter's value: it is snapped to the
+    // step, which would swallow every move smaller than one step, so a slow fine drag would never move the knob.
+    dragValue = value;
     dragX = x;
     dragY = y;
   }
@@ -188,7 +190,11 @@ void Panel::OnMouseWheel(float x, float y, float delta, bool shift)
   const int param = items[size_t(idx)].param;
   const double m = (param == kMidGain || param == kSideGain || param == kOutput) ? 5.0 : 2.0;
   const double f = shift ? 0.2 : 1.0;
-  SetParam(param, host->GetParamValue(param) + double(delta) * kParamTable[size_t(param)].step * m * f);
+  const double step = kParamTable[size_t(param)].step;
+  double change = double(delta) * step * m * f;
+  // The parameter snaps to its step, so a smaller change (a fine notch on most knobs) would do nothing at all.
+  if (change != 0.0 && std::fabs(change) < step) change = std::copysign(step, change);
+  SetParam(param, host->GetParamValue(param) + change);
 }
 
 void Panel::OnMouseDblClick(float x, float y)
@@ -211,14 +217,16 @@ void Panel::OnMouseOver(float x, float y, double now)
       }
     }
   }
-  if (item != hoverItem || region != hoverRegion) {
+  const bool newTarget = item != hoverItem || region != hoverRegion;
+  if (newTarget) {
     hoverItem = item;
     hoverRegion = region;
     clickedSinceHover = false;
     hoverSince = now;
   }
-  // A shown tooltip stays where it appeared.
-  if (!helpShown) {
+  // A shown tooltip stays where it appeared; the next target's tooltip opens at the pointer, not where the last one
+  // was shown.
+  if (!helpShown || newTarget) {
     mouseX = x;
     mouseY = y;
   }

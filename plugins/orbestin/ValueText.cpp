@@ -80,6 +80,7 @@ std::pair<bool, double> ParseValue(int param, const std::string& typed)
   if (first != last && (*first == '+' || *first == '-')) {
     negative = *first == '-';
     ++first;
+    if (first != last && (*first == '+' || *first == '-')) return {false, 0.0};  // from_chars would take a second sign
   }
   double number = 0.0;
   const auto [end, ec] = std::from_chars(first, last, number);

@@ -134,6 +134,14 @@ TEST_F(OrbestinEditor, TooltipAppearsAfterTheDelay)
   const auto after = At(400, 190);  // inside the box at x = clamp(482, 6, 390) .. 594
   EXPECT_NE(before, after);
   EXPECT_LT(after[0], 20);
+
+  // Straight on to the MONO button: its tooltip opens below the new pointer position (y = 300 + 18), not where the
+  // width knob's tooltip was.
+  G().OnMouseOver(560 * kScale, 300 * kScale, ig::IMouseMod());
+  now += 0.61;
+  ASSERT_TRUE(editor->Render());
+  EXPECT_LT(At(500, 330)[0], 14);  // the tooltip's fill (10, 11, 13)
+  EXPECT_GE(At(400, 180)[0], 14);  // the mid section's panel again
 }
 
 TEST_F(OrbestinEditor, HostChangesRedrawTheEditor)

@@ -1,7 +1,9 @@
 // The panel model against a fake host: hit testing, clicks, knob gestures, wheel, text entry prompts and tooltips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -19,9 +21,12 @@ public:
   }
   double GetParamValue(int index) override { return values[size_t(index)]; }
   void BeginEdit(int index) override { log.push_back("begin " + std::to_string(index)); }
+  // Keeps the value as the kit's parameters do: clamped to the range and snapped to the step.
   void SetParamValue(int index, double value) override
   {
-    values[size_t(index)] = value;
+    const ParamSpec& spec = kParamTable[size_t(index)];
+    const double snapped = spec.minimum + std::round((value - spec.minimum) / spec.step) * spec.step;
+    values[size_t(index)] = std::clamp(snapped, spec.minimum, spec.maximum);
     log.push_back("set " + std::to_string(index));
   }
   void EndEdit(int index) override { log.push_back("end " + std::to_string(index)); }
@@ -206,6 +211,23 @@ TEST_F(OrbestinPanel, WheelStepsAndClamps)
   const auto [tx, ty] = Centre(kMono, PanelItemKind::Button);
   panel.OnMouseWheel(tx, ty, 1, false);
   EXPECT_TRUE(host.log.empty());
+
+  // A fine notch smaller than the parameter's step still moves the knob by one step.
+  panel.OnMouseWheel(wx, wy, 1, true);
+  EXPECT_DOUBLE_EQ(host.values[kWidth], 103.0);
+  panel.OnMouseWheel(ix, iy, -1, true);
+  EXPECT_NEAR(host.values[kInputGain], 0.1, 1e-12);
+}
+
+TEST_F(OrbestinPanel, SlowFineDragAccumulatesMovesSmallerThanAStep)
+{
+  // With Shift, one unit of travel on mid gain is 48 / 180 / 10 dB, far below its 0.1 dB step.
+  const auto [x, y] = Centre(kMidGain, PanelItemKind::Knob);
+  panel.OnMouseDown(x, y, true, false);
+  panel.OnMouseDrag(x + 3, y, true);
+  for (int i = 1; i <= 90; ++i) panel.OnMouseDrag(x + 3 + float(i), y, true);
+  panel.OnMouseUp();
+  EXPECT_NEAR(host.values[kMidGain], 2.4, 1e-9);
 }
 
 TEST_F(OrbestinPanel, TooltipTiming)

@@ -50,6 +50,7 @@ TEST(OrbestinValueText, ParseValue)
       {kMidGain, "+3", true, 3},      {kMidGain, "99", true, 24},     {kMidGain, "abc", false, 0},
       {kMidGain, "", false, 0},       {kMidGain, "inf", false, 0},    {kMidGain, "nan", false, 0},
       {kMidGain, "1e999", false, 0},  {kWidth, "-5", true, 0},        {kRotation, "45deg", true, 45},
+      {kMidGain, "+-5", false, 0},    {kMidGain, "-+5", false, 0},
       {-1, "1", false, 0},            {kNumParams, "1", false, 0},
   };
   for (const ParseCase& c : cases) {
