@@ -6,6 +6,7 @@ namespace pondrel {
 
 namespace {
 
+constexpr std::uint32_t kMaxChannels = 64;  // libebur128's own limit; beyond it creation fails without a reason
 constexpr std::uint32_t kMinSampleRate = 16;
 constexpr std::uint32_t kMaxSampleRate = 2822400;
 
@@ -31,7 +32,7 @@ std::optional<double> answer(Query query) {
 
 std::unique_ptr<LoudnessMeter> LoudnessMeter::create(std::uint32_t channels, std::uint32_t sampleRate,
                                                    std::string& error) {
-  if (channels == 0) {
+  if (channels == 0 || channels > kMaxChannels) {
     error = "InvalidChannelCount";
     return nullptr;
   }

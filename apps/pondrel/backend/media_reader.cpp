@@ -15,6 +15,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -149,7 +150,12 @@ struct MediaReader::Impl {
     haveOutput = true;
   }
 
-  AudioBlock outputBlock(int frames) const {
+  // A NaN or infinite sample (float files can hold them) would poison the meter's filters for the rest of the
+  // file, so it counts as silence.
+  AudioBlock outputBlock(int frames) {
+    const auto count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(outLayout.nb_channels);
+    const auto end = buffer.begin() + static_cast<std::ptrdiff_t>(count);
+    std::replace_if(buffer.begin(), end, [](float v) { return !std::isfinite(v); }, 0.0f);
     return {buffer.data(), static_cast<std::size_t>(frames), static_cast<std::uint32_t>(outLayout.nb_channels),
             static_cast<std::uint32_t>(outRate)};
   }

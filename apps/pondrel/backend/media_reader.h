@@ -34,7 +34,8 @@ public:
   std::uint32_t blockChannels() const;
   std::uint32_t blockSampleRate() const;
 
-  // Converts the ready block into the first block's layout; the samples stay valid until the next call.
+  // Converts the ready block into the first block's layout (NaN and infinite samples become 0); the samples
+  // stay valid until the next call.
   bool convert(AudioBlock& block, std::string& error);
 
   struct Impl;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -81,9 +82,10 @@ TEST_P(PondrelEncodedFormat, AgreesWithTheWaveFile) {
   const auto encoded = file(std::string("reference.") + c.name);
   ASSERT_TRUE(test::runFfmpeg("-i '" + reference().string() + "' " + c.codecArguments + " '" + encoded.string() + "'"))
       << "ffmpeg could not make the " << c.name << " file";
+  const auto wave = measured(reference());
   const auto report = measured(encoded);
-  ASSERT_TRUE(report.integrated);
-  EXPECT_NEAR(*report.integrated, -23.0, 0.2);
+  ASSERT_TRUE(report.integrated && wave.integrated);
+  EXPECT_NEAR(*report.integrated, *wave.integrated, 0.2);
   EXPECT_EQ(report.channels, 2u);
   EXPECT_NEAR(report.duration_secs, 20.0, 0.1);  // encoder padding makes lossy lengths inexact
   EXPECT_EQ(report.file_name, encoded.filename().string());
@@ -138,16 +140,51 @@ TEST_F(PondrelAnalyzeFile, SurroundUsesTheDefaultChannelRoles) {
   EXPECT_NEAR(*report.sample_peak, 20.0 * std::log10(0.9), 0.05);  // the peak covers every channel
 }
 
-TEST_F(PondrelAnalyzeFile, LowSampleRatesAreMeasuredWithinTheMeterRange) {
-  const auto accepted = file("telephone.wav");
-  test::writeWav24(accepted, 8000, 1, 8000 * 2, test::sine(440.0, -20.0, 8000));
-  EXPECT_EQ(measured(accepted).sample_rate, 8000u);
+TEST_F(PondrelAnalyzeFile, MeterRangeDecidesWhatIsMeasured) {
+  struct Case {
+    const char* name;
+    std::uint32_t rate;
+    std::uint32_t channels;
+    std::uint64_t frames;
+    const char* error;  // null: measured
+  };
+  const Case cases[] = {
+      {"telephone.wav", 8000, 1, 2 * 8000, nullptr},
+      {"64-channels.wav", kRate, 64, kRate / 10, nullptr},
+      {"ten-hertz.wav", 10, 1, 100, "Messung nicht möglich: InvalidSampleRate"},
+      {"65-channels.wav", kRate, 65, kRate / 10, "Messung nicht möglich: InvalidChannelCount"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = file(c.name);
+    test::writeWav24(path, c.rate, c.channels, c.frames, test::sine(c.rate / 20.0, -20.0, c.rate));
+    const auto outcome = analyze_file(path.string());
+    if (c.error == nullptr) {
+      ASSERT_TRUE(outcome.report) << outcome.error;
+      EXPECT_EQ(outcome.report->sample_rate, c.rate);
+      EXPECT_EQ(outcome.report->channels, c.channels);
+    } else {
+      EXPECT_FALSE(outcome.report);
+      EXPECT_EQ(outcome.error, c.error);
+    }
+  }
+}
 
-  const auto refused = file("ten-hertz.wav");
-  test::writeWav24(refused, 10, 1, 100, test::sine(1.0, -20.0, 10));
-  const auto outcome = analyze_file(refused.string());
-  EXPECT_FALSE(outcome.report);
-  EXPECT_EQ(outcome.error, "Messung nicht möglich: InvalidSampleRate");
+TEST_F(PondrelAnalyzeFile, NonFiniteFloatSamplesCountAsSilence) {
+  // A float file with a few broken samples still reads like the reference tone.
+  const auto path = file("broken-float.wav");
+  const auto tone = test::sine(1000.0, -23.0, kRate);
+  test::writeWavFloat(path, kRate, 2, 10 * kRate, [&](std::uint64_t frame, std::uint32_t channel) {
+    if (frame == 2 * kRate) return std::numeric_limits<double>::quiet_NaN();
+    if (frame == 6 * kRate + channel) return std::numeric_limits<double>::infinity();
+    return tone(frame, channel);
+  });
+  const auto report = measured(path);
+  ASSERT_TRUE(report.integrated);
+  EXPECT_NEAR(*report.integrated, -23.0, 0.1);
+  ASSERT_TRUE(report.true_peak && report.sample_peak);
+  EXPECT_NEAR(*report.sample_peak, -23.0, 0.01);
+  EXPECT_NEAR(*report.true_peak, -23.0, 0.1);
 }
 
 TEST_F(PondrelAnalyzeFile, ContentDecidesOverAWrongExtension) {

@@ -1,6 +1,7 @@
 #include "test_files.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -22,6 +23,33 @@ void put32(std::ofstream& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xff));
 }
 
+// A canonical WAV file: `format` 1 (PCM) or 3 (IEEE float), each sample's bytes appended by `encode`.
+void writeWav(const std::filesystem::path& file, std::uint16_t format, std::uint32_t sampleBytes,
+              std::uint32_t sampleRate, std::uint32_t channels, std::uint64_t frames, const SampleFunction& sample,
+              const std::function<void(std::vector<char>&, double)>& encode) {
+  std::ofstream out(file, std::ios::binary);
+  const auto frameBytes = channels * sampleBytes;
+  const auto dataBytes = static_cast<std::uint32_t>(frames * frameBytes);
+  out.write("RIFF", 4);
+  put32(out, 36 + dataBytes);
+  out.write("WAVEfmt ", 8);
+  put32(out, 16);
+  put16(out, format);
+  put16(out, static_cast<std::uint16_t>(channels));
+  put32(out, sampleRate);
+  put32(out, sampleRate * frameBytes);
+  put16(out, static_cast<std::uint16_t>(frameBytes));
+  put16(out, static_cast<std::uint16_t>(8 * sampleBytes));
+  out.write("data", 4);
+  put32(out, dataBytes);
+  std::vector<char> bytes;
+  bytes.reserve(dataBytes);
+  for (std::uint64_t f = 0; f < frames; ++f) {
+    for (std::uint32_t ch = 0; ch < channels; ++ch) encode(bytes, sample(f, ch));
+  }
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 }  // namespace
 
 TempDir::TempDir() {
@@ -37,32 +65,20 @@ TempDir::~TempDir() {
 
 void writeWav24(const std::filesystem::path& file, std::uint32_t sampleRate, std::uint32_t channels,
                 std::uint64_t frames, const SampleFunction& sample) {
-  std::ofstream out(file, std::ios::binary);
-  const auto dataBytes = static_cast<std::uint32_t>(frames * channels * 3);
-  out.write("RIFF", 4);
-  put32(out, 36 + dataBytes);
-  out.write("WAVEfmt ", 8);
-  put32(out, 16);
-  put16(out, 1);  // PCM
-  put16(out, static_cast<std::uint16_t>(channels));
-  put32(out, sampleRate);
-  put32(out, sampleRate * channels * 3);
-  put16(out, static_cast<std::uint16_t>(channels * 3));
-  put16(out, 24);
-  out.write("data", 4);
-  put32(out, dataBytes);
-  std::vector<char> bytes;
-  bytes.reserve(static_cast<std::size_t>(frames * channels * 3));
-  for (std::uint64_t f = 0; f < frames; ++f) {
-    for (std::uint32_t ch = 0; ch < channels; ++ch) {
-      const double clipped = std::clamp(sample(f, ch), -1.0, 1.0);
-      const auto value = static_cast<std::int32_t>(std::lround(clipped * 8388607.0));
-      bytes.push_back(static_cast<char>(value & 0xff));
-      bytes.push_back(static_cast<char>((value >> 8) & 0xff));
-      bytes.push_back(static_cast<char>((value >> 16) & 0xff));
-    }
-  }
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  writeWav(file, 1, 3, sampleRate, channels, frames, sample, [](std::vector<char>& bytes, double value) {
+    const auto integer = static_cast<std::int32_t>(std::lround(std::clamp(value, -1.0, 1.0) * 8388607.0));
+    bytes.push_back(static_cast<char>(integer & 0xff));
+    bytes.push_back(static_cast<char>((integer >> 8) & 0xff));
+    bytes.push_back(static_cast<char>((integer >> 16) & 0xff));
+  });
+}
+
+void writeWavFloat(const std::filesystem::path& file, std::uint32_t sampleRate, std::uint32_t channels,
+                   std::uint64_t frames, const SampleFunction& sample) {
+  writeWav(file, 3, 4, sampleRate, channels, frames, sample, [](std::vector<char>& bytes, double value) {
+    const auto bits = std::bit_cast<std::uint32_t>(static_cast<float>(value));
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((bits >> (8 * i)) & 0xff));
+  });
 }
 
 SampleFunction sine(double frequency, double dbfs, std::uint32_t sampleRate) {

@@ -26,6 +26,9 @@ private:
 using SampleFunction = std::function<double(std::uint64_t frame, std::uint32_t channel)>;
 void writeWav24(const std::filesystem::path& file, std::uint32_t sampleRate, std::uint32_t channels,
                 std::uint64_t frames, const SampleFunction& sample);
+// The same as 32-bit float samples, written unclipped (NaN and infinity included).
+void writeWavFloat(const std::filesystem::path& file, std::uint32_t sampleRate, std::uint32_t channels,
+                   std::uint64_t frames, const SampleFunction& sample);
 
 // A sine of the given frequency whose peak lies at `dbfs`, the same in every channel.
 SampleFunction sine(double frequency, double dbfs, std::uint32_t sampleRate);

@@ -101,6 +101,9 @@ describe('widget page', () => {
     assert.ok(await page.isChecked('#opt-curve'));
     assert.ok(await page.isChecked('#opt-details'));
     assert.ok(await page.locator('#pin').evaluate((e) => e.classList.contains('on')));
+    const font = (selector) => page.locator(selector).evaluate((e) => getComputedStyle(e).fontFamily);
+    const pageFont = await font('body');
+    for (const control of ['#target', '#to-list', '#clear']) assert.equal(await font(control), pageFont, control);
     assert.deepEqual(problems, []);
     await context.close();
   });
@@ -236,6 +239,23 @@ describe('widget page', () => {
     await page.waitForFunction((before) => document.getElementById('curve').width !== before, w);
     [w, h, cw, ch] = await size();
     assert.equal(w, Math.round(cw * 1.5));
+    await context.close();
+  });
+
+  it('shows the dock tab only while tucked, on the side that stays on screen', async () => {
+    const { page, context } = await openWidget();
+    const tab = () => page.locator('.dock-tab').boundingBox();
+    const side = (box) => (box.x + box.width / 2 < 150 ? 'left' : 'right');
+    assert.equal(await tab(), null);
+    await page.evaluate(() => document.body.classList.add('dock-right', 'tucked'));
+    let box = await tab();
+    assert.equal(side(box), 'left');
+    assert.equal(box.width, 16);
+    assert.equal(box.x < 3, true); // against the body's border
+    await page.evaluate(() => document.body.classList.replace('dock-right', 'dock-left'));
+    box = await tab();
+    assert.equal(side(box), 'right');
+    assert.equal(box.x + box.width > 297, true);
     await context.close();
   });
 

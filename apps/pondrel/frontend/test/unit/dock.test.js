@@ -122,6 +122,16 @@ describe('docking controller', () => {
     assert.equal(shell.geometry.x, 1620);
   });
 
+  it('leaves 24 physical pixels on screen at a pixel ratio of 1.5', async () => {
+    const shell = fakeShell({ x: 1920 - 450, w: 450, h: 585, monitors: screen });
+    const dock = createDock({ shell, ...options, ratio: () => 1.5 });
+    await dock.init();
+    clock = LEAVE_DELAY + 1;
+    await dock.tick();
+    await settle();
+    assert.equal(shell.geometry.x, 1920 - 24);
+  });
+
   it('stays open while measuring, for the hold after it, and while the settings are open', async () => {
     let settingsOpen = false;
     let busy = true;
