@@ -29,24 +29,6 @@ NVGcolor ToColour(TextColour c)
   return kCaption;
 }
 
-void FillRect(NVGcontext* vg, float x, float y, float w, float h, NVGcolor c)
-{
-  nvgBeginPath(vg);
-  nvgRect(vg, x, y, w, h);
-  nvgFillColor(vg, c);
-  nvgFill(vg);
-}
-
-void Line(NVGcontext* vg, float x1, float y1, float x2, float y2, NVGcolor c)
-{
-  nvgBeginPath(vg);
-  nvgMoveTo(vg, x1, y1);
-  nvgLineTo(vg, x2, y2);
-  nvgStrokeColor(vg, c);
-  nvgStrokeWidth(vg, 1.f);
-  nvgStroke(vg);
-}
-
 // Font, size and colour, then the text; returns its width.
 float Text(NVGcontext* vg, float x, float y, const std::string& text, const char* font, float size, NVGcolor c,
            float spacing, int align)
@@ -82,7 +64,7 @@ void DisplayControl::Draw(iplug::igraphics::IGraphics& g)
 
 void DrawFrame(NVGcontext* vg, const DisplayState& d)
 {
-  FillRect(vg, 0.f, 0.f, kSize, kSize, kWindow);
+  ui::FillRect(vg, 0.f, 0.f, kSize, kSize, kWindow);
   nvgBeginPath(vg);
   nvgRect(vg, 0.f, 10.f, kSize, kSize);
   nvgFillPaint(vg,
@@ -125,8 +107,8 @@ void DrawFrame(NVGcontext* vg, const DisplayState& d)
   Text(vg, 42.f, 85.f, "MODE", "Saira", 12.5f, kCaption, 2.5f, kAlignLeft);
   Text(vg, 362.f, 85.f, "LINK CHANNEL", "Saira", 12.5f, kCaption, 2.5f, kAlignLeft);
 
-  Line(vg, 21.f, 492.f, 539.f, 492.f, Rgb(22, 23, 26));
-  Line(vg, 21.f, 493.f, 539.f, 493.f, Rgb(52, 54, 58));
+  // Pixel rows, not strokes: a 1-pixel stroke on a whole coordinate smears over two rows.
+  ui::DrawEtchedLine(vg, 21.f, 539.f, 492.f);
 
   Text(vg, 42.f, 515.5f, d.hostOnly ? "BS.1770  |  HOST-ONLY LINK" : "ITU-R BS.1770  |  K-WEIGHTED", "Saira", 12.f,
        kCaption, 2.f, kAlignLeft);
@@ -138,7 +120,7 @@ void DrawFrame(NVGcontext* vg, const DisplayState& d)
 
 void DrawColumnDividers(NVGcontext* vg, float top, float height)
 {
-  for (int i = 1; i <= 2; ++i) FillRect(vg, float(i) * 160.f + 40.f - 0.5f, top, 1.f, height, kDivider);
+  for (int i = 1; i <= 2; ++i) ui::FillRect(vg, float(i) * 160.f + 40.f - 0.5f, top, 1.f, height, kDivider);
 }
 
 void DrawLoudnessReadout(NVGcontext* vg, float x, float y, const char* label, double value, NVGcolor c, float size,
@@ -182,7 +164,7 @@ void DrawCorrectionBar(NVGcontext* vg, float x, float y, float w, float h, doubl
     nvgFill(vg);
   }
   for (int i = -2; i <= 2; ++i)
-    FillRect(vg, cx + float(i) * half / 2.f - 0.5f, y + h + 3.f, 1.f, i == 0 ? 7.f : 4.f, i == 0 ? kGrey : kDim);
+    ui::FillRect(vg, cx + float(i) * half / 2.f - 0.5f, y + h + 3.f, 1.f, i == 0 ? 7.f : 4.f, i == 0 ? kGrey : kDim);
 }
 
 void DrawSenderPage(NVGcontext* vg, const DisplayState& d)

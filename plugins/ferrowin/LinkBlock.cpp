@@ -83,12 +83,14 @@ bool ClaimChannel(LinkChannel& channel, int64_t ownId, int64_t now)
 void ReleaseChannel(LinkChannel& channel, int64_t ownId)
 {
   if (Load(channel.senderId) == ownId) {
-    StoreRefresh(channel.senderRefreshMs, int64_t{0});
+    // The refresh time goes last: while it is fresh no other sender may take the channel, so none can claim it
+    // in the middle of the clearing and lose its first values to it.
     Store(channel.momentaryPower, 0.0);
     Store(channel.shortTermPower, 0.0);
     Store(channel.integratedPower, 0.0);
     Store(channel.nameToken, uint64_t{0});
     Store(channel.historyCount, int64_t{0});
+    StoreRefresh(channel.senderRefreshMs, int64_t{0});
     CompareAndSwap(channel.senderId, ownId, 0);
   }
   if (Load(channel.receiverId) == ownId) {

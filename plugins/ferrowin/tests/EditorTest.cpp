@@ -249,6 +249,14 @@ TEST_F(Editor, ChainButtonFlipsOnPressAndShowsItsColours)
                           editor->Pixels());
 }
 
+// The etched line above the footer is one dark and one light pixel row, not a smear over both.
+TEST_F(Editor, EtchedLineKeepsItsTwoPixelRows)
+{
+  ASSERT_TRUE(editor->Render());
+  EXPECT_TRUE(Near(editor->PixelAt(100, 492), 22, 23, 26)) << "dark row";
+  EXPECT_TRUE(Near(editor->PixelAt(100, 493), 52, 54, 58)) << "light row";
+}
+
 TEST_F(Editor, CorrectionBarFillsTowardsTheGain)
 {
   auto* display = dynamic_cast<DisplayControl*>(G().GetControl(0));
