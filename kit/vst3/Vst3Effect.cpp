@@ -324,7 +324,10 @@ IPlugView* PLUGIN_API Vst3Effect::createView(FIDString name)
   return Guarded<IPlugView*>(nullptr, [&]() -> IPlugView* {
     // One editor at a time: the plug-in has one editor link.
     if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !mPlug->HasUI() || mView) return nullptr;
-    mView = Vst3View::Create(this, *mPlug, mRunLoop.get(), [this] { mView = nullptr; });
+    // Some hosts offer a run loop only through the view's frame: the plug-in's idle then rides on its frame timer.
+    mView = Vst3View::Create(this, *mPlug, mRunLoop.get(), [this] { mView = nullptr; }, [this] {
+      if (!mRunLoop) onTimer();
+    });
     return mView;
   });
 }

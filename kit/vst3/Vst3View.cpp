@@ -26,9 +26,10 @@ bool SameIid(const TUID a, const TUID b) { return FUnknownPrivate::iidEqual(a, b
 }  // namespace
 
 Vst3View* Vst3View::Create(Vst::IEditController* controller, Plugin& plugin, Linux::IRunLoop* contextRunLoop,
-                           std::function<void()> onDestroyed)
+                           std::function<void()> onDestroyed, std::function<void()> onFrame)
 {
   std::unique_ptr<Vst3View> view(new Vst3View(controller, contextRunLoop, std::move(onDestroyed)));
+  view->mOnFrame = std::move(onFrame);
   Vst3View* self = view.get();
   view->mEditor = window::X11PluginEditor::Create(
     plugin, [self](int width, int height) { return self->AskHostToResize(width, height); });
@@ -183,6 +184,7 @@ void PLUGIN_API Vst3View::onTimer()
 {
   Guarded(0, [&] {
     mEditor->OnFrameTimer();
+    if (mOnFrame) mOnFrame();
     return 0;
   });
 }

@@ -22,7 +22,8 @@ public:
   // Null when the plug-in has no editor. The view holds a reference to its controller for as long as it lives,
   // and calls onDestroyed from its destructor. It starts with one reference, which goes to the host.
   static Vst3View* Create(Steinberg::Vst::IEditController* controller, Plugin& plugin,
-                          Steinberg::Linux::IRunLoop* contextRunLoop, std::function<void()> onDestroyed);
+                          Steinberg::Linux::IRunLoop* contextRunLoop, std::function<void()> onDestroyed,
+                          std::function<void()> onFrame = nullptr);
   ~Vst3View();
   Vst3View(const Vst3View&) = delete;
   Vst3View& operator=(const Vst3View&) = delete;
@@ -67,6 +68,7 @@ private:
   Steinberg::IPtr<Steinberg::Vst::IEditController> mController;
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> mContextRunLoop;
   std::function<void()> mOnDestroyed;
+  std::function<void()> mOnFrame;  // the owner's idle, when the host gave it no run loop of its own
   std::unique_ptr<window::X11PluginEditor> mEditor;
   Steinberg::IPlugFrame* mFrame = nullptr;  // the host's; it outlives the view's attachment
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;  // while attached

@@ -101,6 +101,23 @@ IKeyPress X11EventTranslator::KeyFromKeysym(unsigned long keysym, unsigned state
   return key;
 }
 
+unsigned X11EventTranslator::StateAfterKey(unsigned long keysym, unsigned state, bool press)
+{
+  unsigned mask = 0;
+  switch (keysym) {
+    case XK_Shift_L:
+    case XK_Shift_R: mask = ShiftMask; break;
+    case XK_Control_L:
+    case XK_Control_R: mask = ControlMask; break;
+    case XK_Alt_L:
+    case XK_Alt_R:
+    case XK_Meta_L:
+    case XK_Meta_R: mask = Mod1Mask; break;
+    default: return state;
+  }
+  return press ? state | mask : state & ~mask;
+}
+
 IMouseMod X11EventTranslator::Mod(unsigned state) const
 {
   return IMouseMod((state & Button1Mask) != 0, (state & Button3Mask) != 0, (state & ShiftMask) != 0,
@@ -128,7 +145,7 @@ bool X11EventTranslator::Dispatch(const XEvent& event)
       char text[16];
       KeySym sym = NoSymbol;
       XLookupString(&copy, text, sizeof text, &sym, nullptr);
-      const IKeyPress key = KeyFromKeysym(sym, event.xkey.state);
+      const IKeyPress key = KeyFromKeysym(sym, StateAfterKey(sym, event.xkey.state, event.type == KeyPress));
       const float x = ToUnitsX(event.xkey.x), y = ToUnitsY(event.xkey.y);
       if (event.type == KeyPress) mGraphics.OnKeyDown(x, y, key);
       else mGraphics.OnKeyUp(x, y, key);

@@ -16,6 +16,9 @@ public:
   bool Dispatch(const _XEvent& event);
   // A key symbol (after Shift and the keyboard layout) with the modifier state of the event.
   static igraphics::IKeyPress KeyFromKeysym(unsigned long keysym, unsigned state);
+  // X11 gives a key event the modifier state from before it; for a modifier key's own press or release this adds
+  // or removes its mask, so that pressing Shift reads as Shift held, as editors expect.
+  static unsigned StateAfterKey(unsigned long keysym, unsigned state, bool press);
 
   static constexpr unsigned long kDoubleClickMs = 400;
   static constexpr int kDoubleClickSlopPixels = 4;

@@ -1,7 +1,6 @@
 #include "X11GLWindow.h"
 
 #include <GL/glx.h>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -14,51 +13,51 @@ namespace iplug::window {
 namespace {
 
 // Xlib's default error handler ends the process, and a host must never die of our requests (a parent the host has
-// already destroyed, a focus change on a window being unmapped). While any of our windows exists, a handler of ours
-// counts the errors of our own connections and passes every other connection's errors to the handler it replaced.
-// Everything here runs on the main thread, as all X11 GUI code in a host does.
-struct ErrorCounter {
-  _XDisplay* display;
-  int errors;
-};
-std::vector<ErrorCounter> gOurDisplays;
-XErrorHandler gPreviousHandler = nullptr;
+// already destroyed, a bad window id). While our code talks to the server, a handler of ours counts the errors of our
+// connection and passes every other connection's errors on to the handler it stands in for. It is in place only
+// during our calls (main thread), so no handler of ours outlives them, nor this module.
+class ErrorScope {
+public:
+  explicit ErrorScope(Display* display) : mDisplay(display)
+  {
+    if (sDepth++ > 0) return;
+    sDisplay = display;
+    sErrors = 0;
+    sPrevious = XSetErrorHandler(Count);
+  }
+  ~ErrorScope()
+  {
+    XSync(mDisplay, False);  // errors of what we asked for arrive now, while we still listen
+    if (--sDepth > 0) return;
+    XSetErrorHandler(sPrevious);
+    sDisplay = nullptr;
+  }
+  ErrorScope(const ErrorScope&) = delete;
+  ErrorScope& operator=(const ErrorScope&) = delete;
 
-int CountError(Display* display, XErrorEvent* event)
-{
-  for (ErrorCounter& counter : gOurDisplays) {
-    if (counter.display == display) {
-      ++counter.errors;
+  // Errors of our connection so far in this scope, after a round trip that makes the server report them all.
+  int Errors() const
+  {
+    XSync(mDisplay, False);
+    return sErrors;
+  }
+
+private:
+  static int Count(Display* display, XErrorEvent* event)
+  {
+    if (display == sDisplay) {
+      ++sErrors;
       return 0;
     }
+    return sPrevious ? sPrevious(display, event) : 0;
   }
-  return gPreviousHandler ? gPreviousHandler(display, event) : 0;
-}
 
-void WatchErrors(Display* display)
-{
-  if (gOurDisplays.empty()) gPreviousHandler = XSetErrorHandler(CountError);
-  gOurDisplays.push_back({display, 0});
-}
-
-void StopWatchingErrors(Display* display)
-{
-  std::erase_if(gOurDisplays, [display](const ErrorCounter& c) { return c.display == display; });
-  if (!gOurDisplays.empty()) return;
-  // Give the previous handler back, unless someone installed another one after ours.
-  const XErrorHandler current = XSetErrorHandler(gPreviousHandler);
-  if (current != CountError) XSetErrorHandler(current);
-  gPreviousHandler = nullptr;
-}
-
-// Errors seen on display so far, after a round trip that makes the server report every earlier request.
-int SyncedErrors(Display* display)
-{
-  XSync(display, False);
-  for (const ErrorCounter& counter : gOurDisplays)
-    if (counter.display == display) return counter.errors;
-  return 0;
-}
+  Display* mDisplay;
+  static inline int sDepth = 0;
+  static inline Display* sDisplay = nullptr;
+  static inline int sErrors = 0;
+  static inline XErrorHandler sPrevious = nullptr;
+};
 
 // Lets an embedding host that speaks the XEmbed protocol know whether the window wants to be mapped.
 void SetXEmbedInfo(Display* display, Window window, bool mapped)
@@ -120,13 +119,12 @@ bool X11GLWindow::Setup(XWindowId parent, int width, int height, std::string& er
     error = "cannot connect to the X server";
     return false;
   }
-  WatchErrors(mDisplay);
-  const int errorsBefore = SyncedErrors(mDisplay);
+  const ErrorScope errors(mDisplay);
 
   int screen = DefaultScreen(mDisplay);
   if (parent != 0) {
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(mDisplay, parent, &attributes) || SyncedErrors(mDisplay) != errorsBefore) {
+    if (!XGetWindowAttributes(mDisplay, parent, &attributes) || errors.Errors() != 0) {
       error = "the host's parent is not a window on this X display";
       return false;
     }
@@ -168,7 +166,7 @@ bool X11GLWindow::Setup(XWindowId parent, int width, int height, std::string& er
                           visual->depth, InputOutput, visual->visual,
                           CWColormap | CWEventMask | CWBorderPixel | CWBackPixmap, &set);
   XFree(visual);
-  if (SyncedErrors(mDisplay) != errorsBefore) {
+  if (errors.Errors() != 0) {
     mWindow = 0;  // the server refused it; there is nothing to destroy
     error = "cannot create the X11 window";
     return false;
@@ -185,7 +183,7 @@ bool X11GLWindow::Setup(XWindowId parent, int width, int height, std::string& er
   }
 
   mContext = glXCreateNewContext(mDisplay, config, GLX_RGBA_TYPE, nullptr, True);
-  if (!mContext || SyncedErrors(mDisplay) != errorsBefore) {
+  if (!mContext || errors.Errors() != 0) {
     error = "cannot create a GLX context";
     return false;
   }
@@ -199,23 +197,27 @@ bool X11GLWindow::Setup(XWindowId parent, int width, int height, std::string& er
 X11GLWindow::~X11GLWindow()
 {
   if (!mDisplay) return;
-  if (mContext) {
-    if (glXGetCurrentContext() == static_cast<GLXContext>(mContext)) glXMakeCurrent(mDisplay, None, nullptr);
-    glXDestroyContext(mDisplay, static_cast<GLXContext>(mContext));
+  {
+    const ErrorScope errors(mDisplay);
+    if (mContext) {
+      if (glXGetCurrentContext() == static_cast<GLXContext>(mContext)) glXMakeCurrent(mDisplay, None, nullptr);
+      glXDestroyContext(mDisplay, static_cast<GLXContext>(mContext));
+    }
+    // The host may have destroyed its parent, and our window with it, already: the scope swallows that error.
+    if (mWindow) XDestroyWindow(mDisplay, mWindow);
+    if (mCursor) XFreeCursor(mDisplay, mCursor);
+    if (mColormap) XFreeColormap(mDisplay, mColormap);
   }
-  // The host may have destroyed its parent, and our window with it, already: the counter swallows that error.
-  if (mWindow) XDestroyWindow(mDisplay, mWindow);
-  if (mCursor) XFreeCursor(mDisplay, mCursor);
-  if (mColormap) XFreeColormap(mDisplay, mColormap);
-  SyncedErrors(mDisplay);
-  StopWatchingErrors(mDisplay);
   XCloseDisplay(mDisplay);
 }
 
 int X11GLWindow::ConnectionFd() const { return ConnectionNumber(mDisplay); }
 
+bool X11GLWindow::HasQueuedEvents() const { return XQLength(mDisplay) > 0; }
+
 bool X11GLWindow::WithContext(const std::function<void()>& body)
 {
+  const ErrorScope errors(mDisplay);
   if (glXGetCurrentContext() == static_cast<GLXContext>(mContext)) {
     body();
     return true;
@@ -241,49 +243,76 @@ void X11GLWindow::SetSize(int width, int height)
   if (width == mWidth && height == mHeight) return;
   mWidth = width;
   mHeight = height;
+  // The scope's closing round trip also makes the size real before the host reads the geometry.
+  const ErrorScope errors(mDisplay);
   XResizeWindow(mDisplay, mWindow, unsigned(width), unsigned(height));
-  XSync(mDisplay, False);  // the host may read the geometry as soon as we return
 }
 
 void X11GLWindow::SetVisible(bool visible)
 {
+  const ErrorScope errors(mDisplay);
   if (mDeleteAtom == 0) SetXEmbedInfo(mDisplay, mWindow, visible);
   if (visible) XMapRaised(mDisplay, mWindow);
   else XUnmapWindow(mDisplay, mWindow);
-  XSync(mDisplay, False);
 }
 
 void X11GLWindow::SetCursorShape(unsigned shape)
 {
   if (shape == mCursorShape) return;
   mCursorShape = shape;
+  const ErrorScope errors(mDisplay);
   if (mCursor) XFreeCursor(mDisplay, mCursor);
   mCursor = shape ? XCreateFontCursor(mDisplay, shape) : 0;
   if (mCursor) XDefineCursor(mDisplay, mWindow, mCursor);
   else XUndefineCursor(mDisplay, mWindow);
-  XFlush(mDisplay);
 }
 
 void X11GLWindow::SetTitle(const std::string& title)
 {
+  const ErrorScope errors(mDisplay);
   XStoreName(mDisplay, mWindow, title.c_str());
   const Atom utf8 = XInternAtom(mDisplay, "UTF8_STRING", False);
   XChangeProperty(mDisplay, mWindow, XInternAtom(mDisplay, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
-  XFlush(mDisplay);
+}
+
+void X11GLWindow::SetSizeHints(int minWidth, int minHeight, int maxWidth, int maxHeight, int aspectWidth,
+                               int aspectHeight)
+{
+  XSizeHints* hints = XAllocSizeHints();
+  if (!hints) return;
+  const ErrorScope errors(mDisplay);
+  if (minWidth > 0 && minHeight > 0) {
+    hints->flags |= PMinSize;
+    hints->min_width = minWidth;
+    hints->min_height = minHeight;
+  }
+  if (maxWidth > 0 && maxHeight > 0) {
+    hints->flags |= PMaxSize;
+    hints->max_width = maxWidth;
+    hints->max_height = maxHeight;
+  }
+  if (aspectWidth > 0 && aspectHeight > 0) {
+    hints->flags |= PAspect;
+    hints->min_aspect.x = hints->max_aspect.x = aspectWidth;
+    hints->min_aspect.y = hints->max_aspect.y = aspectHeight;
+  }
+  XSetWMNormalHints(mDisplay, mWindow, hints);
+  XFree(hints);
 }
 
 void X11GLWindow::TakeFocus()
 {
+  const ErrorScope errors(mDisplay);
   XWindowAttributes attributes{};
-  // Focus on a window that is not viewable is an error; the counter keeps a late unmap harmless.
+  // Focus on a window that is not viewable is an error; the scope keeps a late unmap harmless.
   if (XGetWindowAttributes(mDisplay, mWindow, &attributes) && attributes.map_state == IsViewable)
     XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
-  XFlush(mDisplay);
 }
 
 void X11GLWindow::ProcessEvents(const std::function<void(const _XEvent&)>& handler)
 {
+  const ErrorScope errors(mDisplay);
   while (XPending(mDisplay) > 0) {
     XEvent event;
     XNextEvent(mDisplay, &event);

@@ -25,6 +25,8 @@ public:
   _XDisplay* Display() const { return mDisplay; }
   XWindowId Id() const { return mWindow; }
   int ConnectionFd() const;
+  // Events Xlib has read already; the connection's fd no longer signals them.
+  bool HasQueuedEvents() const;
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
 
@@ -38,6 +40,8 @@ public:
   // A shape from X11's cursor font (XC_...), 0 for the parent's cursor.
   void SetCursorShape(unsigned shape);
   void SetTitle(const std::string& title);
+  // Tells a window manager the sizes a top-level window takes (0 for no limit or no aspect ratio).
+  void SetSizeHints(int minWidth, int minHeight, int maxWidth, int maxHeight, int aspectWidth, int aspectHeight);
   // Takes the keyboard focus, as a click into the window should.
   void TakeFocus();
   // Hands every queued event to handler; the window's own bookkeeping (size, close requests) comes first.

@@ -56,6 +56,7 @@ public:
 EditorProbe::EditorProbe(const iplug::InstanceInfo& info) : Plugin(info, MakeConfig())
 {
   GetParam(kLit)->InitBool("Lit", false);
+  GetParam(kIdled)->InitBool("Idled", false, "", iplug::IParam::kFlagCannotAutomate);
   mMakeGraphicsFunc = [this] { return ig::MakeGraphics(*this, kWidth, kHeight, kFPS, 1.f); };
   mLayoutFunc = [](ig::IGraphics* g) {
     g->SetBackgroundColor(Color(kBackground));
@@ -63,6 +64,14 @@ EditorProbe::EditorProbe(const iplug::InstanceInfo& info) : Plugin(info, MakeCon
     g->SetScaleConstraints(kMinScale, kMaxScale);
     g->AttachCornerResizer(ig::EUIResizerMode::Scale);
   };
+}
+
+void EditorProbe::OnIdle()
+{
+  if (!GetEditor() || GetParam(kIdled)->Bool()) return;
+  BeginInformHostOfParamChange(kIdled);
+  SetParameterValue(kIdled, 1.0);
+  EndInformHostOfParamChange(kIdled);
 }
 
 }  // namespace kvtest::probe

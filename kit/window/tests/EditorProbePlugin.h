@@ -16,11 +16,13 @@ inline constexpr unsigned char kBackground[3] = {20, 40, 60};
 inline constexpr unsigned char kLampOff[3] = {0, 200, 0};
 inline constexpr unsigned char kLampOn[3] = {200, 0, 0};
 
-enum EParams { kLit = 0, kNumParams };
+// "Idled" is raised once by idle code while the editor is open, so a host can see that idle ran.
+enum EParams { kLit = 0, kIdled, kNumParams };
 
 class EditorProbe final : public iplug::Plugin {
 public:
   explicit EditorProbe(const iplug::InstanceInfo& info);
+  void OnIdle() override;
 };
 
 }  // namespace kvtest::probe

@@ -169,6 +169,7 @@ TEST_F(Vst3EditorViewTest, EmbedsDrawsTakesInputAndResizesThroughTheHostsRunLoop
   EXPECT_TRUE(shows(int(kLampL) + 10, int(kLampT) + 10, kLampOff));
 
   // A click on the lamp is an edit the host hears of.
+  handler.edits.clear();
   x->Click(child, int(kLampL) + 10, int(kLampT) + 10);
   EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return controller->getParamNormalized(kLit) == 1.0; },
                                             [&] { frame.Turn(); }));
@@ -210,6 +211,20 @@ TEST_F(Vst3EditorViewTest, EmbedsDrawsTakesInputAndResizesThroughTheHostsRunLoop
   EXPECT_TRUE(frame.timers.empty());
   EXPECT_TRUE(frame.handlers.empty());
   EXPECT_EQ(x->OnlyChild(parent), 0u);
+  x->DestroyWindow(parent);
+}
+
+TEST_F(Vst3EditorViewTest, IdleRunsOnTheFramesRunLoopWhenTheHostContextOffersNone)
+{
+  KV_NEED_X_SERVER(x);
+  IPtr<IPlugView> view = owned(controller->createView(ViewType::kEditor));
+  ASSERT_TRUE(view);
+  ASSERT_EQ(view->setFrame(&frame), kResultOk);
+  const unsigned long parent = x->MakeParent(400, 300);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return controller->getParamNormalized(kIdled) == 1.0; },
+                                            [&] { frame.Turn(); }));
+  EXPECT_EQ(view->removed(), kResultOk);
   x->DestroyWindow(parent);
 }
 

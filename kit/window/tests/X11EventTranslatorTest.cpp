@@ -148,4 +148,21 @@ TEST(X11KeyTranslation, KeySymbolsBecomeVirtualKeysAndText)
   EXPECT_TRUE(withModifiers.S && withModifiers.C && withModifiers.A);
 }
 
+// X11 reports the state before the event: pressing Shift alone arrives without ShiftMask, releasing it with.
+TEST(X11KeyTranslation, AModifierKeyCountsAsHeldAfterItsPressAndFreeAfterItsRelease)
+{
+  const auto key = [](unsigned long sym, unsigned stateBefore, bool press) {
+    return X11EventTranslator::KeyFromKeysym(sym, X11EventTranslator::StateAfterKey(sym, stateBefore, press));
+  };
+  EXPECT_TRUE(key(XK_Shift_L, 0, true).S);
+  EXPECT_FALSE(key(XK_Shift_R, ShiftMask, false).S);
+  EXPECT_TRUE(key(XK_Control_R, 0, true).C);
+  EXPECT_FALSE(key(XK_Alt_L, Mod1Mask, false).A);
+  // Other modifiers held meanwhile stay as they are; other keys keep the event's state.
+  const auto shiftUp = key(XK_Shift_L, ShiftMask | ControlMask, false);
+  EXPECT_TRUE(!shiftUp.S && shiftUp.C);
+  EXPECT_TRUE(key(XK_a, ShiftMask, false).S);
+  EXPECT_FALSE(key(XK_a, 0, true).S);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -34,6 +35,11 @@ X11TestDisplay* X11TestDisplay::Get(std::string& why)
 
 bool X11TestDisplay::Start(std::string& why)
 {
+  // Mesa unloads its software driver with the last GL connection and leaves two small blocks of the driver's behind,
+  // which LeakSanitizer then reports without a stack. Keeping the driver loaded for the test program keeps them
+  // reachable; without that driver there is nothing to keep.
+  dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+
   int pipeFds[2];
   if (pipe(pipeFds) != 0) {
     why = "no pipe";
@@ -178,6 +184,35 @@ void X11TestDisplay::Drag(unsigned long window, std::array<int, 2> from, std::ar
   XSendEvent(mDisplay, window, False, PointerMotionMask, &event);
   SendButton(mDisplay, window, ButtonRelease, 1, to[0], to[1], time + 20);
   XSync(mDisplay, False);
+}
+
+void X11TestDisplay::ResizeAsWindowManager(unsigned long window, int width, int height)
+{
+  XResizeWindow(mDisplay, window, unsigned(width), unsigned(height));
+  XSync(mDisplay, False);
+}
+
+void X11TestDisplay::RequestClose(unsigned long window)
+{
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(mDisplay, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(XInternAtom(mDisplay, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(mDisplay, window, False, NoEventMask, &event);
+  XSync(mDisplay, False);
+}
+
+std::string X11TestDisplay::Title(unsigned long window)
+{
+  XSync(mDisplay, False);
+  char* name = nullptr;
+  if (!XFetchName(mDisplay, window, &name) || !name) return {};
+  std::string title = name;
+  XFree(name);
+  return title;
 }
 
 bool X11TestDisplay::Until(const std::function<bool()>& done, const std::function<void()>& step)

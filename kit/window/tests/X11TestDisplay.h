@@ -33,6 +33,10 @@ public:
   void Click(unsigned long window, int x, int y, unsigned button = 1);
   // Presses the left button at from, moves with it held to to, and releases it there.
   void Drag(unsigned long window, std::array<int, 2> from, std::array<int, 2> to);
+  // What a window manager does: size a top-level window, ask it to close; and the title it would show.
+  void ResizeAsWindowManager(unsigned long window, int width, int height);
+  void RequestClose(unsigned long window);
+  std::string Title(unsigned long window);
   // Calls step until done says so, up to a few seconds; false when it never did.
   static bool Until(const std::function<bool()>& done, const std::function<void()>& step);
 

@@ -1,4 +1,6 @@
-#include "X11EmbeddedEditor.h"
+#include "X11PluginEditor.h"
+
+#include <poll.h>
 
 #include <algorithm>
 #include <cmath>
@@ -36,38 +38,38 @@ double FillingScale(int w, int h, int width, int height)
 
 }  // namespace
 
-std::unique_ptr<X11EmbeddedEditor> X11EmbeddedEditor::Create(Plugin& plugin, HostResizeRequest requestResize)
+std::unique_ptr<X11PluginEditor> X11PluginEditor::Create(Plugin& plugin, HostResizeRequest requestResize)
 {
   std::unique_ptr<igraphics::IGraphics> graphics = igraphics::CreateEditorGraphics(plugin);
   if (!graphics) return nullptr;
   // Not open yet and without a resize handler, so this only takes the remembered size and scale.
   if (plugin.GetEditorWidth() > 0 && plugin.GetEditorHeight() > 0)
     graphics->Resize(plugin.GetEditorWidth(), plugin.GetEditorHeight(), plugin.GetEditorScale());
-  return std::unique_ptr<X11EmbeddedEditor>(
-    new X11EmbeddedEditor(plugin, std::move(graphics), std::move(requestResize)));
+  return std::unique_ptr<X11PluginEditor>(
+    new X11PluginEditor(plugin, std::move(graphics), std::move(requestResize)));
 }
 
-X11EmbeddedEditor::X11EmbeddedEditor(Plugin& plugin, std::unique_ptr<igraphics::IGraphics> graphics,
-                                     HostResizeRequest request)
+X11PluginEditor::X11PluginEditor(Plugin& plugin, std::unique_ptr<igraphics::IGraphics> graphics,
+                                 HostResizeRequest request)
     : mPlugin(plugin), mGraphics(std::move(graphics)), mRequestResize(std::move(request))
 {
   mGraphics->SetWindowResizeHandler([this](int width, int height) { return OnGraphicsResize(width, height); });
 }
 
-X11EmbeddedEditor::~X11EmbeddedEditor() { Detach(); }
+X11PluginEditor::~X11PluginEditor() { Detach(); }
 
 // ---- Size ----------------------------------------------------------------------------------------------------------
 
-bool X11EmbeddedEditor::CanResize() const { return mPlugin.GetConfig().hostResize; }
+bool X11PluginEditor::CanResize() const { return mPlugin.GetConfig().hostResize; }
 
-bool X11EmbeddedEditor::KeepsAspectRatio() const
+bool X11PluginEditor::KeepsAspectRatio() const
 {
   const igraphics::ICornerResizerControl* resizer = mGraphics->GetCornerResizer();
   const bool sizeMode = resizer && resizer->GetMode() == igraphics::EUIResizerMode::Size;
   return !sizeMode && !mGraphics->GetLayoutOnResize();
 }
 
-void X11EmbeddedEditor::ClampToPluginLimits(int& width, int& height) const
+void X11PluginEditor::ClampToPluginLimits(int& width, int& height) const
 {
   const Config& c = mPlugin.GetConfig();
   if (c.minWidth > 0) width = std::max(width, c.minWidth);
@@ -78,7 +80,7 @@ void X11EmbeddedEditor::ClampToPluginLimits(int& width, int& height) const
   height = std::max(height, 1);
 }
 
-X11EmbeddedEditor::Fit X11EmbeddedEditor::FitToPixels(int width, int height) const
+X11PluginEditor::Fit X11PluginEditor::FitToPixels(int width, int height) const
 {
   const igraphics::IGraphics& g = *mGraphics;
   if (!CanResize()) return {g.Width(), g.Height(), g.GetDrawScale()};
@@ -92,14 +94,14 @@ X11EmbeddedEditor::Fit X11EmbeddedEditor::FitToPixels(int width, int height) con
           std::max(1, int(std::floor((height + 0.499) / scale))), g.GetDrawScale()};
 }
 
-void X11EmbeddedEditor::AdjustSize(int& width, int& height) const
+void X11PluginEditor::AdjustSize(int& width, int& height) const
 {
   const Fit fit = FitToPixels(width, height);
   width = int(float(fit.width) * fit.scale + 0.5f);
   height = int(float(fit.height) * fit.scale + 0.5f);
 }
 
-void X11EmbeddedEditor::SetSizeFromHost(int width, int height)
+void X11PluginEditor::SetSizeFromHost(int width, int height)
 {
   if (mAskingHost) {
     // The host answers our own request from inside it; the graphics commits its size when the request returns.
@@ -114,7 +116,7 @@ void X11EmbeddedEditor::SetSizeFromHost(int width, int height)
   if (mEditor) mEditor->FollowGraphicsSize();
 }
 
-bool X11EmbeddedEditor::RequestResize(int width, int height)
+bool X11PluginEditor::RequestResize(int width, int height)
 {
   ClampToPluginLimits(width, height);
   if (!mRequestResize || mAskingHost || !mRequestResize(width, height)) return false;
@@ -123,7 +125,7 @@ bool X11EmbeddedEditor::RequestResize(int width, int height)
   return true;
 }
 
-bool X11EmbeddedEditor::OnGraphicsResize(int width, int height)
+bool X11PluginEditor::OnGraphicsResize(int width, int height)
 {
   if (mApplyingHostSize) return true;
   int limitedWidth = width, limitedHeight = height;
@@ -141,7 +143,7 @@ bool X11EmbeddedEditor::OnGraphicsResize(int width, int height)
 
 // ---- Window --------------------------------------------------------------------------------------------------------
 
-bool X11EmbeddedEditor::Attach(XWindowId parent, std::string& error)
+bool X11PluginEditor::Attach(XWindowId parent, std::string& error)
 {
   Detach();
   if (parent == 0) {
@@ -154,31 +156,73 @@ bool X11EmbeddedEditor::Attach(XWindowId parent, std::string& error)
   return true;
 }
 
-void X11EmbeddedEditor::Detach()
+bool X11PluginEditor::OpenTopLevel(const std::string& title, std::string& error)
+{
+  Detach();
+  mEditor = X11Editor::Open(*mGraphics, 0, error);
+  if (!mEditor) return false;
+  mTopLevel = true;
+  mEditor->Window().SetTitle(title);
+  AdvertiseSizeLimits();
+  mEditor->Window().SetVisible(true);
+  return true;
+}
+
+void X11PluginEditor::AdvertiseSizeLimits()
+{
+  const Config& c = mPlugin.GetConfig();
+  if (!CanResize()) {
+    mEditor->Window().SetSizeHints(Width(), Height(), Width(), Height(), 0, 0);
+    return;
+  }
+  const int aspectWidth = KeepsAspectRatio() ? mGraphics->Width() : 0;
+  const int aspectHeight = KeepsAspectRatio() ? mGraphics->Height() : 0;
+  mEditor->Window().SetSizeHints(c.minWidth, c.minHeight, c.maxWidth, c.maxHeight, aspectWidth, aspectHeight);
+}
+
+void X11PluginEditor::Detach()
 {
   mEditor.reset();
+  mTopLevel = false;
   mDeferredHostSize.reset();
 }
 
-void X11EmbeddedEditor::SetVisible(bool visible)
+bool X11PluginEditor::CloseRequested() const { return mEditor && mEditor->Window().CloseRequested(); }
+
+bool X11PluginEditor::WaitForInput(int timeoutMs) const
+{
+  if (!mEditor) return false;
+  if (mEditor->Window().HasQueuedEvents()) return true;
+  pollfd p{mEditor->Window().ConnectionFd(), POLLIN, 0};
+  return poll(&p, 1, std::max(timeoutMs, 0)) > 0;
+}
+
+void X11PluginEditor::SetVisible(bool visible)
 {
   if (mEditor) mEditor->Window().SetVisible(visible);
 }
 
-int X11EmbeddedEditor::ConnectionFd() const { return mEditor ? mEditor->Window().ConnectionFd() : -1; }
+int X11PluginEditor::ConnectionFd() const { return mEditor ? mEditor->Window().ConnectionFd() : -1; }
 
-XWindowId X11EmbeddedEditor::WindowId() const { return mEditor ? mEditor->Window().Id() : 0; }
+XWindowId X11PluginEditor::WindowId() const { return mEditor ? mEditor->Window().Id() : 0; }
 
-int X11EmbeddedEditor::FrameIntervalMs() const { return std::max(1, 1000 / std::max(1, mGraphics->FPS())); }
+int X11PluginEditor::FrameIntervalMs() const { return std::max(1, 1000 / std::max(1, mGraphics->FPS())); }
 
-void X11EmbeddedEditor::OnConnectionReadable()
+void X11PluginEditor::OnConnectionReadable()
 {
   if (mEditor) mEditor->ProcessEvents();
 }
 
-bool X11EmbeddedEditor::OnFrameTimer()
+bool X11PluginEditor::OnFrameTimer()
 {
   if (!mEditor) return false;
+  if (mTopLevel) {
+    // The window manager sized the window: the editor fits itself to it, and the window then to the editor.
+    const X11GLWindow& window = mEditor->Window();
+    const int width = window.Width(), height = window.Height();
+    mEditor->ProcessEvents();
+    if (window.Width() != width || window.Height() != height) SetSizeFromHost(window.Width(), window.Height());
+  }
   if (mDeferredHostSize) {
     const auto [width, height] = *mDeferredHostSize;
     mDeferredHostSize.reset();

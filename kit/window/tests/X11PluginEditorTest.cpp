@@ -8,19 +8,19 @@
 
 #include "EditorProbePlugin.h"
 #include "X11TestDisplay.h"
-#include "kit/window/X11EmbeddedEditor.h"
+#include "kit/window/X11PluginEditor.h"
 
 namespace {
 
 using namespace kvtest::probe;
-using iplug::window::X11EmbeddedEditor;
+using iplug::window::X11PluginEditor;
 
-class EmbeddedEditorTest : public ::testing::Test {
+class PluginEditorTest : public ::testing::Test {
 protected:
   void SetUp() override
   {
     setenv("KV_FONTS_DIR", KV_FONTS_DIR, 1);
-    editor = X11EmbeddedEditor::Create(plugin, [this](int w, int h) {
+    editor = X11PluginEditor::Create(plugin, [this](int w, int h) {
       asked.emplace_back(w, h);
       if (onAsk) onAsk(w, h);
       return hostAgrees;
@@ -40,13 +40,13 @@ protected:
   }
 
   EditorProbe plugin{iplug::InstanceInfo{}};
-  std::unique_ptr<X11EmbeddedEditor> editor;
+  std::unique_ptr<X11PluginEditor> editor;
   std::vector<std::pair<int, int>> asked;
   bool hostAgrees = true;
   std::function<void(int, int)> onAsk;
 };
 
-TEST_F(EmbeddedEditorTest, AdjustedSizesStayWithinTheLimitsAndKeepTheAspectRatio)
+TEST_F(PluginEditorTest, AdjustedSizesStayWithinTheLimitsAndKeepTheAspectRatio)
 {
   EXPECT_EQ(editor->Width(), kWidth);
   EXPECT_EQ(editor->Height(), kHeight);
@@ -71,7 +71,7 @@ TEST_F(EmbeddedEditorTest, AdjustedSizesStayWithinTheLimitsAndKeepTheAspectRatio
   EXPECT_TRUE(asked.empty()) << "sizes from the host are never asked back";
 }
 
-TEST_F(EmbeddedEditorTest, AHostSizeScalesTheEditorAndIsRemembered)
+TEST_F(PluginEditorTest, AHostSizeScalesTheEditorAndIsRemembered)
 {
   editor->SetSizeFromHost(300, 180);
   EXPECT_EQ(editor->Width(), 300);
@@ -81,12 +81,12 @@ TEST_F(EmbeddedEditorTest, AHostSizeScalesTheEditorAndIsRemembered)
   EXPECT_FLOAT_EQ(plugin.GetEditorScale(), 1.5f);
 
   // The next editor opens at the remembered size.
-  auto again = X11EmbeddedEditor::Create(plugin, nullptr);
+  auto again = X11PluginEditor::Create(plugin, nullptr);
   EXPECT_EQ(again->Width(), 300);
   EXPECT_EQ(again->Height(), 180);
 }
 
-TEST_F(EmbeddedEditorTest, TheEditorsOwnResizesGoToTheHostFirst)
+TEST_F(PluginEditorTest, TheEditorsOwnResizesGoToTheHostFirst)
 {
   hostAgrees = false;
   EXPECT_FALSE(editor->Graphics().Resize(kWidth, kHeight, 1.5f));
@@ -101,7 +101,7 @@ TEST_F(EmbeddedEditorTest, TheEditorsOwnResizesGoToTheHostFirst)
   EXPECT_EQ(editor->Width(), 300);
 }
 
-TEST_F(EmbeddedEditorTest, APlugInRequestIsClampedAndAppliedOnceTheHostAgrees)
+TEST_F(PluginEditorTest, APlugInRequestIsClampedAndAppliedOnceTheHostAgrees)
 {
   hostAgrees = false;
   EXPECT_FALSE(editor->RequestResize(300, 180));
@@ -113,7 +113,7 @@ TEST_F(EmbeddedEditorTest, APlugInRequestIsClampedAndAppliedOnceTheHostAgrees)
   EXPECT_EQ(editor->Height(), kMaxHeight);
 }
 
-TEST_F(EmbeddedEditorTest, OpensInTheParentDrawsAndTakesClicks)
+TEST_F(PluginEditorTest, OpensInTheParentDrawsAndTakesClicks)
 {
   KV_NEED_X_SERVER(x);
   const unsigned long parent = x->MakeParent(640, 480);
@@ -144,7 +144,7 @@ TEST_F(EmbeddedEditorTest, OpensInTheParentDrawsAndTakesClicks)
   x->DestroyWindow(parent);
 }
 
-TEST_F(EmbeddedEditorTest, AHostAnsweringFromInsideItsRequestGetsItsSizeOnTheNextFrame)
+TEST_F(PluginEditorTest, AHostAnsweringFromInsideItsRequestGetsItsSizeOnTheNextFrame)
 {
   KV_NEED_X_SERVER(x);
   const unsigned long parent = x->MakeParent(640, 480);
@@ -162,7 +162,7 @@ TEST_F(EmbeddedEditorTest, AHostAnsweringFromInsideItsRequestGetsItsSizeOnTheNex
   x->DestroyWindow(parent);
 }
 
-TEST_F(EmbeddedEditorTest, ABadOrVanishedParentNeverTakesTheProcessDown)
+TEST_F(PluginEditorTest, ABadOrVanishedParentNeverTakesTheProcessDown)
 {
   KV_NEED_X_SERVER(x);
   std::string error;
@@ -186,6 +186,29 @@ TEST_F(EmbeddedEditorTest, ABadOrVanishedParentNeverTakesTheProcessDown)
   EXPECT_TRUE(ShowsColour(*x, int(kLampL) + 5, int(kLampT) + 5, kLampOff));
   editor->Detach();
   x->DestroyWindow(second);
+}
+
+TEST_F(PluginEditorTest, ATopLevelWindowFitsTheWindowManagersSizesAndHearsItsClose)
+{
+  KV_NEED_X_SERVER(x);
+  std::string error;
+  ASSERT_TRUE(editor->OpenTopLevel("KV Probe", error)) << error;
+  const unsigned long window = editor->WindowId();
+  EXPECT_EQ(x->Title(window), "KV Probe");
+  EXPECT_TRUE(ShowsColour(*x, int(kLampL) + 10, int(kLampT) + 10, kLampOff));
+
+  // A size off the editor's aspect ratio: the editor scales to fit and the window snaps to it.
+  x->ResizeAsWindowManager(window, 300, 300);
+  EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return editor->Width() == 300 && editor->Height() == 180; },
+                                            [&] { editor->OnFrameTimer(); }));
+  EXPECT_EQ(x->Size(window), (std::array<int, 2>{300, 180}));
+
+  EXPECT_FALSE(editor->CloseRequested());
+  x->RequestClose(window);
+  EXPECT_TRUE(editor->WaitForInput(5000));
+  EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return editor->CloseRequested(); },
+                                            [&] { editor->OnFrameTimer(); }));
+  editor->Detach();
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #pragma once
-// A plug-in's editor as a host embeds it, shared by the VST3 view and the CLAP gui extension. The graphics is made
-// at once (hosts ask for the size before they give a window), opened in a child of the host's X11 window on Attach,
-// and sized by negotiation: sizes from the host are fitted to the editor's limits (and to its aspect ratio when the
-// editor scales as a whole), and sizes the editor wants go to the host first. Sizes here are in pixels.
-// Main thread only; the caller drives the frames from the host's timer and the events from the X connection's fd.
+// A plug-in's editor in an X11 window: embedded in a host's window (shared by the VST3 view and the CLAP gui
+// extension) or top-level (the standalone programs). The graphics is made at once (hosts ask for the size before
+// they give a window) and opened in a window on Attach or OpenTopLevel. Sizes are negotiated: sizes from the host
+// or the window manager are fitted to the editor's limits (and to its aspect ratio when the editor scales as a
+// whole), and sizes the editor wants go to the host first. Sizes here are in pixels.
+// Main thread only; the caller drives the frames from a timer and the events from the X connection's fd.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,16 +17,16 @@
 
 namespace iplug::window {
 
-class X11EmbeddedEditor {
+class X11PluginEditor {
 public:
   // Asks the host to give the editor this size; true when it agreed.
   using HostResizeRequest = std::function<bool(int width, int height)>;
 
   // Null when the plug-in has no editor. The editor opens at the size the plug-in remembers.
-  static std::unique_ptr<X11EmbeddedEditor> Create(Plugin& plugin, HostResizeRequest requestResize);
-  ~X11EmbeddedEditor();
-  X11EmbeddedEditor(const X11EmbeddedEditor&) = delete;
-  X11EmbeddedEditor& operator=(const X11EmbeddedEditor&) = delete;
+  static std::unique_ptr<X11PluginEditor> Create(Plugin& plugin, HostResizeRequest requestResize);
+  ~X11PluginEditor();
+  X11PluginEditor(const X11PluginEditor&) = delete;
+  X11PluginEditor& operator=(const X11PluginEditor&) = delete;
 
   // ---- Size ---------------------------------------------------------------------------------------------------------
   int Width() const { return mGraphics->WindowWidth(); }
@@ -43,8 +44,15 @@ public:
   // ---- Window -------------------------------------------------------------------------------------------------------
   // Opens the editor, mapped, in a child of parent; an editor attached elsewhere moves. False with a reason.
   bool Attach(XWindowId parent, std::string& error);
+  // Opens the editor, mapped, in a top-level window with a title; the window manager's sizes are fitted like a
+  // host's. False with a reason.
+  bool OpenTopLevel(const std::string& title, std::string& error);
   void Detach();
   bool IsAttached() const { return mEditor != nullptr; }
+  // The window manager asked the top-level window to close.
+  bool CloseRequested() const;
+  // Waits up to timeoutMs for input on the X connection (a standalone program's own loop); false on timeout.
+  bool WaitForInput(int timeoutMs) const;
   void SetVisible(bool visible);
   // The X connection to watch for input while attached, else -1.
   int ConnectionFd() const;
@@ -64,14 +72,16 @@ private:
     int width, height;
     float scale;
   };
-  X11EmbeddedEditor(Plugin& plugin, std::unique_ptr<igraphics::IGraphics> graphics, HostResizeRequest request);
+  X11PluginEditor(Plugin& plugin, std::unique_ptr<igraphics::IGraphics> graphics, HostResizeRequest request);
   Fit FitToPixels(int width, int height) const;
   void ClampToPluginLimits(int& width, int& height) const;
   bool OnGraphicsResize(int width, int height);
+  void AdvertiseSizeLimits();
 
   Plugin& mPlugin;
   std::unique_ptr<igraphics::IGraphics> mGraphics;
   std::unique_ptr<X11Editor> mEditor;
+  bool mTopLevel = false;
   HostResizeRequest mRequestResize;
   bool mApplyingHostSize = false;  // the graphics resizes because the host said so: no need to ask it
   bool mAskingHost = false;        // a request of the graphics is with the host
