@@ -11,6 +11,8 @@
 #include "ParamTable.h"
 
 // Counts the allocations of the thread that asks for it, to show that processing allocates nothing.
+// GCC pairs the replaced operators' malloc and free bodies with the call sites and warns wrongly at -O2.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 thread_local bool gCountAllocations = false;
 int gAllocations = 0;
