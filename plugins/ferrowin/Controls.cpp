@@ -20,9 +20,9 @@ constexpr double kResponseTable[] = {0.02, 0.05, 0.1, 0.2, 0.3, 0.5, 0.75, 1.0, 
 constexpr int kResponseSteps = int(std::size(kResponseTable));
 constexpr double kTolerance = 1e-9;
 
-const NVGcolor kTrackFill = Rgb(26, 28, 31);
-const NVGcolor kTrackStroke = Rgb(64, 67, 72);
-const NVGcolor kHoverFill = Rgb(40, 42, 46);
+const NVGcolor kTrackFill = NvgRgba(26, 28, 31);
+const NVGcolor kTrackStroke = NvgRgba(64, 67, 72);
+const NVGcolor kHoverFill = NvgRgba(40, 42, 46);
 
 void RoundedBox(NVGcontext* vg, float x, float y, float w, float h, float r, NVGcolor fill, NVGcolor stroke,
                 float strokeWidth)
@@ -188,7 +188,7 @@ void DrawStepper(NVGcontext* vg, float x, float y, float w, float h, const std::
                  bool rightLit, float size)
 {
   RoundedBox(vg, x, y, w, h, 6.f, kTrackFill, kTrackStroke, 1.f);
-  const NVGcolor divider = Rgb(52, 54, 59);
+  const NVGcolor divider = NvgRgba(52, 54, 59);
   for (float dx : {x + h - 0.5f, x + w - h + 0.5f}) {
     nvgBeginPath(vg);
     nvgMoveTo(vg, dx, y + 1.f);
@@ -287,11 +287,11 @@ void GearControl::Draw(iplug::igraphics::IGraphics& g)
 
 void DrawGear(NVGcontext* vg, float x, float y, float w, float h, bool active, bool hovered)
 {
-  NVGcolor icon = Rgb(150, 153, 158);
+  NVGcolor icon = NvgRgba(150, 153, 158);
   if (active || hovered) {
     nvgBeginPath(vg);
     nvgRoundedRect(vg, x, y, w, h, 6.f);
-    nvgFillColor(vg, active ? Rgb(14, 60, 66) : kHoverFill);
+    nvgFillColor(vg, active ? NvgRgba(14, 60, 66) : kHoverFill);
     nvgFill(vg);
     icon = active ? kCyan : kLight;
   }
@@ -345,10 +345,10 @@ void DrawChainButton(NVGcontext* vg, float x, float y, float w, float h, bool on
   TextStyleScope style(false, 1.1f);
   NVGcolor fill, border;
   if (!on) {
-    fill = pressed ? Rgb(90, 62, 20) : Rgb(64, 44, 14);
+    fill = pressed ? NvgRgba(90, 62, 20) : NvgRgba(64, 44, 14);
     border = kAmber;
   } else {
-    fill = pressed ? Rgb(14, 60, 66) : hovered ? kHoverFill : kTrackFill;
+    fill = pressed ? NvgRgba(14, 60, 66) : hovered ? kHoverFill : kTrackFill;
     border = hovered ? kCyan : kTrackStroke;
   }
   RoundedBox(vg, x, y, w, h, 8.f, fill, border, 1.5f);
@@ -364,7 +364,7 @@ void DrawChainButton(NVGcontext* vg, float x, float y, float w, float h, bool on
 
   nvgFontFace(vg, "Saira");
   SetFontSize(vg, 10.5f);
-  nvgFillColor(vg, on ? kCaption : Rgb(255, 183, 74, 200));
+  nvgFillColor(vg, on ? kCaption : NvgRgba(255, 183, 74, 200));
   DrawSpacedText(vg, cx, cy + 14.f,
                  on ? "PLUG-INS BETWEEN SEND AND RECEIVE ARE HEARD" : "PLUG-INS MUTED  -  YOU HEAR THE SENDER INPUT",
                  1.5f, kAlignCentre);

@@ -73,9 +73,9 @@ void DrawFrame(NVGcontext* vg, const DisplayState& d)
 
   nvgBeginPath(vg);
   nvgRoundedRect(vg, 20.f, 20.f, 520.f, 520.f, 10.f);
-  nvgFillPaint(vg, nvgLinearGradient(vg, 0.f, 20.f, 0.f, 540.f, Rgb(45, 47, 51), Rgb(35, 37, 40)));
+  nvgFillPaint(vg, nvgLinearGradient(vg, 0.f, 20.f, 0.f, 540.f, NvgRgba(45, 47, 51), NvgRgba(35, 37, 40)));
   nvgFill(vg);
-  nvgStrokeColor(vg, Rgb(62, 65, 70));
+  nvgStrokeColor(vg, NvgRgba(62, 65, 70));
   nvgStrokeWidth(vg, 1.f);
   nvgStroke(vg);
 
@@ -115,7 +115,7 @@ void DrawFrame(NVGcontext* vg, const DisplayState& d)
   const float versionWidth = Text(vg, 518.f, 516.f, d.versionText, "Michroma", 11.f, kCaption, 2.f, kAlignRight);
   const float makerEnd = 518.f - versionWidth - 18.f;
   const float makerWidth = Text(vg, makerEnd, 516.f, "KELVARA AUDIO", "Michroma", 11.f, kGrey, 2.f, kAlignRight);
-  ui::DrawLogoBars(vg, makerEnd - makerWidth - 24.05f, 515.5f, 13.f, kGrey, Rgb(255, 183, 74, 220));
+  ui::DrawLogoBars(vg, makerEnd - makerWidth - 24.05f, 515.5f, 13.f, kGrey, NvgRgba(255, 183, 74, 220));
 }
 
 void DrawColumnDividers(NVGcontext* vg, float top, float height)
@@ -148,9 +148,9 @@ void DrawCorrectionBar(NVGcontext* vg, float x, float y, float w, float h, doubl
 {
   nvgBeginPath(vg);
   nvgRoundedRect(vg, x, y, w, h, h / 2.f);
-  nvgFillColor(vg, Rgb(26, 28, 31));
+  nvgFillColor(vg, NvgRgba(26, 28, 31));
   nvgFill(vg);
-  nvgStrokeColor(vg, Rgb(52, 54, 59));
+  nvgStrokeColor(vg, NvgRgba(52, 54, 59));
   nvgStrokeWidth(vg, 1.f);
   nvgStroke(vg);
 

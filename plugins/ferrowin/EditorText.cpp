@@ -15,21 +15,16 @@ TextStyle& CurrentTextStyle()
 }
 
 namespace colour {
-NVGcolor Rgb(int r, int g, int b, int a)
-{
-  return nvgRGBA(static_cast<unsigned char>(r), static_cast<unsigned char>(g), static_cast<unsigned char>(b),
-                 static_cast<unsigned char>(a));
-}
-const NVGcolor kCyan = Rgb(62, 232, 242);
-const NVGcolor kAmber = Rgb(255, 183, 74);
-const NVGcolor kAlarm = Rgb(255, 110, 90);
-const NVGcolor kWhite = Rgb(240, 241, 243);
-const NVGcolor kLight = Rgb(214, 216, 220);
-const NVGcolor kGrey = Rgb(176, 179, 185);
-const NVGcolor kCaption = Rgb(140, 143, 149);
-const NVGcolor kDim = Rgb(88, 91, 97);
-const NVGcolor kDivider = Rgb(40, 42, 46);
-const NVGcolor kWindow = Rgb(17, 19, 23);
+const NVGcolor kCyan = kelvara::ui::ToNVG(kelvara::ui::kAccentCyan);
+const NVGcolor kAmber = kelvara::ui::ToNVG(kelvara::ui::kAccentAmber);
+const NVGcolor kAlarm = NvgRgba(255, 110, 90);
+const NVGcolor kWhite = NvgRgba(240, 241, 243);
+const NVGcolor kLight = NvgRgba(214, 216, 220);
+const NVGcolor kGrey = NvgRgba(176, 179, 185);
+const NVGcolor kCaption = NvgRgba(140, 143, 149);
+const NVGcolor kDim = NvgRgba(88, 91, 97);
+const NVGcolor kDivider = NvgRgba(40, 42, 46);
+const NVGcolor kWindow = NvgRgba(17, 19, 23);
 }  // namespace colour
 
 float ScaledFontSize(float s)

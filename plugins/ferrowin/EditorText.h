@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "shared/ui/SuiteColours.h"
+
 namespace ferrowin {
 
 // The process-wide text style; every painter that changes it restores the previous one (see TextStyleScope).
@@ -26,7 +28,7 @@ private:
 };
 
 namespace colour {
-NVGcolor Rgb(int r, int g, int b, int a = 255);
+using kelvara::ui::NvgRgba;
 extern const NVGcolor kCyan, kAmber, kAlarm, kWhite, kLight, kGrey, kCaption, kDim, kDivider, kWindow;
 }  // namespace colour
 

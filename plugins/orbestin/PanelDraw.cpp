@@ -19,23 +19,19 @@ constexpr float kPi = std::numbers::pi_v<float>;
 
 enum Align { kLeft = 0, kCentre = 1, kRight = 2 };
 
-NVGcolor Rgb(int r, int g, int b, int a = 255)
-{
-  return nvgRGBA(static_cast<unsigned char>(r), static_cast<unsigned char>(g), static_cast<unsigned char>(b),
-                 static_cast<unsigned char>(a));
-}
+using kelvara::ui::NvgRgba;
 
-const NVGcolor kCyan = Rgb(62, 232, 242);
-const NVGcolor kAmber = Rgb(255, 183, 74);
-const NVGcolor kLightText = Rgb(214, 216, 220);
-const NVGcolor kCaption = Rgb(176, 179, 185);
-const NVGcolor kDimCaption = Rgb(140, 143, 149);
-const NVGcolor kDimText = Rgb(88, 91, 97);
-const NVGcolor kRim = Rgb(62, 65, 70);
-const NVGcolor kLocked = Rgb(45, 48, 53);
-const NVGcolor kOnFill = Rgb(14, 60, 66);
-const NVGcolor kOnAccentFill = Rgb(72, 51, 25);
-const NVGcolor kOffFill = Rgb(26, 28, 31);
+const NVGcolor kCyan = kelvara::ui::ToNVG(kelvara::ui::kAccentCyan);
+const NVGcolor kAmber = kelvara::ui::ToNVG(kelvara::ui::kAccentAmber);
+const NVGcolor kLightText = NvgRgba(214, 216, 220);
+const NVGcolor kCaption = NvgRgba(176, 179, 185);
+const NVGcolor kDimCaption = NvgRgba(140, 143, 149);
+const NVGcolor kDimText = NvgRgba(88, 91, 97);
+const NVGcolor kRim = NvgRgba(62, 65, 70);
+const NVGcolor kLocked = NvgRgba(45, 48, 53);
+const NVGcolor kOnFill = NvgRgba(14, 60, 66);
+const NVGcolor kOnAccentFill = NvgRgba(72, 51, 25);
+const NVGcolor kOffFill = NvgRgba(26, 28, 31);
 
 const char* const kStatusTexts[4] = {
     "MID/SIDE (SUM / DIFFERENCE) PROCESSING", "MID/SIDE (SUM / DIFFERENCE) ENCODE",
@@ -82,7 +78,7 @@ void DrawMeterRow(NVGcontext* vg, float y, const char* caption, double position,
 {
   DrawSpacedText(vg, 14, y, caption, 8, kDimCaption, 1.2f, kLeft, "Saira");
   DrawSpacedText(vg, 162, y, value.c_str(), 9, warning ? kAmber : kCyan, 0.6f, kRight, "Rajdhani");
-  RoundedBox(vg, 14, y + 8, 146, 5, 2.5f, Rgb(12, 13, 16), Rgb(62, 65, 70, 160));
+  RoundedBox(vg, 14, y + 8, 146, 5, 2.5f, NvgRgba(12, 13, 16), NvgRgba(62, 65, 70, 160));
   Line(vg, 87, y + 6, 87, y + 15, kDimText, 1);
   if (hasSignal) {
     const float x = float((std::clamp(position, -1.0, 1.0) + 1.0) * 73.0 + 14.0);
@@ -100,7 +96,7 @@ void Panel::Draw(NVGcontext* vg, double now)
   // Background.
   nvgBeginPath(vg);
   nvgRoundedRect(vg, 0, 0, kDesignWidth, kDesignHeight, 10);
-  nvgFillPaint(vg, nvgLinearGradient(vg, 0, 0, 0, kDesignHeight, Rgb(45, 47, 51), Rgb(35, 37, 40)));
+  nvgFillPaint(vg, nvgLinearGradient(vg, 0, 0, 0, kDesignHeight, NvgRgba(45, 47, 51), NvgRgba(35, 37, 40)));
   nvgFill(vg);
   nvgStrokeColor(vg, kRim);
   nvgStrokeWidth(vg, 1);
@@ -169,7 +165,7 @@ void Panel::DrawScope(NVGcontext* vg, bool bypassed)
     nvgMoveTo(vg, g[0], g[1]);
     nvgLineTo(vg, g[2], g[3]);
   }
-  nvgStrokeColor(vg, Rgb(60, 64, 70, 140));
+  nvgStrokeColor(vg, NvgRgba(60, 64, 70, 140));
   nvgStrokeWidth(vg, 1);
   nvgStroke(vg);
 
@@ -192,7 +188,7 @@ void Panel::DrawScope(NVGcontext* vg, bool bypassed)
     if (!std::isfinite(l) || !std::isfinite(rr)) continue;
     nvgRect(vg, 87 + (rr - l) * px - 0.75f, 119 - (rr + l) * px - 0.75f, 1.5f, 1.5f);
   }
-  nvgFillColor(vg, bypassed ? Rgb(255, 183, 74, 120) : Rgb(62, 232, 242, 130));
+  nvgFillColor(vg, bypassed ? NvgRgba(255, 183, 74, 120) : NvgRgba(62, 232, 242, 130));
   nvgFill(vg);
   nvgRestore(vg);
 }
@@ -233,7 +229,7 @@ void Panel::DrawKnob(NVGcontext* vg, const PanelItem& item, bool dim)
   nvgBeginPath(vg);
   nvgArc(vg, cx, cy, 17, 0.75f * kPi, 2.25f * kPi, NVG_CW);
   nvgLineCap(vg, NVG_ROUND);
-  nvgStrokeColor(vg, Rgb(40, 43, 48));
+  nvgStrokeColor(vg, NvgRgba(40, 43, 48));
   nvgStrokeWidth(vg, 6);
   nvgStroke(vg);
   nvgLineCap(vg, NVG_BUTT);
@@ -334,7 +330,7 @@ void Panel::DrawHelp(NVGcontext* vg, double now)
   const float boxH = h + extra + 14;
   const float x = std::clamp(mouseX + 12, 6.f, 390.f);
   const float y = mouseY + 18 + boxH > 342 ? mouseY - boxH - 8 : mouseY + 18;
-  RoundedBox(vg, x, y, kWidth, boxH, 5, Rgb(10, 11, 13, 240), Rgb(62, 232, 242, 160));
+  RoundedBox(vg, x, y, kWidth, boxH, 5, NvgRgba(10, 11, 13, 240), NvgRgba(62, 232, 242, 160));
 
   nvgFontSize(vg, 9);
   nvgFillColor(vg, kLightText);

@@ -170,7 +170,7 @@ void DelayControl::DrawValueBox(IGraphics& g, const std::string& text)
   style::FillRoundedRect(vg, x, y, w, h, 6.f, style::BoxFill());
   style::StrokeRoundedRect(vg, x, y, w, h, 6.f, 1.f, style::BoxStroke());
   for (const float divider : {x + h, x + w - h})
-    ui::FillRect(vg, divider, y + 5.f, 1.f, h - 10.f, style::Rgb(52, 54, 59));
+    ui::FillRect(vg, divider, y + 5.f, 1.f, h - 10.f, style::NvgRgba(52, 54, 59));
 
   const int zone = mMouseIsOver ? hoverZone : kHoverNone;
   const float cy = y + h / 2.f;

@@ -10,22 +10,19 @@ inline constexpr const char* kFontTitle = "Michroma";
 inline constexpr const char* kFontLabel = "Saira";
 inline constexpr const char* kFontValue = "Rajdhani";
 
-inline NVGcolor Rgb(int r, int g, int b, int a = 255)
-{
-  return nvgRGBA((unsigned char)r, (unsigned char)g, (unsigned char)b, (unsigned char)a);
-}
+using ui::NvgRgba;
 inline NVGcolor Cyan(int a = 255) { return ui::ToNVG(ui::kAccentCyan, (unsigned char)a); }
 inline NVGcolor Amber(int a = 255) { return ui::ToNVG(ui::kAccentAmber, (unsigned char)a); }
-inline NVGcolor TextBright() { return Rgb(240, 241, 243); }
-inline NVGcolor TextNormal() { return Rgb(176, 179, 185); }
-inline NVGcolor TextHover() { return Rgb(214, 216, 220); }
-inline NVGcolor TextDim() { return Rgb(140, 143, 149); }
-inline NVGcolor BoxFill() { return Rgb(26, 28, 31); }
-inline NVGcolor BoxStroke() { return Rgb(64, 67, 72); }
-inline NVGcolor HoverFill(int a = 255) { return Rgb(40, 42, 46, a); }
-inline NVGcolor MenuFill() { return Rgb(30, 33, 37); }
-inline NVGcolor RowHoverFill() { return Rgb(14, 60, 66); }
-inline NVGcolor RowCurrentFill() { return Rgb(22, 44, 48); }
+inline NVGcolor TextBright() { return NvgRgba(240, 241, 243); }
+inline NVGcolor TextNormal() { return NvgRgba(176, 179, 185); }
+inline NVGcolor TextHover() { return NvgRgba(214, 216, 220); }
+inline NVGcolor TextDim() { return NvgRgba(140, 143, 149); }
+inline NVGcolor BoxFill() { return NvgRgba(26, 28, 31); }
+inline NVGcolor BoxStroke() { return NvgRgba(64, 67, 72); }
+inline NVGcolor HoverFill(int a = 255) { return NvgRgba(40, 42, 46, a); }
+inline NVGcolor MenuFill() { return NvgRgba(30, 33, 37); }
+inline NVGcolor RowHoverFill() { return NvgRgba(14, 60, 66); }
+inline NVGcolor RowCurrentFill() { return NvgRgba(22, 44, 48); }
 
 // Selects a face and size before the letter-spaced text helpers, and the colour they fill with.
 inline void TextStyle(NVGcontext* vg, const char* face, float size, NVGcolor color)

@@ -64,7 +64,7 @@ void PresetControl::DrawPresetButton(IGraphics& g)
 
   const float cy = y + h / 2.f;
   const bool lit = open || hover;
-  style::TextStyle(vg, style::kFontLabel, 10.5f, style::Rgb(88, 91, 97));
+  style::TextStyle(vg, style::kFontLabel, 10.5f, style::NvgRgba(88, 91, 97));
   const float captionWidth = ui::DrawLetterSpacedText(vg, x + 6.f, cy, "PRESET", 2.2f, 0);
   style::TextStyle(vg, style::kFontLabel, 12.5f, lit ? style::Cyan() : style::TextNormal());
   ui::DrawLetterSpacedText(vg, x + 6.f + captionWidth + 12.f, cy, PresetName(currentPreset ? currentPreset() : -1),
@@ -86,11 +86,11 @@ void PresetControl::DrawPresetMenu(IGraphics& g)
   NVGcontext* vg = g.GetDrawContext();
   nvgBeginPath(vg);
   nvgRect(vg, 14.f, 134.f, 340.f, 148.f);
-  nvgFillPaint(vg, nvgBoxGradient(vg, 34.f, 158.f, 300.f, 108.f, 8.f, 18.f, style::Rgb(0, 0, 0, 170),
-                                  style::Rgb(0, 0, 0, 0)));
+  nvgFillPaint(vg, nvgBoxGradient(vg, 34.f, 158.f, 300.f, 108.f, 8.f, 18.f, style::NvgRgba(0, 0, 0, 170),
+                                  style::NvgRgba(0, 0, 0, 0)));
   nvgFill(vg);
   style::FillRoundedRect(vg, 34.f, 154.f, 300.f, 108.f, 8.f, style::MenuFill());
-  style::StrokeRoundedRect(vg, 34.f, 154.f, 300.f, 108.f, 8.f, 1.f, style::Rgb(70, 82, 87));
+  style::StrokeRoundedRect(vg, 34.f, 154.f, 300.f, 108.f, 8.f, 1.f, style::NvgRgba(70, 82, 87));
 
   const int current = currentPreset ? currentPreset() : -1;
   for (int i = 0; i < kNumStiltorPresets; ++i) {

@@ -65,19 +65,19 @@ std::string FooterText(double sampleRate)
 
 void DrawBackground(NVGcontext* vg, double sampleRate, bool bypassed)
 {
-  ui::FillRect(vg, 0.f, 0.f, float(kStiltorEditorWidth), float(kStiltorEditorHeight), style::Rgb(17, 19, 23));
+  ui::FillRect(vg, 0.f, 0.f, float(kStiltorEditorWidth), float(kStiltorEditorHeight), style::NvgRgba(17, 19, 23));
 
   nvgBeginPath(vg);
   nvgRect(vg, -4.f, 6.f, 508.f, 364.f);
-  nvgFillPaint(vg, nvgBoxGradient(vg, 16.f, 22.f, 468.f, 334.f, 10.f, 22.f, style::Rgb(0, 0, 0, 150),
-                                  style::Rgb(0, 0, 0, 0)));
+  nvgFillPaint(vg, nvgBoxGradient(vg, 16.f, 22.f, 468.f, 334.f, 10.f, 22.f, style::NvgRgba(0, 0, 0, 150),
+                                  style::NvgRgba(0, 0, 0, 0)));
   nvgFill(vg);
 
   nvgBeginPath(vg);
   nvgRoundedRect(vg, 16.f, 16.f, 468.f, 334.f, 10.f);
-  nvgFillPaint(vg, nvgLinearGradient(vg, 0.f, 16.f, 0.f, 350.f, style::Rgb(45, 47, 51), style::Rgb(35, 37, 40)));
+  nvgFillPaint(vg, nvgLinearGradient(vg, 0.f, 16.f, 0.f, 350.f, style::NvgRgba(45, 47, 51), style::NvgRgba(35, 37, 40)));
   nvgFill(vg);
-  style::StrokeRoundedRect(vg, 16.f, 16.f, 468.f, 334.f, 10.f, 1.f, style::Rgb(62, 65, 70));
+  style::StrokeRoundedRect(vg, 16.f, 16.f, 468.f, 334.f, 10.f, 1.f, style::NvgRgba(62, 65, 70));
 
   ui::DrawLogoBars(vg, 34.f, 44.f, 20.f, style::TextBright(), style::Amber());
 

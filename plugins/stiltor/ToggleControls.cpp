@@ -52,7 +52,7 @@ void BypassControl::Draw(IGraphics& g)
   const IRECT& rect = GetRECT();
   const float x = rect.L, y = rect.T, w = rect.W(), h = rect.H();
   const bool on = IsOn();
-  const NVGcolor fill = on ? style::Rgb(64, 44, 14) : mMouseIsOver ? style::HoverFill() : style::BoxFill();
+  const NVGcolor fill = on ? style::NvgRgba(64, 44, 14) : mMouseIsOver ? style::HoverFill() : style::BoxFill();
   style::FillRoundedRect(vg, x, y, w, h, 7.f, fill);
   style::StrokeRoundedRect(vg, x, y, w, h, 7.f, 1.5f, on ? style::Amber(220) : style::BoxStroke());
 
@@ -61,7 +61,7 @@ void BypassControl::Draw(IGraphics& g)
   const float textWidth = ui::LetterSpacedTextWidth(vg, text, 3.f);
   ui::DrawLetterSpacedText(vg, x + w / 2.f, y + h / 2.f, text, 3.f, 1);
   ui::DrawGlowDot(vg, x + w / 2.f - textWidth / 2.f - 16.f, y + h / 2.f, 4.5f,
-                  on ? style::Amber() : style::Rgb(90, 93, 98), on);
+                  on ? style::Amber() : style::NvgRgba(90, 93, 98), on);
 }
 
 }  // namespace kelvara

@@ -24,4 +24,11 @@ inline constexpr Rgb kEtchLight{52, 54, 58};
 
 inline NVGcolor ToNVG(Rgb c, unsigned char alpha = 255) { return nvgRGBA(c.r, c.g, c.b, alpha); }
 
+// An NVGcolor from 8-bit components given as ints, as the editors write their own colours.
+inline NVGcolor NvgRgba(int r, int g, int b, int a = 255)
+{
+  return nvgRGBA(static_cast<unsigned char>(r), static_cast<unsigned char>(g), static_cast<unsigned char>(b),
+                 static_cast<unsigned char>(a));
+}
+
 }  // namespace kelvara::ui
