@@ -4,7 +4,16 @@
 #include <cmath>
 #include <functional>
 
+#include "IPlugQueue.h"
+
 namespace iplug {
+
+// The kit's processor rings: MIDI and SysEx the audio side processed, for the editor, and MIDI from the editor.
+struct EditorRings {
+  IPlugQueue<IMidiMsg, 33> midiToEditor;
+  IPlugQueue<SysExData, 5> sysExToEditor;
+  IPlugQueue<IMidiMsg, 33> midiFromEditor;
+};
 
 namespace {
 
@@ -25,7 +34,7 @@ bool Overlaps(const T* a, const T* b, int nFrames)
 }  // namespace
 
 Plugin::Plugin(const InstanceInfo& info, const Config& config)
-    : mConfig(config), mChannelConfigs(ParseChannelIO(config.channelIO))
+    : mConfig(config), mChannelConfigs(ParseChannelIO(config.channelIO)), mEditorRings(std::make_unique<EditorRings>())
 {
   (void)info;
   const int nParams = std::max(0, config.nParams);
@@ -287,7 +296,32 @@ void Plugin::RunIdle()
     if (mHostChanged[size_t(i)].exchange(false, std::memory_order_acq_rel) && mEditor)
       SendParameterValueFromDelegate(i, mParams[size_t(i)]->Value(), false);
   }
+  IMidiMsg msg;
+  while (mEditorRings->midiToEditor.Pop(msg)) OnMidiMsgUI(msg);
+  SysExData sysEx;
+  while (mEditorRings->sysExToEditor.Pop(sysEx)) OnSysexMsgUI(sysEx.View());
   OnIdle();
+}
+
+bool Plugin::SendMidiMsgFromUI(const IMidiMsg& msg) { return mEditorRings->midiFromEditor.Push(msg); }
+
+void Plugin::ProcessMidiFromDevice(const IMidiMsg& msg)
+{
+  ProcessMidiMsg(msg);
+  mEditorRings->midiToEditor.Push(msg);
+}
+
+void Plugin::ProcessSysExFromDevice(const ISysEx& msg)
+{
+  ProcessSysEx(msg);
+  if (msg.mSize >= 0 && msg.mSize <= SysExData::kMaxSize)
+    mEditorRings->sysExToEditor.Push(SysExData(msg.mOffset, msg.mSize, msg.mData));
+}
+
+void Plugin::DrainMidiFromUI()
+{
+  IMidiMsg msg;
+  while (mEditorRings->midiFromEditor.Pop(msg)) ProcessMidiMsg(msg);
 }
 
 void Plugin::RunProcessBlock(int nFrames, int frameOffset)

@@ -9,6 +9,7 @@
 
 #include "Config.h"
 #include "IByteChunk.h"
+#include "IMidiMsg.h"
 #include "IParam.h"
 
 namespace iplug {
@@ -51,6 +52,9 @@ public:
   virtual bool ResizeEditor(int width, int height) { (void)width; (void)height; return false; }
   // The CLAP wrapper's `const clap_host*`; nullptr elsewhere.
   virtual const void* GetClapHost() const { return nullptr; }
+  // MIDI the plug-in sends from its audio thread; false when the host has no MIDI output for it.
+  virtual bool SendMidiMsg(const IMidiMsg& msg) { (void)msg; return false; }
+  virtual bool SendSysEx(const ISysEx& msg) { (void)msg; return false; }
 };
 
 // The open editor as the plug-in sees it; the graphics layer implements it.
@@ -62,6 +66,8 @@ public:
 };
 
 struct InstanceInfo {};
+
+struct EditorRings;
 
 class Plugin {
 public:
@@ -87,6 +93,15 @@ public:
   // Returns the position after the state, or -1 when the chunk is refused (the state stays as it was).
   virtual int UnserializeState(const IByteChunk& chunk, int startPos) { return UnserializeParams(chunk, startPos); }
   virtual void OnRestoreState();                 // after a successful restore: tells the editor every value
+  // MIDI reaching the audio side (from a device or the editor), in the block it belongs to. Audio thread.
+  virtual void ProcessMidiMsg(const IMidiMsg& msg) { (void)msg; }
+  virtual void ProcessSysEx(const ISysEx& msg) { (void)msg; }
+  // MIDI the audio side processed, shown to the editor by RunIdle. Main thread.
+  virtual void OnMidiMsgUI(const IMidiMsg& msg) { (void)msg; }
+  virtual void OnSysexMsgUI(const ISysEx& msg) { (void)msg; }
+  // A program's About and manual commands ask first; false lets the program show its own.
+  virtual bool OnHostRequestingAboutBox() { return false; }
+  virtual bool OnHostRequestingProductHelp() { return false; }
 
   // ---- Parameters ------------------------------------------------------------------------------------------------
   int NParams() const { return int(mParams.size()); }
@@ -113,6 +128,13 @@ public:
   void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized);
   // Sends every current value to the host as a finished edit, so it re-reads them and marks the project changed.
   void DirtyParametersFromUI();
+
+  // ---- MIDI -----------------------------------------------------------------------------------------------------
+  // Audio thread: to the host's MIDI output; false when there is none.
+  bool SendMidiMsg(const IMidiMsg& msg) { return mHost && mHost->SendMidiMsg(msg); }
+  bool SendSysEx(const ISysEx& msg) { return mHost && mHost->SendSysEx(msg); }
+  // Main thread (the editor): processed on the audio side in the next block; false when the ring is full.
+  bool SendMidiMsgFromUI(const IMidiMsg& msg);
 
   // ---- Processing context ----------------------------------------------------------------------------------------
   const Config& GetConfig() const { return mConfig; }
@@ -184,6 +206,11 @@ public:
   // Missing input channels read as silence; output channels past those connected are cleared.
   void ProcessBuffers(float** inputs, int nInputs, float** outputs, int nOutputs, int nFrames);
   void ProcessBuffers(double** inputs, int nInputs, double** outputs, int nOutputs, int nFrames);
+  // Audio thread, before the block's processing: hands MIDI from a device to ProcessMidiMsg / ProcessSysEx and
+  // forwards it for the editor (dropped when that ring is full); DrainMidiFromUI processes the editor's messages.
+  void ProcessMidiFromDevice(const IMidiMsg& msg);
+  void ProcessSysExFromDevice(const ISysEx& msg);
+  void DrainMidiFromUI();
 
 private:
   template <typename T>
@@ -215,6 +242,9 @@ private:
   std::unique_ptr<std::atomic<bool>[]> mHostChanged;
   // Set by SetStateChunk around OnRestoreState when the restore runs off the main thread.
   bool mRestoringOffMainThread = false;
+
+  // MIDI between the audio side and the editor; allocated with the plug-in.
+  std::unique_ptr<EditorRings> mEditorRings;
 
   // Conversion buffers, sized by SetSampleRateAndBlockSize so the audio thread never allocates.
   std::vector<std::vector<sample>> mInBuffers, mOutBuffers;
