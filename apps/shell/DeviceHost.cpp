@@ -1,0 +1,421 @@
+#include "DeviceHost.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/UserFolders.h"
+
+namespace iplug {
+
+namespace {
+
+std::unique_ptr<IPlugAPPHost> gHost;
+
+const char* const kPleaseCheck = "Please check the audio settings";
+
+}  // namespace
+
+IPlugAPPHost* IPlugAPPHost::Create(Setup setup)
+{
+  Destroy();
+  std::unique_ptr<IPlugAPPHost> host(new IPlugAPPHost(std::move(setup)));
+  if (!host->mPlug) return nullptr;
+  gHost = std::move(host);
+  return gHost.get();
+}
+
+void IPlugAPPHost::Destroy()
+{
+  std::unique_ptr<IPlugAPPHost> host = std::move(gHost);
+  host.reset();
+}
+
+IPlugAPPHost* IPlugAPPHost::Get() { return gHost.get(); }
+
+IPlugAPPHost::IPlugAPPHost(Setup setup) : mSetup(std::move(setup))
+{
+  if (!mSetup.sleep) mSetup.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  if (mSetup.makePlug) mPlug = mSetup.makePlug();
+  if (mPlug) mApp = std::make_unique<IPlugAPP>(*mPlug);
+}
+
+IPlugAPPHost::~IPlugAPPHost()
+{
+  if (mApp) mApp->SetShuttingDown();
+  CloseAudio();
+  if (mMidiIn) {
+    mMidiIn->CancelCallback();
+    mMidiIn->ClosePort();
+  }
+  if (mMidiOut) mMidiOut->ClosePort();
+  mMidiIn.reset();
+  mMidiOut.reset();
+  mAudio.reset();
+  if (mPlug) mPlug->OnActivate(false);
+  mApp.reset();
+  mPlug.reset();
+}
+
+std::string IPlugAPPHost::DeviceName(const std::string& libraryName)
+{
+  const size_t colon = libraryName.find(':');
+  return colon == std::string::npos ? libraryName : libraryName.substr(colon + 1);
+}
+
+std::vector<std::string> IPlugAPPHost::DriverNames() const
+{
+  if (mSetup.identity.variant == AppVariant::Analyser) return {"ALSA", "JACK", "PulseAudio"};
+  return {"ALSA", "JACK"};
+}
+
+// ---- Settings ---------------------------------------------------------------------------------------------------------
+
+void IPlugAPPHost::ReadSettings()
+{
+  const std::string folder =
+    mSetup.settingsFolder.empty() ? SettingsFolder(mSetup.identity) : mSetup.settingsFolder;
+  mSettingsPath = folder + "/settings.ini";
+  if (!kv::platform::FolderExists(folder))
+    kv::platform::CreateFolders(folder);
+  else
+    ReadSettingsFile(mSettingsPath, mSettings);
+  WriteSettings();
+}
+
+void IPlugAPPHost::WriteSettings()
+{
+  if (!mSettingsPath.empty()) WriteSettingsFile(mSettingsPath, mSettings);  // failures are not reported
+}
+
+// ---- Start-up ---------------------------------------------------------------------------------------------------------
+
+bool IPlugAPPHost::Init()
+{
+  ReadSettings();
+  TryToChangeAudioDriverType();
+  ProbeAudioDevices();
+  InitMidi();
+  ProbeMidiDevices();
+  SelectMidiDevice(MidiDirection::Input, mSettings.midiInput);
+  SelectMidiDevice(MidiDirection::Output, mSettings.midiOutput);
+  for (int i = 0; i < mPlug->NParams(); ++i) mPlug->OnParamChange(i, kReset);
+  mPlug->OnActivate(true);
+  return true;
+}
+
+void IPlugAPPHost::Idle()
+{
+  mPlug->RunIdle();
+  mApp->DrainMidiOutput([this](const uint8_t* bytes, size_t size) {
+    if (mMidiOut && mMidiOutOpen) mMidiOut->Send(bytes, size);
+  });
+}
+
+// ---- Audio ------------------------------------------------------------------------------------------------------------
+
+bool IPlugAPPHost::TryToChangeAudioDriverType()
+{
+  CloseAudio();
+  mAudio.reset();
+  if (NoIO()) return true;
+  const unsigned known = unsigned(DriverNames().size());
+  if (mSettings.driverType >= known || !mSetup.devices) return false;  // the program runs without audio
+  std::string error;
+  mAudio = mSetup.devices->MakeAudio(mSettings.driverType, error);
+  if (!mAudio) mLastError = error;
+  return mAudio != nullptr;
+}
+
+void IPlugAPPHost::ProbeAudioDevices()
+{
+  mAllDevices.clear();
+  mInputDevices.clear();
+  mOutputDevices.clear();
+  mDefaultInput.reset();
+  mDefaultOutput.reset();
+  if (!mAudio) return;
+  mAllDevices = mAudio->Devices();
+  for (const AudioDeviceInfo& d : mAllDevices) {
+    if (d.inputs > 0) mInputDevices.push_back(d);
+    if (d.outputs > 0) mOutputDevices.push_back(d);
+    if (d.isDefaultInput && !mDefaultInput) mDefaultInput = d.id;
+    if (d.isDefaultOutput && !mDefaultOutput) mDefaultOutput = d.id;
+  }
+}
+
+const AudioDeviceInfo* IPlugAPPHost::FindDevice(const std::string& name) const
+{
+  for (const AudioDeviceInfo& d : mAllDevices)
+    if (DeviceName(d.name) == name) return &d;
+  return nullptr;
+}
+
+bool IPlugAPPHost::TryToChangeAudio()
+{
+  if (NoIO()) return true;
+  auto byId = [this](unsigned id) -> const AudioDeviceInfo* {
+    for (const AudioDeviceInfo& d : mAllDevices)
+      if (d.id == id) return &d;
+    return nullptr;
+  };
+  // One JACK server serves both directions, so the input follows the output.
+  const bool followOutput = mSettings.driverType == kDriverJack;
+  const AudioDeviceInfo* in = FindDevice(followOutput ? mSettings.audioOutput : mSettings.audioInput);
+  const AudioDeviceInfo* out = FindDevice(mSettings.audioOutput);
+  bool usedDefault = false, failed = false;
+  if (!in) {
+    if (mDefaultInput && (in = byId(*mDefaultInput))) {
+      if (!mInputDevices.empty()) mSettings.audioInput = DeviceName(in->name);
+      usedDefault = true;
+    } else {
+      failed = true;
+    }
+  }
+  if (!out) {
+    if (mDefaultOutput && (out = byId(*mDefaultOutput))) {
+      if (!mOutputDevices.empty()) mSettings.audioOutput = DeviceName(out->name);
+      usedDefault = true;
+    } else {
+      failed = true;
+    }
+  }
+  if (usedDefault) WriteSettings();
+  if (failed && mSetup.prompts) mSetup.prompts->ShowMessage("Error", kPleaseCheck);
+  if (in && out) return InitAudio(in->id, out->id, mSettings.sampleRate, mSettings.bufferSize);
+  return false;
+}
+
+void IPlugAPPHost::CloseAudio()
+{
+  if (!mAudio || !mAudio->IsStreamOpen()) return;
+  if (mAudio->IsStreamRunning()) {
+    mApp->BeginEnding();
+    // A device that stopped calling back must not hold the program: after a while the stream is aborted anyway.
+    for (int waited = 0; !mApp->Ended() && waited < kCloseWaitMs; waited += kClosePollMs) mSetup.sleep(kClosePollMs);
+    mAudio->AbortStream();
+  }
+  mAudio->CloseStream();
+  mStreamInputs = mStreamOutputs = 0;
+}
+
+void IPlugAPPHost::ResetPlug(double sampleRate)
+{
+  mSampleRate = sampleRate;
+  mPlug->SetSampleRateAndBlockSize(sampleRate, IPlugAPP::kSubBlock);
+  mPlug->OnReset();
+}
+
+bool IPlugAPPHost::InitAudio(unsigned inputId, unsigned outputId, unsigned sampleRate, unsigned bufferSize)
+{
+  CloseAudio();
+  if (!mAudio) return false;
+  const AudioDeviceInfo *in = nullptr, *out = nullptr;
+  for (const AudioDeviceInfo& d : mAllDevices) {
+    if (d.id == inputId && !in) in = &d;
+    if (d.id == outputId && !out) out = &d;
+  }
+  if (!in || !out) return false;
+  // Copies: the device list may be probed again while the stream runs.
+  const AudioDeviceInfo input = *in, output = *out;
+  return mSetup.identity.variant == AppVariant::Analyser ? InitAudioAnalyser(input, output, sampleRate, bufferSize)
+                                                          : InitAudioMix(input, output, sampleRate, bufferSize);
+}
+
+bool IPlugAPPHost::OpenAndStart(const StreamChannels* output, const StreamChannels* input, unsigned sampleRate,
+                                unsigned bufferSize, std::string& error)
+{
+  if (!output && !input) {
+    error = "the devices have no channels to open";
+    return false;
+  }
+  mBufferSize = bufferSize;
+  ResetPlug(sampleRate);
+  unsigned frames = bufferSize;
+  IPlugAPP* app = mApp.get();
+  if (!mAudio->OpenStream(output, input, sampleRate, frames,
+                          [app](double* out, double* in, int n) { app->AudioCallback(out, in, n); }, error)) {
+    mAudio->CloseStream();
+    return false;
+  }
+  mBufferSize = frames;
+  const unsigned actual = mAudio->StreamSampleRate();
+  if (actual != 0 && actual != sampleRate) {
+    mSettings.sampleRate = actual;
+    ResetPlug(actual);
+  }
+  mStreamInputs = input ? int(input->channels) : 0;
+  mStreamOutputs = output ? int(output->channels) : 0;
+  mApp->PrepareStream(mStreamInputs, mStreamOutputs, int(frames));
+  return true;
+}
+
+bool IPlugAPPHost::Started()
+{
+  std::string error;
+  if (!mAudio->StartStream(error)) {
+    mLastError = error;
+    mAudio->CloseStream();
+    mStreamInputs = mStreamOutputs = 0;
+    return false;
+  }
+  mLastError.clear();
+  mActiveSettings = mSettings;
+  return true;
+}
+
+bool IPlugAPPHost::InitAudioAnalyser(const AudioDeviceInfo& in, const AudioDeviceInfo& out, unsigned sampleRate,
+                                     unsigned bufferSize)
+{
+  const unsigned nIn = in.inputs, nOutDev = out.outputs;
+  const unsigned firstIn = nIn == 0 ? 0 : std::min(nIn - 1, mSettings.input1 == 0 ? 0 : mSettings.input1 - 1);
+  const unsigned firstOut =
+    nOutDev == 0 ? 0 : std::min(nOutDev - 1, mSettings.output1 == 0 ? 0 : mSettings.output1 - 1);
+  StreamChannels input{in.id, nIn == 0 ? 0 : std::min(nIn - firstIn, unsigned(mPlug->MaxNInputChannels())), firstIn};
+  StreamChannels output{out.id,
+                        nOutDev == 0 ? 0 : std::min(nOutDev - firstOut, unsigned(mPlug->MaxNOutputChannels())),
+                        firstOut};
+  if (in.inputs > 0 && in.ReportsCurrentRate()) sampleRate = mSettings.sampleRate = in.sampleRates[0];
+  // The analyser listens: its stream is input only when it has an input, output only otherwise.
+  if (input.channels > 0) output.channels = 0;
+  std::string error;
+  bool opened = OpenAndStart(output.channels ? &output : nullptr, input.channels ? &input : nullptr, sampleRate,
+                             bufferSize, error);
+  if (!opened && input.channels > 2) {
+    mLastError = error;
+    input.channels = std::min(nIn - firstIn, 2u);
+    opened = OpenAndStart(nullptr, &input, sampleRate, bufferSize, error);
+  }
+  if (!opened) {
+    mLastError = error;
+    return false;
+  }
+  return Started();
+}
+
+bool IPlugAPPHost::InitAudioMix(const AudioDeviceInfo& in, const AudioDeviceInfo& out, unsigned sampleRate,
+                                unsigned bufferSize)
+{
+  if (out.ReportsCurrentRate()) sampleRate = mSettings.sampleRate = out.sampleRates[0];
+  const bool inputFits = in.id == out.id || !in.ReportsCurrentRate() || in.sampleRates[0] == sampleRate;
+  // Channels fitted to the devices: a mono device opens with one channel instead of failing.
+  StreamChannels input{in.id, inputFits ? std::min(in.inputs, unsigned(mPlug->MaxNInputChannels())) : 0, 0};
+  StreamChannels output{out.id, std::min(out.outputs, unsigned(mPlug->MaxNOutputChannels())), 0};
+  std::string error;
+  bool opened = OpenAndStart(output.channels ? &output : nullptr, input.channels ? &input : nullptr, sampleRate,
+                             bufferSize, error);
+  // An input the device refuses must not silence the output.
+  if (!opened && input.channels > 0 && output.channels > 0)
+    opened = OpenAndStart(&output, nullptr, sampleRate, bufferSize, error);
+  if (!opened) {
+    mLastError = error;
+    return false;
+  }
+  return Started();
+}
+
+// ---- MIDI -------------------------------------------------------------------------------------------------------------
+
+bool IPlugAPPHost::InitMidi()
+{
+  if (NoIO() || !mSetup.devices) return true;
+  std::string error;
+  mMidiIn = mSetup.devices->MakeMidiInput(mSettings.driverType, "RtMidi Input Client", error);
+  if (!mMidiIn) return false;
+  mMidiOut = mSetup.devices->MakeMidiOutput(mSettings.driverType, "RtMidi Output Client", error);
+  if (!mMidiOut) return false;
+  IPlugAPP* app = mApp.get();
+  mMidiIn->SetCallback([app](const unsigned char* bytes, size_t size) { app->OnMidiInput(bytes, size); });
+  return true;
+}
+
+void IPlugAPPHost::ProbeMidiDevices()
+{
+  if (!mMidiIn || !mMidiOut) return;
+  mMidiInputNames = {"off"};
+  mMidiOutputNames = {"off"};
+  for (std::string& name : mMidiIn->PortNames()) mMidiInputNames.push_back(std::move(name));
+  for (std::string& name : mMidiOut->PortNames()) mMidiOutputNames.push_back(std::move(name));
+}
+
+bool IPlugAPPHost::SelectMidiDevice(MidiDirection direction, const std::string& nameIn)
+{
+  const std::string name = nameIn;  // it may be the setting that is changed below
+  const bool input = direction == MidiDirection::Input;
+  if (input ? !mMidiIn : !mMidiOut) return false;
+  const std::vector<std::string>& names = input ? mMidiInputNames : mMidiOutputNames;
+  int index = -1;
+  if (name == "off") {
+    index = 0;
+  } else {
+    for (size_t i = 1; i < names.size(); ++i)
+      if (names[i] == name) {
+        index = int(i);
+        break;
+      }
+  }
+  if (index < 0) {
+    (input ? mSettings.midiInput : mSettings.midiOutput) = "off";
+    WriteSettings();
+    index = 0;
+  }
+  if (input) {
+    mMidiIn->ClosePort();
+    mMidiInOpen = index > 0 && mMidiIn->OpenPort(unsigned(index - 1), "RtMidi Input");
+  } else {
+    mMidiOut->ClosePort();
+    mMidiOutOpen = index > 0 && mMidiOut->OpenPort(unsigned(index - 1), "RtMidi Output");
+  }
+  return true;
+}
+
+// ---- The analyser's audio page ----------------------------------------------------------------------------------------
+
+int IPlugAPPHost::GetInputChannelCount(const std::string& name) const
+{
+  for (const AudioDeviceInfo& d : mInputDevices)
+    if (DeviceName(d.name) == name) return int(d.inputs);
+  return 0;
+}
+
+std::vector<std::string> IPlugAPPHost::GetInputDeviceNames() const
+{
+  std::vector<std::string> names;
+  for (const AudioDeviceInfo& d : mInputDevices) names.push_back(DeviceName(d.name));
+  return names;
+}
+
+bool IPlugAPPHost::SetAudioDriverType(int type)
+{
+  if (type < 0 || type >= int(DriverNames().size())) return false;
+  if (unsigned(type) == mSettings.driverType && mAudio) return true;
+  mSettings.driverType = unsigned(type);
+  if (!TryToChangeAudioDriverType()) return false;
+  ProbeAudioDevices();
+  auto pick = [](const std::vector<AudioDeviceInfo>& list, const std::optional<unsigned>& def) -> std::string {
+    for (const AudioDeviceInfo& d : list)
+      if (def && d.id == *def) return DeviceName(d.name);
+    return list.empty() ? std::string() : DeviceName(list.front().name);
+  };
+  mSettings.audioInput = pick(mInputDevices, mDefaultInput);
+  if (mSettings.driverType == kDriverJack)
+    mSettings.audioOutput = mSettings.audioInput;
+  else if (!mOutputDevices.empty())
+    mSettings.audioOutput = pick(mOutputDevices, mDefaultOutput);
+  mSettings.input1 = mSettings.output1 = 1;
+  mSettings.input2 = mSettings.output2 = 2;
+  WriteSettings();
+  return TryToChangeAudio();
+}
+
+bool IPlugAPPHost::SelectInputDevice(const std::string& name, int firstChannel)
+{
+  mSettings.audioInput = name;
+  if (mSettings.driverType == kDriverJack) mSettings.audioOutput = name;
+  mSettings.input1 = unsigned(std::max(1, firstChannel));
+  mSettings.input2 = mSettings.input1 + 1;
+  WriteSettings();
+  return TryToChangeAudio();
+}
+
+}  // namespace iplug

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "AppSettings.h"
+#include "CommandLine.h"
+#include "HostFixture.h"
+
+namespace iplug::test {
+namespace {
+
+const char* const kDefaultsIni =
+  "[audio]\ndriver=0\nindev=Default Device\noutdev=Default Device\nin1=1\nin2=2\nout1=1\nout2=2\nbuffer=512\n"
+  "sr=44100\n[midi]\nindev=off\noutdev=off\ninchan=0\noutchan=0\n";
+
+TEST(CommandLineTest, ScreenshotAndNoIO)
+{
+  struct Case {
+    std::vector<std::string> args;
+    std::string screenshot;
+    bool noIO;
+  };
+  const Case cases[] = {
+    {{}, "", false},
+    {{"--no-io"}, "", true},
+    {{"--screenshot", "/tmp/a b.png"}, "/tmp/a b.png", true},
+    {{"--screenshot"}, "", false},
+    {{"--other", "--screenshot", "x.png", "junk"}, "x.png", true},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine(c.args);
+    EXPECT_EQ(line.screenshotPath, c.screenshot);
+    EXPECT_EQ(line.noIO, c.noIO);
+  }
+}
+
+TEST(SettingsFolderTest, AnalyserRoamsAndMixComparisonStaysLocal)
+{
+  setenv("XDG_CONFIG_HOME", "/cfg", 1);
+  setenv("XDG_DATA_HOME", "/data", 1);
+  EXPECT_EQ(SettingsFolder({"KV Glimra", "glimra", AppVariant::Analyser}), "/cfg/Kelvara Audio/KV Glimra");
+  EXPECT_EQ(SettingsFolder({"KV Duovex", "duovex", AppVariant::MixComparison}), "/data/duovex");
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(HostTest, FirstStartCreatesTheFolderAndWritesTheDefaults)
+{
+  Make(AppVariant::MixComparison, ParseCommandLine({"--no-io"})).Init();
+  EXPECT_EQ(ReadIni(), kDefaultsIni);
+  EXPECT_TRUE(prompts.shown.empty());
+  EXPECT_TRUE(factory.madeTypes.empty()) << "no I/O touches no device";
+}
+
+TEST_F(HostTest, MissingKeysTakeTheFileFallbacks)
+{
+  WriteIni("[audio]\ndriver=1\n");
+  IPlugAPPHost& host = Make(AppVariant::MixComparison, ParseCommandLine({"--no-io"}));
+  host.Init();
+  const AudioMidiSettings& s = host.mSettings;
+  EXPECT_EQ(s.driverType, 1u);
+  EXPECT_EQ(s.audioInput, "Built-in Input");
+  EXPECT_EQ(s.audioOutput, "Built-in Output");
+  EXPECT_EQ(s.bufferSize, 512u);
+  EXPECT_EQ(s.sampleRate, 44100u);
+  EXPECT_EQ(s.input1, 1u);
+  EXPECT_EQ(s.output2, 2u);
+  EXPECT_EQ(s.midiInput, "no input");
+  EXPECT_EQ(s.midiOutput, "no output");
+  // Written back whole, in the file's key order.
+  EXPECT_EQ(ReadIni(),
+            "[audio]\ndriver=1\nindev=Built-in Input\noutdev=Built-in Output\nin1=1\nin2=2\nout1=1\nout2=2\n"
+            "buffer=512\nsr=44100\n[midi]\nindev=no input\noutdev=no output\ninchan=0\noutchan=0\n");
+}
+
+TEST_F(HostTest, GarbageValuesReadAsZeroAndLongNamesSurvive)
+{
+  const std::string longName(400, 'x');
+  WriteIni("[audio]\nbuffer=lots\nsr=-5\nindev=" + longName + "\n[midi]\nindev=\xC3\xA9 port\n");
+  IPlugAPPHost& host = Make(AppVariant::MixComparison, ParseCommandLine({"--no-io"}));
+  host.Init();
+  EXPECT_EQ(host.mSettings.bufferSize, 0u);
+  EXPECT_EQ(host.mSettings.sampleRate, 0u);
+  EXPECT_EQ(host.mSettings.audioInput, longName);
+  EXPECT_EQ(host.mSettings.midiInput, "\xC3\xA9 port");
+}
+
+}  // namespace
+}  // namespace iplug::test
