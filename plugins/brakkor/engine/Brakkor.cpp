@@ -1,0 +1,205 @@
+#include "Brakkor.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace brakkor;
+
+namespace {
+constexpr int kEditorWidth = 1280;
+constexpr int kEditorHeight = 760;
+constexpr const char* kInsertStatus = "INSERT MODE (NO ARA): LIVE INPUT, PARAMETERS";
+
+void RaisePeak(std::atomic<float>& stored, float peak)
+{
+  const float old = stored.load(std::memory_order_relaxed);
+  if (peak > old) stored.exchange(peak, std::memory_order_relaxed);
+}
+}  // namespace
+
+iplug::Config Brakkor::MakeConfig()
+{
+  iplug::Config c;
+  c.nParams = kNumParams;
+  c.nPresets = 1;
+  c.channelIO = "1-1 2-2";
+  c.pluginName = "KV Brakkor";
+  c.productName = "KV Brakkor";
+  c.mfrName = "Kelvara Audio";
+  c.vendorVersion = iplug::PackVersion(1, 0, 2);
+  c.uniqueID = iplug::FourCC("Brkr");
+  c.mfrID = iplug::FourCC("Kelv");
+  c.latency = 0;
+  c.plugType = iplug::EPlugType::Effect;
+  c.stateChunks = false;
+  // The editor is declared by its own library once it exists; until then hosts show their generic one.
+  c.hasUI = false;
+  c.editorWidth = kEditorWidth;
+  c.editorHeight = kEditorHeight;
+  c.hostResize = true;
+  c.minWidth = 1100;
+  c.maxWidth = 4096;
+  c.minHeight = 440;
+  c.maxHeight = 2400;
+  c.vst3Category = "Fx|Dynamics";
+  c.clapID = "com.kelvara-audio.brakkor";
+  c.clapFeatures = {"audio-effect", "utility", "mixing"};
+  c.clapDescription = "Beat-by-beat drum leveller (ARA2)";
+  return c;
+}
+
+Brakkor::Brakkor(const iplug::InstanceInfo& info) : Plugin(info, MakeConfig())
+{
+  mEngine.Reset(48000.0, 1);
+  DeclareParams();
+  mStatusText = kInsertStatus;
+}
+
+Brakkor::~Brakkor() = default;
+
+void Brakkor::DeclareParams()
+{
+  for (int i = 0; i < kNumSettingControls; ++i) {
+    const SettingRow& row = kSettingRows[size_t(i)];
+    if (i == kLevelling) {
+      GetParam(i)->InitDouble(kSettingParamNames[size_t(i)], 50.0, -100.0, 100.0, 1.0, "%");
+      continue;
+    }
+    GetParam(i)->InitDouble(kSettingParamNames[size_t(i)], row.defaultValue, std::min(row.sliderLeft, row.sliderRight),
+                            std::max(row.sliderLeft, row.sliderRight), 0.1, kSettingUnits[size_t(i)]);
+  }
+  GetParam(kFocus)->InitEnum("Focus", 2, {"Full", "Kick", "Snare", "Tom", "Hat"});
+  GetParam(kMeasure)->InitEnum("Measure", 0, {"Peak", "RMS"});
+  GetParam(kBypass)->InitBool("Bypass", false, "", 0, "", "off", "on");
+  GetParam(kCeilingRange)->InitDouble("Ceiling Range", 6.0, 0.5, 30.0, 0.5, "dB");
+}
+
+void Brakkor::ParamValues(double* out) const
+{
+  for (int i = 0; i < kNumParams; ++i) out[i] = GetParam(i)->Value();
+}
+
+GroupLevelSettings Brakkor::ReadLevelSettings() const
+{
+  double v[kNumParams];
+  ParamValues(v);
+  return LevelSettingsFromParams(v);
+}
+
+GroupDetectionSettings Brakkor::ReadDetectionSettings() const
+{
+  double v[kNumParams];
+  ParamValues(v);
+  return DetectionSettingsFromParams(v);
+}
+
+void Brakkor::SetParameterFromEditor(int paramIdx, double value)
+{
+  iplug::IParam* param = GetParam(paramIdx);
+  if (!param || !(std::fabs(value - param->Value()) >= 1e-6)) return;
+  BeginInformHostOfParamChange(paramIdx);
+  SetParameterValue(paramIdx, param->ToNormalized(value));
+  EndInformHostOfParamChange(paramIdx);
+}
+
+void Brakkor::RealtimeLink::SetLevelSettings(const GroupLevelSettings& s)
+{
+  plug.SetParameterFromEditor(kTarget, s.target);
+  plug.SetParameterFromEditor(kLevelling, double(s.levelling) * 100.0);
+  plug.SetParameterFromEditor(kMaxBoost, s.maxBoost);
+  plug.SetParameterFromEditor(kMaxCut, s.maxCut);
+  plug.SetParameterFromEditor(kThresholdRange, s.thresholdRange);
+  plug.SetParameterFromEditor(kCeilingRange, s.ceilingRange);
+  plug.SetParameterFromEditor(kFade, s.fade);
+  plug.SetParameterFromEditor(kHold, s.hold);
+  plug.SetParameterFromEditor(kRecovery, s.recovery);
+  plug.SetParameterFromEditor(kOutput, s.output);
+  plug.SetParameterFromEditor(kMeasure, s.measure == 1 ? 1.0 : 0.0);
+  plug.SetParameterFromEditor(kBypass, s.bypass ? 1.0 : 0.0);
+}
+
+void Brakkor::RealtimeLink::SetDetectionSettings(const GroupDetectionSettings& s)
+{
+  plug.SetParameterFromEditor(kFocus, s.focus);
+  plug.SetParameterFromEditor(kSensitivity, s.sensitivity);
+  plug.SetParameterFromEditor(kBleedDetection, s.bleedThreshold);
+  plug.SetParameterFromEditor(kRetrigger, s.retrigger);
+}
+
+void Brakkor::OnReset()
+{
+  const int channels = std::max({1, NInChansConnected(), NOutChansConnected()});
+  mEngine.Reset(GetSampleRate(), channels);
+  mScratch.assign(size_t(channels), std::vector<float>(size_t(std::max(1, GetBlockSize())), 0.0f));
+  mScratchPtrs.resize(size_t(channels));
+  for (size_t c = 0; c < mScratch.size(); ++c) mScratchPtrs[c] = mScratch[c].data();
+  SetLatency(int(mEngine.LookAhead()));
+}
+
+void Brakkor::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
+{
+  ProcessInsert(inputs, outputs, nFrames);
+}
+
+void Brakkor::ProcessInsert(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
+{
+  const int nIn = NInChansConnected();
+  const int nOut = NOutChansConnected();
+  float inPeak = 0.0f;
+  for (int c = 0; c < nOut; ++c) {
+    if (nIn > 0) {
+      const iplug::sample* src = inputs[std::min(c, nIn - 1)];
+      if (src != outputs[c]) std::copy_n(src, nFrames, outputs[c]);
+    } else {
+      std::fill_n(outputs[c], nFrames, 0.0);
+    }
+    for (int i = 0; i < nFrames; ++i) inPeak = std::max(inPeak, float(std::fabs(outputs[c][i])));
+  }
+
+  mEngine.level = ReadLevelSettings();
+  mEngine.level.fade = std::min(mEngine.level.fade, 5.0f);
+  const GroupDetectionSettings d = ReadDetectionSettings();
+  const GroupDetectionSettings& e = mEngine.detection;
+  if (d.focus != e.focus || !(d.sensitivity == e.sensitivity) || !(d.floor == e.floor) ||
+      !(d.retrigger == e.retrigger) || !(d.peakWindow == e.peakWindow) || !(d.bleedThreshold == e.bleedThreshold)) {
+    mEngine.detection = d;
+    mEngine.SetDetectionChanged();
+  }
+
+  // The engine works in single precision on its own copies; blocks are never larger than the size set on reset.
+  const int channels = std::min(nOut, int(mScratch.size()));
+  float outPeak = 0.0f;
+  if (channels > 0 && nFrames <= int(mScratch[0].size())) {
+    for (int c = 0; c < channels; ++c)
+      for (int i = 0; i < nFrames; ++i) mScratch[size_t(c)][size_t(i)] = float(outputs[c][i]);
+    mEngine.Process(mScratchPtrs.data(), channels, nFrames);
+    for (int c = 0; c < channels; ++c)
+      for (int i = 0; i < nFrames; ++i) outputs[c][i] = mScratch[size_t(c)][size_t(i)];
+  }
+  for (int c = 0; c < nOut; ++c)
+    for (int i = 0; i < nFrames; ++i) outPeak = std::max(outPeak, float(std::fabs(outputs[c][i])));
+  RaisePeak(mInputPeak, inPeak);
+  RaisePeak(mOutputPeak, outPeak);
+}
+
+void Brakkor::UpdateMeter(bool& changed, float& meterDb, bool& clip, float peak)
+{
+  const float peakDb = peak > 1e-6f ? 20.0f * std::log10(peak) : -120.0f;
+  const float next = std::max(meterDb - 1.0f, peakDb);
+  if (std::fabs(next - meterDb) > 0.05f) changed = true;
+  meterDb = next;
+  if (peak >= 1.0f && !clip) {
+    clip = true;
+    changed = true;
+  }
+}
+
+void Brakkor::OnIdle()
+{
+  if (!mEditorOpen) return;
+  bool changed = false;
+  UpdateMeter(changed, mMeterView.inputDb, mMeterView.inputClip, mInputPeak.exchange(0.0f));
+  UpdateMeter(changed, mMeterView.outputDb, mMeterView.outputClip, mOutputPeak.exchange(0.0f));
+}
+
+iplug::Plugin* iplug::MakePlug(const InstanceInfo& info) { return new Brakkor(info); }

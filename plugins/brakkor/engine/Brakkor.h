@@ -1,0 +1,72 @@
+#pragma once
+// The drum leveller's plug-in class. As an insert (every CLAP instance, and a VST3 instance no document has bound)
+// its host parameters drive the live engine, which reports its look-ahead as latency.
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "GroupSettings.h"
+#include "LiveEngine.h"
+#include "kit/core/Plugin.h"
+
+namespace brakkor::ui {
+struct MeterView {
+  float inputDb = -120.0f;
+  float outputDb = -120.0f;
+  bool inputClip = false;
+  bool outputClip = false;
+};
+}  // namespace brakkor::ui
+
+class Brakkor final : public iplug::Plugin {
+public:
+  explicit Brakkor(const iplug::InstanceInfo& info);
+  ~Brakkor() override;
+
+  void OnReset() override;
+  void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
+  void OnIdle() override;
+  void OnUIOpen() override { mEditorOpen = true; }
+  void OnUIClose() override { mEditorOpen = false; }
+
+  brakkor::GroupLevelSettings ReadLevelSettings() const;
+  brakkor::GroupDetectionSettings ReadDetectionSettings() const;
+  // One user gesture to the host, skipped when the value is within 1e-6 of the current one. Plain units.
+  void SetParameterFromEditor(int paramIdx, double value);
+  // Meter ballistics: falls 1 dB per idle call, jumps up at once, latches clips.
+  static void UpdateMeter(bool& changed, float& meterDb, bool& clip, float peak);
+
+  const brakkor::LiveEngine& GetLiveEngine() const { return mEngine; }
+  brakkor::RealtimeLink& GetRealtimeLink() { return mLink; }
+  brakkor::ui::MeterView GetMeterView() const { return mMeterView; }
+  void ResetClips() { mMeterView.inputClip = mMeterView.outputClip = false; }
+  const std::string& StatusText() const { return mStatusText; }
+
+  static iplug::Config MakeConfig();
+
+private:
+  struct RealtimeLink final : brakkor::RealtimeLink {
+    explicit RealtimeLink(Brakkor& plug) : plug(plug) {}
+    brakkor::GroupLevelSettings GetLevelSettings() const override { return plug.ReadLevelSettings(); }
+    brakkor::GroupDetectionSettings GetDetectionSettings() const override { return plug.ReadDetectionSettings(); }
+    void SetLevelSettings(const brakkor::GroupLevelSettings& s) override;
+    void SetDetectionSettings(const brakkor::GroupDetectionSettings& s) override;
+    const brakkor::LiveEngine& GetLiveEngine() const override { return plug.mEngine; }
+    Brakkor& plug;
+  };
+
+  void DeclareParams();
+  void ParamValues(double* out) const;
+  void ProcessInsert(iplug::sample** inputs, iplug::sample** outputs, int nFrames);
+
+  brakkor::LiveEngine mEngine;
+  RealtimeLink mLink{*this};
+  std::atomic<float> mInputPeak{0.0f};
+  std::atomic<float> mOutputPeak{0.0f};
+  brakkor::ui::MeterView mMeterView;
+  bool mEditorOpen = false;
+  std::string mStatusText;
+  // Float copies of the block for the engine, sized on reset.
+  std::vector<std::vector<float>> mScratch;
+  std::vector<float*> mScratchPtrs;
+};

@@ -1,0 +1,124 @@
+// KVBrakkor.vst3 and KVBrakkor.clap loaded as inserts: identity, latency, the same samples from both formats and
+// the state round trip.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../TestSignals.h"
+#include "kit/hosting/HostError.h"
+#include "kit/hosting/PluginLoader.h"
+#include "kit/hosting/StateFile.h"
+
+namespace {
+
+using namespace kvhost;
+
+enum { kTarget = 2, kLevelling = 3, kHold = 9, kFocus = 12, kBypass = 14 };
+
+struct Format {
+  const char* name;
+  const char* path;
+};
+const Format kVst3{"VST3", KV_BRAKKOR_VST3};
+const Format kClap{"CLAP", KV_BRAKKOR_CLAP};
+void PrintTo(const Format& format, std::ostream* os) { *os << format.name; }
+
+// Stereo drum-like input: a hit every 100 ms, alternating loud and soft.
+AudioBuffer Drums(int64_t frames)
+{
+  std::vector<brakkor::test::Burst> bursts;
+  for (int64_t p = 2400, i = 0; p < frames; p += 4800, ++i) bursts.push_back({p, i % 2 ? 0.2f : 0.9f});
+  const std::vector<float> mono = brakkor::test::Bursts(frames, bursts);
+  AudioBuffer buffer(2, frames, 48000.0);
+  for (int c = 0; c < 2; ++c)
+    for (int64_t i = 0; i < frames; ++i) buffer.channels[size_t(c)][size_t(i)] = mono[size_t(i)];
+  return buffer;
+}
+
+class BrakkorFormats : public ::testing::TestWithParam<Format> {};
+
+TEST_P(BrakkorFormats, IdentityParametersAndLatency)
+{
+  auto plugin = LoadPlugin(GetParam().path);
+  EXPECT_EQ(plugin->Info().name, "KV Brakkor");
+  EXPECT_EQ(plugin->Info().vendor, "Kelvara Audio");
+  EXPECT_EQ(plugin->Info().version, "1.0.2");
+  EXPECT_EQ(plugin->NumOutputChannels(), 2);
+  const std::vector<ParamInfo> params = plugin->Params();
+  ASSERT_EQ(params.size(), 16u);
+  EXPECT_EQ(params[kLevelling].name, "Levelling");
+  EXPECT_DOUBLE_EQ(params[kLevelling].value, 50.0);
+  EXPECT_EQ(params[kFocus].stepCount, 4);
+  EXPECT_EQ(params[15].name, "Ceiling Range");
+
+  for (const auto& [rate, latency] : {std::pair{48000.0, 1248}, std::pair{44100.0, 1146}}) {
+    plugin->Activate({rate, 512, false});
+    EXPECT_EQ(plugin->Latency(), latency);
+    plugin->Deactivate();
+  }
+}
+
+TEST_P(BrakkorFormats, BypassGivesTheInputDelayedByTheLatency)
+{
+  auto plugin = LoadPlugin(GetParam().path);
+  plugin->ApplyChanges({{0, kBypass, 1, false}});
+  plugin->Activate({48000.0, 512, false});
+  const AudioBuffer in = Drums(24000);
+  const AudioBuffer out = plugin->Render(in, {});
+  for (int c = 0; c < 2; ++c)
+    for (int64_t i = 1248; i < 24000; ++i)
+      ASSERT_NEAR(out.channels[size_t(c)][size_t(i)], in.channels[size_t(c)][size_t(i - 1248)], 1e-7) << c << " " << i;
+}
+
+TEST_P(BrakkorFormats, StateIsTheParameterBlock)
+{
+  auto first = LoadPlugin(GetParam().path);
+  first->ApplyChanges({{0, kTarget, -20, false}, {0, kLevelling, -40, false}, {0, kFocus, 1, false}});
+  const std::vector<uint8_t> saved = first->SaveState();
+  const std::vector<uint8_t> blob = DecodeStateFile(saved).parts[0];
+  ASSERT_EQ(blob.size(), 16u + 16u * 8u);
+
+  auto fresh = LoadPlugin(GetParam().path);
+  fresh->LoadState(saved);
+  const std::vector<ParamInfo> a = first->Params(), b = fresh->Params();
+  for (size_t i = 0; i < a.size(); ++i) EXPECT_DOUBLE_EQ(a[i].value, b[i].value) << a[i].name;
+
+  StateFile bad = DecodeStateFile(saved);
+  bad.parts[0].resize(40);
+  EXPECT_THROW(fresh->LoadState(EncodeStateFile(bad)), HostError);
+  EXPECT_DOUBLE_EQ(fresh->Params()[kTarget].value, -20.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, BrakkorFormats, ::testing::Values(kVst3, kClap),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One source, two formats: the same input and changes give the same samples, and the hits are levelled.
+TEST(BrakkorFormatsCompared, SampleIdenticalOutput)
+{
+  const AudioBuffer in = Drums(96000);
+  const std::vector<ParamChange> changes = {{0, kLevelling, 100, false}, {30000, kHold, 80, false},
+                                            {60000, kFocus, 0, false}};
+  auto vst3 = LoadPlugin(kVst3.path);
+  auto clap = LoadPlugin(kClap.path);
+  vst3->Activate({48000.0, 512, false});
+  clap->Activate({48000.0, 512, false});
+  const AudioBuffer a = vst3->Render(in, changes);
+  const AudioBuffer b = clap->Render(in, changes);
+  const BufferDifference d = LargestDifference(a, b);
+  EXPECT_EQ(d.largest, 0.0) << "channel " << d.channel << " frame " << d.frame;
+  // Levelling 100 %: the loud hits come out quieter than they went in, the soft ones louder.
+  float loudIn = 0, loudOut = 0, softIn = 0, softOut = 0;
+  for (int64_t i = 0; i < 2400; ++i) {
+    loudIn = std::max(loudIn, std::fabs(in.channels[size_t(0)][size_t(12000 + i)]));
+    loudOut = std::max(loudOut, std::fabs(a.channels[size_t(0)][size_t(12000 + 1248 + i)]));
+    softIn = std::max(softIn, std::fabs(in.channels[size_t(0)][size_t(16800 + i)]));
+    softOut = std::max(softOut, std::fabs(a.channels[size_t(0)][size_t(16800 + 1248 + i)]));
+  }
+  EXPECT_LT(loudOut, loudIn * 0.5f);
+  EXPECT_GT(softOut, softIn * 1.5f);
+}
+
+}  // namespace
