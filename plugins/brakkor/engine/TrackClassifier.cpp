@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <span>
 
-#include "Keywords.h"
+#include "shared/Keywords.h"
 
 namespace brakkor {
 
