@@ -35,9 +35,15 @@ ClapGui::~ClapGui() { Destroy(); }
 
 bool ClapGui::IsApiSupported(const char* api, bool isFloating) const
 {
-  // Only windows inside the host's: a floating window would need a window manager's transient handling too.
-  return api && std::strcmp(api, CLAP_WINDOW_API_X11) == 0 && !isFloating && mHostTimer &&
-         mHostTimer->register_timer && mHostTimer->unregister_timer;
+  // Only windows inside the host's: a floating window would need a window manager's transient handling too. The
+  // answer does not depend on the host's extensions: some hosts ask a probe that offers none before they decide
+  // whether a plug-in has an editor at all; Create checks what drawing needs.
+  return api && std::strcmp(api, CLAP_WINDOW_API_X11) == 0 && !isFloating;
+}
+
+bool ClapGui::HostCanDriveFrames() const
+{
+  return mHostTimer && mHostTimer->register_timer && mHostTimer->unregister_timer;
 }
 
 bool ClapGui::GetPreferredApi(const char** api, bool* isFloating) const
@@ -50,7 +56,8 @@ bool ClapGui::GetPreferredApi(const char** api, bool* isFloating) const
 
 bool ClapGui::Create(const char* api, bool isFloating)
 {
-  if (mEditor || !IsApiSupported(api, isFloating)) return false;
+  // Without the host's timers nothing would ever draw a frame.
+  if (mEditor || !IsApiSupported(api, isFloating) || !HostCanDriveFrames()) return false;
   mEditor = window::X11PluginEditor::Create(
     mPlugin, [this](int width, int height) { return AskHostToResize(width, height); });
   return mEditor != nullptr;

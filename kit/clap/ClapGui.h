@@ -1,6 +1,6 @@
 #pragma once
 // The editor in a CLAP host: the "clap.gui" extension with the X11 API, embedded in a window of the host. Frames
-// come from the host's timer-support (a host without it gets no editor: nothing would ever draw), input from
+// come from the host's timer-support (without it create fails: nothing would ever draw), input from
 // posix-fd-support watching the X connection, or on each frame when the host lacks it. Sizes are pixels.
 // Every call comes on the host's main thread.
 #include <clap/ext/gui.h>
@@ -49,6 +49,7 @@ public:
 
 private:
   bool AskHostToResize(int width, int height);
+  bool HostCanDriveFrames() const;
   bool StartHostCalls();
   void StopHostCalls();
 

@@ -1,6 +1,4 @@
 // State save and load on the main thread, through the framed stream of ClapStateStream.
-#include <clap/ext/params.h>
-
 #include "ClapInstance.h"
 #include "ClapStateStream.h"
 
@@ -26,7 +24,8 @@ bool ClapInstance::LoadState(const clap_istream_t& stream)
     Log(clapabi::kLogWarning, "state.load", "the plug-in refused the state; ignored");
     return false;
   }
-  if (mHostParams && mHostParams->rescan) mHostParams->rescan(mHost, CLAP_PARAM_RESCAN_VALUES);
+  // No rescan notice: the host loaded this state itself and reads the values back when it wants them. Hosts take
+  // a rescan of values as a change the plug-in made, and would mark the freshly loaded project modified.
   return true;
 }
 

@@ -73,6 +73,9 @@ public:
   void SetTargetRECT(const IRECT& r) { mTargetRECT = r; SetDirty(false); }
   // Moves the control: both rectangles, mouse-over cleared, OnResize called.
   void SetTargetAndDrawRECTs(const IRECT& r);
+  // How far the drawing may reach beyond the rectangle on every side (a glow round a switch); 0 clips to it.
+  void SetDrawMargin(float margin) { mDrawMargin = margin > 0.f ? margin : 0.f; }
+  float GetDrawMargin() const { return mDrawMargin; }
 
   // ---- Flags --------------------------------------------------------------------------------------------------------
   void Hide(bool hide);
@@ -101,6 +104,7 @@ private:
 
   IGraphics* mGraphics = nullptr;
   IRECT mRECT, mTargetRECT;
+  float mDrawMargin = 0.f;
   int mParamIdx = kNoParameter;
   IActionFunction mActionFunc;
   double mValue = 0.0;

@@ -102,8 +102,9 @@ bool IGraphics::IsDirty()
 void IGraphics::DrawControl(IControl& control)
 {
   const IRECT& r = control.GetRECT();
+  const float m = control.GetDrawMargin();
   nvgSave(mVG);
-  nvgScissor(mVG, r.L, r.T, r.W(), r.H());
+  nvgScissor(mVG, r.L - m, r.T - m, r.W() + 2.f * m, r.H() + 2.f * m);
   control.Draw(*this);
   nvgRestore(mVG);
 }

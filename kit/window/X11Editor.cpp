@@ -65,6 +65,14 @@ void X11Editor::OnEvent(const XEvent& event)
   switch (event.type) {
     case Expose:
       mNeedsFrame = true;
+      mHidden = false;
+      return;
+    case VisibilityNotify:
+      mHidden = event.xvisibility.state == VisibilityFullyObscured;
+      if (!mHidden) mNeedsFrame = true;
+      return;
+    case UnmapNotify:
+      mHidden = true;
       return;
     case ButtonPress:
       if (event.xbutton.button == Button1 || event.xbutton.button == Button3) mWindow->TakeFocus();
@@ -81,6 +89,11 @@ bool X11Editor::RunFrame()
   // Asked once per frame, whether or not a frame is due for other reasons.
   const bool dirty = mGraphics.IsDirty();
   if (!dirty && !mNeedsFrame) return false;
+  if (!mHidden && !mWindow->IsShown()) mHidden = true;
+  if (mHidden) {
+    mNeedsFrame = true;  // drawn when the window shows again
+    return false;
+  }
   const bool drawn = mWindow->WithContext([this] {
     mGraphics.Draw();
     mWindow->SwapBuffers();

@@ -1,6 +1,8 @@
 #pragma once
 // An open editor in an X11 window: the graphics opened in the window's GL context, input from the window's events,
-// and frames drawn when the graphics is dirty. The graphics decides the size; the window follows it.
+// and frames drawn when the graphics is dirty and the window can be seen. A window that is unmapped, inside a
+// hidden host window or fully covered draws nothing until it shows again; the frame it missed comes then. The
+// graphics decides the size; the window follows it.
 #include <memory>
 #include <string>
 
@@ -25,8 +27,11 @@ public:
 
   // Reads every queued event; input goes to the graphics.
   void ProcessEvents();
-  // Events, then a frame when the graphics is dirty or the window was exposed or resized; true when one was drawn.
+  // Events, then a frame when the graphics is dirty or the window was exposed or resized, and the window is shown;
+  // true when one was drawn.
   bool RunFrame();
+  // False once the window is known to be out of sight; it turns true when the server reports it visible again.
+  bool MayBeVisible() const { return !mHidden; }
   // Makes the window the graphics' pixel size.
   void FollowGraphicsSize();
 
@@ -38,6 +43,10 @@ private:
   std::unique_ptr<X11GLWindow> mWindow;
   X11EventTranslator mInput;
   bool mNeedsFrame = true;
+  // The window was unmapped, fully covered or found not viewable. Hiding an ancestor (hosts hide their editor
+  // windows) sends us no event, so that is asked of the server before a frame; showing it again always sends a
+  // visibility event and an expose.
+  bool mHidden = false;
 };
 
 }  // namespace iplug::window

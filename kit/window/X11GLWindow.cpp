@@ -101,7 +101,7 @@ struct CurrentContext {
 
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
                             PointerMotionMask | EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask |
-                            FocusChangeMask;
+                            FocusChangeMask | VisibilityChangeMask;
 
 }  // namespace
 
@@ -254,6 +254,13 @@ void X11GLWindow::SetVisible(bool visible)
   if (mDeleteAtom == 0) SetXEmbedInfo(mDisplay, mWindow, visible);
   if (visible) XMapRaised(mDisplay, mWindow);
   else XUnmapWindow(mDisplay, mWindow);
+}
+
+bool X11GLWindow::IsShown() const
+{
+  const ErrorScope errors(mDisplay);
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(mDisplay, mWindow, &attributes) && attributes.map_state == IsViewable;
 }
 
 void X11GLWindow::SetCursorShape(unsigned shape)

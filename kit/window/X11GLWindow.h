@@ -37,6 +37,8 @@ public:
 
   void SetSize(int width, int height);
   void SetVisible(bool visible);
+  // Asks the server whether the window is shown: mapped, and every window above it mapped too. A round trip.
+  bool IsShown() const;
   // A shape from X11's cursor font (XC_...), 0 for the parent's cursor.
   void SetCursorShape(unsigned shape);
   void SetTitle(const std::string& title);

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "EditorText.h"
 #include "kit/core/IParam.h"
 #include "kit/graphics/IGraphics.h"
+#include "shared/ui/CNumbers.h"
 #include "shared/ui/DrawingHelpers.h"
 
 namespace ferrowin {
@@ -171,8 +171,8 @@ void StepperControl::OnTextEntryCompletion(const char* text, int)
 {
   std::string s = text ? text : "";
   std::replace(s.begin(), s.end(), ',', '.');
-  char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
+  const char* end = nullptr;
+  const double v = kelvara::ui::ParseLeadingNumberC(s.c_str(), &end);
   if (end == s.c_str() || !std::isfinite(v)) return;
   SetParameterFromUser(*this, std::abs(v));
 }
@@ -254,6 +254,8 @@ std::string RangeDisplay(double v) { return Format("\u00B1%.0f dB", v); }
 ToggleControl::ToggleControl(int paramIdx) : IControl(IRECT(142.f, 164.f, 214.f, 206.f), paramIdx)
 {
   SetTargetRECT(IRECT(146.f, 168.f, 210.f, 202.f));
+  // The knob's glow (three times its radius of 26 / 2 - 4) is round and reaches past the bounds.
+  SetDrawMargin(3.f * (26.f / 2.f - 4.f));
 }
 
 void ToggleControl::OnMouseDown(float, float, const IMouseMod&)

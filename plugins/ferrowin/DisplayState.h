@@ -26,6 +26,8 @@ struct DisplayState {
   double latencyMs = 0.0;
   bool hostOnly = false;
   std::string versionText = "v1.0.5";
+
+  bool operator==(const DisplayState&) const = default;
 };
 
 }  // namespace ferrowin

@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <cstdarg>
-#include <cstdio>
 
+#include "shared/ui/CNumbers.h"
 #include "shared/ui/DrawingHelpers.h"
 
 namespace ferrowin {
@@ -74,12 +74,11 @@ std::string FormatSigned(double value, int decimals)
 
 std::string Format(const char* format, ...)
 {
-  char buffer[256];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  std::string text = kelvara::ui::FormatCV(format, args);
   va_end(args);
-  return buffer;
+  return text;
 }
 
 }  // namespace ferrowin

@@ -44,7 +44,7 @@ void DrawFittedText(NVGcontext* vg, float x, float y, const char* text, float si
                     int align, float maxWidth, const char* font);
 // value rounded to `decimals` (halves away from zero), with a sign unless it rounds to 0.
 std::string FormatSigned(double value, int decimals);
-// printf into a string.
+// printf into a string, with the C rules whatever the process locale.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace ferrowin

@@ -7,6 +7,7 @@
 #include "FerrowinEditor.h"
 #include "NameToken.h"
 #include "kit/graphics/IGraphics.h"
+#include "shared/clap/HostTrackName.h"
 
 using namespace ferrowin;
 
@@ -18,6 +19,7 @@ constexpr double kPairingInterval = 0.25;
 constexpr double kLatencyInterval = 0.5;
 constexpr double kDisplayInterval = 1.0 / 30.0;
 constexpr int64_t kStaleMs = 750;
+constexpr double kMaxRangeDb = 40.0;
 
 double SteadySeconds()
 {
@@ -78,7 +80,7 @@ void KVFerrowin::DeclareParams()
   GetParam(kLinkChannel)->SetDisplayText(0, "Auto");
   GetParam(kMeasure)->InitEnum("Measure", 0, {"Momentary 400 ms", "Short-term 3 s", "Integrated"}, fixed);
   GetParam(kResponse)->InitDouble("Response", 0.05, 0.02, 10.0, 0.01, "s", fixed, "", IParam::EShape::Exp);
-  GetParam(kRange)->InitDouble("Range", 24.0, 1.0, 40.0, 1.0, "dB", fixed);
+  GetParam(kRange)->InitDouble("Range", 24.0, 1.0, kMaxRangeDb, 1.0, "dB", fixed);
   GetParam(kMatch)->InitBool("Match", true, "", 0, "", "Off", "On");
   GetParam(kChain)->InitBool("Chain", true, "", 0, "", "Off", "On");
 }
@@ -123,7 +125,15 @@ void KVFerrowin::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, i
   }
 }
 
-void KVFerrowin::UpdateNameToken() { nameToken.exchange(NameToken(GetTrackName())); }
+void KVFerrowin::UpdateNameToken() { nameToken.exchange(NameToken(HostTrackName())); }
+
+std::string KVFerrowin::HostTrackName() const
+{
+  // A CLAP host is asked each time; a VST3 host passes the channel name, which the kit keeps.
+  if (const iplug::IHostBridge* bridge = GetHostBridge(); bridge && bridge->GetClapHost())
+    return kelvara::GetHostTrackName(static_cast<const clap_host*>(bridge->GetClapHost()));
+  return GetTrackName();
+}
 
 void KVFerrowin::UpdateAutoPairing(int64_t now)
 {
@@ -166,8 +176,11 @@ void KVFerrowin::OnIdle()
   lastDisplayTime = t;
   auto* graphics = dynamic_cast<iplug::igraphics::IGraphics*>(GetEditor());
   if (!graphics || graphics->NControls() == 0) return;
+  // Only a changed snapshot makes a frame: an editor showing the same values costs the host nothing.
   if (auto* display = dynamic_cast<DisplayControl*>(graphics->GetControl(0))) {
-    display->SetState(MakeDisplayState(now));
+    const DisplayState state = MakeDisplayState(now);
+    if (state == display->State()) return;
+    display->SetState(state);
     display->SetDirty(false);
   }
 }
@@ -216,7 +229,8 @@ DisplayState KVFerrowin::MakeDisplayState(int64_t now) const
       if (ChannelTaken(record, instanceId, now)) {
         d.linkState = 3;
       } else {
-        d.receiverGainDb = FiniteOr(Load(record.receiverGainDb), 0.0);
+        // Written by another process: shown within the largest correction a receiver can make.
+        d.receiverGainDb = std::clamp(FiniteOr(Load(record.receiverGainDb), 0.0), -kMaxRangeDb, kMaxRangeDb);
         d.linkState = ReceiverLinked(record, now) ? 1 : 0;
       }
     }

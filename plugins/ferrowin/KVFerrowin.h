@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "AutoPairing.h"
 #include "ChainLatency.h"
@@ -32,6 +33,8 @@ public:
 
   // Idle work, also for tests: the track-name token, pairing of a receiver on Auto, and the display snapshot.
   void UpdateNameToken();
+  // The name of the host's track the instance sits on; empty when the host gives none.
+  std::string HostTrackName() const;
   void UpdateAutoPairing(int64_t now);
   ferrowin::DisplayState MakeDisplayState(int64_t now) const;
   // Shows the control groups of the current page in the editor (the open one when none is given).

@@ -117,7 +117,10 @@ bool ReadSenderRing(const LinkAudio& audio, int channel, int64_t start, int64_t 
 {
   if (channel < 0 || channel > 1 || !SpanReadable(writePosition, start, count)) return false;
   const float* ring = audio.samples + size_t(channel) * kRingSize;
-  for (int64_t k = 0; k < count; ++k) destination[k] = Load(ring[(start + k) & (kRingSize - 1)]);
+  for (int64_t k = 0; k < count; ++k) {
+    const float v = Load(ring[(start + k) & (kRingSize - 1)]);
+    destination[k] = std::fabs(v) <= kMaxSenderSample ? v : 0.f;  // false for NaN too
+  }
   return true;
 }
 

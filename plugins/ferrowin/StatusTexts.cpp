@@ -75,7 +75,8 @@ std::string SettingsSummary(const DisplayState& d)
 std::string LoudnessText(double lufs)
 {
   if (!std::isfinite(lufs) || lufs <= -70.0) return "--";
-  return Format("%.1f", std::max(lufs, -99.9));
+  // Powers come from other processes through the link block: the readout stays within its digits.
+  return Format("%.1f", std::clamp(lufs, -99.9, 99.9));
 }
 
 }  // namespace ferrowin

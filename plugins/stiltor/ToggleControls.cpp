@@ -17,21 +17,31 @@ void ToggleControl::OnMouseDown(float x, float y, const IMouseMod& mod)
   if (mod.L) SetValueFromUserInput(IsOn() ? 0.0 : 1.0);
 }
 
+namespace {
+constexpr float kSymbolRadius = 0.27f;  // of the rectangle's shorter side
+constexpr float kGlowRadius = 2.4f;     // of the symbol's radius
+}  // namespace
+
+PhaseControl::PhaseControl(const IRECT& bounds, int paramIdx) : ToggleControl(bounds, paramIdx)
+{
+  SetDrawMargin(kGlowRadius * kSymbolRadius * std::min(bounds.W(), bounds.H()));
+}
+
 void PhaseControl::Draw(IGraphics& g)
 {
   NVGcontext* vg = g.GetDrawContext();
   const IRECT& rect = GetRECT();
   const float cx = rect.MW(), cy = rect.MH();
-  const float r = 0.27f * std::min(rect.W(), rect.H());
+  const float r = kSymbolRadius * std::min(rect.W(), rect.H());
   NVGcolor color = mMouseIsOver ? style::TextHover() : style::TextDim();
   float width = 1.5f;
   if (IsOn()) {
     nvgBeginPath(vg);
-    nvgCircle(vg, cx, cy, 2.4f * r);
+    nvgCircle(vg, cx, cy, kGlowRadius * r);
     NVGcolor inner = style::Cyan(), outer = style::Cyan();
     inner.a = 0.28f;
     outer.a = 0.f;
-    nvgFillPaint(vg, nvgRadialGradient(vg, cx, cy, 0.6f * r, 2.4f * r, inner, outer));
+    nvgFillPaint(vg, nvgRadialGradient(vg, cx, cy, 0.6f * r, kGlowRadius * r, inner, outer));
     nvgFill(vg);
     color = style::Cyan();
     width = 1.9f;

@@ -14,7 +14,8 @@ public:
 
 class PhaseControl : public ToggleControl {
 public:
-  using ToggleControl::ToggleControl;
+  // The glow of the lit symbol is round and reaches past the rectangle.
+  PhaseControl(const iplug::igraphics::IRECT& bounds, int paramIdx);
   void Draw(iplug::igraphics::IGraphics& g) override;  // DrawPolaritySymbol
 };
 

@@ -1,5 +1,7 @@
 #include "DrawingHelpers.h"
 
+#include <cmath>
+
 namespace kelvara::ui {
 namespace {
 
@@ -27,29 +29,73 @@ void ForEachCharacter(const char* text, F&& f)
   }
 }
 
-float Advance(NVGcontext* vg, const char* s, int length) { return nvgTextBounds(vg, 0.f, 0.f, s, s + length, nullptr); }
+// The font measures each character's advance rounded to a whole pixel of the size it draws at. At small sizes that
+// is a large part of a character (a decimal point takes a whole pixel more or less) and it adds up over a text, so
+// advances are measured at a large size and scaled back to the current one: exact to a small fraction of a pixel.
+class AdvanceMeter {
+public:
+  explicit AdvanceMeter(NVGcontext* vg) : mVg(vg)
+  {
+    float line = 0.f;
+    nvgTextMetrics(vg, nullptr, nullptr, &line);  // proportional to the size the font draws at
+    float t[6];
+    nvgCurrentTransform(vg, t);
+    const float scale = 0.5f * (std::hypot(t[0], t[1]) + std::hypot(t[2], t[3]));
+    if (!(line > 0.f) || !(scale > 0.f)) return;  // no font: nothing to measure
+    mLargeSize = kLargePixels / scale;
+    nvgSave(vg);
+    nvgFontSize(vg, mLargeSize);
+    float largeLine = 0.f;
+    nvgTextMetrics(vg, nullptr, nullptr, &largeLine);
+    nvgRestore(vg);
+    if (largeLine > 0.f) mRatio = line / largeLine;
+  }
 
-}  // namespace
+  float operator()(const char* s, int length) const
+  {
+    if (mRatio <= 0.f) return nvgTextBounds(mVg, 0.f, 0.f, s, s + length, nullptr);
+    nvgSave(mVg);
+    nvgFontSize(mVg, mLargeSize);
+    const float advance = nvgTextBounds(mVg, 0.f, 0.f, s, s + length, nullptr);
+    nvgRestore(mVg);
+    return advance * mRatio;
+  }
 
-float LetterSpacedTextWidth(NVGcontext* vg, const char* text, float spacing)
+private:
+  static constexpr float kLargePixels = 1000.f;  // well inside the font's largest size (3276 pixels)
+  NVGcontext* mVg;
+  float mLargeSize = 0.f;
+  float mRatio = 0.f;
+};
+
+float Width(const AdvanceMeter& advance, const char* text, float spacing)
 {
   float width = 0.f;
   int count = 0;
   ForEachCharacter(text, [&](const char* s, int length) {
-    width += Advance(vg, s, length);
+    width += advance(s, length);
     ++count;
   });
   return count >= 2 ? width + float(count - 1) * spacing : width;
 }
 
+}  // namespace
+
+float LetterSpacedTextWidth(NVGcontext* vg, const char* text, float spacing)
+{
+  return Width(AdvanceMeter(vg), text, spacing);
+}
+
 float DrawLetterSpacedText(NVGcontext* vg, float x, float y, const char* text, float spacing, int align)
 {
   nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
-  const float width = LetterSpacedTextWidth(vg, text, spacing);
+  const AdvanceMeter advance(vg);
+  const float width = Width(advance, text, spacing);
+  // The pen keeps its fractions: only the font's own placement of each glyph snaps to the pixel grid.
   float pen = align == 1 ? x - 0.5f * width : align == 2 ? x - width : x;
   ForEachCharacter(text, [&](const char* s, int length) {
     nvgText(vg, pen, y, s, s + length);
-    pen += Advance(vg, s, length) + spacing;
+    pen += advance(s, length) + spacing;
   });
   return width;
 }

@@ -427,7 +427,7 @@ TEST_F(ClapWrapperTest, StateRoundTripsIntoAFreshInstance)
   ASSERT_TRUE(Load(b, stream));
   EXPECT_EQ(Value(b, kGain), 1.7);
   EXPECT_EQ(Value(b, kMode), 2.0);
-  EXPECT_EQ(host.valueRescans, rescans + 1);
+  EXPECT_EQ(host.valueRescans, rescans) << "a state the host loaded is no change to announce";
 }
 
 TEST_F(ClapWrapperTest, StateWritesThroughShortAndFailingStreams)

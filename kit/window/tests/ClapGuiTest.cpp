@@ -175,12 +175,21 @@ TEST_F(ClapGuiTest, EmbeddedX11OnlyWithSizesWithinTheLimits)
   EXPECT_FALSE(gui->get_size(plugin, &w, &h));
 }
 
-TEST_F(ClapGuiTest, AHostWithoutTimersGetsNoEditor)
+TEST_F(ClapGuiTest, AProbeHostWithoutExtensionsHearsOfTheEditorButOnlyATimerHostCanCreateIt)
 {
+  // Some hosts decide whether a plug-in has an editor through an instance on a host that offers nothing.
   host.offerTimer = false;
+  host.offerFd = false;
   Create();
-  EXPECT_FALSE(gui->is_api_supported(plugin, CLAP_WINDOW_API_X11, false));
-  EXPECT_FALSE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+  EXPECT_TRUE(gui->is_api_supported(plugin, CLAP_WINDOW_API_X11, false));
+  EXPECT_FALSE(gui->is_api_supported(plugin, CLAP_WINDOW_API_X11, true));
+  EXPECT_FALSE(gui->create(plugin, CLAP_WINDOW_API_X11, false)) << "nothing would ever draw a frame";
+  plugin->destroy(plugin);
+
+  host.offerTimer = true;
+  Create();
+  EXPECT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+  gui->destroy(plugin);
 }
 
 TEST_F(ClapGuiTest, EmbedsDrawsTakesInputAndResizesOnTheHostsTimerAndFd)

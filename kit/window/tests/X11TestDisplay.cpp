@@ -108,6 +108,13 @@ void X11TestDisplay::DestroyWindow(unsigned long window)
   XSync(mDisplay, False);
 }
 
+void X11TestDisplay::SetMapped(unsigned long window, bool mapped)
+{
+  if (mapped) XMapRaised(mDisplay, window);
+  else XUnmapWindow(mDisplay, window);
+  XSync(mDisplay, False);
+}
+
 unsigned long X11TestDisplay::OnlyChild(unsigned long parent)
 {
   XSync(mDisplay, False);

@@ -22,6 +22,8 @@ public:
   // A mapped top-level window, as a host's editor frame.
   unsigned long MakeParent(int width, int height);
   void DestroyWindow(unsigned long window);
+  // Maps or unmaps a window, as a host shows and hides its editor window.
+  void SetMapped(unsigned long window, bool mapped);
   // The one child a parent holds, 0 when it holds none or several.
   unsigned long OnlyChild(unsigned long parent);
   // The window's size; {0, 0} for a window that does not exist.

@@ -20,7 +20,15 @@ void UseFont(NVGcontext* vg)
   nvgFillColor(vg, nvgRGB(255, 255, 255));
 }
 
-float Advance(NVGcontext* vg, const char* character) { return nvgTextBounds(vg, 0.f, 0.f, character, nullptr, nullptr); }
+// The advance without the font's rounding to whole pixels: measured at many times the size and scaled back.
+float Advance(NVGcontext* vg, const char* character)
+{
+  constexpr float kTimes = 40.f;
+  nvgFontSize(vg, kFontSize * kTimes);
+  const float advance = nvgTextBounds(vg, 0.f, 0.f, character, nullptr, nullptr) / kTimes;
+  nvgFontSize(vg, kFontSize);
+  return advance;
+}
 
 class LetterSpacedTextTest : public UiTest {
 protected:
@@ -66,7 +74,7 @@ TEST_F(LetterSpacedTextTest, WidthIsTheAdvancesOfTheCharactersPlusTheSpacingBetw
       float expected = 0.f;
       for (const char* ch : c.characters) expected += Advance(vg, ch);
       if (c.characters.size() >= 2) expected += float(c.characters.size() - 1) * c.spacing;
-      EXPECT_FLOAT_EQ(LetterSpacedTextWidth(vg, c.text, c.spacing), expected) << c.name;
+      EXPECT_NEAR(LetterSpacedTextWidth(vg, c.text, c.spacing), expected, 0.06f) << c.name;
     }
     EXPECT_FLOAT_EQ(LetterSpacedTextWidth(vg, "ABC", 2.f), LetterSpacedTextWidth(vg, "ABC", 0.f) + 4.f);
     EXPECT_GT(Advance(vg, "\xC3\xBC"), 5.f);
@@ -151,6 +159,61 @@ TEST_F(LetterSpacedTextTest, AlignmentStartsCentresOrEndsTheRunAtX)
   const int right = RightmostLitColumn(ed);
   EXPECT_LE(right, int(x));
   EXPECT_GT(right, int(x) - 8);
+}
+
+// At the smallest editor sizes a character is a few pixels wide: the pen keeps its fractions, so no gap opens
+// inside a word and a decimal point keeps its own room ("+1.00" must not read "+100").
+TEST_F(LetterSpacedTextTest, SmallTextKeepsEvenGapsAndItsDecimalPoint)
+{
+  struct Case {
+    const char* text;
+    const char* face;
+    const char* file;
+    float size, spacing, scale;
+    int glyphs;  // separate runs of ink
+  };
+  const Case cases[] = {
+      {"+1.00", "Rajdhani", "Rajdhani-SemiBold.ttf", 9.f, 0.6f, 1.f, 5},
+      {"-0.25", "Rajdhani", "Rajdhani-SemiBold.ttf", 9.f, 0.6f, 1.f, 5},
+      {"CORRELATION", "Saira", "Saira-Medium.ttf", 8.f, 1.2f, 1.f, 11},
+      {"CORRELATION", "Saira", "Saira-Medium.ttf", 8.f, 1.2f, 0.9f, 11},
+      {"BALANCE", "Saira", "Saira-Medium.ttf", 8.f, 1.2f, 1.f, 7},
+  };
+  for (const Case& c : cases) {
+    auto& ed = Open(160, 24, c.scale, [&](IGraphics* g) {
+      g->SetBackgroundColor(iplug::igraphics::COLOR_BLACK);
+      g->LoadFont(c.face, c.file);
+      g->AttachControl(new DrawingControl(g->GetBounds(), [&](NVGcontext* vg) {
+        nvgFontFace(vg, c.face);
+        nvgFontSize(vg, c.size);
+        nvgFillColor(vg, nvgRGB(255, 255, 255));
+        DrawLetterSpacedText(vg, 10.3f, 12.f, c.text, c.spacing, 0);
+      }));
+    });
+    ASSERT_TRUE(ed.Render());
+    // Columns with ink, and the runs of them: one per character when every gap stays open.
+    std::string profile;
+    std::vector<int> gaps;
+    int runs = 0, blank = 0;
+    bool inRun = false;
+    for (int x = 0; x < ed.Width(); ++x) {
+      int ink = 0;
+      for (int y = 0; y < ed.Height(); ++y) ink = std::max(ink, int(ed.PixelAt(x, y)[0]));
+      const bool lit = ink >= 96;
+      profile += lit ? '#' : ink > 0 ? '.' : ' ';
+      if (lit && !inRun) {
+        if (runs > 0) gaps.push_back(blank);
+        ++runs;
+      }
+      blank = lit ? 0 : blank + 1;
+      inRun = lit;
+    }
+    SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.scale) + " [" + profile + "]");
+    EXPECT_EQ(runs, c.glyphs);
+    ASSERT_FALSE(gaps.empty());
+    const auto [narrowest, widest] = std::minmax_element(gaps.begin(), gaps.end());
+    EXPECT_LE(*widest - *narrowest, 2) << "a gap as wide as a space opened inside the text";
+  }
 }
 
 }  // namespace
