@@ -1,16 +1,19 @@
-# add_kv_plugin(<product_lib> NAME "<deliverable name>" [FORMATS VST3 CLAP] [TEST_FIXTURE])
+# add_kv_plugin(<product_lib> NAME "<deliverable name>" [FORMATS VST3 CLAP APP] [TEST_FIXTURE]
+#               [APP_NAME "<display name>" APP_WORD <instance word> APP_VARIANT ANALYSER|MIX])
 # Links a product's static library with each format's wrapper into its deliverable:
 #   ${KV_OUT_DIR}/vst3/<name>.vst3/Contents/x86_64-linux/<name>.so and ${KV_OUT_DIR}/clap/<name>.clap.
 # Targets are <product_lib>_vst3 and <product_lib>_clap. Only the entry points are exported.
-# TEST_FIXTURE: a plug-in made only for tests; the VST3 bundle and the CLAP file go to the current binary folder
-# instead of the installed deliverables.
+# APP (only when named in FORMATS): a standalone program of the library and apps/shell, target <product_lib>_app,
+#   ${KV_OUT_DIR}/bin/<display name>; APP_NAME defaults to NAME, APP_WORD to NAME in lower case, APP_VARIANT to MIX.
+# TEST_FIXTURE: a plug-in made only for tests; the VST3 bundle, the CLAP file and the program go to the current binary
+# folder instead of the installed deliverables.
 set(KV_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # A module target needs one source of its own; all its code comes from the libraries it links.
 set(KV_MODULE_STUB ${CMAKE_BINARY_DIR}/kv_module_stub.cpp)
 file(CONFIGURE OUTPUT ${KV_MODULE_STUB} CONTENT "// A plug-in module's code comes from the libraries it links.\n")
 
 function(add_kv_plugin lib)
-  cmake_parse_arguments(P "TEST_FIXTURE" "NAME" "FORMATS" ${ARGN})
+  cmake_parse_arguments(P "TEST_FIXTURE" "NAME;APP_NAME;APP_WORD;APP_VARIANT" "FORMATS" ${ARGN})
   if(NOT P_FORMATS)
     set(P_FORMATS VST3 CLAP)
   endif()
@@ -50,6 +53,32 @@ function(add_kv_plugin lib)
       CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     target_link_options(${t} PRIVATE -Wl,--no-undefined -Wl,--version-script=${KV_CMAKE_DIR}/clap-exports.map)
     set_property(TARGET ${t} APPEND PROPERTY LINK_DEPENDS ${KV_CMAKE_DIR}/clap-exports.map)
+  endif()
+
+  if("APP" IN_LIST P_FORMATS AND TARGET kv_shell_gtk)
+    set(t ${lib}_app)
+    if(NOT P_APP_NAME)
+      set(P_APP_NAME "${P_NAME}")
+    endif()
+    if(NOT P_APP_WORD)
+      string(TOLOWER "${P_NAME}" P_APP_WORD)
+    endif()
+    set(analyser 0)
+    if(P_APP_VARIANT STREQUAL "ANALYSER")
+      set(analyser 1)
+    endif()
+    add_executable(${t} ${KV_APP_MAIN})
+    kv_warnings(${t})
+    target_link_libraries(${t} PRIVATE kv_shell_gtk ${lib})
+    target_compile_definitions(${t} PRIVATE KV_APP_DISPLAY_NAME="${P_APP_NAME}" KV_APP_WORD="${P_APP_WORD}"
+                                            KV_APP_ANALYSER=${analyser})
+    if(P_TEST_FIXTURE)
+      set_target_properties(${t} PROPERTIES OUTPUT_NAME "${P_APP_NAME}" RUNTIME_OUTPUT_DIRECTORY
+                                                                          "${CMAKE_CURRENT_BINARY_DIR}")
+    else()
+      set_target_properties(${t} PROPERTIES OUTPUT_NAME "${P_APP_NAME}" RUNTIME_OUTPUT_DIRECTORY "${KV_OUT_DIR}/bin")
+      set_property(GLOBAL APPEND PROPERTY KV_APP_PROGRAMS "${KV_OUT_DIR}/bin/${P_APP_NAME}")
+    endif()
   endif()
 
   # The product's screenshot program, when tools/kvshot is part of the build.

@@ -1,0 +1,314 @@
+#include "MainWindow.h"
+
+#include <X11/Xlib.h>
+#include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+
+#include "CommandLine.h"
+#include "RtDevices.h"
+#include "Screenshot.h"
+#include "SettingsDialog.h"
+#include "StandaloneApp.h"
+#include "WindowRaise.h"
+#include "platform/OpenLink.h"
+#include "platform/SingleInstance.h"
+#include "platform/UserFolders.h"
+
+namespace iplug {
+
+namespace {
+
+const char* const kNotice = "Kelvara Audio";
+
+template <typename F>
+void AddItem(GtkWidget* menu, const char* label, GtkAccelGroup* accel, guint key, GdkModifierType mods, F&& onActivate,
+             void* self)
+{
+  GtkWidget* item = gtk_menu_item_new_with_mnemonic(label);
+  if (key) gtk_widget_add_accelerator(item, "activate", accel, key, mods, GTK_ACCEL_VISIBLE);
+  g_signal_connect(item, "activate", G_CALLBACK(+onActivate), self);
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+}
+
+GtkWidget* AddMenu(GtkWidget* bar, const char* label)
+{
+  GtkWidget* item = gtk_menu_item_new_with_mnemonic(label);
+  GtkWidget* menu = gtk_menu_new();
+  gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
+  gtk_menu_shell_append(GTK_MENU_SHELL(bar), item);
+  return menu;
+}
+
+}  // namespace
+
+double MainWindow::WindowScale()
+{
+  GdkDisplay* gdk = gdk_display_get_default();
+  if (!gdk || !GDK_IS_X11_DISPLAY(gdk)) return 1.0;
+  const char* resources = XResourceManagerString(gdk_x11_display_get_xdisplay(gdk));
+  if (!resources) return 1.0;
+  const char* at = std::strstr(resources, "Xft.dpi:");
+  if (!at) return 1.0;
+  const double dpi = std::strtod(at + 8, nullptr);  // digits only: the locale's decimal point does not matter here
+  return dpi > 0.0 ? dpi / 96.0 : 1.0;
+}
+
+MainWindow::MainWindow(IPlugAPPHost& host, GtkPrompts& prompts) : mHost(&host), mPrompts(prompts)
+{
+  const bool analyser = host.Identity().variant == AppVariant::Analyser;
+  mWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(mWindow), host.Identity().displayName.c_str());
+  gtk_window_set_position(GTK_WINDOW(mWindow), GTK_WIN_POS_CENTER);
+  mAccel = gtk_accel_group_new();
+  gtk_window_add_accel_group(GTK_WINDOW(mWindow), mAccel);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(mWindow), box);
+  GtkWidget* bar = gtk_menu_bar_new();
+  gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+
+  GtkWidget* file = AddMenu(bar, "_File");
+  AddItem(file, analyser ? "_Audio Settings..." : "_Preferences...", mAccel, GDK_KEY_comma, GDK_CONTROL_MASK,
+          [](GtkMenuItem*, gpointer self) { static_cast<MainWindow*>(self)->OnSettings(); }, this);
+  AddItem(file, "_Quit", mAccel, 0, GdkModifierType(0),
+          [](GtkMenuItem*, gpointer self) { static_cast<MainWindow*>(self)->Quit(); }, this);
+  GtkWidget* help = AddMenu(bar, "_Help");
+  AddItem(help, "_About", mAccel, 0, GdkModifierType(0),
+          [](GtkMenuItem*, gpointer self) { static_cast<MainWindow*>(self)->OnAbout(); }, this);
+  AddItem(help, "_Read Manual", mAccel, 0, GdkModifierType(0),
+          [](GtkMenuItem*, gpointer self) { static_cast<MainWindow*>(self)->OnManual(); }, this);
+  // The debug commands have no menu; of them only the screenshot does something.
+  gtk_accel_group_connect(mAccel, GDK_KEY_S, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK), GtkAccelFlags(0),
+                          g_cclosure_new_swap(G_CALLBACK(+[](gpointer self) {
+                                                static_cast<MainWindow*>(self)->OnScreenshotCommand();
+                                                return TRUE;
+                                              }),
+                                              this, nullptr));
+
+  mArea = gtk_drawing_area_new();
+  gtk_box_pack_start(GTK_BOX(box), mArea, TRUE, TRUE, 0);
+  g_signal_connect(mArea, "size-allocate", G_CALLBACK(&MainWindow::OnAreaSize), this);
+  g_signal_connect(mWindow, "delete-event", G_CALLBACK(&MainWindow::OnDelete), this);
+  mPrompts.SetParent(GTK_WINDOW(mWindow));
+}
+
+MainWindow::~MainWindow()
+{
+  mPrompts.SetParent(nullptr);
+  if (mFrameTimer) g_source_remove(mFrameTimer);
+  if (mIdleTimer) g_source_remove(mIdleTimer);
+  if (mInputWatch) g_source_remove(mInputWatch);
+  mEditor.reset();
+  if (mWindow) gtk_widget_destroy(mWindow);
+}
+
+void MainWindow::Show()
+{
+  Plugin& plug = mHost->GetPlug();
+  mEditor = window::X11PluginEditor::Create(plug, [this](int w, int h) { return ResizeFromEditor(w, h); });
+  const double scale = WindowScale();
+  if (mEditor) {
+    if (scale != 1.0) mEditor->SetSizeFromHost(int(mEditor->Width() * scale + 0.5), int(mEditor->Height() * scale + 0.5));
+    gtk_widget_set_size_request(mArea, mEditor->Width(), mEditor->Height());
+    if (!plug.GetConfig().hostResize) gtk_window_set_resizable(GTK_WINDOW(mWindow), FALSE);
+  } else {
+    gtk_widget_set_size_request(mArea, 300, 300);
+  }
+  // The window opens around the editor's size; only then may it shrink to the editor's smallest size.
+  gtk_widget_show_all(mWindow);
+  OpenEditor();
+  const Config& c = plug.GetConfig();
+  if (mEditor && c.hostResize && c.minWidth > 0 && c.minHeight > 0)
+    gtk_widget_set_size_request(mArea, int(c.minWidth * scale), int(c.minHeight * scale));
+  mIdleTimer = g_timeout_add(33, &MainWindow::OnIdle, this);
+  if (!mHost->ScreenshotPath().empty()) g_timeout_add(500, &MainWindow::OnScreenshotTimer, this);
+}
+
+void MainWindow::OpenEditor()
+{
+  if (!mEditor) return;
+  GdkWindow* gdkWindow = gtk_widget_get_window(mArea);
+  if (!gdkWindow || !gdk_window_ensure_native(gdkWindow)) return;
+  gdk_display_sync(gdk_display_get_default());
+  std::string error;
+  if (!mEditor->Attach(gdk_x11_window_get_xid(gdkWindow), error)) {
+    std::fprintf(stderr, "editor: %s\n", error.c_str());
+    mEditor.reset();
+    return;
+  }
+  mFrameTimer = g_timeout_add(guint(mEditor->FrameIntervalMs()), &MainWindow::OnFrame, this);
+  mInputWatch = g_unix_fd_add(mEditor->ConnectionFd(), G_IO_IN, &MainWindow::OnEditorInput, this);
+  GrabShortcuts();
+}
+
+// The editor's child window takes the keyboard when clicked; grabbing the shortcut keys on the area that holds it
+// sends them to GTK, which runs the menu's accelerators.
+void MainWindow::GrabShortcuts()
+{
+  GdkWindow* gdkWindow = gtk_widget_get_window(mArea);
+  Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(gdkWindow));
+  const ::Window area = gdk_x11_window_get_xid(gdkWindow);
+  struct Key {
+    KeySym sym;
+    unsigned mods;
+  };
+  for (const Key key : {Key{XK_comma, ControlMask}, Key{XK_s, ControlMask | ShiftMask}}) {
+    const KeyCode code = XKeysymToKeycode(display, key.sym);
+    if (!code) continue;
+    for (unsigned lock : {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)})
+      XGrabKey(display, code, key.mods | lock, area, True, GrabModeAsync, GrabModeAsync);
+  }
+  XFlush(display);
+}
+
+bool MainWindow::ResizeFromEditor(int width, int height)
+{
+  if (!mArea) return false;
+  gtk_widget_set_size_request(mArea, width, height);
+  gtk_window_resize(GTK_WINDOW(mWindow), 1, 1);  // shrinks to the menu bar and the new request
+  return true;
+}
+
+void MainWindow::OnAreaSize(GtkWidget*, GdkRectangle* allocation, gpointer self)
+{
+  auto* me = static_cast<MainWindow*>(self);
+  if (!me->mEditor || !me->mEditor->IsAttached()) return;
+  if (allocation->width != me->mEditor->Width() || allocation->height != me->mEditor->Height())
+    me->mEditor->SetSizeFromHost(allocation->width, allocation->height);
+}
+
+gboolean MainWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self)
+{
+  static_cast<MainWindow*>(self)->Quit();
+  return TRUE;
+}
+
+gboolean MainWindow::OnFrame(gpointer self)
+{
+  auto* me = static_cast<MainWindow*>(self);
+  if (me->mEditor) me->mEditor->OnFrameTimer();
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean MainWindow::OnIdle(gpointer self)
+{
+  auto* me = static_cast<MainWindow*>(self);
+  if (me->mHost) me->mHost->Idle();
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean MainWindow::OnEditorInput(gint, GIOCondition, gpointer self)
+{
+  auto* me = static_cast<MainWindow*>(self);
+  if (me->mEditor) me->mEditor->OnConnectionReadable();
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean MainWindow::OnScreenshotTimer(gpointer self)
+{
+  auto* me = static_cast<MainWindow*>(self);
+  me->SaveScreenshot(me->mHost->ScreenshotPath());  // silent: the program closes either way
+  me->Quit();
+  return G_SOURCE_REMOVE;
+}
+
+bool MainWindow::SaveScreenshot(const std::string& path)
+{
+  if (!mEditor || !mEditor->IsAttached()) return false;
+  mEditor->Graphics().SetAllControlsDirty();
+  mEditor->OnFrameTimer();
+  mEditor->OnConnectionReadable();  // sends what the frame asked of the X server
+  return SaveWindowPNG(mEditor->WindowId(), path);
+}
+
+void MainWindow::OnScreenshotCommand()
+{
+  const std::string path =
+    ScreenshotFileName(kv::platform::TempFolder(), mHost->Identity().displayName, (long long)std::time(nullptr));
+  if (!SaveScreenshot(path)) {
+    mPrompts.ShowMessage("Error", "Failed to save screenshot");
+    return;
+  }
+  if (mPrompts.AskYesNo("Screenshot Saved", "Screenshot saved to:\n" + path + "\n\nOpen it?"))
+    kv::platform::OpenLink(path);
+}
+
+void MainWindow::OnSettings()
+{
+  if (RunSettingsDialog(GTK_WINDOW(mWindow), *mHost)) mHost->WriteSettings();
+}
+
+void MainWindow::OnAbout()
+{
+  if (mHost->GetPlug().OnHostRequestingAboutBox()) return;
+  mPrompts.ShowMessage(mHost->Identity().displayName, std::string(kNotice) + "\nBuilt on " + __DATE__);
+}
+
+void MainWindow::OnManual()
+{
+  if (mHost->GetPlug().OnHostRequestingProductHelp()) return;
+  mPrompts.ShowMessage(mHost->Identity().displayName, "See the manual");
+}
+
+void MainWindow::Quit()
+{
+  if (mQuitting) return;
+  mQuitting = true;
+  if (mFrameTimer) g_source_remove(mFrameTimer);
+  if (mInputWatch) g_source_remove(mInputWatch);
+  if (mIdleTimer) g_source_remove(mIdleTimer);
+  mFrameTimer = mInputWatch = mIdleTimer = 0;
+  mEditor.reset();
+  mHost = nullptr;
+  IPlugAPPHost::Destroy();
+  gtk_main_quit();
+}
+
+// ---- The program ------------------------------------------------------------------------------------------------------
+
+int RunStandaloneApp(const AppIdentity& identity, int argc, char** argv)
+{
+  try {
+    std::unique_ptr<kv::platform::SingleInstanceLock> lock;
+    if (kv::platform::SingleInstanceLock::Acquire(identity.word, lock) ==
+        kv::platform::SingleInstanceLock::Result::HeldByAnother) {
+      RaiseWindowTitled(identity.displayName);
+      return 0;
+    }
+    if (!gtk_init_check(&argc, &argv)) {
+      std::fprintf(stderr, "%s: no display\n", identity.displayName.c_str());
+      return 1;
+    }
+    std::vector<std::string> args(argv + 1, argv + argc);
+    GtkPrompts prompts;
+    std::unique_ptr<DeviceFactory> devices = MakeRtDeviceFactory(identity.displayName);
+    IPlugAPPHost::Setup setup;
+    setup.identity = identity;
+    setup.commandLine = ParseCommandLine(args);
+    setup.makePlug = [] { return std::unique_ptr<Plugin>(MakePlug(InstanceInfo{})); };
+    setup.devices = devices.get();
+    setup.prompts = &prompts;
+    IPlugAPPHost* host = IPlugAPPHost::Create(std::move(setup));
+    if (!host) return 1;
+    host->Init();
+    host->TryToChangeAudio();
+    MainWindow window(*host, prompts);
+    g_unix_signal_add(SIGTERM, +[](gpointer w) {
+      static_cast<MainWindow*>(w)->Quit();
+      return G_SOURCE_REMOVE;
+    }, &window);
+    window.Show();
+    gtk_main();
+    IPlugAPPHost::Destroy();
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", identity.displayName.c_str(), e.what());
+    return 1;
+  }
+}
+
+}  // namespace iplug

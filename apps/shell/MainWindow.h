@@ -1,0 +1,60 @@
+#pragma once
+// The program's main window: a GTK window with the menus whose client area holds the plug-in's editor in a child
+// X11 window, as in a DAW. Closing it (Quit, the window manager, SIGTERM) destroys the editor, then the host.
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+
+#include "DeviceHost.h"
+#include "GtkPrompts.h"
+#include "kit/window/X11PluginEditor.h"
+
+namespace iplug {
+
+class MainWindow {
+public:
+  MainWindow(IPlugAPPHost& host, GtkPrompts& prompts);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Shows the window with the editor; in screenshot mode the picture is taken half a second later and the window
+  // closes itself.
+  void Show();
+  // Closes the editor, destroys the host and leaves the main loop.
+  void Quit();
+  // The editor's pixels from a fresh frame; false when there is no editor or the file cannot be written.
+  bool SaveScreenshot(const std::string& path);
+
+  // The window's scale: Xft.dpi / 96, else 1.
+  static double WindowScale();
+
+private:
+  void BuildMenus(GtkWidget* box);
+  void OpenEditor();
+  void OnSettings();
+  void OnAbout();
+  void OnManual();
+  void OnScreenshotCommand();
+  void GrabShortcuts();
+  bool ResizeFromEditor(int width, int height);
+
+  static gboolean OnFrame(gpointer self);
+  static gboolean OnIdle(gpointer self);
+  static gboolean OnEditorInput(gint fd, GIOCondition condition, gpointer self);
+  static gboolean OnScreenshotTimer(gpointer self);
+  static void OnAreaSize(GtkWidget* area, GdkRectangle* allocation, gpointer self);
+  static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
+
+  IPlugAPPHost* mHost;
+  GtkPrompts& mPrompts;
+  GtkWidget* mWindow = nullptr;
+  GtkWidget* mArea = nullptr;
+  GtkAccelGroup* mAccel = nullptr;
+  std::unique_ptr<window::X11PluginEditor> mEditor;
+  guint mFrameTimer = 0, mIdleTimer = 0, mInputWatch = 0;
+  bool mQuitting = false;
+};
+
+}  // namespace iplug

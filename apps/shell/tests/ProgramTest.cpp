@@ -1,0 +1,264 @@
+// The programs as users start them: under a virtual X display, and on a JACK server of the test's own.
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool) would clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "TestProcesses.h"
+#include "platform/SingleInstance.h"
+
+namespace kvtest::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBin = SHELL_TEST_BIN;
+
+// Temporary per-user folders, so the programs' settings and locks stay inside the test.
+class ProgramTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    root = fs::path(::testing::TempDir()) /
+           ("shell-program-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root);
+    for (const char* d : {"data", "config", "run"}) fs::create_directories(root / d);
+    fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+    env = {"XDG_DATA_HOME=" + (root / "data").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
+           "XDG_RUNTIME_DIR=" + (root / "run").string(), "KV_FONTS_DIR=" KV_FONTS_DIR,
+           // GTK and fontconfig keep caches to the end of the process; they are not ours to free.
+           "ASAN_OPTIONS=detect_leaks=0"};
+    setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  fs::path root;
+  std::vector<std::string> env;
+};
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+};
+
+Png LoadPng(const fs::path& path)
+{
+  Png png;
+  int channels = 0;
+  unsigned char* data = stbi_load(path.c_str(), &png.width, &png.height, &channels, 4);
+  if (data) png.rgba.assign(data, data + size_t(png.width) * size_t(png.height) * 4);
+  stbi_image_free(data);
+  return png;
+}
+
+TEST_F(ProgramTest, ScreenshotModeSavesTheEditorAndEnds)
+{
+  if (!fs::exists(kBin + "/KV Orbestin")) GTEST_SKIP() << "Orbestin is not part of this build";
+  VirtualDisplay display;
+  ASSERT_TRUE(display.Ok());
+  const fs::path shot = root / "shot.png", reference = root / "reference.png";
+  ChildProcess program({kBin + "/KV Orbestin", "--screenshot", shot.string()}, env);
+  ASSERT_TRUE(program.Started());
+  EXPECT_EQ(program.Wait(60000), 0) << "the program ends by itself";
+  ChildProcess kvshot({std::string(KVSHOT_BIN) + "/kvshot-orbestin", "-o", reference.string()}, env);
+  ASSERT_EQ(kvshot.Wait(60000), 0);
+
+  const Png a = LoadPng(shot), b = LoadPng(reference);
+  ASSERT_GT(a.width, 0);
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.height, b.height);
+  int worst = 0;
+  for (size_t i = 0; i < a.rgba.size(); ++i) {
+    if (i % 4 == 3) {
+      ASSERT_EQ(a.rgba[i], 255);
+      continue;
+    }
+    worst = std::max(worst, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+  }
+  EXPECT_LE(worst, 1);
+  // No I/O: the settings were read and written, but no device or MIDI port was touched (nothing to see here but
+  // that the program did not wait for any).
+  EXPECT_TRUE(fs::exists(root / "data" / "orbestin" / "settings.ini"));
+}
+
+TEST_F(ProgramTest, ASecondStartRaisesTheRunningWindowAndEnds)
+{
+  VirtualDisplay display;
+  ASSERT_TRUE(display.Ok());
+  // The running instance: its lock and its window (unmapped, so raising it shows).
+  std::unique_ptr<kv::platform::SingleInstanceLock> lock;
+  ASSERT_EQ(kv::platform::SingleInstanceLock::Acquire("shellfixture", lock),
+            kv::platform::SingleInstanceLock::Result::Acquired);
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  const Window w = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 100, 100, 0, 0, 0);
+  XStoreName(x, w, "KV Shell Fixture");
+  XSync(x, False);
+
+  ChildProcess second({kBin + "/KV Shell Fixture"}, env);
+  EXPECT_EQ(second.Wait(20000), 0);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(x, w, &attributes);
+  EXPECT_EQ(attributes.map_state, IsViewable);
+  EXPECT_FALSE(fs::exists(root / "data" / "shellfixture")) << "it never got as far as its settings";
+  XCloseDisplay(x);
+}
+
+// ---- JACK ---------------------------------------------------------------------------------------------------------
+
+// The test's JACK client: plays a known sequence and a note into the program and records what comes back.
+struct Loop {
+  static constexpr size_t kPlay = 24000, kRecord = 48000;
+  jack_port_t *outL = nullptr, *outR = nullptr, *inL = nullptr, *inR = nullptr, *midiOut = nullptr, *midiIn = nullptr;
+  std::vector<float> playL, playR, recL, recR;
+  std::atomic<bool> playing{false};
+  std::atomic<size_t> recorded{0};
+  size_t played = 0;
+  bool noteSent = false;
+  std::atomic<int> notesBack{0};
+  unsigned char lastNote[3] = {};
+
+  static int Process(jack_nframes_t n, void* arg) { return static_cast<Loop*>(arg)->Run(n); }
+  int Run(jack_nframes_t n)
+  {
+    auto* oL = static_cast<float*>(jack_port_get_buffer(outL, n));
+    auto* oR = static_cast<float*>(jack_port_get_buffer(outR, n));
+    const auto* iL = static_cast<const float*>(jack_port_get_buffer(inL, n));
+    const auto* iR = static_cast<const float*>(jack_port_get_buffer(inR, n));
+    void* mOut = jack_port_get_buffer(midiOut, n);
+    void* mIn = jack_port_get_buffer(midiIn, n);
+    jack_midi_clear_buffer(mOut);
+    const bool on = playing.load(std::memory_order_acquire);
+    for (jack_nframes_t i = 0; i < n; ++i) {
+      const bool play = on && played < kPlay;
+      oL[i] = play ? playL[played] : 0.f;
+      oR[i] = play ? playR[played] : 0.f;
+      if (play) ++played;
+      const size_t r = recorded.load(std::memory_order_relaxed);
+      if (on && r < kRecord) {
+        recL[r] = iL[i];
+        recR[r] = iR[i];
+        recorded.store(r + 1, std::memory_order_release);
+      }
+    }
+    if (on && !noteSent) {
+      const unsigned char note[3] = {0x90, 60, 100};
+      noteSent = jack_midi_event_write(mOut, 0, note, 3) == 0;
+    }
+    const jack_nframes_t events = jack_midi_get_event_count(mIn);
+    for (jack_nframes_t e = 0; e < events; ++e) {
+      jack_midi_event_t event;
+      if (jack_midi_event_get(&event, mIn, e) == 0 && event.size == 3) {
+        std::copy(event.buffer, event.buffer + 3, lastNote);
+        notesBack.fetch_add(1, std::memory_order_release);
+      }
+    }
+    return 0;
+  }
+};
+
+// Polls an outside process's progress until the deadline.
+template <typename F>
+bool WaitUntil(F&& done, int timeoutMs)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+TEST_F(ProgramTest, FixtureProgramPlaysThroughJackWithExactGainAndMidiThru)
+{
+  VirtualDisplay display;
+  ASSERT_TRUE(display.Ok());
+  const std::string server = "kvshelltest" + std::to_string(getpid());
+  setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+  env.push_back("JACK_DEFAULT_SERVER=" + server);
+  ChildProcess jackd({"/usr/bin/jackd", "--no-realtime", "--sync", "--name", server, "-d", "dummy", "-r", "48000",
+                      "-p", "32"},
+                     {"JACK_NO_AUDIO_RESERVATION=1"});
+  ASSERT_TRUE(jackd.Started());
+  jack_client_t* client = nullptr;
+  ASSERT_TRUE(WaitUntil(
+    [&] {
+      jack_status_t status;
+      client = jack_client_open("kvtest", jack_options_t(JackNoStartServer | JackServerName), &status,
+                                server.c_str());
+      return client != nullptr;
+    },
+    10000))
+    << "jackd did not start";
+
+  Loop loop;
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> step(-512, 512);
+  for (size_t i = 0; i < Loop::kPlay; ++i) {
+    loop.playL.push_back(float(step(random) | 1) / 1024.f);  // never zero, so the first frame marks the delay
+    loop.playR.push_back(float(step(random)) / 1024.f);
+  }
+  loop.recL.assign(Loop::kRecord, 0.f);
+  loop.recR.assign(Loop::kRecord, 0.f);
+  loop.outL = jack_port_register(client, "out_l", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+  loop.outR = jack_port_register(client, "out_r", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+  loop.inL = jack_port_register(client, "in_l", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+  loop.inR = jack_port_register(client, "in_r", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+  loop.midiOut = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  loop.midiIn = jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  jack_set_process_callback(client, &Loop::Process, &loop);
+  ASSERT_EQ(jack_activate(client), 0);
+
+  fs::create_directories(root / "data" / "shellfixture");
+  std::ofstream(root / "data" / "shellfixture" / "settings.ini")
+    << "[audio]\ndriver=1\nindev=kvtest\noutdev=kvtest\nbuffer=32\nsr=48000\n"
+       "[midi]\nindev=kvtest:midi_out\noutdev=kvtest:midi_in\n";
+  ChildProcess program({kBin + "/KV Shell Fixture"}, env);
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitUntil(
+    [&] {
+      return jack_port_connected(loop.inL) > 0 && jack_port_connected(loop.inR) > 0 &&
+             jack_port_connected(loop.outL) > 0 && jack_port_connected(loop.midiOut) > 0 &&
+             jack_port_connected(loop.midiIn) > 0;
+    },
+    20000))
+    << "the program did not connect its stream and MIDI ports";
+  loop.playing.store(true, std::memory_order_release);
+  EXPECT_TRUE(WaitUntil([&] { return loop.recorded.load() >= Loop::kRecord && loop.notesBack.load() > 0; }, 20000));
+
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(20000), 0) << "SIGTERM quits like the menu";
+  jack_deactivate(client);
+  jack_client_close(client);
+  jackd.Signal(SIGTERM);
+  jackd.Wait(10000);
+
+  size_t delay = 0;
+  while (delay < Loop::kRecord && loop.recL[delay] == 0.f) ++delay;
+  ASSERT_LT(delay + Loop::kPlay, Loop::kRecord) << "no audio came back";
+  size_t wrong = 0;
+  for (size_t t = 0; t < Loop::kPlay; ++t)
+    wrong += loop.recL[t + delay] != 0.5f * loop.playL[t] || loop.recR[t + delay] != -loop.playR[t];
+  EXPECT_EQ(wrong, 0u) << "delay " << delay;
+  ASSERT_GT(loop.notesBack.load(), 0);
+  EXPECT_EQ(loop.lastNote[0], 0x90);
+  EXPECT_EQ(loop.lastNote[1], 60);
+  EXPECT_EQ(loop.lastNote[2], 100);
+}
+
+}  // namespace
+}  // namespace kvtest::shell
