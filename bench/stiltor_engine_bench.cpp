@@ -1,5 +1,5 @@
 // The per-channel delay's engine on stereo 512-frame blocks at 48 kHz: the steady fast paths (left/right and
-// mid/side) and the general path that runs while a delay change crossfades.
+// mid/side), a block that starts with a delay crossfade, and crossfades through every frame.
 #include "DelayEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -14,7 +14,7 @@ constexpr int kBlock = 512;
 constexpr double kRate = 48000.0;
 constexpr int kLatency = 480;
 
-enum Path { kSteady, kSteadyMidSide, kFading };
+enum Path { kSteady, kSteadyMidSide, kFading, kFadingThroughout };
 
 void Engine(benchmark::State& state)
 {
@@ -33,21 +33,35 @@ void Engine(benchmark::State& state)
   double* out[2] = {outLeft.data(), outRight.data()};
   const bool midSide = path == kSteadyMidSide;
   int32_t delay = kLatency + 1234;
+  const auto nextDelay = [&] { delay = delay == kLatency + 1234 ? kLatency + 2345 : kLatency + 1234; };
   for (auto _ : state) {
-    // A new delay every block keeps a crossfade running at its start, so the whole block takes the general path.
-    if (path == kFading) delay = delay == kLatency + 1234 ? kLatency + 2345 : kLatency + 1234;
-    engine->Process(in, out, 2, kBlock, delay, delay + 77, false, true, false, kLatency, midSide);
+    if (path == kFadingThroughout) {
+      // A new delay every 128 frames, as each fade ends: every frame of the block is a crossfade of two taps.
+      for (int part = 0; part < kBlock; part += 128) {
+        nextDelay();
+        const double* partIn[2] = {left.data() + part, right.data() + part};
+        double* partOut[2] = {outLeft.data() + part, outRight.data() + part};
+        engine->Process(partIn, partOut, 2, 128, delay, delay + 77, false, true, false, kLatency, midSide);
+      }
+    } else {
+      // A new delay every block: each block starts with a 128-frame crossfade.
+      if (path == kFading) nextDelay();
+      engine->Process(in, out, 2, kBlock, delay, delay + 77, false, true, false, kLatency, midSide);
+    }
     benchmark::ClobberMemory();
   }
   const double audioSeconds = double(state.iterations()) * kBlock / kRate;
   // Seconds of stereo audio per second of CPU time: the real-time factor on one core.
   state.counters["realtime_x"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
   state.SetItemsProcessed(state.iterations() * kBlock);
-  state.SetLabel(path == kFading ? "fading" : midSide ? "steady mid/side" : "steady left/right");
+  state.SetLabel(path == kFadingThroughout ? "crossfading throughout"
+                 : path == kFading        ? "fading"
+                 : midSide                ? "steady mid/side"
+                                          : "steady left/right");
 }
 
 }  // namespace
 
-BENCHMARK(Engine)->Arg(kSteady)->Arg(kSteadyMidSide)->Arg(kFading);
+BENCHMARK(Engine)->Arg(kSteady)->Arg(kSteadyMidSide)->Arg(kFading)->Arg(kFadingThroughout);
 
 BENCHMARK_MAIN();

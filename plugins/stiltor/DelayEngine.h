@@ -48,6 +48,13 @@ private:
   void ProcessSteadyMidSide(const double* const* inputs, double* const* outputs, int nFrames);
   void ProcessSteadyChannel(int channel, const double* input, double* output, int nFrames, int32_t delay,
                             double factor);
+  bool OnlyFading(const Targets& t, int numChannels) const;
+  void ProcessCrossfade(const double* const* inputs, double* const* outputs, int numChannels, int nFrames,
+                        const Targets& t);
+  int RunBehind(int32_t delay) const;
+  // `first` is the fade frame number (1 .. 128) of the run's first frame.
+  void CrossfadeRun(int channel, double* output, int n, double first);
+  void CrossfadeMidSideRun(double* left, double* right, int n, double first);
   void ProcessGeneral(const double* const* inputs, double* const* outputs, int numChannels, int nFrames,
                       const Targets& t);
 

@@ -357,5 +357,41 @@ TEST(DelayEngine, FastPathsMatchTheGeneralAlgorithm)
   }
 }
 
+// Crossfades alone take their own runs, which may start and end inside a block and are cut where a ring position
+// wraps; per-channel, mid/side and bypassed, with odd block sizes, delays at both ends of the ring and a change that
+// arrives during a fade, each frame must still be what the plain model gives, to the bit.
+TEST(DelayEngine, CrossfadeRunsMatchTheGeneralAlgorithm)
+{
+  struct Case {
+    const char* name;
+    bool midSide, bypass, invertRight;
+    int block;
+  };
+  const std::array<int32_t, 6> delays{480, 0, kRing - 1, 1111, kRing - 70, 3};
+  const size_t frames = size_t(kRing) + 3000;
+  const Signal in = MakeSignal(frames, 13);
+  for (const Case c : {Case{"left/right", false, false, true, 37}, Case{"left/right, whole blocks", false, false, false, 512},
+                       Case{"mid/side", true, false, true, 53}, Case{"bypassed", false, true, false, 41}}) {
+    SCOPED_TRACE(c.name);
+    // A new pair of delays every 90 frames: some arrive while the previous fade still runs.
+    const auto settingsAt = [&](size_t start) {
+      const size_t step = start / 90;
+      Settings s{delays[step % delays.size()], delays[(step + 2) % delays.size()], false, c.invertRight, c.bypass,
+                 480, c.midSide};
+      return s;
+    };
+    DelayEngine engine;
+    engine.Reset();
+    const Signal out = Play(engine, in, c.block, 2, [&](size_t start) { return settingsAt(start); });
+    ReferenceEngine reference;
+    for (size_t n = 0; n < frames; ++n) {
+      const double x[2] = {in[0][n], in[1][n]};
+      double y[2] = {0.0, 0.0};
+      reference.Frame(x, y, 2, settingsAt(n - n % size_t(c.block)));
+      for (int ch = 0; ch < 2; ++ch) ASSERT_EQ(out[size_t(ch)][n], y[ch]) << "frame " << n << " channel " << ch;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvara
