@@ -1,5 +1,6 @@
 #include "Cli.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <optional>
@@ -7,10 +8,11 @@
 #include <sstream>
 
 #include "FileBytes.h"
-#include "HostError.h"
-#include "PluginLoader.h"
+#include "kit/hosting/HostError.h"
+#include "kit/hosting/PluginLoader.h"
 #include "TestSignal.h"
-#include "TextUtil.h"
+#include "kit/hosting/TextUtil.h"
+#include "SessionFile.h"
 #include "WavFile.h"
 
 namespace kvhost {
@@ -24,6 +26,7 @@ const char kUsage[] = R"(usage:
   kvhost compare PLUGIN PLUGIN [--in IN.wav | --signal SPEC] [options]
   kvhost state save PLUGIN FILE [options]
   kvhost state restore PLUGIN FILE [options]
+  kvhost session FILE [-o FOLDER] [--verbose]
   kvhost demo FOLDER...
 options:
   --id ID                 which plug-in of a file that holds several
@@ -313,6 +316,53 @@ int State(const Options& o, std::ostream& out, std::ostream& err)
   throw UsageError("state needs save or restore, not '" + action + "'");
 }
 
+// Plays a session file: one line per instance, outputs and the session state written as the file asks.
+int RunSessionFile(const Options& o, std::ostream& out, std::ostream& err)
+{
+  if (o.positional.size() != 1) throw UsageError("session needs one session file");
+  SessionFile file = ReadSessionFile(o.positional[0]);
+  if (!o.outPath.empty()) {
+    // -o FOLDER: every instance without an `out` line writes "<name>.wav" there.
+    std::vector<std::string> names;
+    for (const TrackSpec& t : file.spec.tracks) names.push_back(t.name);
+    if (file.spec.bus) names.push_back(file.spec.bus->name);
+    for (size_t i = 0; i < names.size(); ++i) {
+      std::string safe = names[i];
+      for (char& c : safe)
+        if (c == '/' || c == '\\' || (unsigned char)(c) < 0x20) c = '_';
+      if (file.outputs[i].empty()) file.outputs[i] = o.outPath + "/" + (safe.empty() || safe[0] == '.' ? "_" + safe : safe) + ".wav";
+    }
+  }
+  const SessionResult result = RunSession(file.spec);
+  if (!result.error.empty()) throw HostError(result.error);
+  std::vector<const TrackResult*> all;
+  for (const TrackResult& t : result.tracks) all.push_back(&t);
+  if (result.bus) all.push_back(&*result.bus);
+  out << std::left << std::setw(24) << "track" << std::setw(10) << "latency" << std::setw(12) << "rms dBFS" << "result\n";
+  for (size_t i = 0; i < all.size(); ++i) {
+    const TrackResult& t = *all[i];
+    std::ostringstream rms;
+    rms << std::fixed << std::setprecision(2) << RmsDbfs(t.output);
+    std::string status = t.ok() ? "ok" : "failed: " + t.error;
+    if (t.ok() && !file.outputs[i].empty()) {
+      WriteWavFloat(file.outputs[i], t.output);
+      status += ", " + file.outputs[i];
+    }
+    out << std::left << std::setw(24) << t.name << std::setw(10) << t.latency << std::setw(12) << rms.str() << status
+        << "\n";
+    if (o.verbose || !t.ok())
+      for (const std::string& m : t.record.messages)
+        if (o.verbose || m.rfind("host rule broken", 0) == 0) err << t.name << ": " << m << "\n";
+  }
+  if (!file.saveStatePath.empty()) WriteFileBytes(file.saveStatePath, result.state);
+  if (!result.ok()) {
+    err << "kvhost: " << std::count_if(all.begin(), all.end(), [](const TrackResult* t) { return !t->ok(); })
+        << " of " << all.size() << " instances failed\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -331,6 +381,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "compare") return Compare(o, out, err);
     if (command == "state") return State(o, out, err);
     if (command == "demo") return RunDemo(o.positional, out, err);
+    if (command == "session") return RunSessionFile(o, out, err);
     throw UsageError("unknown command '" + command + "'");
   } catch (const UsageError& e) {
     err << "kvhost: " << e.what() << " (kvhost help)\n";

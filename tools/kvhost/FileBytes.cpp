@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "HostError.h"
+#include "kit/hosting/HostError.h"
 
 namespace kvhost {
 

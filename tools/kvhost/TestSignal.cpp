@@ -4,8 +4,8 @@
 #include <numbers>
 #include <vector>
 
-#include "HostError.h"
-#include "TextUtil.h"
+#include "kit/hosting/HostError.h"
+#include "kit/hosting/TextUtil.h"
 
 namespace kvhost {
 

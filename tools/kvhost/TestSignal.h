@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "AudioBuffer.h"
+#include "kit/hosting/AudioBuffer.h"
 
 namespace kvhost {
 

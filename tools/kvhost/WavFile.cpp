@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "FileBytes.h"
-#include "HostError.h"
+#include "kit/hosting/HostError.h"
 
 namespace kvhost {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "AudioBuffer.h"
+#include "kit/hosting/AudioBuffer.h"
 
 namespace kvhost {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "kvhost/HostError.h"
-#include "kvhost/StateFile.h"
+#include "kit/hosting/HostError.h"
+#include "kit/hosting/StateFile.h"
 
 namespace {
 

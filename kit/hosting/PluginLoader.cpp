@@ -50,6 +50,19 @@ std::unique_ptr<HostedPlugin> LoadPlugin(const std::string& path, const std::str
   return std::make_unique<vst3::Vst3Plugin>(module, audioClass);
 }
 
+LoadResult TryLoadPlugin(const std::string& path, const std::string& id)
+{
+  LoadResult result;
+  try {
+    result.plugin = LoadPlugin(path, id);
+  } catch (const std::exception& e) {
+    result.error = e.what();
+  } catch (...) {
+    result.error = path + ": cannot load: unknown failure";
+  }
+  return result;
+}
+
 std::vector<std::string> FindPluginFiles(const std::string& folder)
 {
   std::vector<std::string> found;

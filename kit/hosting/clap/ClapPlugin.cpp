@@ -13,7 +13,6 @@ namespace {
 namespace abi = iplug::clapabi;
 
 constexpr size_t kMaxEvents = 4096;
-constexpr double kTempo = 120.0;
 
 const clap_host_thread_check_t kThreadCheck = {
     [](const clap_host_t* h) { return static_cast<HostedPlugin*>(h->host_data)->IsMainThread(); },
@@ -156,9 +155,8 @@ double ClapPlugin::ToNative(const ParamChange& change)
   return std::clamp(plain, slot.minValue, slot.maxValue);
 }
 
-void ClapPlugin::SetTrackName(const std::string& name)
+void ClapPlugin::DoSetTrackInfo()
 {
-  mTrackName = name;
   if (mTrackInfoExt) mTrackInfoExt->changed(mPlugin);
 }
 
@@ -243,18 +241,20 @@ void ClapPlugin::ProcessBlock(const Block& block)
   }
   for (auto& spare : mSpare) std::fill(spare.begin(), spare.end(), 0.0);
 
-  const double seconds = double(block.position) / Setup().sampleRate;
-  const double beats = seconds * kTempo / 60.0;
+  const TransportState transport = block.transport ? *block.transport : TransportState{true, block.position};
+  const double seconds = double(transport.position) / Setup().sampleRate;
+  const double beats = seconds * transport.tempo / 60.0;
+  const double barBeats = 4.0 * double(transport.numerator) / double(transport.denominator);
   mTransport.header = {sizeof(mTransport), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
   mTransport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_SECONDS_TIMELINE |
-                     CLAP_TRANSPORT_HAS_TIME_SIGNATURE | CLAP_TRANSPORT_IS_PLAYING;
+                     CLAP_TRANSPORT_HAS_TIME_SIGNATURE | (transport.playing ? uint32_t(CLAP_TRANSPORT_IS_PLAYING) : 0u);
   mTransport.song_pos_beats = clap_beattime(std::llround(beats * double(CLAP_BEATTIME_FACTOR)));
   mTransport.song_pos_seconds = clap_sectime(std::llround(seconds * double(CLAP_SECTIME_FACTOR)));
-  mTransport.tempo = kTempo;
-  mTransport.bar_number = int32_t(beats / 4.0);
-  mTransport.bar_start = clap_beattime(std::llround(double(mTransport.bar_number) * 4.0 * double(CLAP_BEATTIME_FACTOR)));
-  mTransport.tsig_num = 4;
-  mTransport.tsig_denom = 4;
+  mTransport.tempo = transport.tempo;
+  mTransport.bar_number = int32_t(std::floor(beats / barBeats));
+  mTransport.bar_start = clap_beattime(std::llround(double(mTransport.bar_number) * barBeats * double(CLAP_BEATTIME_FACTOR)));
+  mTransport.tsig_num = uint16_t(transport.numerator);
+  mTransport.tsig_denom = uint16_t(transport.denominator);
 
   clap_process_t process{};
   process.steady_time = block.position;
@@ -325,15 +325,24 @@ void ClapPlugin::DoLoadState(const std::vector<std::vector<uint8_t>>& parts)
   if (!mStateExt->load(mPlugin, &in)) throw HostError(Info().name + " refused the state");
 }
 
+void ClapPlugin::HandlePausedRequests()
+{
+  HandleRequests(true);
+  MoveEditsToRecord();
+}
+
+void ClapPlugin::MoveEditsToRecord()
+{
+  std::lock_guard lock(mRecordLock);
+  mRecord.edits.insert(mRecord.edits.end(), mOutEdits.begin(), mOutEdits.end());
+  mOutEdits.clear();
+}
+
 void ClapPlugin::HandleRequests(bool processing)
 {
   if (mCallbackRequested.exchange(false)) mPlugin->on_main_thread(mPlugin);
   if (processing) return;
-  {
-    std::lock_guard lock(mRecordLock);
-    mRecord.edits.insert(mRecord.edits.end(), mOutEdits.begin(), mOutEdits.end());
-  }
-  mOutEdits.clear();
+  MoveEditsToRecord();
   if (mRestartRequested.exchange(false) && IsActive()) {
     Deactivate();
     Activate(Setup());
@@ -406,10 +415,14 @@ const void* ClapPlugin::GetExtension(const clap_host_t*, const char* id)
   static const abi::HostTrackInfo trackInfo = {[](const clap_host_t* h, abi::TrackInfo* info) {
     ClapPlugin& self = From(h);
     self.CheckMainThread("clap_host_track_info.get");
-    if (!info || self.mTrackName.empty()) return false;
+    if (!info || self.TrackName().empty()) return false;
     *info = {};
     info->flags = abi::kTrackInfoHasName | abi::kTrackInfoHasAudioChannel;
-    std::strncpy(info->name, self.mTrackName.c_str(), sizeof(info->name) - 1);
+    std::strncpy(info->name, self.TrackName().c_str(), sizeof(info->name) - 1);
+    if (const auto rgb = self.TrackColour()) {
+      info->flags |= abi::kTrackInfoHasColor;
+      info->color = {255, uint8_t(*rgb >> 16), uint8_t(*rgb >> 8), uint8_t(*rgb)};
+    }
     info->audio_channel_count = self.NumOutputChannels();
     info->audio_port_type = self.NumOutputChannels() == 2 ? CLAP_PORT_STEREO
                             : self.NumOutputChannels() == 1 ? CLAP_PORT_MONO

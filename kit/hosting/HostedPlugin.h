@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -45,6 +46,14 @@ struct ProcessSetup {
   double sampleRate = 48000.0;
   int maxBlockSize = 512;
   bool doublePrecision = false;
+};
+
+// The timeline as the host tells it to the plug-in for one block.
+struct TransportState {
+  bool playing = true;
+  int64_t position = 0;  // timeline position of the block's first frame, in samples
+  double tempo = 120.0;
+  int numerator = 4, denominator = 4;
 };
 
 // What the plug-in told the host: edit gestures, restart requests, log lines and broken host rules.
@@ -95,7 +104,11 @@ public:
   // Throws HostError for a file of another plug-in, a damaged file, or a state the plug-in refuses.
   void LoadState(const std::vector<uint8_t>& state);
 
-  virtual void SetTrackName(const std::string& name) = 0;
+  // The track the instance sits on, told through CLAP track-info or the VST3 channel context. Colour: 0xRRGGBB.
+  void SetTrackName(const std::string& name) { SetTrackInfo(name, mTrackColour); }
+  void SetTrackInfo(const std::string& name, std::optional<uint32_t> colour);
+  const std::string& TrackName() const { return mTrackName; }
+  const std::optional<uint32_t>& TrackColour() const { return mTrackColour; }
 
   void RunDueTimers();   // and requests the plug-in queued for the main thread
   void FireAllTimers();  // every registered timer once
@@ -106,24 +119,40 @@ public:
   bool IsMainThread() const { return std::this_thread::get_id() == mMainThread; }
   bool IsAudioThread() const { return std::this_thread::get_id() == mAudioThread.load(); }
 
-protected:
-  explicit HostedPlugin(PluginInfo info);
-
-  // Audio-thread view of one block. Changes carry frames relative to the block start, sorted.
+  // ---- Driving the instance block by block from an owner's audio thread (a session, a plug-in hosting others).
+  // A change in the format's own units; frames relative to the block start, sorted.
   struct NativeChange {
     int64_t frame;
     int index;
-    double value;  // in the format's own units
+    double value;
   };
   struct Block {
-    float** in32;
+    float** in32;  // the main buses, in the precision of the activation
     float** out32;
     double** in64;
     double** out64;
     int frames;
-    int64_t position;  // of the block's first frame since the render started
+    int64_t position;  // of the block's first frame since processing started (steady time)
     std::span<const NativeChange> changes;
+    const TransportState* transport = nullptr;  // nullptr: playing from `position` at 120 BPM
   };
+  // Main thread: checks the changes and turns them into the format's units, sorted by frame (absolute frames).
+  std::vector<NativeChange> PrepareChanges(std::vector<ParamChange> changes);
+  // Main thread, before BeginStream: edits the plug-in made through the host, for the first block at frame 0.
+  std::vector<ParamChange> TakePendingEdits() { return TakeEditsForProcessor(); }
+  // Audio thread: claims the calling thread as the audio thread and starts processing; throws HostError.
+  void BeginStream();
+  void StreamBlock(const Block& block) { ProcessBlock(block); }  // throws HostError
+  void EndStream();
+  // Main thread, between blocks while the owner's audio thread waits: timers due by now (rendered or wall time),
+  // callbacks and descriptors, and what the processor reported. Restarts wait until processing has ended.
+  void ServeBetweenBlocks();
+  // Main thread, once processing has ended: everything ServeBetweenBlocks left, restarts included.
+  void ServeAfterStream() { HandleRequests(false); }
+  TimerQueue& Timers() { return mTimers; }
+
+protected:
+  explicit HostedPlugin(PluginInfo info);
 
   virtual double ToNative(const ParamChange& change) = 0;
   virtual void DoActivate(const ProcessSetup& setup) = 0;
@@ -138,8 +167,11 @@ protected:
   virtual void DoLoadState(const std::vector<std::vector<uint8_t>>& parts) = 0;
   // Edits the plug-in made through the host since the last render, to send to its processing side at frame 0.
   virtual std::vector<ParamChange> TakeEditsForProcessor() { return {}; }
+  virtual void DoSetTrackInfo() = 0;  // TrackName() and TrackColour() changed
   // Main thread: act on what the plug-in asked for (restart, callbacks). `processing`: a render is running.
   virtual void HandleRequests(bool processing) = 0;
+  // Main thread while processing is started but the audio thread waits: callbacks and what the processor reported.
+  virtual void HandlePausedRequests() { HandleRequests(true); }
 
   // Runs `job` on a fresh audio thread while this thread serves timers and requests; rethrows its HostError.
   void RunOnAudioThread(const std::function<void()>& job);
@@ -153,9 +185,9 @@ protected:
   HostRecord mRecord;  // guarded by mRecordLock
 
 private:
-  std::vector<NativeChange> Convert(std::vector<ParamChange> changes);
-
   PluginInfo mInfo;
+  std::string mTrackName;
+  std::optional<uint32_t> mTrackColour;
   std::thread::id mMainThread;
   std::atomic<std::thread::id> mAudioThread{};
   ProcessSetup mSetup;

@@ -26,7 +26,6 @@ public:
   int NumInputChannels() const override { return mInChannels; }
   int NumOutputChannels() const override { return mOutChannels; }
   std::vector<ParamInfo> Params() override;
-  void SetTrackName(const std::string& name) override;
 
 private:
   double ToNative(const ParamChange& change) override;
@@ -41,6 +40,9 @@ private:
   std::vector<std::vector<uint8_t>> DoSaveState() override;
   void DoLoadState(const std::vector<std::vector<uint8_t>>& parts) override;
   void HandleRequests(bool processing) override;
+  void HandlePausedRequests() override;
+  void DoSetTrackInfo() override;
+  void SendPendingToController();
   std::vector<ParamChange> TakeEditsForProcessor() override;
 
   // HostSide
@@ -53,7 +55,8 @@ private:
   void Create(const Vst3Module::AudioClass& audioClass);
   void SetUpBuses();
   void SyncControllerFromComponent();
-  void Process(int frames, int64_t position, float** in32, float** out32, double** in64, double** out64);
+  void Process(int frames, int64_t position, const TransportState& transport, float** in32, float** out32,
+               double** in64, double** out64);
   void Shutdown();
 
   std::shared_ptr<Vst3Module> mModule;

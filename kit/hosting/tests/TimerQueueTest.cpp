@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kvhost/TimerQueue.h"
+#include "kit/hosting/TimerQueue.h"
 
 namespace {
 
@@ -30,3 +30,26 @@ TEST(TimerQueue, CallbacksMayRemoveAndAddTimersWhileTheyRun)
 }
 
 }  // namespace
+
+TEST(TimerQueue, RenderedTimeFiresEveryPeriodThatPassed)
+{
+  using std::chrono::milliseconds;
+  TimerQueue q;
+  int ticks = 0, slow = 0;
+  q.Add(33, [&] { ++ticks; });
+  q.FollowRenderedTime(milliseconds(1000));  // periods start again from here
+  q.Add(100, [&] { ++slow; });
+  struct Step {
+    int toMs, ticks, slow;
+  };
+  // 32 ms: nothing; 33: one tick; a long block of 100 ms fires the three ticks it held; going back does nothing.
+  const Step steps[] = {{1032, 0, 0}, {1033, 1, 0}, {1133, 4, 1}, {1100, 4, 1}, {1166, 5, 1}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.toMs);
+    q.AdvanceTo(milliseconds(s.toMs));
+    EXPECT_EQ(ticks, s.ticks);
+    EXPECT_EQ(slow, s.slow);
+  }
+  q.RunDue();  // rendered time stands still between blocks
+  EXPECT_EQ(ticks, 5);
+}

@@ -61,7 +61,7 @@ void HostedPlugin::WhileActive(const std::function<void()>& job)
   Deactivate();
 }
 
-std::vector<HostedPlugin::NativeChange> HostedPlugin::Convert(std::vector<ParamChange> changes)
+std::vector<HostedPlugin::NativeChange> HostedPlugin::PrepareChanges(std::vector<ParamChange> changes)
 {
   const int numParams = changes.empty() ? 0 : int(Params().size());
   std::stable_sort(changes.begin(), changes.end(), [](const ParamChange& a, const ParamChange& b) { return a.frame < b.frame; });
@@ -85,7 +85,7 @@ AudioBuffer HostedPlugin::Render(const AudioBuffer& input, std::vector<ParamChan
       throw HostError("parameter change at frame " + std::to_string(c.frame) + " lies outside the signal (0.." +
                       std::to_string(frames - 1) + ")");
   for (ParamChange& edit : TakeEditsForProcessor()) changes.insert(changes.begin(), edit);
-  std::vector<NativeChange> native = Convert(std::move(changes));
+  std::vector<NativeChange> native = PrepareChanges(std::move(changes));
   const int blockSize = mSetup.maxBlockSize;
   // Sorted by absolute frame, so each block's changes are one run; the plug-in sees frames within the block.
   std::vector<int64_t> blockStart;
@@ -154,7 +154,7 @@ AudioBuffer HostedPlugin::Render(const AudioBuffer& input, std::vector<ParamChan
 void HostedPlugin::ApplyChanges(const std::vector<ParamChange>& changes)
 {
   if (changes.empty()) return;
-  std::vector<NativeChange> native = Convert(changes);
+  std::vector<NativeChange> native = PrepareChanges(changes);
   for (NativeChange& c : native) c.frame = 0;
   DeliverNow(native);
 }
@@ -186,6 +186,36 @@ void HostedPlugin::LoadState(const std::vector<uint8_t>& state)
                     ", not to " + mInfo.name + " (" + FormatName(mInfo.format) + " " + mInfo.id + ")");
   DoLoadState(file.parts);
   HandleRequests(false);
+}
+
+void HostedPlugin::SetTrackInfo(const std::string& name, std::optional<uint32_t> colour)
+{
+  mTrackName = name;
+  mTrackColour = colour;
+  DoSetTrackInfo();
+}
+
+void HostedPlugin::BeginStream()
+{
+  mAudioThread = std::this_thread::get_id();
+  try {
+    StartProcessing();
+  } catch (...) {
+    mAudioThread = std::thread::id();
+    throw;
+  }
+}
+
+void HostedPlugin::EndStream()
+{
+  StopProcessing();
+  mAudioThread = std::thread::id();
+}
+
+void HostedPlugin::ServeBetweenBlocks()
+{
+  mTimers.RunDue();
+  HandlePausedRequests();
 }
 
 void HostedPlugin::RunDueTimers()

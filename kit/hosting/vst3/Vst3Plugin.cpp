@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kMaxEvents = 1024;
 constexpr int kMaxOutputPoints = 64;
-constexpr double kTempo = 120.0;
 
 std::string Text128(const String128 text) { return iplug::Utf16FieldToUtf8(text, 128); }
 
@@ -180,14 +179,16 @@ double Vst3Plugin::ToNative(const ParamChange& change)
   return std::clamp(normalized, 0.0, 1.0);
 }
 
-void Vst3Plugin::SetTrackName(const std::string& name)
+void Vst3Plugin::DoSetTrackInfo()
 {
+  const std::string& name = TrackName();
   auto listener = Query<ChannelContext::IInfoListener>(mController.get(), ChannelContext::IInfoListener_iid);
   if (!listener) return;
   auto list = MakeCom<AttributeList>();
   const std::u16string text = iplug::Utf8ToUtf16(name);
   list->setString(ChannelContext::kChannelNameKey, reinterpret_cast<const TChar*>(text.c_str()));
   list->setInt(ChannelContext::kChannelNameLengthKey, int64(text.size()));
+  if (const auto rgb = TrackColour()) list->setInt(ChannelContext::kChannelColorKey, int64(0xFF000000u | *rgb));
   listener->setChannelContextInfos(list.get());
 }
 
@@ -237,7 +238,8 @@ void Vst3Plugin::StartProcessing() { mProcessor->setProcessing(true); }
 
 void Vst3Plugin::StopProcessing() { mProcessor->setProcessing(false); }
 
-void Vst3Plugin::Process(int frames, int64_t position, float** in32, float** out32, double** in64, double** out64)
+void Vst3Plugin::Process(int frames, int64_t position, const TransportState& transport, float** in32, float** out32,
+                         double** in64, double** out64)
 {
   const bool wide = Setup().doublePrecision;
   if (!mInBuses.empty()) {
@@ -254,15 +256,16 @@ void Vst3Plugin::Process(int frames, int64_t position, float** in32, float** out
   }
   for (auto& spare : mSpare) std::fill(spare.begin(), spare.end(), 0.0);  // a plug-in may have written into them
 
-  mTransport.state = ProcessContext::kPlaying | ProcessContext::kTempoValid | ProcessContext::kTimeSigValid |
-                     ProcessContext::kProjectTimeMusicValid | ProcessContext::kContTimeValid;
+  mTransport.state = (transport.playing ? uint32(ProcessContext::kPlaying) : 0u) | ProcessContext::kTempoValid |
+                     ProcessContext::kTimeSigValid | ProcessContext::kProjectTimeMusicValid |
+                     ProcessContext::kContTimeValid;
   mTransport.sampleRate = Setup().sampleRate;
-  mTransport.projectTimeSamples = position;
+  mTransport.projectTimeSamples = transport.position;
   mTransport.continousTimeSamples = position;
-  mTransport.tempo = kTempo;
-  mTransport.projectTimeMusic = double(position) / Setup().sampleRate * kTempo / 60.0;
-  mTransport.timeSigNumerator = 4;
-  mTransport.timeSigDenominator = 4;
+  mTransport.tempo = transport.tempo;
+  mTransport.projectTimeMusic = double(transport.position) / Setup().sampleRate * transport.tempo / 60.0;
+  mTransport.timeSigNumerator = transport.numerator;
+  mTransport.timeSigDenominator = transport.denominator;
 
   mOutChanges->Clear();
   mInEvents->Clear();
@@ -303,7 +306,8 @@ void Vst3Plugin::ProcessBlock(const Block& block)
       queue->addPoint(int32(c.frame), c.value, pointIndex);
     mControllerPending[size_t(c.index)] = c.value;
   }
-  Process(block.frames, block.position, block.in32, block.out32, block.in64, block.out64);
+  const TransportState transport = block.transport ? *block.transport : TransportState{true, block.position};
+  Process(block.frames, block.position, transport, block.in32, block.out32, block.in64, block.out64);
 }
 
 void Vst3Plugin::DeliverNow(std::span<const NativeChange> changes)
@@ -319,7 +323,7 @@ void Vst3Plugin::DeliverNow(std::span<const NativeChange> changes)
         mControllerPending[size_t(c.index)] = c.value;
       }
       try {
-        Process(0, 0, nullptr, nullptr, nullptr, nullptr);  // a parameter flush: no audio
+        Process(0, 0, TransportState{}, nullptr, nullptr, nullptr, nullptr);  // a parameter flush: no audio
       } catch (...) {
         StopProcessing();
         throw;
@@ -354,15 +358,26 @@ void Vst3Plugin::DoLoadState(const std::vector<std::vector<uint8_t>>& parts)
   }
 }
 
-void Vst3Plugin::HandleRequests(bool processing)
+void Vst3Plugin::HandlePausedRequests()
 {
   mContext->PollEventHandlers();
-  if (processing) return;
+  SendPendingToController();
+}
+
+void Vst3Plugin::SendPendingToController()
+{
   for (size_t i = 0; i < mControllerPending.size(); ++i) {
     if (std::isnan(mControllerPending[i])) continue;
     mController->setParamNormalized(mParamIds[i], mControllerPending[i]);
     mControllerPending[i] = std::numeric_limits<double>::quiet_NaN();
   }
+}
+
+void Vst3Plugin::HandleRequests(bool processing)
+{
+  mContext->PollEventHandlers();
+  if (processing) return;
+  SendPendingToController();
   const int32 flags = mPendingRestart.exchange(0);
   if (flags & (kLatencyChanged | kIoChanged | kReloadComponent)) {
     // Latency and buses are read again while the component is off.

@@ -30,7 +30,6 @@ public:
   int NumInputChannels() const override { return mInChannels.empty() ? 0 : mInChannels[0]; }
   int NumOutputChannels() const override { return mOutChannels.empty() ? 0 : mOutChannels[0]; }
   std::vector<ParamInfo> Params() override;
-  void SetTrackName(const std::string& name) override;
 
 private:
   struct ParamSlot {
@@ -52,6 +51,9 @@ private:
   std::vector<std::vector<uint8_t>> DoSaveState() override;
   void DoLoadState(const std::vector<std::vector<uint8_t>>& parts) override;
   void HandleRequests(bool processing) override;
+  void HandlePausedRequests() override;
+  void DoSetTrackInfo() override;
+  void MoveEditsToRecord();
 
   void ReadPorts();
   void ReadParams();
@@ -82,7 +84,6 @@ private:
   std::vector<int> mInChannels, mOutChannels;  // per audio port
   std::vector<uint32_t> mInPortFlags, mOutPortFlags;
   std::vector<ParamSlot> mParamSlots;
-  std::string mTrackName;
   bool mInActivate = false;
 
   std::atomic<bool> mRestartRequested{false}, mCallbackRequested{false}, mFlushRequested{false};
