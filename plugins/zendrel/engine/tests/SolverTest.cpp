@@ -1,6 +1,7 @@
 // The alignment solver on analyses of synthetic tracks: groups, references, delays, polarities and stereo pairs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -120,6 +121,33 @@ TEST_F(Solver, OverheadIsTheReferenceAndStereoPairsShareOneCorrection)
   EXPECT_NEAR(forced[0].relativeDelay, -4.0f, 0.1f);
   info.forcedReference = 9;
   EXPECT_EQ(SolveAlignment(analysis, SolverSettings::Final(), info)[3].isReference, false);
+}
+
+// A close kick microphone heard by an overhead 96 samples later under a wash of cymbals.
+TEST_F(Solver, CloseKickPlacedAgainstAnOverheadByItsTransients)
+{
+  const int length = int(kRate * 8);
+  std::vector<float> kick(size_t(length), 0.0f);
+  std::mt19937 rng(21);
+  std::normal_distribution<float> dist(0.0f, 1.0f);
+  for (int hit = 2000; hit + 4000 < length; hit += 6000)
+    for (int k = 0; k < 3000; ++k) kick[size_t(hit + k)] = dist(rng) * std::exp(-k / 400.0f);
+  std::vector<float> overhead = Shifted(kick, 96, 0.5f);
+  const std::vector<float> cymbals = Noise(length, 5);
+  for (size_t i = 0; i < overhead.size(); ++i) overhead[i] += 0.4f * cymbals[i];
+
+  Analyse(analysis, {kick, overhead});
+  SolverTrackInfo info;
+  info.micRole = {1, 2};
+  info.drumPart = {1, 0};
+  EXPECT_TRUE(analysis.EvaluatePair(0, 1, 20.0, info.micRole, false).transientEstimate);
+  const auto r = SolveAlignment(analysis, SolverSettings::Final(), info);
+  ASSERT_EQ(r[0].groupIndex, 0);
+  EXPECT_TRUE(r[1].isReference);
+  EXPECT_NEAR(r[0].relativeDelay, -96.0f, 0.5f);
+  EXPECT_NEAR(r[0].settings.delaySamples, 96.0f, 0.5f);
+  EXPECT_FALSE(r[0].settings.invertPolarity);
+  EXPECT_TRUE(r[0].settings.enabled);
 }
 
 TEST(SolverMirror, SwapsTheSides)

@@ -1,0 +1,172 @@
+// Zendrel.vst3 and Zendrel.clap loaded through kvhost: identity, parameters, the state chunk inside each format's
+// frame, a learned correction applied to an impulse, and the hub shared by the instances of one file only.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kvhost/HostError.h"
+#include "kvhost/PluginLoader.h"
+#include "kvhost/StateFile.h"
+#include "kvhost/TestSignal.h"
+
+namespace {
+
+using namespace kvhost;
+
+struct Format {
+  const char* name;
+  const char* path;
+};
+const Format kVst3{"VST3", KV_ZENDREL_VST3};
+const Format kClap{"CLAP", KV_ZENDREL_CLAP};
+void PrintTo(const Format& format, std::ostream* os) { *os << format.name; }
+
+constexpr int kFrameHeader = 16;  // tag, format word and 64-bit size before the chunk
+
+std::vector<uint8_t> Chunk(const std::vector<double>& params, const std::string& text, const std::string& ui)
+{
+  std::vector<uint8_t> c;
+  auto put = [&](const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    c.insert(c.end(), b, b + n);
+  };
+  for (double p : params) put(&p, 8);
+  for (const std::string& s : {text, ui}) {
+    const int32_t n = int32_t(s.size());
+    put(&n, 4);
+    put(s.data(), s.size());
+  }
+  return c;
+}
+
+const std::vector<uint8_t> kDefaultChunk =
+    Chunk({1, 1, 0, 0}, "zd 1\nlearned 0 0 0 0 0\ninfo 0 -1 0 0 0 0 0 0 0 0 0\nrate 0\n", "ui 1.300 0");
+
+// The plug-in's chunk inside the first blob of a saved state.
+std::vector<uint8_t> ChunkOf(const std::vector<uint8_t>& saved)
+{
+  const std::vector<uint8_t> blob = DecodeStateFile(saved).parts.at(0);
+  if (blob.size() < size_t(kFrameHeader)) return {};
+  uint64_t size = 0;
+  std::memcpy(&size, blob.data() + 8, 8);
+  if (size != blob.size() - kFrameHeader) return {};
+  return {blob.begin() + kFrameHeader, blob.end()};
+}
+
+// A saved state of this plug-in with its chunk replaced (in the VST3 controller's copy too: the one object that
+// plays both roles reads whichever arrives last).
+std::vector<uint8_t> WithChunk(const std::vector<uint8_t>& saved, const std::vector<uint8_t>& chunk)
+{
+  StateFile file = DecodeStateFile(saved);
+  for (std::vector<uint8_t>& blob : file.parts) {
+    if (blob.size() < size_t(kFrameHeader)) continue;
+    blob.resize(kFrameHeader);
+    const uint64_t size = chunk.size();
+    std::memcpy(blob.data() + 8, &size, 8);
+    blob.insert(blob.end(), chunk.begin(), chunk.end());
+  }
+  return EncodeStateFile(file);
+}
+
+std::string EditorLine(const std::vector<uint8_t>& chunk)
+{
+  int32_t t = 0;
+  std::memcpy(&t, chunk.data() + 32, 4);
+  int32_t u = 0;
+  std::memcpy(&u, chunk.data() + 36 + t, 4);
+  return std::string(chunk.begin() + 40 + t, chunk.begin() + 40 + t + u);
+}
+
+const std::vector<uint8_t> kLearned24Inverted = Chunk({1, 1, 0, 0}, "zd 1\nlearned 1 0 1 24 0\nrate 48000\n", "ui 1.300 0");
+
+class ZendrelFormats : public ::testing::TestWithParam<Format> {};
+
+TEST_P(ZendrelFormats, IdentityParametersAndDefaultChunk)
+{
+  auto plugin = LoadPlugin(GetParam().path);
+  EXPECT_EQ(plugin->Info().name, "KV Zendrel");
+  EXPECT_EQ(plugin->Info().vendor, "Kelvara Audio");
+  EXPECT_EQ(plugin->Info().version, "1.0.3");
+  EXPECT_EQ(plugin->NumInputChannels(), 2);
+  EXPECT_EQ(plugin->NumOutputChannels(), 2);
+  const std::vector<ParamInfo> params = plugin->Params();
+  ASSERT_EQ(params.size(), 4u);
+  const char* names[] = {"Align", "Spectral", "Polarity Flip", "Delay Trim"};
+  const double defaults[] = {1, 1, 0, 0};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(params[i].name, names[i]);
+    EXPECT_DOUBLE_EQ(params[i].value, defaults[i]);
+  }
+  EXPECT_EQ(params[0].stepCount, 1);
+  EXPECT_DOUBLE_EQ(params[3].minValue, 0.0);
+  EXPECT_DOUBLE_EQ(params[3].maxValue, 5.0);
+  plugin->Activate({48000.0, 512, false});
+  EXPECT_EQ(plugin->Latency(), 0);
+  EXPECT_EQ(ChunkOf(plugin->SaveState()), kDefaultChunk);
+}
+
+TEST_P(ZendrelFormats, LearnedDelayMovesAndInvertsAnImpulse)
+{
+  auto plugin = LoadPlugin(GetParam().path);
+  plugin->LoadState(WithChunk(plugin->SaveState(), kLearned24Inverted));
+  plugin->Activate({48000.0, 512, false});
+  AudioBuffer in(2, 24000, 48000.0);
+  const int64_t at = 12000;  // well after the 50 ms crossfade
+  for (auto& c : in.channels) c[size_t(at)] = 1.0f;
+  const AudioBuffer out = plugin->Render(in, {});
+  for (const auto& c : out.channels)
+    for (int64_t i = 4800; i < 24000; ++i) ASSERT_NEAR(c[size_t(i)], i == at + 24 ? -1.0f : 0.0f, 1e-6f) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, ZendrelFormats, ::testing::Values(kVst3, kClap));
+
+TEST(ZendrelFormatsCompared, LearnedCorrectionAlikeInBothFormats)
+{
+  const AudioBuffer in = MakeSignal(ParseSignalSpec("noise:-12"), 2, 48000, 48000.0);
+  std::vector<AudioBuffer> outs;
+  for (const Format& f : {kVst3, kClap}) {
+    auto plugin = LoadPlugin(f.path);
+    plugin->LoadState(WithChunk(plugin->SaveState(), kLearned24Inverted));
+    plugin->Activate({48000.0, 512, false});
+    outs.push_back(plugin->Render(in, {}));
+  }
+  EXPECT_EQ(LargestDifference(outs[0], outs[1]).largest, 0.0);
+}
+
+// The hub belongs to the plug-in file: the instances of one file share its display unit, the other format's do not.
+TEST(ZendrelFormatsCompared, OneHubPerFile)
+{
+  auto a = LoadPlugin(KV_ZENDREL_VST3);
+  auto b = LoadPlugin(KV_ZENDREL_VST3);
+  auto c = LoadPlugin(KV_ZENDREL_CLAP);
+  c->LoadState(WithChunk(c->SaveState(), kDefaultChunk));
+  std::vector<uint8_t> unit = kDefaultChunk;
+  unit[unit.size() - 1] = '1';  // "ui 1.300 1"
+  a->LoadState(WithChunk(a->SaveState(), unit));
+  EXPECT_EQ(EditorLine(ChunkOf(b->SaveState())), "ui 1.300 1");
+  EXPECT_EQ(EditorLine(ChunkOf(c->SaveState())), "ui 1.300 0");
+  a->LoadState(WithChunk(a->SaveState(), kDefaultChunk));
+  EXPECT_EQ(EditorLine(ChunkOf(b->SaveState())), "ui 1.300 0");
+}
+
+TEST_P(ZendrelFormats, SixtyFifthInstancePassesAudioUnchanged)
+{
+  std::vector<std::unique_ptr<HostedPlugin>> many;
+  for (int i = 0; i < 65; ++i) many.push_back(LoadPlugin(GetParam().path));
+  HostedPlugin& last = *many.back();
+  last.LoadState(WithChunk(last.SaveState(), kLearned24Inverted));
+  last.Activate({48000.0, 512, false});
+  const AudioBuffer in = MakeSignal(ParseSignalSpec("noise:-12"), 2, 24000, 48000.0);
+  EXPECT_EQ(LargestDifference(last.Render(in, {}), in).largest, 0.0);
+  // One of the 64 with a slot applies the same state.
+  HostedPlugin& first = *many.front();
+  first.LoadState(WithChunk(first.SaveState(), kLearned24Inverted));
+  first.Activate({48000.0, 512, false});
+  EXPECT_GT(LargestDifference(first.Render(in, {}), in).largest, 0.01);
+}
+
+}  // namespace
