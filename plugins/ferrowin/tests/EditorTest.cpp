@@ -249,6 +249,38 @@ TEST_F(Editor, ChainButtonFlipsOnPressAndShowsItsColours)
                           editor->Pixels());
 }
 
+// The lit knob's glow (radius 27 around its centre at 193, 185) is round and reaches past the switch's bounds
+// (142, 164)-(214, 206): above and to the right of them it tints the panel, beyond its radius nothing does.
+TEST_F(Editor, MatchGlowReachesPastTheSwitchAndIsRound)
+{
+  plug.GetParam(KVFerrowin::kMode)->Set(1.0);
+  plug.UpdatePages();
+  G().OnMouseOut();
+  auto greenAt = [&](bool match, int x, int y) {
+    plug.GetParam(KVFerrowin::kMatch)->Set(match ? 1.0 : 0.0);
+    G().SetAllControlsDirty();
+    EXPECT_TRUE(editor->Render());
+    return int(editor->PixelAt(x, y)[1]);
+  };
+  struct Probe {
+    const char* where;
+    int x, y;
+    bool tinted;
+  };
+  const Probe probes[] = {
+      {"above the bounds", 193, 162, true},
+      {"right of the bounds", 216, 185, true},
+      {"corner of the glow's square", 218, 160, false},
+  };
+  for (const Probe& p : probes) {
+    const int lit = greenAt(true, p.x, p.y), dark = greenAt(false, p.x, p.y);
+    if (p.tinted)
+      EXPECT_GE(lit - dark, 6) << p.where;
+    else
+      EXPECT_LE(std::abs(lit - dark), 1) << p.where;
+  }
+}
+
 // The etched line above the footer is one dark and one light pixel row, not a smear over both.
 TEST_F(Editor, EtchedLineKeepsItsTwoPixelRows)
 {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "EngineHarness.h"
 
@@ -262,6 +263,38 @@ TEST(LinkChainOff, OutputMovesToTheSenderWithin20MsAndBackAtOnce)
   pair.Run(l, r, 0.01, 480, chain);
   EXPECT_EQ(pair.receiver.client.chainOffMix, 0.0);
   EXPECT_NEAR(pair.receiver.out[0][0], -0.5 * pair.sender.out[0][0], 1e-12);
+}
+
+// The ring is written by whatever process holds the channel: a crashed or foreign writer's garbage never reaches
+// the receiver's output, and the sender's good samples around it still do.
+TEST(LinkChainOff, BadSamplesInTheSendersRingAreNotPassedOn)
+{
+  const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 5000.f};
+  LinkPair pair;
+  pair.receiver.params.match = false;
+  pair.receiver.params.linkChannel = 1;
+  pair.receiver.params.chainOff = true;
+  const std::vector<double> l = Noise(48000, 0.4, 1), r = Noise(48000, 0.4, 2);
+  pair.Run(l, r, 0.1, 480, kPass);
+  ASSERT_DOUBLE_EQ(pair.receiver.client.chainOffMix, 1.0);
+
+  // After each sender block, every other sample it wrote becomes garbage.
+  LinkAudio& audio = pair.block->audio[0];
+  const auto corrupt = [&](const std::vector<double>& out, int k, int c) {
+    const int64_t w = audio.writePosition;
+    if (k % 2 == 0) audio.samples[size_t(c) * kRingSize + size_t((w - 480 + k) & (kRingSize - 1))] = bad[(k / 2) % 6];
+    return out[size_t(k)];
+  };
+  pair.Run(l, r, 0.05, 480, corrupt);
+  ASSERT_TRUE(pair.receiver.last.audioLinked);
+  for (int c = 0; c < 2; ++c)
+    for (int k = 0; k < 480; ++k) {
+      const double y = pair.receiver.out[c][size_t(k)];
+      ASSERT_TRUE(std::isfinite(y) && std::abs(y) <= 1.0) << "channel " << c << " sample " << k << ": " << y;
+      const double source = (c == 0 ? l : r)[pair.position - 480 + size_t(k)];
+      EXPECT_NEAR(y, k % 2 == 0 ? 0.0 : source, 1e-6) << "channel " << c << " sample " << k;
+    }
 }
 
 TEST(LinkChainOff, MonoOutputReadsOnlySenderChannelZero)
