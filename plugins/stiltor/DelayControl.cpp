@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "DelayRange.h"
 #include "EditorStyle.h"
 #include "kit/core/IParam.h"
 #include "kit/graphics/IGraphics.h"
+#include "shared/ui/CNumbers.h"
 #include "shared/ui/DrawingHelpers.h"
 
 namespace kelvara {
@@ -23,12 +23,8 @@ constexpr double kSampleStep = 10.0;
 // Larger typed values only need to stay finite on their way to the clamp.
 constexpr double kTypedLimit = 1e12;
 
-std::string Format(const char* format, double value)
-{
-  char text[64];
-  std::snprintf(text, sizeof(text), format, value);
-  return text;
-}
+// With the C rules: a host's decimal comma must not reach the texts.
+std::string Format(const char* format, double value) { return kelvara::ui::FormatC(format, value); }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 

@@ -1,7 +1,6 @@
 #include "StiltorEditor.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "BackgroundControl.h"
 #include "DelayControl.h"
@@ -12,6 +11,7 @@
 #include "Stiltor.h"
 #include "ToggleControls.h"
 #include "kit/graphics/IGraphics.h"
+#include "shared/ui/CNumbers.h"
 #include "shared/ui/DrawingHelpers.h"
 
 namespace kelvara {
@@ -57,10 +57,7 @@ const char* DelayLabel(int linkMode, bool right)
 
 std::string FooterText(double sampleRate)
 {
-  char text[96];
-  std::snprintf(text, sizeof(text), "%.1f kHz  |  LATENCY %d SMP", sampleRate / 1000.0,
-                LatencyForSampleRate(sampleRate));
-  return text;
+  return kelvara::ui::FormatC("%.1f kHz  |  LATENCY %d SMP", sampleRate / 1000.0, LatencyForSampleRate(sampleRate));
 }
 
 void DrawBackground(NVGcontext* vg, double sampleRate, bool bypassed)
