@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <random>
 #include <thread>
 
 #include "KVFerrowin.h"
+#include "NameToken.h"
+#include "kit/clap/ClapAbiExtras.h"
 #include "TestLinkName.h"
 #include "platform/SharedMemory.h"
 
@@ -93,6 +98,45 @@ TEST(KVFerrowinIdle, TrackNameBecomesTheToken)
   unnamed.plug.RunIdle();
   EXPECT_EQ(named.plug.GetNameToken(), 0xA8DF1CA38CA2FA04ull);
   EXPECT_EQ(unnamed.plug.GetNameToken(), 0u);
+}
+
+// A CLAP host is asked for the name itself, each time: a name that fills all 256 bytes without a terminating zero
+// counts whole, and a rename needs no notice from the host.
+TEST(KVFerrowinIdle, ClapHostIsAskedForTheWholeTrackName)
+{
+  struct Host : iplug::IHostBridge {
+    void BeginEdit(int) override {}
+    void PerformEdit(int, double) override {}
+    void EndEdit(int) override {}
+    void LatencyChanged() override {}
+    const void* GetClapHost() const override { return &host; }
+
+    std::string name;
+    clap_host_t host{};
+    const iplug::clapabi::HostTrackInfo trackInfo = {[](const clap_host_t* h, iplug::clapabi::TrackInfo* info) {
+      const std::string& name = static_cast<const Host*>(h->host_data)->name;
+      info->flags = iplug::clapabi::kTrackInfoHasName;
+      std::memcpy(info->name, name.data(), std::min(name.size(), sizeof info->name));
+      return true;
+    }};
+  } bridge;
+  bridge.host.host_data = &bridge;
+  bridge.host.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
+    return std::string(id) == iplug::clapabi::kExtTrackInfo ? &static_cast<const Host*>(h->host_data)->trackInfo
+                                                            : nullptr;
+  };
+
+  KVFerrowin plug{iplug::InstanceInfo{}};
+  plug.SetTrackInfo({"ignored by CLAP builds"});
+  plug.SetHostBridge(&bridge);
+  bridge.name = std::string(256, 'x');
+  plug.UpdateNameToken();
+  EXPECT_EQ(plug.HostTrackName().size(), 256u);
+  EXPECT_EQ(plug.GetNameToken(), NameToken(std::string(256, 'x')));
+  bridge.name = "Bass";
+  plug.UpdateNameToken();
+  EXPECT_EQ(plug.GetNameToken(), 0xA8DF1CA38CA2FA04ull);
+  plug.SetHostBridge(nullptr);
 }
 
 TEST(KVFerrowinDisplay, FixedReceiverShowsItsChannelWithoutSender)
