@@ -124,7 +124,30 @@ bool IPlugAPPHost::TryToChangeAudioDriverType()
   std::string error;
   mAudio = mSetup.devices->MakeAudio(mSettings.driverType, error);
   if (!mAudio) mLastError = error;
+  ReopenMidiForDriver();
   return mAudio != nullptr;
+}
+
+// MIDI runs on JACK with the JACK driver and on the ALSA sequencer otherwise: a change between the two makes the
+// MIDI objects again and selects the configured ports among the new ones.
+void IPlugAPPHost::ReopenMidiForDriver()
+{
+  if (!mMidiIn && !mMidiOut) return;
+  if ((mMidiDriverType == kDriverJack) == (mSettings.driverType == kDriverJack)) return;
+  if (mMidiIn) {
+    mMidiIn->CancelCallback();
+    mMidiIn->ClosePort();
+  }
+  if (mMidiOut) mMidiOut->ClosePort();
+  mMidiIn.reset();
+  mMidiOut.reset();
+  mMidiInOpen = mMidiOutOpen = false;
+  mMidiInputNames.clear();
+  mMidiOutputNames.clear();
+  InitMidi();
+  ProbeMidiDevices();
+  SelectMidiDevice(MidiDirection::Input, mSettings.midiInput);
+  SelectMidiDevice(MidiDirection::Output, mSettings.midiOutput);
 }
 
 void IPlugAPPHost::ProbeAudioDevices()
@@ -319,6 +342,7 @@ bool IPlugAPPHost::InitAudioMix(const AudioDeviceInfo& in, const AudioDeviceInfo
 bool IPlugAPPHost::InitMidi()
 {
   if (NoIO() || !mSetup.devices) return true;
+  mMidiDriverType = mSettings.driverType;
   std::string error;
   mMidiIn = mSetup.devices->MakeMidiInput(mSettings.driverType, "RtMidi Input Client", error);
   if (!mMidiIn) return false;

@@ -105,6 +105,7 @@ private:
                          unsigned bufferSize);
   bool InitAudioMix(const AudioDeviceInfo& in, const AudioDeviceInfo& out, unsigned sampleRate, unsigned bufferSize);
   bool Started();
+  void ReopenMidiForDriver();
 
   Setup mSetup;
   std::unique_ptr<Plugin> mPlug;
@@ -113,6 +114,7 @@ private:
   std::unique_ptr<MidiInput> mMidiIn;
   std::unique_ptr<MidiOutput> mMidiOut;
   bool mMidiInOpen = false, mMidiOutOpen = false;
+  unsigned mMidiDriverType = 0;  // the driver type the MIDI objects were made for
   std::string mSettingsPath;
   double mSampleRate = 44100.0;
   unsigned mBufferSize = 512;

@@ -68,7 +68,7 @@ MainWindow::MainWindow(IPlugAPPHost& host, GtkPrompts& prompts) : mHost(&host), 
   gtk_window_add_accel_group(GTK_WINDOW(mWindow), mAccel);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_container_add(GTK_CONTAINER(mWindow), box);
-  GtkWidget* bar = gtk_menu_bar_new();
+  GtkWidget* bar = mMenuBar = gtk_menu_bar_new();
   gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
 
   GtkWidget* file = AddMenu(bar, "_File");
@@ -124,6 +124,12 @@ void MainWindow::Show()
   const Config& c = plug.GetConfig();
   if (mEditor && c.hostResize && c.minWidth > 0 && c.minHeight > 0)
     gtk_widget_set_size_request(mArea, int(c.minWidth * scale), int(c.minHeight * scale));
+  if (mEditor && c.hostResize && c.maxWidth > 0 && c.maxHeight > 0) {
+    GdkGeometry limits{};
+    limits.max_width = int(c.maxWidth * scale);
+    limits.max_height = int(c.maxHeight * scale) + gtk_widget_get_allocated_height(mMenuBar);
+    gtk_window_set_geometry_hints(GTK_WINDOW(mWindow), nullptr, &limits, GDK_HINT_MAX_SIZE);
+  }
   mIdleTimer = g_timeout_add(33, &MainWindow::OnIdle, this);
   if (!mHost->ScreenshotPath().empty()) g_timeout_add(500, &MainWindow::OnScreenshotTimer, this);
 }

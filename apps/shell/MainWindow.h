@@ -50,6 +50,7 @@ private:
   IPlugAPPHost* mHost;
   GtkPrompts& mPrompts;
   GtkWidget* mWindow = nullptr;
+  GtkWidget* mMenuBar = nullptr;
   GtkWidget* mArea = nullptr;
   GtkAccelGroup* mAccel = nullptr;
   std::unique_ptr<window::X11PluginEditor> mEditor;

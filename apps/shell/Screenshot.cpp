@@ -7,7 +7,6 @@
 #include <stb_image_write.h>
 
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 namespace iplug {
@@ -66,16 +65,6 @@ bool SaveWindowPNG(unsigned long window, const std::string& path)
   if (!f) return false;
   const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
   return std::fclose(f) == 0 && written;
-}
-
-std::string ScreenshotFileName(const std::string& tempFolder, const std::string& displayName, long long unixTime)
-{
-  const std::time_t t = std::time_t(unixTime);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-  return tempFolder + "/" + displayName + "_screenshot_" + stamp + ".png";
 }
 
 }  // namespace iplug

@@ -219,6 +219,23 @@ TEST_F(HostTest, MidiDevicesByNameWithUnknownNamesResetToOff)
   EXPECT_EQ(factory.midiOut->sent[0], (std::vector<unsigned char>{0x90, 60, 100}));
 }
 
+TEST_F(HostTest, MidiMovesBetweenTheSequencerAndJackWithTheDriver)
+{
+  UseDevices(TwoCards());
+  factory.midiInPorts = {"Keys:0"};
+  WriteIni("[midi]\nindev=Keys:0\n");
+  IPlugAPPHost& host = Start(AppVariant::Analyser);
+  EXPECT_EQ(factory.midiTypes, (std::vector<unsigned>{0}));
+  EXPECT_TRUE(host.SetAudioDriverType(2));
+  EXPECT_EQ(factory.midiTypes.size(), 1u) << "PulseAudio keeps MIDI on the sequencer";
+  factory.midiInPorts = {"jack:midi"};
+  EXPECT_TRUE(host.SetAudioDriverType(1));
+  EXPECT_EQ(factory.midiTypes, (std::vector<unsigned>{0, 1}));
+  EXPECT_EQ(host.MidiInputNames(), (std::vector<std::string>{"off", "jack:midi"}));
+  EXPECT_EQ(host.mSettings.midiInput, "off") << "the sequencer's port is not on JACK";
+  ASSERT_TRUE(factory.midiIn->callback) << "the new input feeds the plug-in";
+}
+
 TEST_F(HostTest, WithoutMidiObjectsSelectionFailsAndNamesStay)
 {
   UseDevices(TwoCards());

@@ -134,8 +134,10 @@ public:
     madeTypes.push_back(driverType);
     return driver;
   }
-  std::unique_ptr<MidiInput> MakeMidiInput(unsigned, const std::string&, std::string& error) override
+  std::vector<unsigned> midiTypes;
+  std::unique_ptr<MidiInput> MakeMidiInput(unsigned driverType, const std::string&, std::string& error) override
   {
+    midiTypes.push_back(driverType);
     if (midiFails) {
       error = "no sequencer";
       return nullptr;

@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "CommandLine.h"
 #include "HostFixture.h"
+#include "ScreenshotName.h"
 
 namespace iplug::test {
 namespace {
@@ -30,6 +31,15 @@ TEST(CommandLineTest, ScreenshotAndNoIO)
     EXPECT_EQ(line.screenshotPath, c.screenshot);
     EXPECT_EQ(line.noIO, c.noIO);
   }
+}
+
+TEST(ScreenshotNameTest, TempFolderDisplayNameAndLocalTime)
+{
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(ScreenshotFileName("/tmp", "KV Duovex", 1795512615), "/tmp/KV Duovex_screenshot_20261124_093015.png");
+  unsetenv("TZ");
+  tzset();
 }
 
 TEST(SettingsFolderTest, AnalyserRoamsAndMixComparisonStaysLocal)
