@@ -266,8 +266,8 @@ TrackClassification ClassifyTrackName(const std::string& name)
     r.label = e.label;
     const std::string suffix = JoinOtherWords(words, *e.words);
     if (!suffix.empty()) {
-      r.key += " " + suffix;
-      r.label += " " + Upper(suffix);
+      r.key.append(1, ' ').append(suffix);
+      r.label.append(1, ' ').append(Upper(suffix));
     }
     return r;
   }

@@ -101,7 +101,9 @@ void Zendrel::DeclareParams()
 
 void Zendrel::TakeParam(int paramIdx)
 {
-  const double v = GetParam(paramIdx)->Value();
+  const iplug::IParam* param = GetParam(paramIdx);
+  if (!param) return;
+  const double v = param->Value();
   const bool on = v > 0.5;
   zendrel::TrackClient& c = trackClient;
   const bool hasSlot = zendrel::ValidSlot(c.slot);
@@ -174,7 +176,8 @@ void Zendrel::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int 
 void Zendrel::ServeCommand(std::atomic<int32_t>& command, int paramIdx)
 {
   const int32_t c = command.exchange(-1);
-  if (c < 0 || (GetParam(paramIdx)->Value() >= 0.5) == (c != 0)) return;
+  const iplug::IParam* param = GetParam(paramIdx);
+  if (c < 0 || !param || param->Bool() == (c != 0)) return;
   BeginInformHostOfParamChange(paramIdx);
   SetParameterValue(paramIdx, c != 0 ? 1.0 : 0.0);
   EndInformHostOfParamChange(paramIdx);
