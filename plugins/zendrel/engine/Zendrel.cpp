@@ -236,7 +236,8 @@ int Zendrel::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
         const auto scale = f.Number();
         const auto delays = f.Integer();
         if (scale && delays) trackClient.hub->delaysInSamples.exchange(*delays != 0);
-        if (scale && *scale >= kMinScale && *scale <= kMaxScale) {
+        // Compared as the float it becomes, so that a saved 0.800 reads back.
+        if (scale && float(*scale) >= kMinScale && float(*scale) <= kMaxScale) {
           uiScale = float(*scale);
           if (GetEditor()) EditorResize(int(std::lround(kBaseWidth * uiScale)), int(std::lround(kBaseHeight * uiScale)));
         }

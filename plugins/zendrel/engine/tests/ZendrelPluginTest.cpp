@@ -149,6 +149,7 @@ TEST_F(ZendrelTest, ChunkReadingRules)
       {"zd 2 reads like zd 1", "zd 2\nlearned 1 0 0 8 0\n", "ui 1.000 0", true, 8, 0, 1.0f, false},
       {"another word is ignored", "zz 1\nlearned 1 0 0 8 0\n", "ui 1.000 1", false, 0, 0, 1.3f, false},
       {"scale out of range keeps the scale, unit applies", kDefaultText, "ui 3.000 1", false, 0, 0, 1.3f, true},
+      {"smallest scale", kDefaultText, "ui 0.800 0", false, 0, 0, 0.8f, false},
       {"band count clamped", "zd 1\nlearned 1 1 0 4 99 100 1 200 2 300 3 400 4 500 5\n", "", true, 4, 4, 1.3f, false},
       {"negative band count", "zd 1\nlearned 1 1 0 4 -3\n", "", true, 4, 0, 1.3f, false},
       {"non-finite numbers are absent", "zd 1\nlearned 1 0 0 nan 1 inf 0.5\ninfo 1 0 2 0 inf -nan\nrate inf\n",
@@ -279,6 +280,10 @@ TEST_F(ZendrelTest, ChannelLayoutsAndTheSixtyFifthInstance)
   Zendrel& last = rig.Plug(64);
   EXPECT_EQ(last.Client().slot, -1);
   EXPECT_EQ(rig.Plug(63).Client().slot, 63);
+  // Without a slot an instance can neither capture nor start a session.
+  last.Client().PressAlign();
+  EXPECT_EQ(Hub(last).activeSessions.load(), 0);
+  EXPECT_EQ(last.Client().session, nullptr);
   ASSERT_TRUE(last.SetStateChunk(learned));
   ASSERT_TRUE(rig.Plug(1).SetStateChunk(learned));
   rig.Play();
