@@ -35,7 +35,7 @@ double largestOverChannels(std::uint32_t channels, Query query) {
 
 }  // namespace
 
-AnalysisOutcome analyze_file(const std::string& path) {
+AnalysisOutcome analyze_file(const std::string& path, std::stop_token stop) {
   std::string error;
   auto reader = MediaReader::open(path, error);
   if (!reader) return failure(error);
@@ -47,6 +47,7 @@ AnalysisOutcome analyze_file(const std::string& path) {
   LoudnessProbe probe;
 
   for (;;) {
+    if (stop.stop_requested()) return failure("Messung abgebrochen");
     const auto status = reader->next(error);
     if (status == MediaReader::Status::Error) return failure(error);
     if (status == MediaReader::Status::End) break;

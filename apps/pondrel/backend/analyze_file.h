@@ -4,6 +4,7 @@
 #include "report.h"
 
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace pondrel {
@@ -13,7 +14,8 @@ struct AnalysisOutcome {
   std::string error;                     // the German error text otherwise
 };
 
-// Touches no shared state: safe to run on any thread, several at a time.
-AnalysisOutcome analyze_file(const std::string& path);
+// Touches no shared state: safe to run on any thread, several at a time. Once `stop` is requested the
+// measurement ends after the block at hand with the error "Messung abgebrochen".
+AnalysisOutcome analyze_file(const std::string& path, std::stop_token stop = {});
 
 }  // namespace pondrel

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "analyze_file.h"
+#include "page_path.h"
 
 #include <exception>
 
@@ -39,25 +40,30 @@ CommandResult Commands::loadSettings() {
 
 CommandResult Commands::saveSettings(const nlohmann::json& args) {
   const auto* ui = argument(args, "ui");
-  if (ui == nullptr) return refusedArgument("save_settings", "ui");
+  // A value the file could not hold (or read back) is refused like a missing one.
+  if (ui == nullptr || !within_settings_limits(*ui)) return refusedArgument("save_settings", "ui");
   {
     const std::lock_guard lock(state_.mutex);
     state_.stored.ui = *ui;
+    state_.keepFile = false;  // the user's own choice replaces a refused file
   }
   save_settings_file(state_);
   return {true, "null"};
 }
 
 void Commands::analyze(const nlohmann::json& args, CommandReply reply) {
-  const auto* path = argument(args, "path");
-  if (path == nullptr || !path->is_string()) {
+  const auto* given = argument(args, "path");
+  const auto path = given != nullptr && given->is_string() ? path_from_page(given->get<std::string>())
+                                                                   : std::nullopt;
+  if (!path) {
     reply(refusedArgument("analyze", "path"));
     return;
   }
-  pool_.submit([path = path->get<std::string>(), reply = std::move(reply)] {
+  pool_.submit([path = *path, reply = std::move(reply)](std::stop_token stop) {
     CommandResult result;
     try {
-      const auto outcome = analyze_file(path);
+      const auto outcome = analyze_file(path, stop);
+      if (stop.stop_requested()) return;  // the program is ending: nobody waits for the answer
       result = outcome.report ? CommandResult{true, to_json(*outcome.report)} : CommandResult{false, outcome.error};
     } catch (const std::exception& fault) {
       result = {false, fault.what()};

@@ -24,7 +24,7 @@ public:
   Commands(settings::State& state, WorkerPool& pool) : state_(state), pool_(pool) {}
 
   // Dispatches by exact name. `reply` is called exactly once: before this returns for the settings commands
-  // and refusals, on a worker thread for analyze.
+  // and refusals, on a worker thread for analyze; an analysis that the pool abandons never replies.
   void invoke(const std::string& name, const nlohmann::json& args, CommandReply reply);
 
   CommandResult loadSettings();

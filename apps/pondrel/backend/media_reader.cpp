@@ -176,14 +176,26 @@ std::unique_ptr<MediaReader> MediaReader::open(const std::string& path, std::str
   static std::once_flag quiet;
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
   auto impl = std::make_unique<Impl>();
-  impl->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without blocking: a FIFO or a device named like an audio file would otherwise wait for a writer
+  // forever. Only regular files are read; blocking reads are restored for them.
+  impl->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (impl->fd < 0) {
     error = std::string("Datei kann nicht geöffnet werden: ") + std::strerror(errno);
     return nullptr;
   }
   struct stat info {};
-  if (::fstat(impl->fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    error = std::string("Datei kann nicht geöffnet werden: ") + std::strerror(EISDIR);
+  if (::fstat(impl->fd, &info) != 0) {
+    error = std::string("Datei kann nicht geöffnet werden: ") + std::strerror(errno);
+    return nullptr;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = std::string("Datei kann nicht geöffnet werden: ") +
+            (S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "keine gewöhnliche Datei");
+    return nullptr;
+  }
+  const int flags = ::fcntl(impl->fd, F_GETFL);
+  if (flags < 0 || ::fcntl(impl->fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    error = std::string("Datei kann nicht geöffnet werden: ") + std::strerror(errno);
     return nullptr;
   }
 

@@ -1,8 +1,10 @@
 #include "settings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -19,14 +21,22 @@ namespace {
 constexpr const char* kFileName = "settings.json";
 
 struct DuplicateMember {};
+struct TooDeep {};
 
-// nlohmann keeps the last of two equal keys; the file format calls that invalid.
+// nlohmann keeps the last of two equal keys; the file format calls that invalid. Nesting is refused while
+// parsing, before a deep value exists: printing and copying such a value would recurse once per level.
 nlohmann::json parseRejectingDuplicates(const std::string& text) {
   std::vector<std::set<std::string>> openObjects;
-  const nlohmann::json::parser_callback_t check = [&](int, nlohmann::json::parse_event_t event,
+  const nlohmann::json::parser_callback_t check = [&](int depth, nlohmann::json::parse_event_t event,
                                                       nlohmann::json& value) {
     switch (event) {
-      case nlohmann::json::parse_event_t::object_start: openObjects.emplace_back(); break;
+      case nlohmann::json::parse_event_t::array_start:
+        if (depth >= kMaxSettingsDepth) throw TooDeep{};
+        break;
+      case nlohmann::json::parse_event_t::object_start:
+        if (depth >= kMaxSettingsDepth) throw TooDeep{};
+        openObjects.emplace_back();
+        break;
       case nlohmann::json::parse_event_t::object_end: openObjects.pop_back(); break;
       case nlohmann::json::parse_event_t::key:
         if (!openObjects.back().insert(value.get<std::string>()).second) throw DuplicateMember{};
@@ -96,14 +106,30 @@ bool writeAll(int fd, const std::string& text) {
   return true;
 }
 
+// Nesting levels of a value; stops counting once past the limit, so a deep value costs no deep recursion.
+int depthOf(const nlohmann::json& value, int limit) {
+  if (!value.is_structured()) return 0;
+  int deepest = 0;
+  for (const auto& child : value) {
+    if (deepest >= limit) break;
+    deepest = std::max(deepest, depthOf(child, limit - 1));
+  }
+  return deepest + 1;
+}
+
 // Temporary file in the same folder, flushed to disk, then renamed over the old file: a crash or a full disk
-// leaves either the old or the new file, never a truncated one.
+// leaves either the old or the new file, never a truncated one. The new file gets the old one's permissions;
+// a first file gets what a plain create would give (0666 less the umask).
 void writeAtomically(const std::filesystem::path& dir, const std::string& text) {
-  std::string temporary = (dir / (std::string(".") + kFileName + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temporary.data());
+  const auto target = dir / kFileName;
+  const std::string temporary = (dir / (std::string(".") + kFileName + "." + std::to_string(::getpid()))).string();
+  ::unlink(temporary.c_str());  // left behind by an earlier process of the same number
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return;
-  const bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !ok || ::rename(temporary.c_str(), (dir / kFileName).c_str()) != 0) {
+  struct stat old {};
+  bool ok = ::stat(target.c_str(), &old) != 0 || ::fchmod(fd, old.st_mode & 07777) == 0;
+  ok = ok && writeAll(fd, text) && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !ok || ::rename(temporary.c_str(), target.c_str()) != 0) {
     ::unlink(temporary.c_str());
     return;
   }
@@ -114,9 +140,10 @@ void writeAtomically(const std::filesystem::path& dir, const std::string& text) 
   }
 }
 
-}  // namespace
-
-std::optional<StoredSettings> parse_settings(const std::string& text) {
+// The file's content, or none when it is invalid; `overLimit` tells a file refused for its size or nesting.
+std::optional<StoredSettings> parseWithinLimits(const std::string& text, bool& overLimit) {
+  overLimit = text.size() > kMaxSettingsBytes;
+  if (overLimit) return std::nullopt;
   nlohmann::json document;
   try {
     document = parseRejectingDuplicates(text);
@@ -124,15 +151,37 @@ std::optional<StoredSettings> parse_settings(const std::string& text) {
     return std::nullopt;
   } catch (const DuplicateMember&) {
     return std::nullopt;
+  } catch (const TooDeep&) {
+    overLimit = true;
+    return std::nullopt;
   }
   if (!document.is_object()) return std::nullopt;
-
   StoredSettings settings;
   if (const auto ui = document.find("ui"); ui != document.end()) settings.ui = *ui;
   if (const auto window = document.find("window"); window != document.end()) {
     if (!readWindow(*window, settings.window)) return std::nullopt;
   }
   return settings;
+}
+
+}  // namespace
+
+bool within_settings_limits(const nlohmann::json& ui) {
+  // The depth is checked first: printing a deep value to measure it would recurse once per level. The size
+  // is that of the file with the widest window, so whatever is accepted here reads back.
+  if (depthOf(ui, kMaxSettingsDepth) >= kMaxSettingsDepth) return false;
+  constexpr auto kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr auto kHigh = std::numeric_limits<std::uint32_t>::max();
+  try {
+    return serialize_settings({ui, WindowGeometry{kLow, kLow, kHigh, kHigh}}).size() <= kMaxSettingsBytes;
+  } catch (const nlohmann::json::exception&) {
+    return false;  // text that is not UTF-8
+  }
+}
+
+std::optional<StoredSettings> parse_settings(const std::string& text) {
+  bool overLimit = false;
+  return parseWithinLimits(text, overLimit);
 }
 
 std::string serialize_settings(const StoredSettings& settings) {
@@ -165,22 +214,32 @@ std::optional<std::filesystem::path> settings_dir() {
   return base / "Kelvara Audio" / "KV Pondrel";
 }
 
-StoredSettings load_settings_file(const std::filesystem::path& dir) {
+LoadedSettings read_settings_file(const std::filesystem::path& dir) {
   std::ifstream file(dir / kFileName, std::ios::binary);
   if (!file) return {};
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // One byte more than the limit is enough to know the file is too large.
+  std::string text(kMaxSettingsBytes + 1, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (file.bad()) return {};
-  return parse_settings(text).value_or(StoredSettings{});
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  LoadedSettings loaded;
+  auto parsed = parseWithinLimits(text, loaded.overLimit);
+  if (parsed) loaded.stored = std::move(*parsed);
+  return loaded;
 }
 
-StoredSettings load_settings_file() {
+LoadedSettings read_settings_file() {
   const auto dir = settings_dir();
-  return dir ? load_settings_file(*dir) : StoredSettings{};
+  return dir ? read_settings_file(*dir) : LoadedSettings{};
 }
+
+StoredSettings load_settings_file(const std::filesystem::path& dir) { return read_settings_file(dir).stored; }
+
+StoredSettings load_settings_file() { return read_settings_file().stored; }
 
 void save_settings_file(settings::State& state, const std::optional<std::filesystem::path>& dir) {
   const std::lock_guard lock(state.mutex);
-  if (!dir) return;
+  if (!dir || state.keepFile) return;
   std::error_code error;
   std::filesystem::create_directories(*dir, error);
   if (error) return;

@@ -10,33 +10,40 @@ WorkerPool::WorkerPool(std::size_t threads) {
 }
 
 WorkerPool::~WorkerPool() {
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
+  abandon();
   for (auto& thread : threads_) thread.join();
 }
 
-void WorkerPool::submit(std::function<void()> job) {
+void WorkerPool::submit(Job job) {
   {
     const std::lock_guard lock(mutex_);
+    if (stop_.stop_requested()) return;
     jobs_.push_back(std::move(job));
   }
   wake_.notify_one();
 }
 
+void WorkerPool::abandon() {
+  std::deque<Job> dropped;
+  {
+    const std::lock_guard lock(mutex_);
+    stop_.request_stop();
+    dropped.swap(jobs_);
+  }
+  wake_.notify_all();
+}
+
 void WorkerPool::run() {
   for (;;) {
-    std::function<void()> job;
+    Job job;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;
+      wake_.wait(lock, [this] { return stop_.stop_requested() || !jobs_.empty(); });
+      if (stop_.stop_requested()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    job();
+    job(stop_.get_token());
   }
 }
 

@@ -7,11 +7,31 @@
   const waiting = new Map();
   let nextId = 1;
 
+  // A byte of a file name that is not UTF-8 comes from the shell as NUL plus the character of the byte's
+  // number; the page holds it as a lone surrogate U+DC80..U+DCFF (shown as a replacement mark) and it goes
+  // back the same way, so the name reaches the back end byte for byte.
+  const eachString = (value, map) => {
+    if (typeof value === 'string') return map(value);
+    if (Array.isArray(value)) return value.map((item) => eachString(item, map));
+    if (value !== null && typeof value === 'object') {
+      return Object.fromEntries(Object.entries(value).map(([key, item]) => [key, eachString(item, map)]));
+    }
+    return value;
+  };
+  const toPage = (value) =>
+    eachString(value, (text) =>
+      text.replace(/\u0000([\u0080-\u00ff])/g, (_, byte) => String.fromCharCode(0xdc00 + byte.charCodeAt(0))),
+    );
+  const toShell = (value) =>
+    eachString(value, (text) =>
+      text.replace(/[\udc80-\udcff]/gu, (stray) => `\u0000${String.fromCharCode(stray.charCodeAt(0) - 0xdc00)}`),
+    );
+
   const call = (op, args) =>
     new Promise((resolve, reject) => {
       const id = nextId++;
       waiting.set(id, { resolve, reject });
-      channel.postMessage({ id, op, args: args ?? {} });
+      channel.postMessage({ id, op, args: toShell(args ?? {}) });
     });
 
   const shell = {
@@ -39,7 +59,7 @@
       if (!pending) return;
       waiting.delete(id);
       if (answer.ok) {
-        pending.resolve(answer.value);
+        pending.resolve(toPage(answer.value));
       } else {
         pending.reject(answer.error);
       }
@@ -48,7 +68,7 @@
     __emit(event, payload) {
       for (const handler of listeners.get(event) ?? []) {
         try {
-          handler(payload);
+          handler(toPage(payload));
         } catch (error) {
           console.error(error);
         }

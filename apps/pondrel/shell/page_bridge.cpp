@@ -1,5 +1,7 @@
 #include "page_bridge.h"
 
+#include "page_path.h"
+
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -235,7 +237,7 @@ void PageBridge::onDragDataReceived(GtkWidget* widget, GdkDragContext* context, 
   for (gchar** uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
     // Only local files have a path; other URIs are not offered to the page.
     if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
-      paths.push_back(path);
+      paths.push_back(path_to_page(path));
       g_free(path);
     }
   }

@@ -84,7 +84,9 @@ bool ShellApp::setup(std::string& error) {
   std::optional<WindowGeometry> stored;
   {
     const std::lock_guard lock(settings_.mutex);
-    settings_.stored = load_settings_file();
+    auto loaded = read_settings_file();
+    settings_.stored = std::move(loaded.stored);
+    settings_.keepFile = loaded.overLimit;
     stored = settings_.stored.window;
   }
   if (stored) {
@@ -118,11 +120,14 @@ int ShellApp::run() {
   // A session ending or Ctrl+C asks to exit like "Beenden" does, so the settings are written.
   const auto exitOnSignal = +[](gpointer self) -> gboolean {
     static_cast<ShellApp*>(self)->requestExit(0);
-    return G_SOURCE_REMOVE;
+    return G_SOURCE_CONTINUE;  // removed below, once the loop has ended
   };
-  g_unix_signal_add(SIGTERM, exitOnSignal, this);
-  g_unix_signal_add(SIGINT, exitOnSignal, this);
+  const guint onTerm = g_unix_signal_add(SIGTERM, exitOnSignal, this);
+  const guint onInt = g_unix_signal_add(SIGINT, exitOnSignal, this);
   gtk_main();
+  // Nothing dispatches these any more: a further TERM ends the process while it cleans up.
+  g_source_remove(onTerm);
+  g_source_remove(onInt);
   return exitCode_;
 }
 
@@ -142,6 +147,8 @@ void ShellApp::requestExit(int code) {
   exiting_ = true;
   exitCode_ = code;
   save_settings_file(settings_);
+  // Running measurements are abandoned, so the program ends at once rather than after the longest file.
+  pool_.abandon();
   gtk_main_quit();
 }
 

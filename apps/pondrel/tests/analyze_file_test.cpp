@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -241,6 +243,19 @@ TEST_F(PondrelAnalyzeFile, UnreadableFilesGiveTheirErrorTexts) {
        std::string("Datei kann nicht geöffnet werden: ") + std::strerror(ENOENT)},
       {"folder", [](const auto& d) { return d; },
        std::string("Datei kann nicht geöffnet werden: ") + std::strerror(EISDIR)},
+      // A FIFO or a device would block the measuring thread and every file queued after it.
+      {"FIFO named like a WAV file",
+       [](const auto& d) {
+         ::mkfifo((d / "pipe.wav").c_str(), 0600);
+         return d / "pipe.wav";
+       },
+       "Datei kann nicht geöffnet werden: keine gewöhnliche Datei"},
+      {"link to a device",
+       [](const auto& d) {
+         std::filesystem::create_symlink("/dev/zero", d / "zero.wav");
+         return d / "zero.wav";
+       },
+       "Datei kann nicht geöffnet werden: keine gewöhnliche Datei"},
       {"text file",
        [](const auto& d) {
          test::writeText(d / "notes.wav", "Dies ist keine Audiodatei, nur ein wenig Text.\n");

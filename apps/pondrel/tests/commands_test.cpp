@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "analyze_file.h"
+#include "page_path.h"
+
+#include <condition_variable>
 #include <future>
+#include <mutex>
 
 namespace pondrel {
 namespace {
@@ -76,6 +81,75 @@ TEST_F(PondrelCommands, SettingsRoundTripThroughTheFile) {
   EXPECT_LT(text.find("showDetails"), text.find("showTarget"));
   EXPECT_LT(text.find("showTarget"), text.find("\"target\""));
   EXPECT_EQ(load_settings_file().ui, ui);
+}
+
+TEST_F(PondrelCommands, NamesThatAreNotUtf8AreMeasured) {
+  // The name as the page hands it back: each stray byte in the shell's escaped form.
+  const std::string name = "Caf\xe9 \xff.wav";
+  const auto wav = config_ / name;
+  test::writeWav24(wav, 44100, 1, 44100, test::sine(997.0, -6.0, 44100));
+  const auto result = call("analyze", {{"path", path_to_page(wav.string())}});
+  ASSERT_TRUE(result.ok) << result.value;
+  EXPECT_EQ(nlohmann::json::parse(result.value)["file_name"], "Caf\uFFFD \uFFFD.wav");
+
+  // A NUL of any other kind is no path.
+  EXPECT_FALSE(call("analyze", {{"path", wav.string() + std::string(1, '\0')}}).ok);
+}
+
+TEST_F(PondrelCommands, SettingsTheFileCouldNotHoldAreRefused) {
+  nlohmann::json deep = true;
+  for (int i = 0; i < kMaxSettingsDepth; ++i) deep = nlohmann::json::array({std::move(deep)});
+  EXPECT_FALSE(call("save_settings", {{"ui", deep}}).ok);
+  EXPECT_TRUE(state_.stored.ui.is_null());
+  EXPECT_FALSE(std::filesystem::exists(config_ / "Kelvara Audio"));
+}
+
+TEST_F(PondrelCommands, SavingFromThePanelReplacesAFileKeptForItsLimits) {
+  state_.keepFile = true;
+  ASSERT_TRUE(call("save_settings", {{"ui", {{"target", "-16"}}}}).ok);
+  EXPECT_FALSE(state_.keepFile);
+  EXPECT_EQ(load_settings_file().ui, nlohmann::json({{"target", "-16"}}));
+}
+
+TEST(PondrelWorkerPool, EndingAbandonsQueuedAndRunningJobs) {
+  std::mutex mutex;
+  std::condition_variable_any changed;
+  bool started = false;
+  bool stopSeen = false;
+  bool queuedRan = false;
+  {
+    WorkerPool pool(1);
+    // A measurement that would run for ever unless told to stop.
+    pool.submit([&](std::stop_token stop) {
+      std::unique_lock lock(mutex);
+      started = true;
+      changed.notify_all();
+      changed.wait(lock, stop, [] { return false; });
+      stopSeen = stop.stop_requested();
+    });
+    pool.submit([&](std::stop_token) { queuedRan = true; });
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return started; });
+  }  // the destructor abandons and joins: it returns only because the running job saw the stop
+  EXPECT_TRUE(stopSeen);
+  EXPECT_FALSE(queuedRan);
+}
+
+TEST(PondrelWorkerPool, AnAbandonedMeasurementStopsAndNeverAnswers) {
+  test::TempDir dir;
+  const auto wav = dir / "long.wav";
+  test::writeWav24(wav, 48000, 2, 48000 * 5, test::sine(1000.0, -10.0, 48000));
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_EQ(analyze_file(wav.string(), stop.get_token()).error, "Messung abgebrochen");
+
+  settings::State state;
+  WorkerPool pool(1);
+  Commands commands(state, pool);
+  pool.abandon();
+  bool answered = false;
+  commands.analyze({{"path", wav.string()}}, [&](CommandResult) { answered = true; });
+  EXPECT_FALSE(answered);
 }
 
 TEST_F(PondrelCommands, SeveralAnalysesRunAtTheSameTime) {

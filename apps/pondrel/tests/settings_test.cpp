@@ -154,6 +154,94 @@ TEST_F(PondrelSettingsFile, CorruptFileGivesDefaultsUntilTheNextWriteReplacesIt)
   EXPECT_EQ(load_settings_file().ui, state.stored.ui);
 }
 
+std::string nested(const std::string& open, const std::string& close, int levels) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += open;
+  text += "1";
+  for (int i = 0; i < levels; ++i) text += close;
+  return text;
+}
+
+TEST(PondrelSettingsFormat, NestingAndSizeHaveLimits) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      // The outer object counts as the first level.
+      {"ui nested to the limit", "{\"ui\":" + nested("[", "]", kMaxSettingsDepth - 1) + "}", true},
+      {"ui one level deeper", "{\"ui\":" + nested("[", "]", kMaxSettingsDepth) + "}", false},
+      {"deep objects", "{\"ui\":" + nested("{\"a\":", "}", kMaxSettingsDepth) + "}", false},
+      {"deep member other than ui", "{\"old\":" + nested("[", "]", 10000) + "}", false},
+      {"200 KB of brackets, never closed", "{\"ui\":" + std::string(200 * 1024, '['), false},
+      {"largest accepted size", "{\"ui\":\"" + std::string(kMaxSettingsBytes - 9, 'a') + "\"}", true},
+      {"one byte more", "{\"ui\":\"" + std::string(kMaxSettingsBytes - 8, 'a') + "\"}", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_settings(c.text).has_value(), c.accepted) << c.name;
+  }
+}
+
+TEST(PondrelSettingsFormat, UiWithinLimitsIsWhatTheFileCanHold) {
+  nlohmann::json deep = 1;
+  for (int i = 0; i < 1000; ++i) deep = nlohmann::json::array({std::move(deep)});
+  struct Case {
+    const char* name;
+    nlohmann::json ui;
+    bool within;
+  };
+  const Case cases[] = {
+      {"front end's object", {{"showCurve", true}, {"target", "-14"}}, true},
+      {"deepest", nlohmann::json::parse(nested("[", "]", kMaxSettingsDepth - 1)), true},
+      {"one level too deep", nlohmann::json::parse(nested("[", "]", kMaxSettingsDepth)), false},
+      {"1,000 levels", deep, false},
+      {"too large", std::string(kMaxSettingsBytes, 'a'), false},
+      {"not UTF-8", std::string("caf\xe9"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(within_settings_limits(c.ui), c.within);
+    // Whatever is accepted reads back from the file.
+    if (c.within) {
+      EXPECT_TRUE(parse_settings(serialize_settings({c.ui, WindowGeometry{-1, -1, 1, 1}})));
+    }
+  }
+}
+
+TEST_F(PondrelSettingsFile, FileBeyondTheLimitsIsKeptAsTheUserLeftIt) {
+  std::filesystem::create_directories(folder());
+  const std::string deep = "{\"ui\":" + nested("[", "]", 10000) + "}";
+  test::writeText(file(), deep);
+
+  const auto loaded = read_settings_file();
+  EXPECT_TRUE(loaded.overLimit);
+  EXPECT_TRUE(loaded.stored.ui.is_null());
+
+  // As the shell does: the defaults stay in force and the exit's write leaves the file alone.
+  settings::State state;
+  state.stored = loaded.stored;
+  state.keepFile = loaded.overLimit;
+  state.stored.window = WindowGeometry{1, 2, 300, 390};
+  save_settings_file(state);
+  EXPECT_EQ(test::readText(file()), deep);
+
+  // An ordinary invalid file is not "over the limit": the next write replaces it as before.
+  test::writeText(file(), "{");
+  EXPECT_FALSE(read_settings_file().overLimit);
+}
+
+TEST_F(PondrelSettingsFile, SavingKeepsTheFilesPermissions) {
+  settings::State state;
+  state.stored.ui = true;
+  save_settings_file(state);
+  for (const auto mode : {std::filesystem::perms(0600), std::filesystem::perms(0644), std::filesystem::perms(0640)}) {
+    std::filesystem::permissions(file(), mode);
+    save_settings_file(state);
+    EXPECT_EQ(std::filesystem::status(file()).permissions(), mode);
+  }
+}
+
 TEST_F(PondrelSettingsFile, UnwritableFolderIsSwallowed) {
   // A plain file where the maker's folder should be: the folders cannot be made.
   test::writeText(config_.path() / "Kelvara Audio", "in the way");
