@@ -273,6 +273,34 @@ TEST_F(StiltorEditorTest, PolarityAndBypassToggle)
   EXPECT_TRUE(editor->Render());
 }
 
+// The lit polarity sign's glow (radius 23 around 430, 204) is round and reaches past the toggle's (412, 184)-(448,
+// 224): beside and above it the panel is tinted, at the corner of the glow's square it is not.
+TEST_F(StiltorEditorTest, PolarityGlowReachesPastTheToggleAndIsRound)
+{
+  const auto greenAt = [&](bool on, int x, int y) {
+    SetParam(kInvertLeft, on ? 1.0 : 0.0);
+    EXPECT_TRUE(editor->Render());
+    return int(editor->PixelAt(x, y)[1]);
+  };
+  struct Probe {
+    const char* where;
+    int x, y;
+    bool tinted;
+  };
+  const Probe probes[] = {
+      {"right of the toggle", 450, 204, true},
+      {"above the toggle", 430, 182, true},
+      {"corner of the glow's square", 451, 183, false},
+  };
+  for (const Probe& p : probes) {
+    const int lit = greenAt(true, p.x, p.y), dark = greenAt(false, p.x, p.y);
+    if (p.tinted)
+      EXPECT_GE(lit - dark, 3) << p.where;
+    else
+      EXPECT_LE(std::abs(lit - dark), 1) << p.where;
+  }
+}
+
 TEST_F(StiltorEditorTest, PresetMenuAppliesHaasLeftThenShowsCustom)
 {
   OpenAt(44100.0);
