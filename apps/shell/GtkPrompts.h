@@ -6,6 +6,13 @@
 
 namespace iplug {
 
+// Every modal dialog of the program runs through here, so that quitting can close them first: a dialog left running
+// would outlive the host it works on.
+int RunModalDialog(GtkDialog* dialog);
+bool ModalDialogRunning();
+// Answers every running dialog as closed by the window manager; dialogs started afterwards return at once.
+void CloseModalDialogsForQuit();
+
 class GtkPrompts : public ShellPrompts {
 public:
   void SetParent(GtkWindow* parent) { mParent = parent; }

@@ -82,7 +82,7 @@ MainWindow::MainWindow(IPlugAPPHost& host, GtkPrompts& prompts) : mHost(&host), 
   AddItem(help, "_Read Manual", mAccel, 0, GdkModifierType(0),
           [](GtkMenuItem*, gpointer self) { static_cast<MainWindow*>(self)->OnManual(); }, this);
   // The debug commands have no menu; of them only the screenshot does something.
-  gtk_accel_group_connect(mAccel, GDK_KEY_S, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK), GtkAccelFlags(0),
+  gtk_accel_group_connect(mAccel, GDK_KEY_s, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK), GtkAccelFlags(0),
                           g_cclosure_new_swap(G_CALLBACK(+[](gpointer self) {
                                                 static_cast<MainWindow*>(self)->OnScreenshotCommand();
                                                 return TRUE;
@@ -102,6 +102,8 @@ MainWindow::~MainWindow()
   if (mFrameTimer) g_source_remove(mFrameTimer);
   if (mIdleTimer) g_source_remove(mIdleTimer);
   if (mInputWatch) g_source_remove(mInputWatch);
+  if (mKeyWatch) g_source_remove(mKeyWatch);
+  if (mKeyDisplay) XCloseDisplay(mKeyDisplay);
   mEditor.reset();
   if (mWindow) gtk_widget_destroy(mWindow);
 }
@@ -151,24 +153,40 @@ void MainWindow::OpenEditor()
   GrabShortcuts();
 }
 
-// The editor's child window takes the keyboard when clicked; grabbing the shortcut keys on the area that holds it
-// sends them to GTK, which runs the menu's accelerators.
+// The editor's child window takes the keyboard when clicked. The shortcut keys are grabbed on the area that holds
+// it, on a connection of our own, so they reach the menu's commands whoever has the keyboard inside the area.
 void MainWindow::GrabShortcuts()
 {
-  GdkWindow* gdkWindow = gtk_widget_get_window(mArea);
-  Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(gdkWindow));
-  const ::Window area = gdk_x11_window_get_xid(gdkWindow);
-  struct Key {
-    KeySym sym;
-    unsigned mods;
-  };
-  for (const Key key : {Key{XK_comma, ControlMask}, Key{XK_s, ControlMask | ShiftMask}}) {
-    const KeyCode code = XKeysymToKeycode(display, key.sym);
+  mKeyDisplay = XOpenDisplay(nullptr);
+  if (!mKeyDisplay) return;
+  const ::Window area = gdk_x11_window_get_xid(gtk_widget_get_window(mArea));
+  for (const KeySym sym : {KeySym(XK_comma), KeySym(XK_s)}) {
+    const KeyCode code = XKeysymToKeycode(mKeyDisplay, sym);
+    const unsigned mods = sym == XK_s ? ControlMask | ShiftMask : ControlMask;
     if (!code) continue;
     for (unsigned lock : {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)})
-      XGrabKey(display, code, key.mods | lock, area, True, GrabModeAsync, GrabModeAsync);
+      XGrabKey(mKeyDisplay, code, mods | lock, area, True, GrabModeAsync, GrabModeAsync);
   }
-  XFlush(display);
+  XFlush(mKeyDisplay);
+  mKeyWatch = g_unix_fd_add(ConnectionNumber(mKeyDisplay), G_IO_IN, &MainWindow::OnGrabbedKey, this);
+}
+
+gboolean MainWindow::OnGrabbedKey(gint, GIOCondition, gpointer self)
+{
+  auto* me = static_cast<MainWindow*>(self);
+  while (me->mKeyDisplay && XPending(me->mKeyDisplay)) {
+    XEvent event;
+    XNextEvent(me->mKeyDisplay, &event);
+    if (event.type != KeyPress) continue;
+    const KeySym sym = XLookupKeysym(&event.xkey, 0);
+    const unsigned mods = event.xkey.state & (ControlMask | ShiftMask);
+    // Later, from the main loop: the commands may run dialogs of their own.
+    if (sym == XK_comma && mods == ControlMask)
+      g_idle_add(+[](gpointer w) { static_cast<MainWindow*>(w)->OnSettings(); return G_SOURCE_REMOVE; }, me);
+    else if (sym == XK_s && mods == (ControlMask | ShiftMask))
+      g_idle_add(+[](gpointer w) { static_cast<MainWindow*>(w)->OnScreenshotCommand(); return G_SOURCE_REMOVE; }, me);
+  }
+  return G_SOURCE_CONTINUE;
 }
 
 bool MainWindow::ResizeFromEditor(int width, int height)
@@ -217,6 +235,7 @@ gboolean MainWindow::OnEditorInput(gint, GIOCondition, gpointer self)
 gboolean MainWindow::OnScreenshotTimer(gpointer self)
 {
   auto* me = static_cast<MainWindow*>(self);
+  if (!me->mHost) return G_SOURCE_REMOVE;
   me->SaveScreenshot(me->mHost->ScreenshotPath());  // silent: the program closes either way
   me->Quit();
   return G_SOURCE_REMOVE;
@@ -233,41 +252,58 @@ bool MainWindow::SaveScreenshot(const std::string& path)
 
 void MainWindow::OnScreenshotCommand()
 {
+  if (!mHost) return;  // quit already
   const std::string path =
     ScreenshotFileName(kv::platform::TempFolder(), mHost->Identity().displayName, (long long)std::time(nullptr));
-  if (!SaveScreenshot(path)) {
+  if (!SaveScreenshot(path))
     mPrompts.ShowMessage("Error", "Failed to save screenshot");
-    return;
-  }
-  if (mPrompts.AskYesNo("Screenshot Saved", "Screenshot saved to:\n" + path + "\n\nOpen it?"))
+  else if (mPrompts.AskYesNo("Screenshot Saved", "Screenshot saved to:\n" + path + "\n\nOpen it?"))
     kv::platform::OpenLink(path);
+  QuitIfPending();
 }
 
 void MainWindow::OnSettings()
 {
+  if (!mHost) return;  // quit already
   if (RunSettingsDialog(GTK_WINDOW(mWindow), *mHost)) mHost->WriteSettings();
+  QuitIfPending();
 }
 
 void MainWindow::OnAbout()
 {
+  if (!mHost) return;  // quit already
   if (mHost->GetPlug().OnHostRequestingAboutBox()) return;
   mPrompts.ShowMessage(mHost->Identity().displayName, std::string(kNotice) + "\nBuilt on " + __DATE__);
+  QuitIfPending();
 }
 
 void MainWindow::OnManual()
 {
+  if (!mHost) return;  // quit already
   if (mHost->GetPlug().OnHostRequestingProductHelp()) return;
   mPrompts.ShowMessage(mHost->Identity().displayName, "See the manual");
+  QuitIfPending();
+}
+
+void MainWindow::QuitIfPending()
+{
+  if (mQuitPending) Quit();
 }
 
 void MainWindow::Quit()
 {
   if (mQuitting) return;
+  if (ModalDialogRunning()) {
+    mQuitPending = true;
+    CloseModalDialogsForQuit();
+    return;
+  }
   mQuitting = true;
   if (mFrameTimer) g_source_remove(mFrameTimer);
   if (mInputWatch) g_source_remove(mInputWatch);
   if (mIdleTimer) g_source_remove(mIdleTimer);
-  mFrameTimer = mInputWatch = mIdleTimer = 0;
+  if (mKeyWatch) g_source_remove(mKeyWatch);
+  mFrameTimer = mInputWatch = mIdleTimer = mKeyWatch = 0;
   mEditor.reset();
   mHost = nullptr;
   IPlugAPPHost::Destroy();

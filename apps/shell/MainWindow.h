@@ -3,6 +3,8 @@
 // X11 window, as in a DAW. Closing it (Quit, the window manager, SIGTERM) destroys the editor, then the host.
 #include <gtk/gtk.h>
 
+struct _XDisplay;
+
 #include <memory>
 #include <string>
 
@@ -44,6 +46,7 @@ private:
   static gboolean OnIdle(gpointer self);
   static gboolean OnEditorInput(gint fd, GIOCondition condition, gpointer self);
   static gboolean OnScreenshotTimer(gpointer self);
+  static gboolean OnGrabbedKey(gint fd, GIOCondition condition, gpointer self);
   static void OnAreaSize(GtkWidget* area, GdkRectangle* allocation, gpointer self);
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
 
@@ -54,8 +57,11 @@ private:
   GtkWidget* mArea = nullptr;
   GtkAccelGroup* mAccel = nullptr;
   std::unique_ptr<window::X11PluginEditor> mEditor;
-  guint mFrameTimer = 0, mIdleTimer = 0, mInputWatch = 0;
+  guint mFrameTimer = 0, mIdleTimer = 0, mInputWatch = 0, mKeyWatch = 0;
+  _XDisplay* mKeyDisplay = nullptr;  // our own connection, on which the shortcut keys arrive while grabbed
   bool mQuitting = false;
+  bool mQuitPending = false;  // asked while a dialog ran: done when it has closed
+  void QuitIfPending();
 };
 
 }  // namespace iplug

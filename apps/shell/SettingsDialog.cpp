@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "GtkPrompts.h"
 #include "SettingsDialogModel.h"
 
 namespace iplug {
@@ -125,7 +126,7 @@ bool RunSettingsDialog(GtkWindow* parent, IPlugAPPHost& host)
     DialogWidgets widgets(dialog, host);
     gtk_widget_show_all(dialog);
     for (;;) {
-      const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+      const int response = RunModalDialog(GTK_DIALOG(dialog));
       if (response == kResponseApply) {
         widgets.Model().Apply();
         continue;

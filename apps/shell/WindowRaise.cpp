@@ -37,7 +37,11 @@ std::string TitleOf(Display* display, Window window)
 // Depth-first below root: window managers put frames between the root and the program's window.
 Window Find(Display* display, Window window, const std::string& title, int depth)
 {
-  if (depth > 0 && TitleOf(display, window) == title) return window;
+  XWindowAttributes attributes{};
+  // GTK's hidden leader window bears the program's name too; it takes no input or output.
+  if (depth > 0 && XGetWindowAttributes(display, window, &attributes) && attributes.c_class == InputOutput &&
+      TitleOf(display, window) == title)
+    return window;
   if (depth > 3) return 0;
   Window root = 0, parent = 0, *children = nullptr;
   unsigned count = 0;

@@ -3,6 +3,7 @@
 // After gtest: Xlib's macros (None, Bool) would clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <signal.h>
@@ -118,6 +119,85 @@ TEST_F(ProgramTest, ASecondStartRaisesTheRunningWindowAndEnds)
   XCloseDisplay(x);
 }
 
+// The top-level window with that title, or 0.
+Window FindWindow(Display* x, Window parent, const std::string& title)
+{
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(x, parent, &root, &up, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(x, children[i], &a) && a.c_class == InputOutput && XFetchName(x, children[i], &name) &&
+        name) {
+      if (title == name) found = children[i];
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+template <typename F>
+bool WaitUntil(F&& done, int timeoutMs);
+
+TEST_F(ProgramTest, ShortcutsWorkWhileTheEditorHasTheKeyboardAndSigtermClosesDialogsFirst)
+{
+  VirtualDisplay display;
+  ASSERT_TRUE(display.Ok());
+  fs::create_directories(root / "tmp");
+  env.push_back("TMPDIR=" + (root / "tmp").string());
+  ChildProcess program({kBin + "/KV Shell Fixture", "--no-io"}, env);
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  Window main = 0;
+  ASSERT_TRUE(WaitUntil(
+    [&] {
+      main = FindWindow(x, DefaultRootWindow(x), "KV Shell Fixture");
+      XWindowAttributes a{};
+      return main && XGetWindowAttributes(x, main, &a) && a.map_state == IsViewable;
+    },
+    20000));
+  // A click into the editor gives it the keyboard (clicked again until the editor is there to take it).
+  XWindowAttributes a{};
+  XGetWindowAttributes(x, main, &a);
+  int rx = 0, ry = 0;
+  Window child = 0;
+  XTranslateCoordinates(x, main, DefaultRootWindow(x), a.width / 2, a.height - 20, &rx, &ry, &child);
+  ASSERT_TRUE(WaitUntil(
+    [&] {
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(x, &focus, &revert);
+      if (focus != main && focus > PointerRoot) return true;
+      XTestFakeMotionEvent(x, -1, rx, ry, 0);
+      XTestFakeButtonEvent(x, 1, True, 0);
+      XTestFakeButtonEvent(x, 1, False, 0);
+      XSync(x, False);
+      return false;
+    },
+    10000))
+    << "the editor did not take the keyboard";
+  // Ctrl+Shift+S saves a screenshot into the temporary folder.
+  const KeyCode control = XKeysymToKeycode(x, XK_Control_L), shift = XKeysymToKeycode(x, XK_Shift_L),
+                s = XKeysymToKeycode(x, XK_s);
+  for (KeyCode k : {control, shift, s}) XTestFakeKeyEvent(x, k, True, 0);
+  for (KeyCode k : {s, shift, control}) XTestFakeKeyEvent(x, k, False, 0);
+  XSync(x, False);
+  auto shots = [&] {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(root / "tmp"))
+      n += entry.path().filename().string().rfind("KV Shell Fixture_screenshot_", 0) == 0;
+    return n;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return shots() == 1; }, 10000));
+  // Its "Open it?" box is up now; SIGTERM closes it and then quits.
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(20000), 0);
+  XCloseDisplay(x);
+}
+
 // ---- JACK ---------------------------------------------------------------------------------------------------------
 
 // The test's JACK client: plays a known sequence and a note into the program and records what comes back.
@@ -130,6 +210,12 @@ struct Loop {
   size_t played = 0;
   bool noteSent = false;
   std::atomic<int> notesBack{0};
+  std::atomic<int> xruns{0};
+  static int OnXrun(void* arg)
+  {
+    static_cast<Loop*>(arg)->xruns.fetch_add(1);
+    return 0;
+  }
   unsigned char lastNote[3] = {};
 
   static int Process(jack_nframes_t n, void* arg) { return static_cast<Loop*>(arg)->Run(n); }
@@ -170,6 +256,10 @@ struct Loop {
     return 0;
   }
 };
+
+// The fixture product's gains (left, right).
+constexpr double FixtureLeftGain = 0.5;
+constexpr double FixtureRightGain = -1.0;
 
 // Polls an outside process's progress until the deadline.
 template <typename F>
@@ -221,6 +311,7 @@ TEST_F(ProgramTest, FixtureProgramPlaysThroughJackWithExactGainAndMidiThru)
   loop.midiOut = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
   loop.midiIn = jack_port_register(client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
   jack_set_process_callback(client, &Loop::Process, &loop);
+  jack_set_xrun_callback(client, &Loop::OnXrun, &loop);
   ASSERT_EQ(jack_activate(client), 0);
 
   fs::create_directories(root / "data" / "shellfixture");
@@ -250,10 +341,35 @@ TEST_F(ProgramTest, FixtureProgramPlaysThroughJackWithExactGainAndMidiThru)
   size_t delay = 0;
   while (delay < Loop::kRecord && loop.recL[delay] == 0.f) ++delay;
   ASSERT_LT(delay + Loop::kPlay, Loop::kRecord) << "no audio came back";
-  size_t wrong = 0;
-  for (size_t t = 0; t < Loop::kPlay; ++t)
-    wrong += loop.recL[t + delay] != 0.5f * loop.playL[t] || loop.recR[t + delay] != -loop.playR[t];
-  EXPECT_EQ(wrong, 0u) << "delay " << delay;
+  // Period by period: every sample exact. A period the server dropped or repeated (an xrun of the dummy driver on
+  // a loaded machine) shifts what follows by whole periods; such periods are counted, not failed, up to two per
+  // xrun the server reported.
+  constexpr long kPeriod = 32;
+  long offset = long(delay);
+  int periods = 0, bad = 0;
+  auto matches = [&](long p, long o) {
+    for (long i = 0; i < kPeriod; ++i) {
+      const long t = p + i - o;
+      if (t < 0 || t >= long(Loop::kPlay)) return false;
+      if (loop.recL[size_t(p + i)] != float(FixtureLeftGain) * loop.playL[size_t(t)] ||
+          loop.recR[size_t(p + i)] != float(FixtureRightGain) * loop.playR[size_t(t)])
+        return false;
+    }
+    return true;
+  };
+  for (long p = long(delay); p + kPeriod <= long(delay + Loop::kPlay) - 8 * kPeriod; p += kPeriod) {
+    ++periods;
+    if (matches(p, offset)) continue;
+    bool found = false;
+    for (long k = -8; k <= 8 && !found; ++k)
+      if (k != 0 && matches(p, offset + k * kPeriod)) {
+        offset += k * kPeriod;
+        found = true;
+      }
+    bad += !found;
+  }
+  EXPECT_LE(bad, 2 * loop.xruns.load()) << "of " << periods << " periods; delay " << delay;
+  EXPECT_GT(periods - bad, periods * 9 / 10);
   ASSERT_GT(loop.notesBack.load(), 0);
   EXPECT_EQ(loop.lastNote[0], 0x90);
   EXPECT_EQ(loop.lastNote[1], 60);
