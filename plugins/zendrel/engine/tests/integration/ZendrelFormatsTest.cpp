@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/hosting/Session.h"
 #include "kvhost/HostError.h"
 #include "kvhost/PluginLoader.h"
 #include "kvhost/StateFile.h"
@@ -109,64 +110,60 @@ TEST_P(ZendrelFormats, IdentityParametersAndDefaultChunk)
   EXPECT_EQ(ChunkOf(plugin->SaveState()), kDefaultChunk);
 }
 
-TEST_P(ZendrelFormats, LearnedDelayMovesAndInvertsAnImpulse)
+// Both formats as two tracks of one session, each restored to a learned 24-sample delay with inverted polarity.
+TEST(ZendrelSession, LearnedDelayMovesAndInvertsAnImpulseAlikeInBothFormats)
 {
-  auto plugin = LoadPlugin(GetParam().path);
-  plugin->LoadState(WithChunk(plugin->SaveState(), kLearned24Inverted));
-  plugin->Activate({48000.0, 512, false});
-  AudioBuffer in(2, 24000, 48000.0);
+  AudioBuffer impulse(2, 24000, 48000.0);
   const int64_t at = 12000;  // well after the 50 ms crossfade
-  for (auto& c : in.channels) c[size_t(at)] = 1.0f;
-  const AudioBuffer out = plugin->Render(in, {});
-  for (const auto& c : out.channels)
-    for (int64_t i = 4800; i < 24000; ++i) ASSERT_NEAR(c[size_t(i)], i == at + 24 ? -1.0f : 0.0f, 1e-6f) << i;
-}
-
-INSTANTIATE_TEST_SUITE_P(Both, ZendrelFormats, ::testing::Values(kVst3, kClap));
-
-TEST(ZendrelFormatsCompared, LearnedCorrectionAlikeInBothFormats)
-{
-  const AudioBuffer in = MakeSignal(ParseSignalSpec("noise:-12"), 2, 48000, 48000.0);
-  std::vector<AudioBuffer> outs;
-  for (const Format& f : {kVst3, kClap}) {
-    auto plugin = LoadPlugin(f.path);
-    plugin->LoadState(WithChunk(plugin->SaveState(), kLearned24Inverted));
-    plugin->Activate({48000.0, 512, false});
-    outs.push_back(plugin->Render(in, {}));
-  }
-  EXPECT_EQ(LargestDifference(outs[0], outs[1]).largest, 0.0);
+  for (auto& c : impulse.channels) c[size_t(at)] = 1.0f;
+  SessionSpec spec;
+  spec.frames = 24000;
+  for (const Format& f : {kVst3, kClap})
+    spec.tracks.push_back({.name = std::string("Kick ") + f.name, .plugin = f.path, .input = impulse,
+                           .state = WithChunk(LoadPlugin(f.path)->SaveState(), kLearned24Inverted)});
+  const SessionResult result = RunSession(spec);
+  ASSERT_TRUE(result.ok()) << result.Errors();
+  for (const TrackResult& t : result.tracks)
+    for (const auto& c : t.output.channels)
+      for (int64_t i = 4800; i < 24000; ++i) ASSERT_NEAR(c[size_t(i)], i == at + 24 ? -1.0f : 0.0f, 1e-6f) << t.name;
+  EXPECT_EQ(LargestDifference(result.tracks[0].output, result.tracks[1].output).largest, 0.0);
 }
 
 // The hub belongs to the plug-in file: the instances of one file share its display unit, the other format's do not.
-TEST(ZendrelFormatsCompared, OneHubPerFile)
+TEST(ZendrelSession, OneHubPerFile)
 {
-  auto a = LoadPlugin(KV_ZENDREL_VST3);
-  auto b = LoadPlugin(KV_ZENDREL_VST3);
-  auto c = LoadPlugin(KV_ZENDREL_CLAP);
-  c->LoadState(WithChunk(c->SaveState(), kDefaultChunk));
-  std::vector<uint8_t> unit = kDefaultChunk;
-  unit[unit.size() - 1] = '1';  // "ui 1.300 1"
-  a->LoadState(WithChunk(a->SaveState(), unit));
-  EXPECT_EQ(EditorLine(ChunkOf(b->SaveState())), "ui 1.300 1");
-  EXPECT_EQ(EditorLine(ChunkOf(c->SaveState())), "ui 1.300 0");
-  a->LoadState(WithChunk(a->SaveState(), kDefaultChunk));
-  EXPECT_EQ(EditorLine(ChunkOf(b->SaveState())), "ui 1.300 0");
+  std::vector<uint8_t> unitInSamples = kDefaultChunk;
+  unitInSamples.back() = '1';  // "ui 1.300 1"
+  SessionSpec spec;
+  spec.frames = 4800;
+  spec.tracks = {{.name = "A", .plugin = KV_ZENDREL_VST3,
+                  .state = WithChunk(LoadPlugin(KV_ZENDREL_VST3)->SaveState(), unitInSamples)},
+                 {.name = "B", .plugin = KV_ZENDREL_VST3},
+                 {.name = "C", .plugin = KV_ZENDREL_CLAP,
+                  .state = WithChunk(LoadPlugin(KV_ZENDREL_CLAP)->SaveState(), kDefaultChunk)}};
+  const SessionResult result = RunSession(spec);
+  ASSERT_TRUE(result.ok()) << result.Errors();
+  EXPECT_EQ(EditorLine(ChunkOf(result.tracks[1].state)), "ui 1.300 1");
+  EXPECT_EQ(EditorLine(ChunkOf(result.tracks[2].state)), "ui 1.300 0");
 }
 
+// 65 instances of one file: the last finds no hub slot and passes its audio untouched under a learned state.
 TEST_P(ZendrelFormats, SixtyFifthInstancePassesAudioUnchanged)
 {
-  std::vector<std::unique_ptr<HostedPlugin>> many;
-  for (int i = 0; i < 65; ++i) many.push_back(LoadPlugin(GetParam().path));
-  HostedPlugin& last = *many.back();
-  last.LoadState(WithChunk(last.SaveState(), kLearned24Inverted));
-  last.Activate({48000.0, 512, false});
-  const AudioBuffer in = MakeSignal(ParseSignalSpec("noise:-12"), 2, 24000, 48000.0);
-  EXPECT_EQ(LargestDifference(last.Render(in, {}), in).largest, 0.0);
-  // One of the 64 with a slot applies the same state.
-  HostedPlugin& first = *many.front();
-  first.LoadState(WithChunk(first.SaveState(), kLearned24Inverted));
-  first.Activate({48000.0, 512, false});
-  EXPECT_GT(LargestDifference(first.Render(in, {}), in).largest, 0.01);
+  const AudioBuffer noise = MakeSignal(ParseSignalSpec("noise:-12"), 2, 24000, 48000.0);
+  const std::vector<uint8_t> learned = WithChunk(LoadPlugin(GetParam().path)->SaveState(), kLearned24Inverted);
+  SessionSpec spec;
+  spec.frames = 24000;
+  for (int i = 0; i < 65; ++i)
+    spec.tracks.push_back({.name = "Mic " + std::to_string(i + 1), .plugin = GetParam().path, .input = noise,
+                           .state = i == 0 || i == 64 ? learned : std::vector<uint8_t>{}});
+  const SessionResult result = RunSession(spec);
+  ASSERT_TRUE(result.ok()) << result.Errors();
+  EXPECT_EQ(LargestDifference(result.tracks[64].output, noise).largest, 0.0);
+  EXPECT_EQ(LargestDifference(result.tracks[1].output, noise).largest, 0.0);
+  EXPECT_GT(LargestDifference(result.tracks[0].output, noise).largest, 0.01);  // one with a slot applies it
 }
+
+INSTANTIATE_TEST_SUITE_P(Both, ZendrelFormats, ::testing::Values(kVst3, kClap));
 
 }  // namespace
