@@ -1,0 +1,373 @@
+#include "AlbumSync.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <pthread.h>
+#include <set>
+#include <thread>
+
+#include "Clock.h"
+#include "NotesRegistry.h"
+#include "album/AlbumXlsx.h"
+#include "import/Utf8Text.h"
+
+namespace kelvara::album {
+
+namespace {
+
+constexpr juce::int64 kMaxSidecarBytes = 64 * 1024 * 1024;
+
+std::atomic<Sync*> currentSync{nullptr};
+
+bool SameContent(const AlbumSong& a, const AlbumSong& b)
+{
+  if (a.title != b.title || a.projectNote != b.projectNote || a.channels.size() != b.channels.size()) return false;
+  for (size_t i = 0; i < a.channels.size(); ++i) {
+    const AlbumChannel &x = a.channels[i], &y = b.channels[i];
+    if (x.name != y.name || x.colour != y.colour || x.note != y.note) return false;
+  }
+  return true;
+}
+
+// The sidecar's songs, or nothing when the file is missing, too large, unreadable or not ours.
+std::optional<AlbumSongList> ReadSidecarFile(const juce::File& sidecar)
+{
+  if (!sidecar.existsAsFile() || sidecar.getSize() > kMaxSidecarBytes) return std::nullopt;
+  juce::MemoryBlock bytes;
+  if (!sidecar.loadFileAsData(bytes)) return std::nullopt;
+  const juce::String text = textFromUtf8(static_cast<const char*>(bytes.getData()), bytes.getSize());
+  return readOwnAlbumSidecar(text);
+}
+
+}  // namespace
+
+bool isUsableAlbumPath(const juce::String& path)
+{
+  return juce::File::isAbsolutePath(path) && path.endsWithIgnoreCase(".xlsx");
+}
+
+bool isForeignTable(const juce::File& table)
+{
+  return table.exists() && !ReadSidecarFile(albumSidecarFileFor(table)).has_value();
+}
+
+// The maps, shared by the synchroniser and its queued writes: a write that outlives the synchroniser still owns
+// everything it touches.
+struct Sync::Core {
+  mutable std::mutex syncMutex;
+  std::map<juce::String, AlbumMembership> memberships;
+  std::map<juce::String, AlbumSongList> albums;
+  std::map<juce::String, AlbumSong> lastWritten;
+  std::map<juce::String, juce::String> statusTexts;
+  std::map<juce::String, int64_t> due;
+  std::set<juce::String> restored;  // memberships that came from a state, not from the user
+
+  void markDirty(const juce::String& projectId, int delayMs)
+  {
+    {
+      std::lock_guard lock(syncMutex);
+      due[projectId] = nowMillis() + delayMs;
+    }
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr) {
+      juce::MessageManager::callAsync([] {
+        Sync* sync = currentSync.load();
+        if (sync && !sync->isTimerRunning()) sync->startTimer(kPollMs);
+      });
+    }
+  }
+
+  bool writeAlbum(const juce::String& path, const AlbumSong& song, bool fromState)
+  {
+    AlbumSongList working;
+    {
+      std::lock_guard lock(syncMutex);
+      if (const auto it = albums.find(path); it != albums.end()) working = it->second;
+    }
+    const juce::File table(path);
+    const juce::File sidecar = albumSidecarFileFor(table);
+    bool result = false, foreign = false;
+    juce::String status;
+    if (fromState && isForeignTable(table)) {
+      foreign = true;
+      status = juce::String::fromUTF8(kStatusForeignTable);
+    } else {
+      if (const auto stored = ReadSidecarFile(sidecar)) mergeAlbumSongs(working, *stored);
+      upsertAlbumSong(working, song);
+      if (table.getParentDirectory().isDirectory()) {
+        const juce::String json = writeAlbumSidecar(working);
+        const bool sidecarOk = replaceFileContents(sidecar, json.toRawUTF8(), json.getNumBytesAsUTF8());
+        const juce::MemoryBlock xlsx =
+            writeAlbumXlsx(table.getFileNameWithoutExtension(), working, juce::Time(nowMillis()));
+        const bool tableOk = replaceFileContents(table, xlsx.getData(), xlsx.getSize());
+        result = sidecarOk && tableOk;
+        status = result ? "Gespeichert " + juce::Time(nowMillis()).formatted("%H:%M")
+                        : juce::String::fromUTF8(sidecarOk ? kStatusTableBusy : kStatusSidecarFailed);
+      } else {
+        status = juce::String::fromUTF8(kStatusNoFolder);
+      }
+    }
+    {
+      std::lock_guard lock(syncMutex);
+      mergeAlbumSongs(albums[path], working);
+      statusTexts[path] = status;
+    }
+    if (!result && !foreign && table.getParentDirectory().isDirectory()) markDirty(song.id, kRetryMs);
+    NotesRegistry::instance().broadcast();
+    return result;
+  }
+};
+
+// One worker thread "Pool" that runs the writes in order. At shutdown waiting writes are dropped; a running one
+// is waited for up to a limit and then left to finish on its own with the data it owns.
+class Sync::Worker {
+public:
+  Worker() : state(std::make_shared<State>())
+  {
+    thread = std::thread([s = state] {
+      pthread_setname_np(pthread_self(), "Pool");
+      std::unique_lock lock(s->mutex);
+      for (;;) {
+        s->wake.wait(lock, [&] { return s->stop || !s->jobs.empty(); });
+        if (s->jobs.empty()) break;
+        std::function<void()> job = std::move(s->jobs.front());
+        s->jobs.pop_front();
+        s->busy = true;
+        lock.unlock();
+        job();
+        job = nullptr;
+        lock.lock();
+        s->busy = false;
+        s->idle.notify_all();
+      }
+      s->finished = true;
+      s->idle.notify_all();
+    });
+  }
+
+  ~Worker()
+  {
+    std::unique_lock lock(state->mutex);
+    state->stop = true;
+    state->jobs.clear();
+    state->wake.notify_all();
+    const bool done = state->idle.wait_for(lock, std::chrono::milliseconds(kShutdownWaitMs),
+                                           [&] { return state->finished; });
+    lock.unlock();
+    if (done)
+      thread.join();
+    else
+      thread.detach();
+  }
+
+  void add(std::function<void()> job)
+  {
+    std::lock_guard lock(state->mutex);
+    state->jobs.push_back(std::move(job));
+    state->wake.notify_all();
+  }
+
+  void waitUntilIdle()
+  {
+    std::unique_lock lock(state->mutex);
+    state->idle.wait(lock, [&] { return state->jobs.empty() && !state->busy; });
+  }
+
+private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable wake, idle;
+    std::deque<std::function<void()>> jobs;
+    bool stop = false, busy = false, finished = false;
+  };
+  std::shared_ptr<State> state;
+  std::thread thread;
+};
+
+Sync::Sync() : core(std::make_shared<Core>()), worker(std::make_unique<Worker>())
+{
+  currentSync.store(this);
+  NotesRegistry::instance().addChangeListener(this);
+}
+
+Sync::~Sync()
+{
+  NotesRegistry::instance().removeChangeListener(this);
+  stopTimer();
+  worker.reset();
+  Sync* self = this;
+  currentSync.compare_exchange_strong(self, nullptr);
+}
+
+AlbumMembership Sync::membershipOf(const juce::String& projectId) const
+{
+  std::lock_guard lock(core->syncMutex);
+  const auto it = core->memberships.find(projectId);
+  return it == core->memberships.end() ? AlbumMembership{} : it->second;
+}
+
+void Sync::setMembership(const juce::String& projectId, const juce::String& albumPath, const juce::String& songTitle)
+{
+  {
+    std::lock_guard lock(core->syncMutex);
+    AlbumMembership& m = core->memberships[projectId];
+    m = {albumPath, songTitle, std::max(nowMillis(), m.time + 1)};
+    core->lastWritten.erase(projectId);
+    core->restored.erase(projectId);
+  }
+  NotesRegistry::instance().broadcast();
+  markDirty(projectId, kSettleMs);
+}
+
+void Sync::leaveAlbum(const juce::String& projectId) { setMembership(projectId, {}, {}); }
+
+void Sync::restoreMembership(const juce::String& projectId, const juce::String& albumPath,
+                             const juce::String& songTitle, int64_t time)
+{
+  if (projectId.isEmpty() || time <= 0) return;
+  if (albumPath.isNotEmpty() && !isUsableAlbumPath(albumPath)) return;
+  {
+    std::lock_guard lock(core->syncMutex);
+    AlbumMembership& m = core->memberships[projectId];
+    if (m.time >= time) return;
+    m = {albumPath, songTitle, time};
+    core->restored.insert(projectId);
+  }
+  if (albumPath.isNotEmpty()) markDirty(projectId, kRestoreSettleMs);
+}
+
+void Sync::mergeAlbumCopy(const juce::String& albumPath, const juce::String& albumCopy)
+{
+  if (albumPath.isEmpty() || albumCopy.isEmpty()) return;
+  const AlbumSongList songs = readAlbumSidecar(albumCopy);
+  std::lock_guard lock(core->syncMutex);
+  mergeAlbumSongs(core->albums[albumPath], songs);
+}
+
+juce::String Sync::albumCopyFor(const juce::String& projectId) const
+{
+  std::lock_guard lock(core->syncMutex);
+  const auto m = core->memberships.find(projectId);
+  if (m == core->memberships.end() || m->second.albumPath.isEmpty()) return {};
+  const auto songs = core->albums.find(m->second.albumPath);
+  if (songs == core->albums.end() || songs->second.empty()) return {};
+  return writeAlbumSidecar(songs->second);
+}
+
+juce::String Sync::statusOf(const juce::String& albumPath) const
+{
+  std::lock_guard lock(core->syncMutex);
+  const auto it = core->statusTexts.find(albumPath);
+  return it == core->statusTexts.end() ? juce::String() : it->second;
+}
+
+AlbumSongList Sync::songsOf(const juce::String& albumPath) const
+{
+  std::lock_guard lock(core->syncMutex);
+  const auto it = core->albums.find(albumPath);
+  return it == core->albums.end() ? AlbumSongList{} : it->second;
+}
+
+void Sync::markDirty(const juce::String& projectId, int delayMs) { core->markDirty(projectId, delayMs); }
+
+AlbumSong Sync::buildSongSnapshot(const juce::String& projectId) const
+{
+  NotesRegistry& registry = NotesRegistry::instance();
+  AlbumSong song;
+  song.id = projectId;
+  song.title = membershipOf(projectId).albumSong.trim();
+  if (song.title.isEmpty()) song.title = "Ohne Titel";
+  song.projectNote = registry.projectNote(projectId);
+  for (const InstanceInfo& info : registry.snapshot()) {
+    if (info.projectId != projectId || info.note.trim().isEmpty()) continue;
+    song.channels.push_back({info.displayName.isEmpty() ? juce::String("Kanal") : info.displayName, info.colour,
+                             info.note});
+  }
+  return song;
+}
+
+void Sync::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+  std::vector<std::pair<juce::String, AlbumMembership>> members;
+  {
+    std::lock_guard lock(core->syncMutex);
+    for (const auto& [id, m] : core->memberships)
+      if (m.albumPath.isNotEmpty()) members.emplace_back(id, m);
+  }
+  for (const auto& [id, m] : members) {
+    const AlbumSong snapshot = buildSongSnapshot(id);
+    bool changed = false;
+    {
+      std::lock_guard lock(core->syncMutex);
+      const auto it = core->lastWritten.find(id);
+      changed = it == core->lastWritten.end() || !SameContent(it->second, snapshot);
+    }
+    if (changed) markDirty(id, kSettleMs);
+  }
+}
+
+void Sync::timerCallback()
+{
+  std::vector<juce::String> ready;
+  {
+    std::lock_guard lock(core->syncMutex);
+    const int64_t now = nowMillis();
+    for (auto it = core->due.begin(); it != core->due.end();) {
+      if (it->second <= now) {
+        ready.push_back(it->first);
+        it = core->due.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (core->due.empty()) stopTimer();
+  }
+  NotesRegistry& registry = NotesRegistry::instance();
+  for (const juce::String& id : ready) {
+    const AlbumMembership m = membershipOf(id);
+    if (m.albumPath.isEmpty() || !registry.isProjectLive(id)) continue;
+    AlbumSong song = buildSongSnapshot(id);
+    bool fromState = false;
+    {
+      std::lock_guard lock(core->syncMutex);
+      const auto last = core->lastWritten.find(id);
+      const auto cached = findAlbumSong(core->albums[m.albumPath], id);
+      if (last != core->lastWritten.end() && SameContent(last->second, song))
+        song.time = last->second.time;
+      else if (cached && SameContent(*cached, song))
+        song.time = cached->time;
+      else
+        song.time = nowMillis();
+      core->lastWritten[id] = song;
+      fromState = core->restored.count(id) > 0;
+    }
+    worker->add([c = core, path = m.albumPath, song, fromState] { c->writeAlbum(path, song, fromState); });
+  }
+}
+
+bool Sync::writeNow(const juce::String& projectId)
+{
+  const AlbumMembership m = membershipOf(projectId);
+  if (m.albumPath.isEmpty()) return false;
+  AlbumSong song = buildSongSnapshot(projectId);
+  song.time = nowMillis();
+  bool fromState = false;
+  {
+    std::lock_guard lock(core->syncMutex);
+    core->lastWritten[projectId] = song;
+    fromState = core->restored.count(projectId) > 0;
+  }
+  return core->writeAlbum(m.albumPath, song, fromState);
+}
+
+void Sync::waitForQueuedWrites() { worker->waitUntilIdle(); }
+
+bool Sync::hasDueSongs() const
+{
+  std::lock_guard lock(core->syncMutex);
+  return !core->due.empty();
+}
+
+}  // namespace kelvara::album

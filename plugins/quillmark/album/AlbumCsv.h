@@ -1,0 +1,12 @@
+#pragma once
+// The whole album once as CSV for spreadsheet programs with German conventions: semicolons, quoted fields.
+#include "AlbumRecords.h"
+
+namespace kelvara {
+
+juce::String writeAlbumCsv(const AlbumSongList& songs);
+juce::String csvQuote(const juce::String& text);
+// Every line feed as CR LF, without doubling a CR that is already there.
+juce::String withCrLfLineEnds(const juce::String& text);
+
+}  // namespace kelvara

@@ -1,0 +1,64 @@
+#pragma once
+// One CLAP plug-in instance around a JUCE processor: lifecycle, audio pass-through, ports, state, track info and
+// the editor in the host's window.
+#include <clap/entry.h>
+#include <clap/ext/audio-ports.h>
+#include <clap/ext/gui.h>
+#include <clap/ext/state.h>
+#include <clap/plugin-factory.h>
+#include <clap/plugin.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+namespace kelvara::clapjuce {
+
+// Upper bound of a state the host hands back; larger streams are refused.
+inline constexpr size_t kMaxStateBytes = 64u * 1024u * 1024u;
+
+const clap_plugin_descriptor_t& descriptor();
+
+class JuceClapPlugin : private juce::AudioProcessorListener {
+public:
+  JuceClapPlugin(const clap_host_t* host, std::unique_ptr<juce::AudioProcessor> processor);
+  ~JuceClapPlugin() override;
+
+  const clap_plugin_t* clapPlugin() const { return &plugin; }
+  static JuceClapPlugin& from(const clap_plugin_t* p) { return *static_cast<JuceClapPlugin*>(p->plugin_data); }
+
+  bool init();
+  bool activate(double sampleRate, uint32_t maxFrames);
+  void deactivate();
+  clap_process_status process(const clap_process_t* process);
+  const void* extension(const char* id) const;
+  void onMainThread();
+
+  bool saveState(const clap_ostream_t* stream);
+  bool loadState(const clap_istream_t* stream);
+  void readTrackInfo();
+
+  // The editor, embedded into the host's X11 window.
+  bool guiCreate();
+  void guiDestroy();
+  bool guiGetSize(uint32_t* width, uint32_t* height);
+  bool guiSetSize(uint32_t width, uint32_t height);
+  bool guiAdjustSize(uint32_t* width, uint32_t* height);
+  bool guiCanResize();
+  bool guiSetParent(const clap_window_t* window);
+  bool guiShow(bool visible);
+
+private:
+  void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+  void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override;
+
+  const clap_host_t* host;
+  clap_plugin_t plugin;
+  juce::ScopedJuceInitialiser_GUI juceInit;
+  std::unique_ptr<juce::AudioProcessor> processor;
+  std::unique_ptr<juce::AudioProcessorEditor> editor;
+  std::atomic<bool> dirty{false};
+  bool attached = false;
+};
+
+}  // namespace kelvara::clapjuce

@@ -1,0 +1,190 @@
+// Importing notes from a saved project: the DAW's own track notes (Cubase, Logic), the Logic project note and the
+// notes of the plug-in's versions before 1.0, handed to this project's instances by track name.
+#include "../QuillmarkProcessor.h"
+#include "../import/ProjectNotes.h"
+#include "../import/StoredNotes.h"
+#include "EditorText.h"
+#include "QuillmarkEditor.h"
+
+namespace kelvara {
+
+namespace {
+
+constexpr juce::int64 kMaxImportBytes = juce::int64(512) * 1024 * 1024;
+
+}  // namespace
+
+ImportResult applyImportedNotes(const std::vector<ProjectTrackNote>& notes, const juce::String& projectId)
+{
+  ImportResult result;
+  NotesRegistry& registry = NotesRegistry::instance();
+  for (const ProjectTrackNote& note : notes) {
+    const juce::String m = note.note.trim();
+    if (m.isEmpty()) continue;
+    const std::vector<InstanceInfo> live = registry.snapshot();
+    const InstanceInfo* target = nullptr;
+    for (const InstanceInfo& info : live)
+      if (info.projectId == projectId && info.displayName.trim().equalsIgnoreCase(note.name.trim())) {
+        target = &info;
+        break;
+      }
+    if (!target) {
+      result.unmatched.push_back(note);
+      continue;
+    }
+    const juce::String existing = target->note.trim();
+    if (existing.contains(m)) {
+      ++result.alreadyThere;
+      continue;
+    }
+    if (registry.setInstanceNote(target->instanceId, existing.isNotEmpty() ? existing + "\n\n" + m : m))
+      ++(existing.isNotEmpty() ? result.appended : result.applied);
+  }
+  return result;
+}
+
+bool addToProjectNote(const juce::String& projectId, const juce::String& text)
+{
+  const juce::String t = text.trim();
+  if (t.isEmpty()) return false;
+  NotesRegistry& registry = NotesRegistry::instance();
+  const juce::String p = registry.projectNote(projectId).trim();
+  if (p.contains(t)) return false;
+  registry.setProjectNote(projectId, p.isNotEmpty() ? p + "\n\n" + t : t);
+  return true;
+}
+
+void QuillmarkEditor::showInfoMessage(const juce::String& title, const juce::String& text)
+{
+  lastInfoMessage = title + "\n" + text;
+  if (isOnDesktop()) juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::InfoIcon, title, text, {}, this);
+}
+
+void QuillmarkEditor::openImportChooser()
+{
+  const juce::File music = juce::File::getSpecialLocation(juce::File::userMusicDirectory);
+  fileChooser = std::make_unique<juce::FileChooser>(
+      U8("Projekt wählen: Cubase (.cpr), Logic (.logicx), Reaper (.rpp) oder andere. Gelesen wird die zuletzt "
+         "gespeicherte Fassung."),
+      music.isDirectory() ? music : juce::File(), "*.cpr;*.npr;*.logicx;ProjectData;*.rpp;*.RPP;*.song;*.als;*.bwproject;*.ptx;*");
+  juce::Component::SafePointer<QuillmarkEditor> self(this);
+  fileChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                           [self](const juce::FileChooser& chooser) {
+                             const juce::File chosen = chooser.getResult();
+                             if (self && chosen != juce::File() && chosen.exists()) self->importFromProjectFile(chosen);
+                           });
+}
+
+void QuillmarkEditor::importFromProjectFile(const juce::File& chosen)
+{
+  const juce::String shown = U8("„") + chosen.getFileName() + U8("“");
+  const juce::File file = chosen.isDirectory() ? resolveLogicProjectData(chosen) : chosen;
+  juce::MemoryBlock data;
+  // Only regular files of a sane size: no device, pipe or folder is read.
+  const bool readable = file.getFullPathName().isNotEmpty() && file.existsAsFile() && !file.isSymbolicLink() &&
+                        file.getSize() <= kMaxImportBytes && file.loadFileAsData(data);
+  if (!readable) {
+    showInfoMessage("DAW-Notizen", shown + U8(" lässt sich nicht lesen."));
+    return;
+  }
+  const auto* bytes = static_cast<const uint8_t*>(data.getData());
+  const size_t count = data.getSize();
+  const std::vector<StoredNotesState> stored = findStoredNotesInProject(bytes, count, false);
+
+  juce::String label, dawProjectNote;
+  std::vector<ProjectTrackNote> dawNotes;
+  if (isCubaseProject(bytes, count)) {
+    label = "Cubase";
+    dawNotes = readCubaseTrackNotes(bytes, count);
+  } else if (isLogicProjectData(bytes, count)) {
+    label = "Logic";
+    dawNotes = readLogicTrackNotes(bytes, count, &dawProjectNote);
+  } else if (stored.empty()) {
+    showInfoMessage("DAW-Notizen",
+                    shown + U8(" ist kein Cubase- oder Logic-Projekt, und es stehen keine alten Quillmark-Notizen darin."));
+    return;
+  }
+  const juce::String title = label.isNotEmpty() ? label + "-Notizen" : juce::String("Notizen");
+  if (dawNotes.empty() && dawProjectNote.isEmpty() && stored.empty()) {
+    showInfoMessage(title, "In " + shown +
+                               U8(" stehen keine Notizen.\n\nTipp: Gelesen wird die zuletzt gespeicherte Fassung. "
+                                  "Erst in der DAW speichern."));
+    return;
+  }
+
+  const juce::String projectId = processor.getProjectId();
+  int oldCount = 0, oldAlready = 0, unnamedCount = 0;
+  juce::String unnamedText, storedProjectNote;
+  int64_t newestProjectNoteTime = -1;
+  std::vector<ProjectTrackNote> namedStored;
+  const std::vector<InstanceInfo> live = NotesRegistry::instance().snapshot();
+  for (const StoredNotesState& state : stored) {
+    const juce::String n = state.note.trim();
+    if (n.isNotEmpty()) {
+      ++oldCount;
+      bool already = false;
+      for (const InstanceInfo& info : live)
+        if (info.projectId == projectId && info.note.trim().contains(n)) already = true;
+      if (already) {
+        ++oldAlready;
+      } else if (state.trackName.isNotEmpty()) {
+        namedStored.push_back({state.trackName, state.note});
+      } else {
+        ++unnamedCount;
+        unnamedText << U8("— Notiz ") << unnamedCount << U8(" —\n") << n << "\n\n";
+      }
+    }
+    if (state.projectNote.trim().isNotEmpty() && state.projectNoteTime > newestProjectNoteTime) {
+      newestProjectNoteTime = state.projectNoteTime;
+      storedProjectNote = state.projectNote;
+    }
+  }
+
+  std::vector<ProjectTrackNote> handOver = dawNotes;
+  handOver.insert(handOver.end(), namedStored.begin(), namedStored.end());
+  const ImportResult result = applyImportedNotes(handOver, projectId);
+
+  juce::String s, clipboard;
+  if (label.isNotEmpty())
+    s << static_cast<int>(dawNotes.size())
+      << (dawNotes.size() == 1 ? " Spurnotiz der DAW gefunden." : " Spurnotizen der DAW gefunden.");
+  if (oldCount > 0)
+    s << (s.isNotEmpty() ? "\n" : "") << oldCount
+      << (oldCount == 1 ? " Notiz der alten KV Quillmark gefunden." : " Notizen der alten KV Quillmark gefunden.");
+  if (result.applied > 0) s << U8("\n• ") << result.applied << U8(" übernommen");
+  if (result.appended > 0) s << U8("\n• ") << result.appended << U8(" unten an eine bestehende Notiz angehängt");
+  if (result.alreadyThere + oldAlready > 0) s << U8("\n• ") << (result.alreadyThere + oldAlready) << " waren schon da";
+  if (!result.unmatched.empty()) {
+    s << "\n\nAuf diesen Spuren liegt noch kein KV Quillmark:";
+    for (const ProjectTrackNote& note : result.unmatched) {
+      s << U8("\n• ") << note.name;
+      clipboard << "== " << note.name << " ==\n" << note.note.trim() << "\n\n";
+    }
+  }
+  bool set = false, already = false;
+  for (const juce::String& note : {dawProjectNote, storedProjectNote}) {
+    if (note.trim().isEmpty()) continue;
+    (addToProjectNote(projectId, note) ? set : already) = true;
+  }
+  if (unnamedText.isNotEmpty()) {
+    if (addToProjectNote(projectId, "Alte Notizen (vor Version 1.0, Kanal unbekannt):\n\n" + unnamedText.trim())) {
+      s << "\n\n" << unnamedCount
+        << (unnamedCount == 1 ? " alte Notiz ohne Kanalnamen steht jetzt" : " alte Notizen ohne Kanalnamen stehen jetzt")
+        << " in der Projekt-Notiz.";
+      set = true;
+    } else {
+      already = true;
+    }
+  }
+  if (set)
+    s << "\n\nDie Projekt-Notiz ist unter PROJEKT (oben in der Titelleiste).";
+  else if (already)
+    s << "\n\nDie Projekt-Notiz war schon da.";
+  if (clipboard.isNotEmpty()) {
+    juce::SystemClipboard::copyTextToClipboard(clipboard.trim());
+    s << "\n\n(Was keinem Plug-in zugeordnet werden konnte, ist in der Zwischenablage.)";
+  }
+  showInfoMessage(title, s);
+}
+
+}  // namespace kelvara

@@ -1,0 +1,151 @@
+// The album synchroniser on a test clock: settling, dating, both files written, statuses, retries and refusals.
+#include <gtest/gtest.h>
+
+#include "AlbumSync.h"
+#include "Clock.h"
+#include "NotesRegistry.h"
+#include "QuillmarkProcessor.h"
+#include "TestSupport.h"
+#include "album/AlbumXlsx.h"
+
+namespace kelvara {
+namespace {
+
+using album::Sync;
+
+class AlbumSyncTest : public ::testing::Test {
+protected:
+  void SetUp() override { setClockForTesting([this] { return now; }); }
+  void TearDown() override { setClockForTesting({}); }
+
+  // Moves the clock and runs the poll timer once, then lets the worker finish.
+  void PollAt(int64_t t)
+  {
+    now = t;
+    sync().timerCallback();
+    sync().waitForQueuedWrites();
+  }
+  Sync& sync() { return processor.getSync(); }
+  AlbumSongList Sidecar() { return readAlbumSidecar(albumSidecarFileFor(table).loadFileAsString()); }
+
+  int64_t now = 1'700'000'000'000;
+  test::TempFolder temp;
+  juce::File table = temp.dir.getChildFile("Band - Album.xlsx");
+  QuillmarkProcessor processor;
+  juce::String project = processor.getProjectId();
+};
+
+TEST_F(AlbumSyncTest, ChangesSettleIntoOneSaveOfBothFiles)
+{
+  processor.setTrackName("Bass");
+  processor.updateTrackProperties({"", juce::Colour(0xFF3366CCu)});
+  processor.setNote("low end");
+  const int64_t start = now;
+  sync().setMembership(project, table.getFullPathName(), "  ");
+  // Typing for ten seconds in pauses shorter than the settling time postpones the save each time.
+  for (int i = 1; i <= 10; ++i) {
+    PollAt(start + i * 1000);
+    processor.setNote("low end " + juce::String(i));
+    sync().changeListenerCallback(nullptr);
+  }
+  EXPECT_FALSE(table.exists());
+  PollAt(now + album::kSettleMs - 1);
+  EXPECT_FALSE(table.exists());
+  PollAt(now + 1);
+  ASSERT_TRUE(table.existsAsFile());
+  EXPECT_FALSE(sync().hasDueSongs());
+  EXPECT_TRUE(sync().statusOf(table.getFullPathName()).startsWith("Gespeichert "));
+
+  const AlbumSongList songs = Sidecar();
+  ASSERT_EQ(songs.size(), 1u);
+  EXPECT_EQ(songs[0].title, "Ohne Titel");
+  EXPECT_EQ(songs[0].time, now);
+  ASSERT_EQ(songs[0].channels.size(), 1u);
+  EXPECT_EQ(songs[0].channels[0].name, "Bass");
+  EXPECT_EQ(songs[0].channels[0].colour.getARGB(), 0xFF3366CCu);
+  EXPECT_EQ(songs[0].channels[0].note, "low end 10");
+
+  // Nothing changed: a later save keeps the song's time.
+  const int64_t saved = now;
+  sync().markDirty(project, 0);
+  PollAt(now + 60000);
+  EXPECT_EQ(Sidecar()[0].time, saved);
+}
+
+TEST_F(AlbumSyncTest, OtherSongsInTheSidecarAreKept)
+{
+  AlbumSong other{"other-project", "Zweites Lied", 42, "pn", {}};
+  const juce::String json = writeAlbumSidecar({other});
+  ASSERT_TRUE(replaceFileContents(albumSidecarFileFor(table), json.toRawUTF8(), json.getNumBytesAsUTF8()));
+  sync().setMembership(project, table.getFullPathName(), "Erstes");
+  PollAt(now + album::kSettleMs);
+  const AlbumSongList songs = Sidecar();
+  ASSERT_EQ(songs.size(), 2u);
+  EXPECT_EQ(songs[0].id, "other-project");
+  EXPECT_EQ(songs[1].title, "Erstes");
+  EXPECT_EQ(sync().songsOf(table.getFullPathName()).size(), 2u);
+  EXPECT_TRUE(sync().albumCopyFor(project).contains("Zweites Lied"));
+}
+
+TEST_F(AlbumSyncTest, FailuresGiveStatusesAndRetriesOnlyWhileTheFolderExists)
+{
+  // A folder in the table's place behaves like a table held open by another program.
+  table.getChildFile("held").create();
+  sync().setMembership(project, table.getFullPathName(), "Song");
+  PollAt(now + album::kSettleMs);
+  EXPECT_EQ(sync().statusOf(table.getFullPathName()), juce::String::fromUTF8(album::kStatusTableBusy));
+  EXPECT_TRUE(sync().hasDueSongs());
+  PollAt(now + album::kRetryMs - 1);
+  EXPECT_EQ(sync().statusOf(table.getFullPathName()), juce::String::fromUTF8(album::kStatusTableBusy));
+  table.deleteRecursively();
+  PollAt(now + 1);
+  EXPECT_TRUE(sync().statusOf(table.getFullPathName()).startsWith("Gespeichert"));
+  EXPECT_TRUE(table.existsAsFile());
+
+  const juce::File away = temp.dir.getChildFile("missing/Album.xlsx");
+  sync().setMembership(project, away.getFullPathName(), "Song");
+  PollAt(now + album::kSettleMs);
+  EXPECT_EQ(sync().statusOf(away.getFullPathName()), juce::String::fromUTF8(album::kStatusNoFolder));
+  EXPECT_FALSE(sync().hasDueSongs());
+  EXPECT_FALSE(away.getParentDirectory().exists());
+}
+
+TEST_F(AlbumSyncTest, LeavingWritesNothingAndOlderRestoresLose)
+{
+  sync().setMembership(project, table.getFullPathName(), "Song");
+  const int64_t joined = sync().membershipOf(project).time;
+  sync().restoreMembership(project, "/elsewhere/Old.xlsx", "Old", joined - 1);
+  EXPECT_EQ(sync().membershipOf(project).albumPath, table.getFullPathName());
+  sync().leaveAlbum(project);
+  EXPECT_GT(sync().membershipOf(project).time, joined);
+  PollAt(now + album::kSettleMs);
+  EXPECT_FALSE(table.exists());
+  EXPECT_FALSE(sync().writeNow(project));
+}
+
+TEST_F(AlbumSyncTest, RestoredMembershipNeverOverwritesAForeignTable)
+{
+  table.replaceWithText("someone else's workbook");
+  sync().restoreMembership(project, table.getFullPathName(), "Song", now);
+  PollAt(now + album::kRestoreSettleMs);
+  EXPECT_EQ(table.loadFileAsString(), "someone else's workbook");
+  EXPECT_EQ(sync().statusOf(table.getFullPathName()), juce::String::fromUTF8(album::kStatusForeignTable));
+  EXPECT_FALSE(sync().hasDueSongs());
+  EXPECT_FALSE(sync().writeNow(project));
+  EXPECT_FALSE(albumSidecarFileFor(table).exists());
+
+  // The user joining it on purpose is the editor's decision; the synchroniser then writes.
+  sync().setMembership(project, table.getFullPathName(), "Song");
+  EXPECT_TRUE(sync().writeNow(project));
+}
+
+TEST_F(AlbumSyncTest, DueSongsWithoutLiveInstancesAreDropped)
+{
+  sync().restoreMembership("not-live", table.getFullPathName(), "Song", now);
+  PollAt(now + album::kRestoreSettleMs);
+  EXPECT_FALSE(table.exists());
+  EXPECT_FALSE(sync().hasDueSongs());
+}
+
+}  // namespace
+}  // namespace kelvara
