@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DocumentModel.h"
+#include "PlaybackRenderer.h"
+
 using namespace brakkor;
 
 namespace {
@@ -126,19 +129,69 @@ void Brakkor::RealtimeLink::SetDetectionSettings(const GroupDetectionSettings& s
   plug.SetParameterFromEditor(kRetrigger, s.retrigger);
 }
 
+BrakkorDocumentController* Brakkor::GetDocument() const
+{
+  return static_cast<BrakkorDocumentController*>(mAra.GetDocumentController());
+}
+
+BrakkorPlaybackRenderer* Brakkor::GetRenderer() const
+{
+  return static_cast<BrakkorPlaybackRenderer*>(mAra.GetPlaybackRenderer());
+}
+
+const kvara::PlugInInstance* Brakkor::BindToAraDocument(kvara::DocumentController* controller, uint32_t knownRoles,
+                                                        uint32_t assignedRoles)
+{
+  const kvara::PlugInInstance* instance = mAra.Bind(controller, knownRoles, assignedRoles);
+  if (!instance) return nullptr;
+  SetLatency(0);
+  if (BrakkorPlaybackRenderer* renderer = GetRenderer(); renderer && GetSampleRate() > 0.0)
+    renderer->Prepare(GetSampleRate(), std::max(GetBlockSize(), 4096));
+  if (auto* view = static_cast<BrakkorEditorView*>(mAra.GetEditorView()); view && mEditorOpen) view->SetEditorOpen(true);
+  return instance;
+}
+
+void Brakkor::SetEditorOpen(bool open)
+{
+  mEditorOpen = open;
+  if (auto* view = static_cast<BrakkorEditorView*>(mAra.GetEditorView())) view->SetEditorOpen(open);
+}
+
 void Brakkor::OnReset()
 {
+  if (BrakkorPlaybackRenderer* renderer = GetRenderer()) renderer->Prepare(GetSampleRate(), GetBlockSize());
   const int channels = std::max({1, NInChansConnected(), NOutChansConnected()});
   mEngine.Reset(GetSampleRate(), channels);
   mScratch.assign(size_t(channels), std::vector<float>(size_t(std::max(1, GetBlockSize())), 0.0f));
   mScratchPtrs.resize(size_t(channels));
   for (size_t c = 0; c < mScratch.size(); ++c) mScratchPtrs[c] = mScratch[c].data();
-  SetLatency(int(mEngine.LookAhead()));
+  SetLatency(GetDocument() ? 0 : int(mEngine.LookAhead()));
 }
 
 void Brakkor::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
 {
-  ProcessInsert(inputs, outputs, nFrames);
+  if (GetRenderer())
+    ProcessRenderer(outputs, nFrames);
+  else
+    ProcessInsert(inputs, outputs, nFrames);
+}
+
+void Brakkor::ProcessRenderer(iplug::sample** outputs, int nFrames)
+{
+  const int nOut = NOutChansConnected();
+  const int channels = std::min(nOut, int(mScratch.size()));
+  const int64_t position = int64_t(GetSamplePos());
+  const bool playing = GetTransportIsRunning();
+  if (channels > 0 && nFrames <= int(mScratch[0].size())) {
+    GetRenderer()->Render(mScratchPtrs.data(), channels, position, nFrames, playing);
+    for (int c = 0; c < channels; ++c)
+      for (int i = 0; i < nFrames; ++i) outputs[c][i] = mScratch[size_t(c)][size_t(i)];
+  }
+  for (int c = channels; c < nOut; ++c) std::fill_n(outputs[c], nFrames, 0.0);
+  if (BrakkorDocumentController* doc = GetDocument(); doc && GetSampleRate() > 0.0) {
+    doc->playheadSeconds.store(double(position) / GetSampleRate());
+    doc->transportPlaying.store(playing);
+  }
 }
 
 void Brakkor::ProcessInsert(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
@@ -198,8 +251,14 @@ void Brakkor::OnIdle()
 {
   if (!mEditorOpen) return;
   bool changed = false;
-  UpdateMeter(changed, mMeterView.inputDb, mMeterView.inputClip, mInputPeak.exchange(0.0f));
-  UpdateMeter(changed, mMeterView.outputDb, mMeterView.outputClip, mOutputPeak.exchange(0.0f));
+  // An instance bound without the renderer role leaves its meters alone.
+  if (BrakkorPlaybackRenderer* renderer = GetRenderer()) {
+    UpdateMeter(changed, mMeterView.inputDb, mMeterView.inputClip, renderer->inputPeak.exchange(0.0f));
+    UpdateMeter(changed, mMeterView.outputDb, mMeterView.outputClip, renderer->outputPeak.exchange(0.0f));
+  } else if (!GetDocument()) {
+    UpdateMeter(changed, mMeterView.inputDb, mMeterView.inputClip, mInputPeak.exchange(0.0f));
+    UpdateMeter(changed, mMeterView.outputDb, mMeterView.outputClip, mOutputPeak.exchange(0.0f));
+  }
 }
 
 iplug::Plugin* iplug::MakePlug(const InstanceInfo& info) { return new Brakkor(info); }

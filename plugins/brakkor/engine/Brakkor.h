@@ -7,7 +7,13 @@
 
 #include "GroupSettings.h"
 #include "LiveEngine.h"
+#include "kit/ara/AraFactory.h"
 #include "kit/core/Plugin.h"
+
+namespace brakkor {
+class BrakkorDocumentController;
+class BrakkorPlaybackRenderer;
+}  // namespace brakkor
 
 namespace brakkor::ui {
 struct MeterView {
@@ -26,8 +32,8 @@ public:
   void OnReset() override;
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
   void OnIdle() override;
-  void OnUIOpen() override { mEditorOpen = true; }
-  void OnUIClose() override { mEditorOpen = false; }
+  void OnUIOpen() override { SetEditorOpen(true); }
+  void OnUIClose() override { SetEditorOpen(false); }
 
   brakkor::GroupLevelSettings ReadLevelSettings() const;
   brakkor::GroupDetectionSettings ReadDetectionSettings() const;
@@ -41,6 +47,13 @@ public:
   brakkor::ui::MeterView GetMeterView() const { return mMeterView; }
   void ResetClips() { mMeterView.inputClip = mMeterView.outputClip = false; }
   const std::string& StatusText() const { return mStatusText; }
+
+  // Binds this instance to a document with roles (once). From then on it reports no latency and, with the
+  // playback-renderer role, plays its regions instead of processing its input.
+  const kvara::PlugInInstance* BindToAraDocument(kvara::DocumentController* controller, uint32_t knownRoles,
+                                                 uint32_t assignedRoles);
+  brakkor::BrakkorDocumentController* GetDocument() const;
+  brakkor::BrakkorPlaybackRenderer* GetRenderer() const;
 
   static iplug::Config MakeConfig();
 
@@ -56,8 +69,10 @@ private:
   };
 
   void DeclareParams();
+  void SetEditorOpen(bool open);
   void ParamValues(double* out) const;
   void ProcessInsert(iplug::sample** inputs, iplug::sample** outputs, int nFrames);
+  void ProcessRenderer(iplug::sample** outputs, int nFrames);
 
   brakkor::LiveEngine mEngine;
   RealtimeLink mLink{*this};
@@ -69,4 +84,6 @@ private:
   // Float copies of the block for the engine, sized on reset.
   std::vector<std::vector<float>> mScratch;
   std::vector<float*> mScratchPtrs;
+  // Destroyed first (declared last): unbinding destroys the renderer and view this instance was given.
+  kvara::PlugInExtension mAra;
 };

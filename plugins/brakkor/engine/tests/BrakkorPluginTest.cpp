@@ -3,10 +3,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "Brakkor.h"
+#include "DocumentModel.h"
 #include "TestSignals.h"
+#include "kit/ara/testing/DocumentHost.h"
 
 namespace {
 
@@ -53,6 +56,8 @@ protected:
   void SetPlain(int idx, double v) { plug.SetParameterFromHost(idx, plug.GetParam(idx)->ToNormalized(v)); }
 
   RecordingHost host;
+  // A bound document outlives the instance, as hosts unbind before they destroy documents.
+  std::optional<kvara::testhost::DocumentHost> document;
   Brakkor plug{iplug::InstanceInfo{}};
 };
 
@@ -205,6 +210,47 @@ TEST(BrakkorMeter, FallsOneDbPerCallAndLatchesClips)
   Brakkor::UpdateMeter(changed, quiet, clip, 0.0f);
   EXPECT_FALSE(changed);
   EXPECT_EQ(quiet, -120.0f);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace brakkor;
+using kvara::testhost::DocumentHost;
+using kvara::testhost::HostTrack;
+
+TEST_F(BrakkorPlugin, BoundWithTheRendererRoleItPlaysItsRegions)
+{
+  DocumentHost& host = document.emplace(BrakkorFactory());
+  std::vector<HostTrack> tracks = {{"Snare Top", "", "top", 48000.0, {test::Bursts(48000, {{4800, 0.9f}, {24000, 0.3f}})}}};
+  host.AddTracks(tracks);
+  auto& doc = static_cast<BrakkorDocumentController&>(host.Controller());
+  doc.WaitForAnalyses();
+
+  const kvara::PlugInInstance* instance =
+      plug.BindToAraDocument(&doc, kvara::kPlaybackRendererRole | kvara::kEditorViewRole, kvara::kPlaybackRendererRole);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(plug.GetLatency(), 0);
+  EXPECT_EQ(plug.BindToAraDocument(&doc, 1, 1), nullptr);  // once only
+  doc.AddPlaybackRegionToRenderer(instance->playbackRenderer, host.Track(0).region);
+  plug.OnReset();
+  EXPECT_EQ(plug.GetLatency(), 0);
+
+  iplug::ITimeInfo time;
+  time.mSamplePos = 4608;
+  time.mTransportIsRunning = true;
+  plug.SetTimeInfo(time);
+  const std::vector<float> silence(512, 0.0f);
+  const auto out = Process(silence, 2, 2);
+  const auto envelope = LoadEnvelope(*static_cast<BrakkorAudioSource*>(host.Track(0).source)->group.load());
+  const std::vector<float>& samples = static_cast<BrakkorAudioSource*>(host.Track(0).source)->samples;
+  for (size_t k = 0; k < 512; ++k) {
+    ASSERT_NEAR(out[0][k], envelope->ValueAt(4608 + int64_t(k)) * samples[4608 + k], 1e-6) << k;
+    ASSERT_EQ(out[1][k], out[0][k]);
+  }
+  EXPECT_NEAR(doc.playheadSeconds.load(), 4608.0 / 48000.0, 1e-12);
+  EXPECT_TRUE(doc.transportPlaying.load());
 }
 
 }  // namespace
