@@ -28,7 +28,8 @@ const Asset* ShellApp::shellAsset(std::string_view name) const {
 
 bool ShellApp::build(std::string& error) {
   const Asset* bridgeScript = shellAsset("__shell/bridge.js");
-  if (bridgeScript == nullptr || shellAsset("index.html") == nullptr) {
+  const Asset* popupStyle = shellAsset("__shell/popup.css");
+  if (bridgeScript == nullptr || popupStyle == nullptr || shellAsset("index.html") == nullptr) {
     error = "front end missing from the program";
     return false;
   }
@@ -50,6 +51,14 @@ bool ShellApp::build(std::string& error) {
     gtk_widget_set_visual(GTK_WIDGET(window_), rgba);
   }
   gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+
+  // The choice list's open pop-up is a GTK window of its own: it gets the page's palette, not the theme's.
+  GtkCssProvider* popupCss = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(popupCss, reinterpret_cast<const gchar*>(popupStyle->data),
+                                  static_cast<gssize>(popupStyle->size), nullptr);
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(GTK_WIDGET(window_)),
+                                            GTK_STYLE_PROVIDER(popupCss), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(popupCss);
 
   WebKitWebContext* web = webkit_web_context_new();
   registerAssetScheme(web, context_.assets);
