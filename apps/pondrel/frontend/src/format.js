@@ -63,10 +63,14 @@ export function listCountText(entries) {
   return `${entries.length} Dateien`;
 }
 
-/** The part of a dropped path after its last backslash or slash. */
+/**
+ * The part of a dropped path after its last backslash or slash, for showing. A byte of a name that is not
+ * UTF-8 arrives as a lone surrogate; it is shown as the replacement mark, as the report's file name has it.
+ */
 export function baseName(path) {
   const text = String(path ?? '');
-  return text.slice(Math.max(text.lastIndexOf('/'), text.lastIndexOf('\\')) + 1);
+  const name = text.slice(Math.max(text.lastIndexOf('/'), text.lastIndexOf('\\')) + 1);
+  return name.replace(/[\ud800-\udfff]/gu, '\ufffd');
 }
 
 /** Which view a drop of `count` paths leads to. */

@@ -76,6 +76,10 @@ describe('baseName', () => {
     assert.equal(baseName('Mix.wav'), 'Mix.wav');
     assert.equal(baseName('/tmp/dir/'), '');
   });
+
+  it('shows stray bytes of a name as replacement marks and keeps real characters', () => {
+    assert.equal(baseName('/m/Caf\udce9 \u{1f600}.wav'), 'Caf\ufffd \u{1f600}.wav');
+  });
 });
 
 describe('settings', () => {
