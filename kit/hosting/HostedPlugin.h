@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AudioBuffer.h"
@@ -151,6 +152,13 @@ public:
   void ServeAfterStream() { HandleRequests(false); }
   TimerQueue& Timers() { return mTimers; }
 
+  // ---- The editor, embedded into an X11 window the caller owns (EditorWindow.h opens one). Main thread.
+  // Opens it and gives its size in pixels; an error text when it cannot, empty when open.
+  virtual std::string OpenEditor(unsigned long x11Window, int& width, int& height) = 0;
+  virtual void CloseEditor() = 0;  // nothing when none is open
+  // The last size the open editor asked for and got, {0, 0} when none since the last call.
+  std::pair<int, int> TakeEditorResize() { return std::exchange(mEditorResize, {0, 0}); }
+
 protected:
   explicit HostedPlugin(PluginInfo info);
 
@@ -181,6 +189,7 @@ protected:
   void NoteViolation(const std::string& text);
 
   TimerQueue mTimers;
+  std::pair<int, int> mEditorResize{0, 0};
   mutable std::mutex mRecordLock;
   HostRecord mRecord;  // guarded by mRecordLock
 

@@ -13,6 +13,7 @@
 #include "TestSignal.h"
 #include "kit/hosting/TextUtil.h"
 #include "SessionFile.h"
+#include "kit/hosting/EditorWindow.h"
 #include "WavFile.h"
 
 namespace kvhost {
@@ -27,6 +28,7 @@ const char kUsage[] = R"(usage:
   kvhost state save PLUGIN FILE [options]
   kvhost state restore PLUGIN FILE [options]
   kvhost session FILE [-o FOLDER] [--verbose]
+  kvhost editor PLUGIN [--script FILE] [--shot OUT.png] [options]
   kvhost demo FOLDER...
 options:
   --id ID                 which plug-in of a file that holds several
@@ -41,6 +43,8 @@ options:
   --state FILE            restore this state before processing
   --save-state FILE       save the state after processing
   --track NAME            track name told to the plug-in
+  --script FILE           editor: pointer and key actions to deliver (press, release, click, move, drag, wheel, key)
+  --shot OUT.png          editor: a picture of the window after the actions
   --verbose               print what the plug-in told the host
 )";
 
@@ -51,7 +55,7 @@ public:
 
 struct Options {
   std::vector<std::string> positional;
-  std::string id, inPath, outPath, statePath, saveStatePath, track;
+  std::string id, inPath, outPath, statePath, saveStatePath, track, script, shot;
   std::optional<std::string> signal;
   std::vector<std::pair<std::string, bool>> sets;  // text, normalised
   double seconds = 1.0;
@@ -97,6 +101,8 @@ Options ParseOptions(const std::vector<std::string>& args, size_t first)
     else if (a == "--state") o.statePath = v;
     else if (a == "--save-state") o.saveStatePath = v;
     else if (a == "--track") o.track = v;
+    else if (a == "--script") o.script = v;
+    else if (a == "--shot") o.shot = v;
     else if (a == "--signal") o.signal = v;
     else if (a == "--set") o.sets.emplace_back(v, false);
     else if (a == "--set-norm") o.sets.emplace_back(v, true);
@@ -363,6 +369,40 @@ int RunSessionFile(const Options& o, std::ostream& out, std::ostream& err)
   return 0;
 }
 
+// Opens the editor in a window, delivers the script's actions, takes the picture and lists what the editor changed.
+int Editor(const Options& o, std::ostream& out, std::ostream& err)
+{
+  if (o.positional.size() != 1) throw UsageError("editor needs one plug-in");
+  std::vector<EditorInput> actions;
+  if (!o.script.empty()) {
+    const std::vector<uint8_t> bytes = ReadFileBytes(o.script);
+    std::string error;
+    actions = ParseEditorScript(std::string(bytes.begin(), bytes.end()), error);
+    if (!error.empty()) throw HostError(o.script + ": " + error);
+  }
+  auto plugin = LoadPlugin(o.positional[0], o.id);
+  if (!o.statePath.empty()) plugin->LoadState(ReadFileBytes(o.statePath));
+  if (!o.track.empty()) plugin->SetTrackName(o.track);
+  const std::vector<ParamInfo> before = plugin->Params();
+  std::string error;
+  auto window = EditorWindow::Open(*plugin, error);
+  if (!window) throw HostError(error);
+  for (int i = 0; i < 3; ++i) window->Serve();  // the first frames
+  if (std::string e = window->SendAll(actions); !e.empty()) throw HostError(o.script + ": " + e);
+  for (int i = 0; i < 3; ++i) window->Serve();
+  if (!o.shot.empty())
+    if (std::string e = window->WritePng(o.shot); !e.empty()) throw HostError(e);
+  out << plugin->Info().name << ": editor " << window->Width() << " x " << window->Height() << ", "
+      << actions.size() << " action(s)\n";
+  window.reset();
+  const std::vector<ParamInfo> after = plugin->Params();
+  for (size_t i = 0; i < after.size() && i < before.size(); ++i)
+    if (after[i].value != before[i].value)
+      out << "changed " << after[i].name << ": " << before[i].display << " -> " << after[i].display << "\n";
+  PrintRecord(*plugin, o, err);
+  return 0;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -382,6 +422,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "state") return State(o, out, err);
     if (command == "demo") return RunDemo(o.positional, out, err);
     if (command == "session") return RunSessionFile(o, out, err);
+    if (command == "editor") return Editor(o, out, err);
     throw UsageError("unknown command '" + command + "'");
   } catch (const UsageError& e) {
     err << "kvhost: " << e.what() << " (kvhost help)\n";

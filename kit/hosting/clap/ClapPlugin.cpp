@@ -1,5 +1,7 @@
 #include "ClapPlugin.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -90,8 +92,63 @@ ClapPlugin::ClapPlugin(std::shared_ptr<ClapModule> module, const PluginInfo& inf
 
 ClapPlugin::~ClapPlugin()
 {
+  CloseEditor();
   Deactivate();
   if (mPlugin) mPlugin->destroy(mPlugin);
+}
+
+std::string ClapPlugin::OpenEditor(unsigned long x11Window, int& width, int& height)
+{
+  CloseEditor();
+  if (!mGuiExt) mGuiExt = static_cast<const clap_plugin_gui_t*>(mPlugin->get_extension(mPlugin, CLAP_EXT_GUI));
+  if (!mGuiExt) return Info().name + " has no editor";
+  if (!mGuiExt->is_api_supported(mPlugin, CLAP_WINDOW_API_X11, false))
+    return Info().name + ": the editor cannot embed into an X11 window";
+  if (!mGuiExt->create(mPlugin, CLAP_WINDOW_API_X11, false)) return Info().name + ": the editor could not be created";
+  mGuiOpen = true;
+  uint32_t w = 0, h = 0;
+  clap_window_t window{};
+  window.api = CLAP_WINDOW_API_X11;
+  window.x11 = x11Window;
+  if (!mGuiExt->set_parent(mPlugin, &window)) {
+    CloseEditor();
+    return Info().name + ": the editor refused the window";
+  }
+  if (!mGuiExt->get_size(mPlugin, &w, &h) || w < 1 || h < 1 || w > 16384 || h > 16384) {
+    CloseEditor();
+    return Info().name + ": the editor reports no usable size";
+  }
+  mGuiExt->show(mPlugin);
+  width = int(w);
+  height = int(h);
+  return {};
+}
+
+void ClapPlugin::CloseEditor()
+{
+  if (!mGuiOpen) return;
+  mGuiExt->hide(mPlugin);
+  mGuiExt->destroy(mPlugin);
+  mGuiOpen = false;
+  mEditorResize = {0, 0};
+}
+
+void ClapPlugin::PollFds()
+{
+  if (mFds.empty()) return;
+  std::vector<pollfd> fds;
+  for (const WatchedFd& w : mFds)
+    fds.push_back({w.fd, short(((w.flags & abi::kFdRead) ? POLLIN : 0) | ((w.flags & abi::kFdWrite) ? POLLOUT : 0)), 0});
+  if (poll(fds.data(), fds.size(), 0) <= 0) return;
+  const auto* ext = static_cast<const abi::PluginPosixFdSupport*>(mPlugin->get_extension(mPlugin, abi::kExtPosixFdSupport));
+  if (!ext || !ext->on_fd) return;
+  for (const pollfd& p : fds) {
+    uint32_t flags = 0;
+    if (p.revents & POLLIN) flags |= abi::kFdRead;
+    if (p.revents & POLLOUT) flags |= abi::kFdWrite;
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) flags |= abi::kFdError;
+    if (flags) ext->on_fd(mPlugin, p.fd, flags);
+  }
 }
 
 void ClapPlugin::ReadPorts()
@@ -340,6 +397,7 @@ void ClapPlugin::MoveEditsToRecord()
 
 void ClapPlugin::HandleRequests(bool processing)
 {
+  PollFds();
   if (mCallbackRequested.exchange(false)) mPlugin->on_main_thread(mPlugin);
   if (processing) return;
   MoveEditsToRecord();
@@ -435,6 +493,31 @@ const void* ClapPlugin::GetExtension(const clap_host_t*, const char* id)
     std::lock_guard lock(self.mRecordLock);
     ++self.mRecord.dirtyMarks;
   }};
+  static const abi::HostPosixFdSupport fds = {
+      [](const clap_host_t* h, int fd, uint32_t flags) {
+        ClapPlugin& self = From(h);
+        self.CheckMainThread("clap_host_posix_fd_support.register_fd");
+        if (fd < 0 || std::any_of(self.mFds.begin(), self.mFds.end(), [fd](const WatchedFd& w) { return w.fd == fd; }))
+          return false;
+        self.mFds.push_back({fd, flags});
+        return true;
+      },
+      [](const clap_host_t* h, int fd, uint32_t flags) {
+        ClapPlugin& self = From(h);
+        self.CheckMainThread("clap_host_posix_fd_support.modify_fd");
+        for (WatchedFd& w : self.mFds)
+          if (w.fd == fd) {
+            w.flags = flags;
+            return true;
+          }
+        return false;
+      },
+      [](const clap_host_t* h, int fd) {
+        ClapPlugin& self = From(h);
+        self.CheckMainThread("clap_host_posix_fd_support.unregister_fd");
+        return std::erase_if(self.mFds, [fd](const WatchedFd& w) { return w.fd == fd; }) > 0;
+      },
+  };
   static const abi::HostTail tail = {[](const clap_host_t*) {}};  // kvhost reads the tail when asked
 
   if (!id) return nullptr;
@@ -447,6 +530,7 @@ const void* ClapPlugin::GetExtension(const clap_host_t*, const char* id)
   if (wanted == abi::kExtLog) return &log;
   if (wanted == abi::kExtTrackInfo || wanted == abi::kExtTrackInfoDraft) return &trackInfo;
   if (wanted == abi::kExtTail) return &tail;
+  if (wanted == abi::kExtPosixFdSupport) return &fds;
   return nullptr;
 }
 

@@ -7,6 +7,7 @@
 
 #include <clap/events.h>
 #include <clap/ext/audio-ports.h>
+#include <clap/ext/gui.h>
 #include <clap/ext/latency.h>
 #include <clap/ext/params.h>
 #include <clap/ext/state.h>
@@ -30,6 +31,8 @@ public:
   int NumInputChannels() const override { return mInChannels.empty() ? 0 : mInChannels[0]; }
   int NumOutputChannels() const override { return mOutChannels.empty() ? 0 : mOutChannels[0]; }
   std::vector<ParamInfo> Params() override;
+  std::string OpenEditor(unsigned long x11Window, int& width, int& height) override;
+  void CloseEditor() override;
 
 private:
   struct ParamSlot {
@@ -54,6 +57,7 @@ private:
   void HandlePausedRequests() override;
   void DoSetTrackInfo() override;
   void MoveEditsToRecord();
+  void PollFds();
 
   void ReadPorts();
   void ReadParams();
@@ -80,6 +84,14 @@ private:
   const clap_plugin_timer_support_t* mTimerExt = nullptr;
   const iplug::clapabi::PluginTrackInfo* mTrackInfoExt = nullptr;
   const clap_plugin_audio_ports_t* mPortsExt = nullptr;
+
+  const clap_plugin_gui_t* mGuiExt = nullptr;
+  bool mGuiOpen = false;
+  struct WatchedFd {
+    int fd;
+    uint32_t flags;
+  };
+  std::vector<WatchedFd> mFds;  // posix-fd-support, served on the main thread
 
   std::vector<int> mInChannels, mOutChannels;  // per audio port
   std::vector<uint32_t> mInPortFlags, mOutPortFlags;

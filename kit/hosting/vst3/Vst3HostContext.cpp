@@ -102,6 +102,20 @@ void HostApplication::Clear()
   mEventHandlers.clear();
 }
 
+tresult PLUGIN_API PlugFrame::queryInterface(const TUID iid, void** obj)
+{
+  if (SameIid(iid, FUnknown_iid) || SameIid(iid, IPlugFrame_iid)) return Give<IPlugFrame>(this, obj);
+  return NoInterface(obj);
+}
+
+tresult PLUGIN_API PlugFrame::resizeView(IPlugView* view, ViewRect* newSize)
+{
+  mSide->CheckMainThread("IPlugFrame::resizeView");
+  if (!view || !newSize || newSize->getWidth() < 1 || newSize->getHeight() < 1) return kInvalidArgument;
+  mSide->EditorResized(newSize->getWidth(), newSize->getHeight());
+  return view->onSize(newSize);
+}
+
 tresult PLUGIN_API ComponentHandler::queryInterface(const TUID iid, void** obj)
 {
   if (SameIid(iid, FUnknown_iid) || SameIid(iid, IComponentHandler_iid)) return Give<IComponentHandler>(this, obj);

@@ -28,6 +28,7 @@ public:
   virtual void RemoveTimer(uint32_t id) = 0;
   // Notes a violation when a main-thread call arrives on another thread.
   virtual void CheckMainThread(const char* call) = 0;
+  virtual void EditorResized(int width, int height) = 0;
 };
 
 class HostApplication : public IHostApplication, public Linux::IRunLoop {
@@ -57,6 +58,19 @@ private:
   HostSide* mSide;
   std::vector<std::pair<IPtr<Linux::IEventHandler>, int>> mEventHandlers;
   std::vector<std::pair<IPtr<Linux::ITimerHandler>, uint32_t>> mTimers;
+};
+
+// The frame of an open editor view: the view asks it for a new size, which the host grants.
+class PlugFrame : public IPlugFrame {
+public:
+  explicit PlugFrame(HostSide* side) : mSide(side) {}
+  virtual ~PlugFrame() = default;
+
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
+  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override;
+
+private:
+  HostSide* mSide;
 };
 
 class ComponentHandler : public IComponentHandler {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstchannelcontextinfo.h>
 
 #include "HostError.h"
@@ -40,6 +41,7 @@ Vst3Plugin::Vst3Plugin(std::shared_ptr<Vst3Module> module, const Vst3Module::Aud
 
 Vst3Plugin::~Vst3Plugin()
 {
+  CloseEditor();
   Deactivate();
   Shutdown();
 }
@@ -96,6 +98,44 @@ void Vst3Plugin::Create(const Vst3Module::AudioClass& audioClass)
     mParamIndex[info.id] = int(mParamIds.size());
     mParamIds.push_back(info.id);
   }
+}
+
+std::string Vst3Plugin::OpenEditor(unsigned long x11Window, int& width, int& height)
+{
+  CloseEditor();
+  IPlugView* view = mController->createView(ViewType::kEditor);
+  if (!view) return Info().name + " has no editor";
+  mView = owned(view);
+  if (mView->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue) {
+    mView = nullptr;
+    return Info().name + ": the editor cannot embed into an X11 window";
+  }
+  mFrame = MakeCom<PlugFrame>(static_cast<HostSide*>(this));
+  mView->setFrame(mFrame.get());
+  if (mView->attached(reinterpret_cast<void*>(uintptr_t(x11Window)), kPlatformTypeX11EmbedWindowID) != kResultOk) {
+    mView->setFrame(nullptr);
+    mView = nullptr;
+    return Info().name + ": the editor refused the window";
+  }
+  ViewRect rect;
+  if (mView->getSize(&rect) != kResultOk || rect.getWidth() < 1 || rect.getHeight() < 1 || rect.getWidth() > 16384 ||
+      rect.getHeight() > 16384) {
+    CloseEditor();
+    return Info().name + ": the editor reports no usable size";
+  }
+  width = rect.getWidth();
+  height = rect.getHeight();
+  return {};
+}
+
+void Vst3Plugin::CloseEditor()
+{
+  if (!mView) return;
+  mView->removed();
+  mView->setFrame(nullptr);
+  mView = nullptr;
+  mFrame = nullptr;
+  mEditorResize = {0, 0};
 }
 
 void Vst3Plugin::Shutdown()

@@ -26,6 +26,8 @@ public:
   int NumInputChannels() const override { return mInChannels; }
   int NumOutputChannels() const override { return mOutChannels; }
   std::vector<ParamInfo> Params() override;
+  std::string OpenEditor(unsigned long x11Window, int& width, int& height) override;
+  void CloseEditor() override;
 
 private:
   double ToNative(const ParamChange& change) override;
@@ -51,6 +53,7 @@ private:
   uint32_t AddTimer(uint32_t periodMs, std::function<void()> callback) override;
   void RemoveTimer(uint32_t id) override;
   void CheckMainThread(const char* call) override;
+  void EditorResized(int width, int height) override { mEditorResize = {width, height}; }
 
   void Create(const Vst3Module::AudioClass& audioClass);
   void SetUpBuses();
@@ -67,6 +70,8 @@ private:
   IPtr<IEditController> mController;
   bool mSeparateController = false;
   IPtr<IConnectionPoint> mComponentPoint, mControllerPoint;
+  IPtr<IPlugView> mView;
+  IPtr<PlugFrame> mFrame;
 
   int mInChannels = 0, mOutChannels = 0;
   std::vector<int> mInBusChannels, mOutBusChannels;

@@ -1,15 +1,13 @@
 // Sessions: several instances in one process with one transport, a sum bus, timers by rendered time and the whole
 // session's state, on fixture plug-ins and on the products in both formats.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 
+#include "FerrowinLinkName.h"
 #include "kit/hosting/Session.h"
 #include "kvhost/TestSignal.h"
-#include "platform/SharedMemory.h"
 
 namespace {
 
@@ -122,6 +120,38 @@ TEST(Session, AFailingTrackReportsItsTextAndTheOthersCarryOn)
   }
   EXPECT_FALSE(result.ok());
   EXPECT_EQ(result.tracks[4].output.channels[1][2047], 2047.0f);  // the good track rendered to the end
+}
+
+TEST(Session, PlugInsThatBreakTheirPromisesFailAloneWithAClearText)
+{
+  struct Case {
+    const char* id;
+    const char* error;  // empty: plays
+  };
+  const Case cases[] = {{"kv.misbehaving.refuses-activation", "failed to activate"},
+                        {"kv.misbehaving.huge-latency", "reports a latency of"},
+                        {"kv.misbehaving.no-name", "reports no usable name"},
+                        {"kv.misbehaving.no-output", "0 output channels"},
+                        {"kv.misbehaving.fails-processing", "process failed"},
+                        {"kv.misbehaving.good", ""}};
+  SessionSpec spec;
+  spec.frames = 4096;
+  for (const Case& c : cases)
+    spec.tracks.push_back({.name = c.id, .plugin = KV_MISBEHAVING_CLAP, .id = c.id, .input = Noise(-6.0, 2, 4096)});
+  const SessionResult result = RunSession(spec);
+  ASSERT_EQ(result.tracks.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].id);
+    const TrackResult& t = result.tracks[i];
+    if (*cases[i].error)
+      EXPECT_NE(t.error.find(cases[i].error), std::string::npos) << t.error;
+    else
+      EXPECT_TRUE(t.ok()) << t.error;
+  }
+  // The good one played to the end; the one that failed while processing kept what it made and went silent.
+  EXPECT_EQ(result.tracks[5].output.channels[0][4095], spec.tracks[5].input.channels[0][4095]);
+  EXPECT_EQ(result.tracks[4].output.channels[0][100], spec.tracks[4].input.channels[0][100]);
+  EXPECT_EQ(result.tracks[4].output.channels[0][4095], 0.0f);
 }
 
 TEST(Session, AnInvalidSessionIsAnErrorNotACrash)
@@ -240,17 +270,8 @@ TEST(SessionProducts, TheBusOutputIsTheSumOfTheTracks)
 #endif
 
 #if defined(KV_FERROWIN_VST3) || defined(KV_FERROWIN_CLAP)
-// The products' link block of this test program alone, removed when it ends.
-class FerrowinLinkName : public ::testing::Environment {
-public:
-  FerrowinLinkName() : name("KVFerrowin.test.kvhost-session." + std::to_string(getpid()))
-  {
-    setenv("KV_FERROWIN_LINK_NAME", name.c_str(), 1);
-  }
-  void TearDown() override { kv::platform::RemoveSharedMemory(name); }
-  const std::string name;
-};
-::testing::Environment* const gFerrowinLink = ::testing::AddGlobalTestEnvironment(new FerrowinLinkName);
+::testing::Environment* const gFerrowinLink =
+    ::testing::AddGlobalTestEnvironment(new FerrowinLinkName("kvhost-session"));
 
 double MeanSquareDb(const AudioBuffer& b, int64_t from)
 {

@@ -1,0 +1,178 @@
+// Each product's editor in a top-level window of a private X server, clicked through XTest: the toggle's parameter
+// changes as the host sees it, with the edit gesture recorded, the picture shows it, and the editor closes cleanly.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "FerrowinLinkName.h"
+#include "X11TestDisplay.h"
+#include "kit/hosting/EditorWindow.h"
+#include "kit/hosting/PluginLoader.h"
+#include "kit/hosting/Session.h"
+
+namespace {
+
+using namespace kvhost;
+
+::testing::Environment* const gFerrowinLink =
+    ::testing::AddGlobalTestEnvironment(new FerrowinLinkName("kvhost-editor"));
+
+struct Toggle {
+  const char* name;
+  std::string plugin;
+  int x, y;           // the toggle, in editor pixels
+  const char* param;  // what it switches from its default to the next value
+};
+void PrintTo(const Toggle& t, std::ostream* os) { *os << t.name; }
+
+std::vector<Toggle> Toggles()
+{
+  std::vector<Toggle> t;
+#ifdef KV_STILTOR_VST3
+  t.push_back({"StiltorVST3", KV_STILTOR_VST3, 346, 287, "Bypass"});
+#endif
+#ifdef KV_STILTOR_CLAP
+  t.push_back({"StiltorCLAP", KV_STILTOR_CLAP, 346, 287, "Bypass"});
+#endif
+#ifdef KV_ORBESTIN_VST3
+  t.push_back({"OrbestinVST3", KV_ORBESTIN_VST3, 335, 109, "Bypass"});
+#endif
+#ifdef KV_ORBESTIN_CLAP
+  t.push_back({"OrbestinCLAP", KV_ORBESTIN_CLAP, 335, 109, "Bypass"});
+#endif
+#ifdef KV_FERROWIN_VST3
+  t.push_back({"FerrowinVST3", KV_FERROWIN_VST3, 265, 120, "Mode"});
+#endif
+#ifdef KV_FERROWIN_CLAP
+  t.push_back({"FerrowinCLAP", KV_FERROWIN_CLAP, 265, 120, "Mode"});
+#endif
+  return t;
+}
+
+// Pixels that differ by more than a little within a box around (x, y).
+int ChangedAround(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width, int x, int y)
+{
+  int changed = 0;
+  for (int py = y - 12; py <= y + 12; ++py)
+    for (int px = x - 40; px <= x + 40; ++px) {
+      const size_t i = (size_t(py) * size_t(width) + size_t(px)) * 3;
+      if (i + 2 >= a.size() || i + 2 >= b.size()) continue;
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(int(a[i + size_t(c)]) - int(b[i + size_t(c)])) > 8) {
+          ++changed;
+          break;
+        }
+    }
+  return changed;
+}
+
+// The edit calls for one parameter, in order.
+std::vector<HostRecord::Edit::Kind> EditsOf(const HostRecord& record, uint32_t id)
+{
+  std::vector<HostRecord::Edit::Kind> kinds;
+  for (const HostRecord::Edit& e : record.edits)
+    if (e.paramId == id && (kinds.empty() || e.kind != HostRecord::Edit::Kind::Perform || kinds.back() != e.kind))
+      kinds.push_back(e.kind);
+  return kinds;
+}
+
+void ExpectHostRulesKept(const HostedPlugin& plugin)
+{
+  for (const std::string& m : plugin.Record().messages) EXPECT_EQ(m.find("host rule broken"), std::string::npos) << m;
+}
+
+class EditorWindowTest : public ::testing::TestWithParam<Toggle> {};
+
+TEST_P(EditorWindowTest, AClickOnAToggleChangesItsParameterForTheHost)
+{
+  KV_NEED_X_SERVER(server);
+  const Toggle& t = GetParam();
+  auto plugin = LoadPlugin(t.plugin);
+  const int index = plugin->FindParam(t.param);
+  const ParamInfo before = plugin->Params()[size_t(index)];
+  std::string error;
+  auto window = EditorWindow::Open(*plugin, error);
+  ASSERT_TRUE(window) << error;
+  ASSERT_GT(window->Width(), t.x);
+  ASSERT_GT(window->Height(), t.y);
+  for (int i = 0; i < 3; ++i) window->Serve();
+  const std::vector<uint8_t> shown = window->Capture();
+
+  ASSERT_EQ(window->SendAll({{EditorInput::Press, t.x, t.y}, {EditorInput::Release, t.x, t.y}}), "");
+  ASSERT_TRUE(kvtest::X11TestDisplay::Until(
+      [&] { return plugin->Params()[size_t(index)].value != before.value; }, [&] { window->Serve(); }))
+      << t.param << " did not change";
+  for (int i = 0; i < 3; ++i) window->Serve();
+  const std::vector<uint8_t> clicked = window->Capture();
+  EXPECT_GT(ChangedAround(shown, clicked, window->Width(), t.x, t.y), 20) << "the picture does not show the click";
+
+  using K = HostRecord::Edit::Kind;
+  EXPECT_EQ(EditsOf(plugin->Record(), before.id), (std::vector<K>{K::Begin, K::Perform, K::End}));
+  const std::string png = (std::filesystem::path(KV_BINARY_DIR) / (std::string("kvhost-editor-") + t.name + ".png")).string();
+  EXPECT_EQ(window->WritePng(png), "");
+  EXPECT_GT(std::filesystem::file_size(png), 1000u);
+  std::filesystem::remove(png);
+
+  window.reset();  // closes the editor; the instance goes on without it
+  EXPECT_NE(plugin->Params()[size_t(index)].value, before.value);
+  ExpectHostRulesKept(*plugin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, EditorWindowTest, ::testing::ValuesIn(Toggles()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EditorScript, ActionsAndMistakes)
+{
+  std::string error;
+  const auto inputs = ParseEditorScript("click 10 20\n# note\ndrag 1 2 30 40\nwheel 5 5 -2\nkey Return\npress 3 4 3\n", error);
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(inputs.size(), 8u);
+  EXPECT_EQ(inputs[0].kind, EditorInput::Press);
+  EXPECT_EQ(inputs[1].kind, EditorInput::Release);
+  EXPECT_EQ(inputs[3].kind, EditorInput::Move);
+  EXPECT_EQ(inputs[3].x, 30);
+  EXPECT_EQ(inputs[5].steps, -2);
+  EXPECT_EQ(inputs[6].key, "Return");
+  EXPECT_EQ(inputs[7].button, 3);
+  for (const char* bad : {"click 1", "click a b", "press 1 2 9", "wheel 1 1 0", "jump 1 2", "move -1 5", "key"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_TRUE(ParseEditorScript(std::string("move 0 0\n") + bad, error).empty());
+    EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
+  }
+}
+
+#if defined(KV_ORBESTIN_CLAP) && defined(KV_KVHOST_FIXTURE_CLAP)
+// An editor open while its session renders: the session's blocks serve its frames, and the click reaches the
+// processor at the next block.
+TEST(EditorInSession, AClickWhileTheSessionRendersReachesTheAudio)
+{
+  KV_NEED_X_SERVER(server);
+  SessionSpec spec;
+  spec.frames = 48000;
+  spec.tracks = {{.name = "Orbestin", .plugin = KV_ORBESTIN_CLAP}};
+  Session session(spec);
+  ASSERT_EQ(session.TrackError(0), "");
+  HostedPlugin& plugin = *session.Plugin(0);
+  const int bypass = plugin.FindParam("Bypass");
+  std::string error;
+  auto window = EditorWindow::Open(plugin, error);
+  ASSERT_TRUE(window) << error;
+  session.Render(4800);
+  ASSERT_EQ(window->SendAll({{EditorInput::Press, 335, 109}, {EditorInput::Release, 335, 109}}), "");
+  ASSERT_TRUE(kvtest::X11TestDisplay::Until([&] { return plugin.Params()[size_t(bypass)].value == 1.0; },
+                                            [&] {
+                                              session.Render(480);
+                                              window->Serve(false);
+                                            }));
+  session.Render(4800);
+  window.reset();
+  const SessionResult result = session.Finish();
+  ASSERT_TRUE(result.ok()) << result.Errors();
+  using K = HostRecord::Edit::Kind;
+  EXPECT_EQ(EditsOf(result.tracks[0].record, uint32_t(bypass)), (std::vector<K>{K::Begin, K::Perform, K::End}));
+  for (const std::string& m : result.tracks[0].record.messages)
+    EXPECT_EQ(m.find("host rule broken"), std::string::npos) << m;
+}
+#endif
+
+}  // namespace
