@@ -129,9 +129,12 @@ void KVFerrowin::UpdateNameToken() { nameToken.exchange(NameToken(HostTrackName(
 
 std::string KVFerrowin::HostTrackName() const
 {
-  // A CLAP host is asked each time; a VST3 host passes the channel name, which the kit keeps.
-  if (const iplug::IHostBridge* bridge = GetHostBridge(); bridge && bridge->GetClapHost())
-    return kelvara::GetHostTrackName(static_cast<const clap_host*>(bridge->GetClapHost()));
+  // A CLAP host is asked each time; a VST3 host passes the channel name, which the kit keeps. So does the kit for
+  // CLAP hosts that offer only the draft of the track-info extension.
+  if (const iplug::IHostBridge* bridge = GetHostBridge(); bridge && bridge->GetClapHost()) {
+    std::string name = kelvara::GetHostTrackName(static_cast<const clap_host*>(bridge->GetClapHost()));
+    if (!name.empty()) return name;
+  }
   return GetTrackName();
 }
 
