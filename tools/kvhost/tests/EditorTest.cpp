@@ -2,13 +2,18 @@
 // changes as the host sees it, with the edit gesture recorded, the picture shows it, and the editor closes cleanly.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "FerrowinLinkName.h"
 #include "X11TestDisplay.h"
 #include "kit/hosting/EditorWindow.h"
 #include "kit/hosting/PluginLoader.h"
 #include "kit/hosting/Session.h"
+#include "kvhost/Cli.h"
 
 namespace {
 
@@ -140,6 +145,30 @@ TEST(EditorScript, ActionsAndMistakes)
     EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
   }
 }
+
+#ifdef KV_ORBESTIN_VST3
+TEST(EditorCommand, ClicksTakesThePictureAndListsWhatChanged)
+{
+  KV_NEED_X_SERVER(server);
+  const std::filesystem::path dir = std::filesystem::path(KV_BINARY_DIR) / ("kvhost-editor-cli." + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "click.txt") << "# the bypass button\nclick 335 109\n";
+  std::ostringstream out, err;
+  const int code = RunCli({"editor", KV_ORBESTIN_VST3, "--script", (dir / "click.txt").string(), "--shot",
+                           (dir / "shot.png").string()},
+                          out, err);
+  EXPECT_EQ(code, 0) << err.str();
+  EXPECT_NE(out.str().find("editor 900 x 522, 2 action(s)"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("changed Bypass: off -> on"), std::string::npos) << out.str();
+  EXPECT_GT(std::filesystem::file_size(dir / "shot.png"), 1000u);
+
+  std::ofstream(dir / "bad.txt") << "click 335\n";
+  std::ostringstream out2, err2;
+  EXPECT_EQ(RunCli({"editor", KV_ORBESTIN_VST3, "--script", (dir / "bad.txt").string()}, out2, err2), 1);
+  EXPECT_NE(err2.str().find("line 1: not an editor action"), std::string::npos) << err2.str();
+  std::filesystem::remove_all(dir);
+}
+#endif
 
 #if defined(KV_ORBESTIN_CLAP) && defined(KV_KVHOST_FIXTURE_CLAP)
 // An editor open while its session renders: the session's blocks serve its frames, and the click reaches the
