@@ -10,6 +10,14 @@ kv_configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=thread -
 cmake --build build/tsan --target kv_tsan_tests -j "$KV_JOBS"
 (cd build/tsan && ctest -L tsan --output-on-failure -j "$KV_JOBS")
 
+# libFuzzer tree (clang): only the fuzz targets and what they link, each run for a few seconds from its seeds.
+kv_configure build/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+  -DKV_SANITIZE=address -DKV_FUZZ=ON -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCHMARKS=OFF
+cmake --build build/fuzz --target kv_fuzz_targets -j "$KV_JOBS"
+ctest --test-dir build/fuzz/fuzz --output-on-failure -j "$KV_JOBS"
+
 # AddressSanitizer + UBSan build: everything, every test.
 kv_configure build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=address
 cmake --build build/asan -j "$KV_JOBS"

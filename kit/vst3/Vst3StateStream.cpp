@@ -12,6 +12,7 @@ namespace {
 constexpr char kMagic[4] = {'K', 'V', 'v', 's'};
 constexpr uint32_t kFormat = 1;
 constexpr int kHeaderSize = 4 + 4 + 8;
+constexpr int kReadPiece = 64 * 1024;
 
 // Reads n bytes, however the host splits them; false when the stream ends or fails first.
 bool ReadExactly(IBStream* stream, uint8_t* out, int n)
@@ -42,8 +43,15 @@ bool ReadStateStream(IBStream* stream, IByteChunk& chunk, int maxBytes)
   header.Get(&size, 8);
   if (std::memcmp(header.GetData(), kMagic, 4) != 0 || format != kFormat || size > uint64_t(std::max(maxBytes, 0)))
     return false;
-  chunk.Resize(int(size));
-  return ReadExactly(stream, chunk.GetData(), chunk.Size());
+  // Grow with what actually arrives, so a frame that announces more than it holds costs nothing.
+  const int total = int(size);
+  while (chunk.Size() < total) {
+    const int at = chunk.Size();
+    const int piece = std::min(kReadPiece, total - at);
+    chunk.Resize(at + piece);
+    if (!ReadExactly(stream, chunk.GetData() + at, piece)) return false;
+  }
+  return true;
 }
 
 bool WriteStateStream(IBStream* stream, const IByteChunk& chunk)

@@ -132,4 +132,22 @@ TEST(Vst3StateStream, RefusesFramesThatAreCutForeignOrTooLarge)
   }
 }
 
+// A damaged or foreign frame may announce far more than it holds: the reader must not set aside the announced size
+// before the bytes arrive (a 27-byte state once cost 128 MB).
+TEST(Vst3StateStream, AFrameAnnouncingMoreThanItHoldsCostsOnlyWhatArrives)
+{
+  iplug::IByteChunk payload;
+  payload.Resize(1000);
+  IPtr<MemoryStream> memory = owned(new MemoryStream());
+  ASSERT_TRUE(WriteStateStream(memory, payload));
+  std::vector<uint8_t> lying(memory->getData(), memory->getData() + memory->getSize());
+  const uint64_t announced = uint64_t(kMaxStateBytes);
+  std::memcpy(lying.data() + 8, &announced, sizeof announced);
+
+  TrickleStream stream(lying, 64, false);
+  iplug::IByteChunk chunk;
+  EXPECT_FALSE(ReadStateStream(&stream, chunk));
+  EXPECT_LE(chunk.Size(), 1024 * 1024);
+}
+
 }  // namespace
