@@ -109,7 +109,7 @@ TEST(BrakkorFormatsCompared, SampleIdenticalOutput)
   const AudioBuffer b = clap->Render(in, changes);
   const BufferDifference d = LargestDifference(a, b);
   EXPECT_EQ(d.largest, 0.0) << "channel " << d.channel << " frame " << d.frame;
-  // Levelling 100 %: the loud hits come out quieter than they went in, the soft ones louder.
+  // Levelling 100 %: every hit moves to the -12 dB target, the loud ones down, the soft ones up.
   float loudIn = 0, loudOut = 0, softIn = 0, softOut = 0;
   for (int64_t i = 0; i < 2400; ++i) {
     loudIn = std::max(loudIn, std::fabs(in.channels[size_t(0)][size_t(12000 + i)]));
@@ -118,7 +118,7 @@ TEST(BrakkorFormatsCompared, SampleIdenticalOutput)
     softOut = std::max(softOut, std::fabs(a.channels[size_t(0)][size_t(16800 + 1248 + i)]));
   }
   EXPECT_LT(loudOut, loudIn * 0.5f);
-  EXPECT_GT(softOut, softIn * 1.5f);
+  EXPECT_GT(softOut, softIn * 1.15f);  // -14 dB raised by 2 dB
 }
 
 }  // namespace
