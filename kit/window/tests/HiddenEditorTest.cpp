@@ -1,7 +1,8 @@
 // A product's editor in a real X11 window under a private Xvfb, shown and hidden as hosts do: it draws while it can
 // be seen and something changed, and draws nothing while it is unmapped, inside a hidden host window or covered.
 // Built once per product (each product's library brings its own plug-in factory): KV_PRODUCT_HEADER names the
-// header, KV_PRODUCT_CLASS the plug-in class and KV_CLICK_X, KV_CLICK_Y a point on one of its controls.
+// header, KV_PRODUCT_CLASS the plug-in class, KV_SUITE the test suite's name and KV_CLICK_X, KV_CLICK_Y a point on
+// one of its controls.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,7 +16,7 @@ namespace {
 
 using iplug::window::X11PluginEditor;
 
-class HiddenEditorTest : public ::testing::Test {
+class KV_SUITE : public ::testing::Test {
 protected:
   void SetUp() override
   {
@@ -61,7 +62,7 @@ protected:
   int frames = 0;
 };
 
-TEST_F(HiddenEditorTest, DrawsNothingWhileHiddenOrCoveredAndCatchesUpWhenShown)
+TEST_F(KV_SUITE, DrawsNothingWhileHiddenOrCoveredAndCatchesUpWhenShown)
 {
   KV_NEED_X_SERVER(x);
   std::string error;
@@ -95,7 +96,7 @@ TEST_F(HiddenEditorTest, DrawsNothingWhileHiddenOrCoveredAndCatchesUpWhenShown)
   EXPECT_FALSE(editor->IsAttached());
 }
 
-TEST_F(HiddenEditorTest, AHostHidingItsWindowStopsTheFramesOfTheEditorInside)
+TEST_F(KV_SUITE, AHostHidingItsWindowStopsTheFramesOfTheEditorInside)
 {
   KV_NEED_X_SERVER(x);
   const unsigned long parent = x->MakeParent(editor->Width(), editor->Height());
