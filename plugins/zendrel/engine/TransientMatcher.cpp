@@ -35,6 +35,7 @@ void TransientMatcher::Init(int n, double fs, int block, int hopSize)
   searchSpectrum.assign(size_t(fftSize), {});
   refSegment.assign(size_t(segmentLength), 0.0f);
   searchSegment.assign(size_t(searchLength), 0.0f);
+  searchSegmentB.assign(size_t(searchLength), 0.0f);
   energy.assign(size_t(searchLength) + 1, 0.0);
   curve.assign(size_t(2 * maxLag + 1), 0.0);
   nextPosition = 0;
@@ -175,45 +176,59 @@ void TransientMatcher::MatchOnset(int k, int64_t d, float f)
   for (int i = 0; i < segmentLength; ++i) refSpectrum[size_t(i)] = refSegment[size_t(i)];
   fft.Transform(refSpectrum.data(), false);
 
-  const int lags = 2 * maxLag;
+  targets.clear();
   for (int k2 = 0; k2 < trackCount; ++k2) {
     if (k2 == k) continue;
     const TrackOnsetState& o = tracks[size_t(k2)];
     if (!o.active || d < o.firstPosition || d + searchLength > o.lastEnd || d < o.lastEnd - ringSize) continue;
-    std::vector<MatchEvent>& list = Events(k, k2);
-    if (int(list.size()) >= kMaxEventsPerPair) continue;
-
-    CopyFromRing(k2, d, searchLength, searchSegment.data());
-    energy[0] = 0.0;
-    for (int h = 0; h < searchLength; ++h)
-      energy[size_t(h) + 1] = energy[size_t(h)] + double(searchSegment[size_t(h)]) * searchSegment[size_t(h)];
-    std::fill(searchSpectrum.begin(), searchSpectrum.end(), std::complex<float>{});
-    for (int i = 0; i < searchLength; ++i) searchSpectrum[size_t(i)] = searchSegment[size_t(i)];
-    fft.Transform(searchSpectrum.data(), false);
-    for (int i = 0; i < fftSize; ++i) searchSpectrum[size_t(i)] *= std::conj(refSpectrum[size_t(i)]);
-    fft.Transform(searchSpectrum.data(), true);
-
-    int best = 0;
-    double bestAbs = -1.0;
-    for (int h = 0; h <= lags; ++h) {
-      const double c = double(searchSpectrum[size_t(h)].real()) / fftSize;
-      const double en = std::max(energy[size_t(h + segmentLength)] - energy[size_t(h)], 0.0);
-      const double root = std::sqrt(en);
-      curve[size_t(h)] = root > 1e-9 ? c / (root * e) : 0.0;
-      if (std::fabs(curve[size_t(h)]) > bestAbs) {
-        bestAbs = std::fabs(curve[size_t(h)]);
-        best = h;
-      }
-    }
-    const double g = curve[size_t(best)];
-    if (!(best > edgeGuard && best < lags - edgeGuard && std::fabs(g) >= 0.05)) continue;
-    double delta = 0.0;
-    const double ym = std::fabs(curve[size_t(best - 1)]), y0 = std::fabs(g), yp = std::fabs(curve[size_t(best + 1)]);
-    const double den = ym - 2.0 * y0 + yp;
-    if (den != 0.0) delta = std::clamp(0.5 * (ym - yp) / den, -0.5, 0.5);
-    list.push_back({float(best - maxLag + delta), g < 0.0 ? -1.0f : 1.0f, float(std::min(std::fabs(g), 1.0)),
-                    float(g * g * rel * rel)});
+    if (int(Events(k, k2).size()) >= kMaxEventsPerPair) continue;
+    targets.push_back(k2);
   }
+
+  // Two search segments share one transform: the first as the real part, the second as the imaginary part. The
+  // segments and the reference are real, so the correlation of the first comes out as the real part and that of
+  // the second as the imaginary part.
+  for (size_t i = 0; i < targets.size(); i += 2) {
+    const bool two = i + 1 < targets.size();
+    CopyFromRing(targets[i], d, searchLength, searchSegment.data());
+    if (two) CopyFromRing(targets[i + 1], d, searchLength, searchSegmentB.data());
+    std::fill(searchSpectrum.begin() + searchLength, searchSpectrum.end(), std::complex<float>{});
+    for (int h = 0; h < searchLength; ++h)
+      searchSpectrum[size_t(h)] = {searchSegment[size_t(h)], two ? searchSegmentB[size_t(h)] : 0.0f};
+    fft.Transform(searchSpectrum.data(), false);
+    for (int h = 0; h < fftSize; ++h) searchSpectrum[size_t(h)] *= std::conj(refSpectrum[size_t(h)]);
+    fft.Transform(searchSpectrum.data(), true);
+    AddMatch(k, targets[i], searchSegment.data(), false, e, rel);
+    if (two) AddMatch(k, targets[i + 1], searchSegmentB.data(), true, e, rel);
+  }
+}
+
+void TransientMatcher::AddMatch(int k, int k2, const float* segment, bool imaginaryPart, double e, double rel)
+{
+  energy[0] = 0.0;
+  for (int h = 0; h < searchLength; ++h) energy[size_t(h) + 1] = energy[size_t(h)] + double(segment[h]) * segment[h];
+  const int lags = 2 * maxLag;
+  int best = 0;
+  double bestAbs = -1.0;
+  for (int h = 0; h <= lags; ++h) {
+    const std::complex<float> v = searchSpectrum[size_t(h)];
+    const double c = double(imaginaryPart ? v.imag() : v.real()) / fftSize;
+    const double en = std::max(energy[size_t(h + segmentLength)] - energy[size_t(h)], 0.0);
+    const double root = std::sqrt(en);
+    curve[size_t(h)] = root > 1e-9 ? c / (root * e) : 0.0;
+    if (std::fabs(curve[size_t(h)]) > bestAbs) {
+      bestAbs = std::fabs(curve[size_t(h)]);
+      best = h;
+    }
+  }
+  const double g = curve[size_t(best)];
+  if (!(best > edgeGuard && best < lags - edgeGuard && std::fabs(g) >= 0.05)) return;
+  double delta = 0.0;
+  const double ym = std::fabs(curve[size_t(best - 1)]), y0 = std::fabs(g), yp = std::fabs(curve[size_t(best + 1)]);
+  const double den = ym - 2.0 * y0 + yp;
+  if (den != 0.0) delta = std::clamp(0.5 * (ym - yp) / den, -0.5, 0.5);
+  Events(k, k2).push_back({float(best - maxLag + delta), g < 0.0 ? -1.0f : 1.0f, float(std::min(std::fabs(g), 1.0)),
+                           float(g * g * rel * rel)});
 }
 
 TransientEstimate TransientMatcher::TransientDelay(int a, int b, double maxLagMs) const

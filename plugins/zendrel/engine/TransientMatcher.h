@@ -74,6 +74,8 @@ public:
 
 private:
   void ResetTracks();
+  // Turns the correlation of one search segment (real or imaginary part of the shared transform) into an event.
+  void AddMatch(int k, int k2, const float* segment, bool imaginaryPart, double e, double rel);
 
   int trackCount = 0;
   double sampleRate = 48000.0;
@@ -86,7 +88,8 @@ private:
   std::vector<TrackOnsetState> tracks;
   std::vector<std::vector<MatchEvent>> events;
   std::vector<std::complex<float>> refSpectrum, searchSpectrum;
-  std::vector<float> refSegment, searchSegment;
+  std::vector<float> refSegment, searchSegment, searchSegmentB;
+  std::vector<int> targets;
   std::vector<double> energy, curve;
 };
 
