@@ -106,7 +106,10 @@ TrackClassification ClassifyTrackName(const char* name, size_t length)
 {
   TrackClassification r;
   if (!name) return r;
-  const std::string padded = " " + NormalizeTrackName(std::string_view(name, length)) + " ";
+  const std::string normalized = NormalizeTrackName(std::string_view(name, length));
+  std::string padded;
+  padded.reserve(normalized.size() + 2);
+  padded.append(1, ' ').append(normalized).append(1, ' ');
   const std::vector<std::string> words = SplitWords(padded);
   if (words.empty()) return r;
   const Words w{words};

@@ -1,0 +1,104 @@
+// Brakkor's engines against real time, all at 48 kHz. Counter "x_realtime": seconds of audio handled per second of
+// CPU time. Live engine: stereo blocks of 512 frames with a drum hit every 100 ms. Renderer: eight stereo regions of
+// one document, blocks of 512 frames. Group analysis: one worker over a group of eight mono channels.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "DocumentModel.h"
+#include "LiveEngine.h"
+#include "PlaybackRenderer.h"
+#include "kit/ara/testing/DocumentHost.h"
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+
+// A decaying 1 kHz hit every 100 ms, alternating loud and soft.
+std::vector<float> Drums(int64_t frames)
+{
+  std::vector<float> x(size_t(frames), 0.0f);
+  for (int64_t p = 0, i = 0; p < frames; p += 4800, ++i)
+    for (int64_t k = 0; k < 2400 && p + k < frames; ++k)
+      x[size_t(p + k)] = float((i % 2 ? 0.3 : 0.9) * std::exp(-double(k) / 480.0) *
+                               std::cos(2.0 * std::numbers::pi * 1000.0 * double(k) / kRate));
+  return x;
+}
+
+void LiveEngine(benchmark::State& state)
+{
+  const std::vector<float> source = Drums(int64_t(kRate) * 2);
+  brakkor::LiveEngine engine;
+  engine.Reset(kRate, 2);
+  engine.level.hold = 100.0f;
+  std::vector<float> left(kBlock), right(kBlock);
+  float* buffers[] = {left.data(), right.data()};
+  size_t pos = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBlock; ++i) left[size_t(i)] = right[size_t(i)] = source[(pos + size_t(i)) % source.size()];
+    engine.Process(buffers, 2, kBlock);
+    pos += kBlock;
+    benchmark::DoNotOptimize(left.data());
+  }
+  state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()) * kBlock / kRate,
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(LiveEngine);
+
+std::vector<kvara::testhost::HostTrack> EightTracks(int channels, int64_t frames)
+{
+  const std::vector<float> drums = Drums(frames);
+  const char* names[] = {"Kick In", "Kick Out", "Snare Top", "Snare Bottom", "Tom 1", "Tom 2", "OH L", "OH R"};
+  std::vector<kvara::testhost::HostTrack> tracks;
+  for (int t = 0; t < 8; ++t)
+    tracks.push_back({names[t], "", names[t], kRate, std::vector<std::vector<float>>(size_t(channels), drums)});
+  return tracks;
+}
+
+void Renderer(benchmark::State& state)
+{
+  kvara::testhost::DocumentHost host{brakkor::BrakkorFactory()};
+  auto tracks = EightTracks(2, int64_t(kRate) * 10);
+  host.AddTracks(tracks);
+  auto& doc = static_cast<brakkor::BrakkorDocumentController&>(host.Controller());
+  doc.WaitForAnalyses();
+  auto* renderer = static_cast<brakkor::BrakkorPlaybackRenderer*>(doc.CreatePlaybackRenderer());
+  for (size_t t = 0; t < 8; ++t) doc.AddPlaybackRegionToRenderer(renderer, host.Track(t).region);
+  renderer->Prepare(kRate, kBlock);
+  std::vector<float> left(kBlock), right(kBlock);
+  float* outs[] = {left.data(), right.data()};
+  int64_t pos = 0;
+  for (auto _ : state) {
+    renderer->Render(outs, 2, pos, kBlock, true);
+    pos = (pos + kBlock) % (int64_t(kRate) * 10 - kBlock);
+    benchmark::DoNotOptimize(left.data());
+  }
+  state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()) * kBlock / kRate,
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(Renderer);
+
+void GroupAnalysis(benchmark::State& state)
+{
+  const int64_t frames = int64_t(kRate) * 10;
+  const std::vector<float> drums = Drums(frames);
+  brakkor::DrumGroup group;
+  for (auto _ : state) {
+    brakkor::AnalysisJob job;
+    job.group = &group;
+    job.sampleRate = kRate;
+    for (int c = 0; c < 8; ++c) job.inputs.push_back({{drums.data()}, frames, 0});
+    brakkor::RunAnalysisJob(std::move(job));
+    benchmark::DoNotOptimize(group.workerHits.data());
+  }
+  state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()) * double(frames) / kRate,
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(GroupAnalysis)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
