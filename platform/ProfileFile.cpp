@@ -63,7 +63,9 @@ void ProfileFile::Parse(std::string_view text)
     const std::string_view raw = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     Line line;
-    line.text = std::string(raw.size() && raw.back() == '\r' ? raw.substr(0, raw.size() - 1) : raw);
+    std::string_view bare = raw;
+    while (!bare.empty() && bare.back() == '\r') bare.remove_suffix(1);  // "\r\n" line ends, however many
+    line.text = std::string(bare);
     const std::string_view t = Trim(line.text);
     if (!t.empty() && t.front() == '[') {
       const size_t close = t.find(']');

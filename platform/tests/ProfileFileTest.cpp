@@ -35,6 +35,16 @@ TEST(ProfileFileTest, ParseIntTakesLeadingDigits)
     EXPECT_EQ(ProfileFile::ParseInt(c.text), c.value) << c.text;
 }
 
+TEST(ProfileFileTest, TextParsesBackToItself)
+{
+  for (const char* text : {"[a]\r\r\nk=v\r\n", "k=v\rw\n[b\n=x\n", "", "\n\n[\n"}) {
+    ProfileFile f, g;
+    f.Parse(text);
+    g.Parse(f.Text());
+    EXPECT_EQ(g.Text(), f.Text()) << text;
+  }
+}
+
 TEST(ProfileFileTest, WritingKeepsOtherLinesAndValuesSurviveARoundTrip)
 {
   ProfileFile f;
