@@ -1,5 +1,5 @@
-#include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,12 +18,9 @@ const char* FocusText(int32_t focus)
   return focus >= 0 && focus <= 4 ? texts[focus] : "FULL";
 }
 
-// Below normal: the idle scheduling class, so analyses never compete with audio or the user interface.
-void LowerThreadPriority()
-{
-  sched_param param{};
-  pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
-}
+// Below normal (a nice value of 5 for this thread alone), so analyses yield to audio and the user interface
+// without starving on a busy machine.
+void LowerThreadPriority() { setpriority(PRIO_PROCESS, id_t(gettid()), 5); }
 }  // namespace
 
 void RunAnalysisJob(AnalysisJob job)
