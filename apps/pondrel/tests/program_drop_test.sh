@@ -2,12 +2,14 @@
 # The program on a virtual display as a user meets it:
 # - a FIFO named .wav and a long file whose name is not UTF-8 are dropped together: the FIFO is refused at
 #   once and the long file is opened by its exact bytes;
-# - closing the window during that measurement ends the process within a second, with the settings written;
+# - closing the window during that measurement ends the process within a second (EXIT_LIMIT_MS, longer in
+#   sanitizer builds), with the settings written;
 # - a settings.json nested far too deep starts with the defaults and is left as it was.
 set -euo pipefail
 export LC_ALL=C
 program=$1
 dropper=$2
+limit=${EXIT_LIMIT_MS:-1000}
 work=$(mktemp -d)
 xvfb=
 pid=
@@ -46,10 +48,7 @@ start() {
 
 # True once the program holds the file open.
 holds() {
-  for fd in /proc/"$pid"/fd/*; do
-    [ "$(readlink "$fd" 2>/dev/null)" = "$1" ] && return 0
-  done
-  return 1
+  find "/proc/$pid/fd" -maxdepth 1 -printf '%l\n' 2>/dev/null | grep -qxF -- "$1"
 }
 
 # --- drop and close ---
@@ -87,7 +86,7 @@ status=0
 wait "$pid" || status=$?
 pid=
 elapsed=$(($(date +%s%3N) - asked))
-if [ "$status" -ne 0 ] || [ "$elapsed" -gt 1000 ]; then
+if [ "$status" -ne 0 ] || [ "$elapsed" -gt "$limit" ]; then
   echo "close during a measurement: exit status $status after $elapsed ms" >&2
   exit 1
 fi
