@@ -4,7 +4,9 @@
 #include "album/AlbumRecords.h"
 #include "NotesRegistry.h"
 #include "editor/QuillmarkEditor.h"
+#include "editor/X11WindowAtoms.h"
 #include "import/ValueTreeStream.h"
+#include "vst3/CompatibleClasses.h"
 
 namespace kelvara {
 
@@ -24,7 +26,7 @@ juce::String Text(const juce::ValueTree& tree, const juce::Identifier& key)
 
 std::vector<juce::String> QuillmarkProcessor::Vst3Extensions::getCompatibleClasses() const
 {
-  return {"ABCDEF019182FAEB5672486C516C6D6B"};
+  return {kReplacedVst3Class};
 }
 
 std::shared_ptr<album::Sync> getSharedSync()
@@ -60,6 +62,7 @@ QuillmarkProcessor::~QuillmarkProcessor()
 juce::AudioProcessorEditor* QuillmarkProcessor::createEditor()
 {
   NotesRegistry::instance().setLastProjectId(getProjectId());
+  ensureWindowManagerAtoms();
   return new QuillmarkEditor(*this);
 }
 

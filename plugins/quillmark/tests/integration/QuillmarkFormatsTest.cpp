@@ -142,3 +142,16 @@ INSTANTIATE_TEST_SUITE_P(BothFormats, QuillmarkFormats, ::testing::Values(kVst3,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The bundle's module information tells hosts which saved class the plug-in replaces.
+TEST(QuillmarkModuleInfo, NamesTheReplacedClass)
+{
+  const juce::File file(juce::String(KV_QUILLMARK_VST3) + "/Contents/Resources/moduleinfo.json");
+  juce::var info;
+  ASSERT_TRUE(juce::JSON::parse(file.loadFileAsString(), info).wasOk());
+  EXPECT_EQ(info["Name"].toString(), "KV Quillmark");
+  const juce::var compatibility = info["Compatibility"][0];
+  EXPECT_EQ(compatibility["New"].toString(), "ABCDEF019182FAEB4B656C76516D726B");
+  EXPECT_EQ(compatibility["Old"][0].toString(), "ABCDEF019182FAEB5672486C516C6D6B");
+  EXPECT_EQ(info["Classes"][0]["Sub Categories"][1].toString(), "Tools");
+}
