@@ -39,6 +39,8 @@ struct TrackPhaseSettings {
 
   // Advance, polarity or bands to apply.
   bool CallsForCorrection() const;
+  // Equal in what the correction uses (floats that compare unordered differ).
+  bool SameCorrection(const TrackPhaseSettings& other) const;
 };
 
 struct HitOverride {
@@ -175,6 +177,9 @@ public:
   // Solo a group or a track; soloing the same target again clears it.
   void ToggleSolo(const void* target);
   std::vector<Hit> CollectGroupHits(DrumGroup* group);
+  // The user's per-track phase switches; spectral stays off for a track without bands.
+  void SetTrackPhaseOptions(BrakkorAudioSource* track, bool enabled, bool spectral);
+  void SetPhaseCorrectionEnabled(bool on);
 
   // ---- Model operations ----------------------------------------------------------------------------------------
   void NotifyChanged();

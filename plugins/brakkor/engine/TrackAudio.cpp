@@ -82,6 +82,43 @@ std::vector<float> MakeCorrectedSamples(const BrakkorAudioSource& track, const T
   return Corrected(track.samples, track.channels, track.length, s, track.GetSampleRate());
 }
 
+bool TrackPhaseSettings::SameCorrection(const TrackPhaseSettings& o) const
+{
+  if (status != o.status || group != o.group || !(advanceSamples == o.advanceSamples) ||
+      invertPolarity != o.invertPolarity || spectral != o.spectral || enabled != o.enabled || bandCount != o.bandCount)
+    return false;
+  for (int32_t b = 0; b < std::clamp(bandCount, 0, 4); ++b)
+    if (!(bands[b].frequency == o.bands[b].frequency) || !(bands[b].q == o.bands[b].q)) return false;
+  return true;
+}
+
+void BrakkorDocumentController::SetTrackPhaseOptions(BrakkorAudioSource* track, bool enabled, bool spectral)
+{
+  if (!track) return;
+  TrackPhaseSettings next = track->phase;
+  next.enabled = enabled;
+  next.spectral = spectral && next.bandCount > 0;
+  if (next.SameCorrection(track->phase)) return;
+  StopGroupAnalysis(track->group.load());
+  std::vector<float> corrected = MakeCorrectedSamples(*track, next);
+  InsideRenderGate([&] {
+    track->phase = next;
+    track->correctedSamples = std::move(corrected);
+  });
+  track->correctedOverview = BuildPeakOverview(track->correctedSamples, track->channels, track->length);
+  RepublishTracks({track});
+}
+
+void BrakkorDocumentController::SetPhaseCorrectionEnabled(bool on)
+{
+  if (on == phaseCorrectionEnabled) return;
+  phaseCorrectionEnabled = on;
+  std::vector<BrakkorAudioSource*> corrected;
+  for (BrakkorAudioSource* t : Tracks())
+    if (!t->correctedSamples.empty()) corrected.push_back(t);
+  RepublishTracks(corrected);
+}
+
 bool BrakkorDocumentController::ReadSamples(BrakkorAudioSource* track, std::vector<float>& samples)
 {
   const int32_t channels = track->GetChannelCount();

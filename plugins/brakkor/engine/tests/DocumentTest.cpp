@@ -330,3 +330,69 @@ TEST(DocumentOverrides, MoveToTheNearestRedetectedHit)
 
 }  // namespace
 }  // namespace brakkor
+
+namespace brakkor {
+namespace {
+
+TEST_F(Document, PhaseSwitchesRebuildTheCorrectedSamples)
+{
+  BrakkorAudioSource* bottom = Track(3);
+  // A measured correction as a restored document would hold it: 10 samples earlier, polarity flipped.
+  bottom->phase.status = 3;
+  bottom->phase.advanceSamples = 10.0f;
+  bottom->phase.invertPolarity = true;
+  Doc().SetTrackPhaseOptions(bottom, false, false);  // switched off: nothing to correct
+  EXPECT_TRUE(bottom->correctedSamples.empty());
+  EXPECT_FALSE(bottom->useCorrected);
+  Doc().SetTrackPhaseOptions(bottom, true, true);  // on again; no bands, so spectral stays off
+  EXPECT_FALSE(bottom->phase.spectral);
+  ASSERT_EQ(bottom->correctedSamples.size(), bottom->samples.size());
+  EXPECT_TRUE(bottom->useCorrected);
+  // Snare Bottom is Snare Top inverted and 10 samples late: corrected, it lines up with the top again.
+  const std::vector<float>& top = Track(2)->samples;
+  for (size_t i = 4800; i < 4900; ++i) EXPECT_NEAR(bottom->correctedSamples[i], 0.8f * top[i], 1e-6) << i;
+
+  Doc().SetPhaseCorrectionEnabled(false);
+  EXPECT_FALSE(bottom->useCorrected);
+  Doc().SetPhaseCorrectionEnabled(true);
+  EXPECT_TRUE(bottom->useCorrected);
+  Doc().WaitForAnalyses();
+  EXPECT_EQ(Group(3)->state, 2);
+}
+
+TEST(TrackCorrection, FractionalAdvancePolarityAndBands)
+{
+  std::vector<float> x(64);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = float(i);
+  std::vector<float> y(64);
+  TrackPhaseSettings s;
+  s.advanceSamples = 0.00005f;  // treated as a whole advance of 0
+  ApplyTrackCorrection(x.data(), y.data(), 64, s, 48000.0);
+  EXPECT_EQ(y, x);
+  s.advanceSamples = 3.5f;
+  ApplyTrackCorrection(x.data(), y.data(), 64, s, 48000.0);
+  EXPECT_NEAR(y[20], 23.5f, 1e-3);  // a straight line is interpolated exactly away from the ends
+  s.invertPolarity = true;
+  s.advanceSamples = 2.0f;
+  ApplyTrackCorrection(x.data(), y.data(), 64, s, 48000.0);
+  EXPECT_EQ(y[0], -2.0f);
+  EXPECT_EQ(y[63], 0.0f);  // past the end reads silence
+  // All-pass bands keep the energy of a long sine.
+  std::vector<float> sine(48000), out(48000);
+  for (size_t i = 0; i < sine.size(); ++i) sine[i] = std::sin(0.05f * float(i));
+  TrackPhaseSettings bands;
+  bands.spectral = true;
+  bands.bandCount = 2;
+  bands.bands[0] = {5.0f, 0.0f, 0.0f};  // clamped to 10 Hz and Q 0.1
+  bands.bands[1] = {30000.0f, 0.7f, 0.0f};
+  ApplyTrackCorrection(sine.data(), out.data(), 48000, bands, 48000.0);
+  double ein = 0, eout = 0;
+  for (size_t i = 24000; i < 48000; ++i) {
+    ein += double(sine[i]) * sine[i];
+    eout += double(out[i]) * out[i];
+  }
+  EXPECT_NEAR(eout / ein, 1.0, 0.01);
+}
+
+}  // namespace
+}  // namespace brakkor
