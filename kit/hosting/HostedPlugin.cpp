@@ -116,7 +116,7 @@ AudioBuffer HostedPlugin::Render(const AudioBuffer& input, std::vector<ParamChan
   };
 
   RunOnAudioThread([&] {
-    StartProcessing();
+    if (!StartProcessing()) throw HostError(Info().name + " refused to start processing");
     try {
       size_t next = 0;
       for (int64_t pos = 0; pos < frames; pos += blockSize) {
@@ -133,8 +133,9 @@ AudioBuffer HostedPlugin::Render(const AudioBuffer& input, std::vector<ParamChan
         }
         size_t end = next;
         while (end < native.size() && blockStart[end] == pos) ++end;
-        ProcessBlock({in32Ptrs.data(), out32Ptrs.data(), in64Ptrs.data(), out64Ptrs.data(), n, pos,
-                      std::span<const NativeChange>(native.data() + next, end - next)});
+        if (!ProcessBlock({in32Ptrs.data(), out32Ptrs.data(), in64Ptrs.data(), out64Ptrs.data(), n, pos,
+                      std::span<const NativeChange>(native.data() + next, end - next)}))
+          throw HostError(Info().name + ": process failed");
         next = end;
         for (int c = 0; c < nOut; ++c)
           for (int i = 0; i < n; ++i)
@@ -195,14 +196,24 @@ void HostedPlugin::SetTrackInfo(const std::string& name, std::optional<uint32_t>
   DoSetTrackInfo();
 }
 
-void HostedPlugin::BeginStream()
+bool HostedPlugin::BeginStream()
 {
   mAudioThread = std::this_thread::get_id();
+  bool started = false;
   try {
-    StartProcessing();
+    started = StartProcessing();
   } catch (...) {
-    mAudioThread = std::thread::id();
-    throw;
+  }
+  if (!started) mAudioThread = std::thread::id();
+  return started;
+}
+
+bool HostedPlugin::StreamBlock(const Block& block)
+{
+  try {
+    return ProcessBlock(block);
+  } catch (...) {
+    return false;
   }
 }
 

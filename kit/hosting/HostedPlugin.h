@@ -141,9 +141,10 @@ public:
   std::vector<NativeChange> PrepareChanges(std::vector<ParamChange> changes);
   // Main thread, before BeginStream: edits the plug-in made through the host, for the first block at frame 0.
   std::vector<ParamChange> TakePendingEdits() { return TakeEditsForProcessor(); }
-  // Audio thread: claims the calling thread as the audio thread and starts processing; throws HostError.
-  void BeginStream();
-  void StreamBlock(const Block& block) { ProcessBlock(block); }  // throws HostError
+  // Audio thread, never throwing or allocating: claims the calling thread as the audio thread and starts
+  // processing (false: the plug-in refused); one block (false: the plug-in reported a failure or threw); the end.
+  bool BeginStream();
+  bool StreamBlock(const Block& block);
   void EndStream();
   // Main thread, between blocks while the owner's audio thread waits: timers due by now (rendered or wall time),
   // callbacks and descriptors, and what the processor reported. Restarts wait until processing has ended.
@@ -165,8 +166,8 @@ protected:
   virtual double ToNative(const ParamChange& change) = 0;
   virtual void DoActivate(const ProcessSetup& setup) = 0;
   virtual void DoDeactivate() = 0;
-  virtual void StartProcessing() = 0;  // audio thread; throws HostError when refused
-  virtual void ProcessBlock(const Block& block) = 0;
+  virtual bool StartProcessing() = 0;  // audio thread; false when refused
+  virtual bool ProcessBlock(const Block& block) = 0;  // audio thread; false when the plug-in reports a failure
   virtual void StopProcessing() = 0;
   virtual void DeliverNow(std::span<const NativeChange> changes) = 0;  // main thread, not processing
   virtual int QueryLatency() = 0;                                        // active

@@ -89,8 +89,9 @@ struct Slot {
   AudioBuffer output;
   int latency = 0;
   bool streaming = false;
+  bool failed = false;  // set on the audio thread, turned into a text on the main thread
 
-  bool Live() const { return plugin && error.empty(); }
+  bool Live() const { return plugin && error.empty() && !failed; }
 };
 
 struct Session::Impl {
@@ -251,12 +252,17 @@ const TransportState& Session::Transport() const { return mImpl->transport; }
 
 void Session::Impl::RunJob(Job next, int frames)
 {
-  std::unique_lock guard(lock);
-  job = next;
-  blockFrames = frames;
-  pending = true;
-  wake.notify_one();
-  done.wait(guard, [&] { return !pending; });
+  {
+    std::unique_lock guard(lock);
+    job = next;
+    blockFrames = frames;
+    pending = true;
+    wake.notify_one();
+    done.wait(guard, [&] { return !pending; });
+  }
+  for (Slot& slot : slots)
+    if (slot.failed && slot.error.empty())
+      slot.error = slot.plugin->Info().name + (next == Job::Begin ? " refused to start processing" : ": process failed");
 }
 
 void Session::Impl::AudioLoop()
@@ -282,8 +288,8 @@ void Session::Impl::DoJob(Job j)
     case Job::Begin:
       for (Slot& slot : slots)
         if (slot.Live()) {
-          slot.error = Guard([&] { slot.plugin->BeginStream(); });
-          slot.streaming = slot.error.empty();
+          slot.streaming = slot.plugin->BeginStream();
+          slot.failed = !slot.streaming;
         }
       break;
     case Job::Block: {
@@ -294,8 +300,7 @@ void Session::Impl::DoJob(Job j)
     case Job::End:
       for (Slot& slot : slots)
         if (slot.streaming) {
-          const std::string error = Guard([&] { slot.plugin->EndStream(); });
-          if (slot.error.empty()) slot.error = error;
+          slot.plugin->EndStream();
           slot.streaming = false;
         }
       break;
@@ -307,7 +312,7 @@ void Session::Impl::DoJob(Job j)
 // Audio thread: one block of one instance. A failure silences the instance for the rest of the render.
 void Session::Impl::ProcessSlot(Slot& slot, int frames, bool isBus)
 {
-  if (!slot.streaming || !slot.error.empty()) return;
+  if (!slot.streaming || slot.failed || !slot.error.empty()) return;
   HostedPlugin& p = *slot.plugin;
   const bool wide = spec.doublePrecision;
   const int nIn = p.NumInputChannels();
@@ -341,11 +346,9 @@ void Session::Impl::ProcessSlot(Slot& slot, int frames, bool isBus)
     c.frame -= rendered;
     slot.blockChanges.push_back(c);
   }
-  slot.error = Guard([&] {
-    p.StreamBlock({slot.in32Ptrs.data(), slot.out32Ptrs.data(), slot.in64Ptrs.data(), slot.out64Ptrs.data(), frames,
-                   rendered, slot.blockChanges, &transport});
-  });
-  if (!slot.error.empty()) return;
+  slot.failed = !p.StreamBlock({slot.in32Ptrs.data(), slot.out32Ptrs.data(), slot.in64Ptrs.data(),
+                                 slot.out64Ptrs.data(), frames, rendered, slot.blockChanges, &transport});
+  if (slot.failed) return;
   const int nOut = p.NumOutputChannels();
   for (int c = 0; c < nOut; ++c) {
     float* out = slot.output.channels[size_t(c)].data() + rendered;

@@ -258,10 +258,7 @@ void ClapPlugin::DoActivate(const ProcessSetup& setup)
 
 void ClapPlugin::DoDeactivate() { mPlugin->deactivate(mPlugin); }
 
-void ClapPlugin::StartProcessing()
-{
-  if (!mPlugin->start_processing(mPlugin)) throw HostError(Info().name + " refused to start processing");
-}
+bool ClapPlugin::StartProcessing() { return mPlugin->start_processing(mPlugin); }
 
 void ClapPlugin::StopProcessing() { mPlugin->stop_processing(mPlugin); }
 
@@ -284,7 +281,7 @@ void ClapPlugin::FillInputEvents(std::span<const NativeChange> changes)
   }
 }
 
-void ClapPlugin::ProcessBlock(const Block& block)
+bool ClapPlugin::ProcessBlock(const Block& block)
 {
   FillInputEvents(block.changes);
   const bool wide = Setup().doublePrecision;
@@ -323,7 +320,7 @@ void ClapPlugin::ProcessBlock(const Block& block)
   process.audio_outputs_count = uint32_t(mOutBuffers.size());
   process.in_events = &mInList;
   process.out_events = &mOutList;
-  if (mPlugin->process(mPlugin, &process) == CLAP_PROCESS_ERROR) throw HostError(Info().name + ": process failed");
+  return mPlugin->process(mPlugin, &process) != CLAP_PROCESS_ERROR;
 }
 
 void ClapPlugin::DeliverNow(std::span<const NativeChange> changes)

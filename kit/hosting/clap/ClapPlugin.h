@@ -45,8 +45,8 @@ private:
   double ToNative(const ParamChange& change) override;
   void DoActivate(const ProcessSetup& setup) override;
   void DoDeactivate() override;
-  void StartProcessing() override;
-  void ProcessBlock(const Block& block) override;
+  bool StartProcessing() override;
+  bool ProcessBlock(const Block& block) override;
   void StopProcessing() override;
   void DeliverNow(std::span<const NativeChange> changes) override;
   int QueryLatency() override;

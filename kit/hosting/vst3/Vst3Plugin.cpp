@@ -274,11 +274,16 @@ void Vst3Plugin::DoActivate(const ProcessSetup& setup)
 
 void Vst3Plugin::DoDeactivate() { mComponent->setActive(false); }
 
-void Vst3Plugin::StartProcessing() { mProcessor->setProcessing(true); }
+// Hosts treat the answer as advisory (many plug-ins answer kNotImplemented), and so do we.
+bool Vst3Plugin::StartProcessing()
+{
+  mProcessor->setProcessing(true);
+  return true;
+}
 
 void Vst3Plugin::StopProcessing() { mProcessor->setProcessing(false); }
 
-void Vst3Plugin::Process(int frames, int64_t position, const TransportState& transport, float** in32, float** out32,
+bool Vst3Plugin::Process(int frames, int64_t position, const TransportState& transport, float** in32, float** out32,
                          double** in64, double** out64)
 {
   const bool wide = Setup().doublePrecision;
@@ -323,7 +328,7 @@ void Vst3Plugin::Process(int frames, int64_t position, const TransportState& tra
   data.inputEvents = mInEvents.get();
   data.outputEvents = mOutEvents.get();
   data.processContext = &mTransport;
-  if (mProcessor->process(data) != kResultOk) throw HostError(Info().name + ": process failed");
+  if (mProcessor->process(data) != kResultOk) return false;
 
   // What the processor reports goes to the controller after the render.
   for (int32 i = 0; i < mOutChanges->getParameterCount(); ++i) {
@@ -335,9 +340,10 @@ void Vst3Plugin::Process(int frames, int64_t position, const TransportState& tra
         queue->getPoint(queue->getPointCount() - 1, offset, value) == kResultOk)
       mControllerPending[size_t(it->second)] = value;
   }
+  return true;
 }
 
-void Vst3Plugin::ProcessBlock(const Block& block)
+bool Vst3Plugin::ProcessBlock(const Block& block)
 {
   mInChanges->Clear();
   for (const NativeChange& c : block.changes) {
@@ -347,14 +353,14 @@ void Vst3Plugin::ProcessBlock(const Block& block)
     mControllerPending[size_t(c.index)] = c.value;
   }
   const TransportState transport = block.transport ? *block.transport : TransportState{true, block.position};
-  Process(block.frames, block.position, transport, block.in32, block.out32, block.in64, block.out64);
+  return Process(block.frames, block.position, transport, block.in32, block.out32, block.in64, block.out64);
 }
 
 void Vst3Plugin::DeliverNow(std::span<const NativeChange> changes)
 {
   WhileActive([&] {
     RunOnAudioThread([&] {
-      StartProcessing();
+      if (!StartProcessing()) throw HostError(Info().name + " refused to start processing");
       mInChanges->Clear();
       for (const NativeChange& c : changes) {
         int32 queueIndex = 0, pointIndex = 0;
@@ -362,13 +368,9 @@ void Vst3Plugin::DeliverNow(std::span<const NativeChange> changes)
           queue->addPoint(0, c.value, pointIndex);
         mControllerPending[size_t(c.index)] = c.value;
       }
-      try {
-        Process(0, 0, TransportState{}, nullptr, nullptr, nullptr, nullptr);  // a parameter flush: no audio
-      } catch (...) {
-        StopProcessing();
-        throw;
-      }
+      const bool done = Process(0, 0, TransportState{}, nullptr, nullptr, nullptr, nullptr);  // a flush: no audio
       StopProcessing();
+      if (!done) throw HostError(Info().name + ": process failed");
     });
     HandleRequests(false);
   });

@@ -33,8 +33,8 @@ private:
   double ToNative(const ParamChange& change) override;
   void DoActivate(const ProcessSetup& setup) override;
   void DoDeactivate() override;
-  void StartProcessing() override;
-  void ProcessBlock(const Block& block) override;
+  bool StartProcessing() override;
+  bool ProcessBlock(const Block& block) override;
   void StopProcessing() override;
   void DeliverNow(std::span<const NativeChange> changes) override;
   int QueryLatency() override;
@@ -58,7 +58,7 @@ private:
   void Create(const Vst3Module::AudioClass& audioClass);
   void SetUpBuses();
   void SyncControllerFromComponent();
-  void Process(int frames, int64_t position, const TransportState& transport, float** in32, float** out32,
+  bool Process(int frames, int64_t position, const TransportState& transport, float** in32, float** out32,
                double** in64, double** out64);
   void Shutdown();
 
