@@ -1,5 +1,7 @@
 #include "MatrixEngine.h"
 
+#include "kit/core/CpuClones.h"
+
 #include <algorithm>
 #include <bit>
 #include <cfloat>
@@ -130,7 +132,7 @@ struct MixRows {
 
 // The matrices of samples first .. first + count - 1 of a ramp segment, sample j on c + j × step (the ramps of
 // that segment are linear in j). Compiled for AVX2 and for plain x86-64, picked once when the program loads.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void FoldRamp(const double* c, const double* step, int32_t first,
+KV_CPU_CLONES("avx512f", "avx2", "default") void FoldRamp(const double* c, const double* step, int32_t first,
                                                         int count, MixRows& rows)
 {
   for (int j = 0; j < count; j += kLanes) {

@@ -1,5 +1,7 @@
 #include "DelayEngine.h"
 
+#include "kit/core/CpuClones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -40,7 +42,7 @@ inline double Blend(double a, double b, double t)
 
 // Output of n crossfade frames of one channel: frame k blends `from` and `to` at (first + k) / 128. Compiled for AVX2
 // and for plain x86-64, picked once when the program loads.
-[[gnu::target_clones("avx2", "default")]] void CrossfadeTaps(const double* from, const double* to, double gain,
+KV_CPU_CLONES("avx2", "default") void CrossfadeTaps(const double* from, const double* to, double gain,
                                                              double first, double* output, int n)
 {
   constexpr double kScale = 1.0 / DelayEngine::kFadeFrames;  // a power of two: the same as dividing
