@@ -53,8 +53,8 @@ CommandResult Commands::saveSettings(const nlohmann::json& args) {
 
 void Commands::analyze(const nlohmann::json& args, CommandReply reply) {
   const auto* given = argument(args, "path");
-  const auto path = given != nullptr && given->is_string() ? path_from_page(given->get<std::string>())
-                                                                   : std::nullopt;
+  const auto path =
+      given != nullptr && given->is_string() ? path_from_page(given->get<std::string>()) : std::nullopt;
   if (!path) {
     reply(refusedArgument("analyze", "path"));
     return;

@@ -127,7 +127,7 @@ void writeAtomically(const std::filesystem::path& dir, const std::string& text) 
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return;
   struct stat old {};
-  bool ok = ::stat(target.c_str(), &old) != 0 || ::fchmod(fd, old.st_mode & 07777) == 0;
+  bool ok = ::stat(target.c_str(), &old) != 0 || ::fchmod(fd, old.st_mode & 0777) == 0;
   ok = ok && writeAll(fd, text) && ::fsync(fd) == 0;
   if (::close(fd) != 0 || !ok || ::rename(temporary.c_str(), target.c_str()) != 0) {
     ::unlink(temporary.c_str());
