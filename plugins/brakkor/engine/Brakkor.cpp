@@ -1,10 +1,13 @@
 #include "Brakkor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "DocumentModel.h"
 #include "PlaybackRenderer.h"
+#include "kit/graphics/IGraphics.h"
+#include "shared/ui/CNumbers.h"
 
 using namespace brakkor;
 
@@ -247,10 +250,43 @@ void Brakkor::UpdateMeter(bool& changed, float& meterDb, bool& clip, float peak)
   }
 }
 
+bool Brakkor::UpdateStatusText(double now)
+{
+  if (mLastStatusTime > 0.0 && now - mLastStatusTime < 0.5) return false;
+  const double elapsed = mLastStatusTime > 0.0 ? now - mLastStatusTime : 0.0;
+  mLastStatusTime = now;
+  std::string text = kInsertStatus;
+  if (BrakkorDocumentController* doc = GetDocument()) {
+    uint64_t total = 0;
+    for (kvara::PlaybackRenderer* r : doc->GetPlaybackRenderers())
+      total += static_cast<BrakkorPlaybackRenderer*>(r)->blockCounter.load();
+    const auto perSecond = [elapsed](uint64_t now, uint64_t before) {
+      return elapsed > 0.0 ? int(std::lround(double(uint32_t(now - before)) / elapsed)) : 0;
+    };
+    const int renderers = int(doc->GetPlaybackRenderers().size());
+    if (BrakkorPlaybackRenderer* own = GetRenderer()) {
+      const uint64_t blocks = own->blockCounter.load();
+      text = kelvara::ui::FormatC("ARA RENDERER \xC2\xB7 %d/%d REGIONS \xC2\xB7 %d BLOCKS/S \xC2\xB7 %d RENDERERS",
+                                  int(own->regionsRendered), int(own->GetPlaybackRegions().size()),
+                                  perSecond(blocks, mLastRendererBlocks), renderers);
+      mLastRendererBlocks = blocks;
+    } else {
+      text = kelvara::ui::FormatC("ARA EDITOR ONLY (NO RENDERER HERE) \xC2\xB7 %d RENDERERS \xC2\xB7 %d BLOCKS/S", renderers,
+                                  perSecond(total, mLastTotalBlocks));
+    }
+    mLastTotalBlocks = total;
+  }
+  if (text.size() > 159) text.resize(159);
+  if (text == mStatusText) return false;
+  mStatusText = std::move(text);
+  return true;
+}
+
 void Brakkor::OnIdle()
 {
   if (!mEditorOpen) return;
-  bool changed = false;
+  bool changed = UpdateStatusText(
+      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
   // An instance bound without the renderer role leaves its meters alone.
   if (BrakkorPlaybackRenderer* renderer = GetRenderer()) {
     UpdateMeter(changed, mMeterView.inputDb, mMeterView.inputClip, renderer->inputPeak.exchange(0.0f));
@@ -259,6 +295,8 @@ void Brakkor::OnIdle()
     UpdateMeter(changed, mMeterView.inputDb, mMeterView.inputClip, mInputPeak.exchange(0.0f));
     UpdateMeter(changed, mMeterView.outputDb, mMeterView.outputClip, mOutputPeak.exchange(0.0f));
   }
+  if (auto* graphics = dynamic_cast<iplug::igraphics::IGraphics*>(GetEditor()); graphics && changed)
+    graphics->SetAllControlsDirty();
 }
 
 iplug::Plugin* iplug::MakePlug(const InstanceInfo& info) { return new Brakkor(info); }

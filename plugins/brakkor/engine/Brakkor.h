@@ -47,6 +47,8 @@ public:
   brakkor::ui::MeterView GetMeterView() const { return mMeterView; }
   void ResetClips() { mMeterView.inputClip = mMeterView.outputClip = false; }
   const std::string& StatusText() const { return mStatusText; }
+  // The status line as the idle hook shows it, for `now` seconds of the steady clock.
+  bool RefreshStatusText(double now) { return UpdateStatusText(now); }
 
   // Binds this instance to a document with roles (once). From then on it reports no latency and, with the
   // playback-renderer role, plays its regions instead of processing its input.
@@ -70,6 +72,8 @@ private:
 
   void DeclareParams();
   void SetEditorOpen(bool open);
+  // Rebuilds the status line at most twice a second; true when it changed.
+  bool UpdateStatusText(double now);
   void ParamValues(double* out) const;
   void ProcessInsert(iplug::sample** inputs, iplug::sample** outputs, int nFrames);
   void ProcessRenderer(iplug::sample** outputs, int nFrames);
@@ -81,6 +85,9 @@ private:
   brakkor::ui::MeterView mMeterView;
   bool mEditorOpen = false;
   std::string mStatusText;
+  uint64_t mLastRendererBlocks = 0, mLastTotalBlocks = 0;
+  double mLastStatusTime = 0.0;  // seconds of the steady clock; 0 before the first text
+
   // Float copies of the block for the engine, sized on reset.
   std::vector<std::vector<float>> mScratch;
   std::vector<float*> mScratchPtrs;

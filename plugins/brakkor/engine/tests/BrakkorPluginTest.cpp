@@ -251,6 +251,26 @@ TEST_F(BrakkorPlugin, BoundWithTheRendererRoleItPlaysItsRegions)
   }
   EXPECT_NEAR(doc.playheadSeconds.load(), 4608.0 / 48000.0, 1e-12);
   EXPECT_TRUE(doc.transportPlaying.load());
+
+  // Status line: blocks per second from the renderer's counter, at most twice a second.
+  EXPECT_TRUE(plug.RefreshStatusText(100.0));
+  EXPECT_EQ(plug.StatusText(), "ARA RENDERER \xC2\xB7 1/1 REGIONS \xC2\xB7 0 BLOCKS/S \xC2\xB7 1 RENDERERS");
+  for (int i = 0; i < 3; ++i) Process(silence, 2, 2);
+  EXPECT_FALSE(plug.RefreshStatusText(100.2));
+  EXPECT_TRUE(plug.RefreshStatusText(101.0));
+  EXPECT_EQ(plug.StatusText(), "ARA RENDERER \xC2\xB7 1/1 REGIONS \xC2\xB7 3 BLOCKS/S \xC2\xB7 1 RENDERERS");
+}
+
+TEST_F(BrakkorPlugin, StatusLineOfAnInsertAndOfAnEditorOnlyBinding)
+{
+  EXPECT_FALSE(plug.RefreshStatusText(5.0));
+  EXPECT_EQ(plug.StatusText(), "INSERT MODE (NO ARA): LIVE INPUT, PARAMETERS");
+  DocumentHost& host = document.emplace(BrakkorFactory());
+  ASSERT_NE(plug.BindToAraDocument(&host.Controller(), kvara::kEditorViewRole, kvara::kEditorViewRole), nullptr);
+  EXPECT_TRUE(plug.RefreshStatusText(6.0));
+  EXPECT_EQ(plug.StatusText(), "ARA EDITOR ONLY (NO RENDERER HERE) \xC2\xB7 0 RENDERERS \xC2\xB7 0 BLOCKS/S");
+  Prepare(48000.0, 2, 2);
+  EXPECT_EQ(plug.GetLatency(), 0);
 }
 
 }  // namespace
