@@ -170,15 +170,24 @@ TEST(EditorCommand, ClicksTakesThePictureAndListsWhatChanged)
 }
 #endif
 
-#if defined(KV_ORBESTIN_CLAP) && defined(KV_KVHOST_FIXTURE_CLAP)
-// An editor open while its session renders: the session's blocks serve its frames, and the click reaches the
-// processor at the next block.
-TEST(EditorInSession, AClickWhileTheSessionRendersReachesTheAudio)
+#if defined(KV_ORBESTIN_VST3) && defined(KV_ORBESTIN_CLAP)
+// An editor open while its session renders: the session's blocks serve its frames and events, and the click reaches
+// the processor at the next block: the bypassed track then plays its input unchanged.
+class EditorInSession : public ::testing::TestWithParam<Toggle> {};
+
+TEST_P(EditorInSession, AClickWhileTheSessionRendersReachesTheAudio)
 {
   KV_NEED_X_SERVER(server);
+  const int64_t frames = 24000;  // each 33 ms of it draws a frame of the editor
   SessionSpec spec;
-  spec.frames = 48000;
-  spec.tracks = {{.name = "Orbestin", .plugin = KV_ORBESTIN_CLAP}};
+  spec.frames = frames;
+  AudioBuffer input(2, frames, 48000.0);
+  for (int64_t i = 0; i < frames; ++i) {
+    input.channels[0][size_t(i)] = float((i % 97) - 48) / 100.0f;
+    input.channels[1][size_t(i)] = 0.0f;
+  }
+  spec.tracks = {{.name = "Orbestin", .plugin = GetParam().plugin, .input = input,
+                  .changes = {{"Stereo width", 200.0, 0}}}};
   Session session(spec);
   ASSERT_EQ(session.TrackError(0), "");
   HostedPlugin& plugin = *session.Plugin(0);
@@ -193,15 +202,25 @@ TEST(EditorInSession, AClickWhileTheSessionRendersReachesTheAudio)
                                               session.Render(480);
                                               window->Serve(false);
                                             }));
-  session.Render(4800);
+  session.Render(9600);
+  const int64_t clickedBy = session.RenderedFrames() - 4800;
+  session.Render();
   window.reset();
   const SessionResult result = session.Finish();
   ASSERT_TRUE(result.ok()) << result.Errors();
   using K = HostRecord::Edit::Kind;
   EXPECT_EQ(EditsOf(result.tracks[0].record, uint32_t(bypass)), (std::vector<K>{K::Begin, K::Perform, K::End}));
+  const AudioBuffer& out = result.tracks[0].output;
+  EXPECT_NE(out.channels[1][100], 0.0f);  // widened before the click
+  for (int64_t f = clickedBy; f < frames; ++f) ASSERT_EQ(out.channels[1][size_t(f)], 0.0f) << f;  // bypassed after
   for (const std::string& m : result.tracks[0].record.messages)
     EXPECT_EQ(m.find("host rule broken"), std::string::npos) << m;
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, EditorInSession,
+                         ::testing::Values(Toggle{"VST3", KV_ORBESTIN_VST3, 335, 109, "Bypass"},
+                                           Toggle{"CLAP", KV_ORBESTIN_CLAP, 335, 109, "Bypass"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 #endif
 
 }  // namespace
