@@ -158,6 +158,11 @@ std::optional<StoredSettings> parseWithinLimits(const std::string& text, bool& o
   if (!document.is_object()) return std::nullopt;
   StoredSettings settings;
   if (const auto ui = document.find("ui"); ui != document.end()) settings.ui = *ui;
+  // Written back in the pretty form it may grow beyond the limit; such a file could not be read again.
+  if (!within_settings_limits(settings.ui)) {
+    overLimit = true;
+    return std::nullopt;
+  }
   if (const auto window = document.find("window"); window != document.end()) {
     if (!readWindow(*window, settings.window)) return std::nullopt;
   }

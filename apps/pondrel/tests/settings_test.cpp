@@ -175,8 +175,14 @@ TEST(PondrelSettingsFormat, NestingAndSizeHaveLimits) {
       {"deep objects", "{\"ui\":" + nested("{\"a\":", "}", kMaxSettingsDepth) + "}", false},
       {"deep member other than ui", "{\"old\":" + nested("[", "]", 10000) + "}", false},
       {"200 KB of brackets, never closed", "{\"ui\":" + std::string(200 * 1024, '['), false},
-      {"largest accepted size", "{\"ui\":\"" + std::string(kMaxSettingsBytes - 9, 'a') + "\"}", true},
-      {"one byte more", "{\"ui\":\"" + std::string(kMaxSettingsBytes - 8, 'a') + "\"}", false},
+      {"largest file", "{\"ui\":1}" + std::string(kMaxSettingsBytes - 8, ' '), true},
+      {"one byte more", "{\"ui\":1}" + std::string(kMaxSettingsBytes - 7, ' '), false},
+      // Each number gets a line of its own when written back: the file would grow past the limit.
+      {"small file that writes back larger", "{\"ui\":[1" + [] {
+         std::string many;
+         for (int i = 0; i < 300000; ++i) many += ",1";
+         return many;
+       }() + "]}", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_settings(c.text).has_value(), c.accepted) << c.name;
