@@ -1,0 +1,138 @@
+#include "AnalysisEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "BandCorrelation.h"
+
+AnalysisEngine::AnalysisEngine(double rate)
+    : historyL(kHistoryLength, 0.0), historyR(kHistoryLength, 0.0)
+{
+  SetFftSize();
+  SetSampleRate(rate);
+}
+
+void AnalysisEngine::SetFftSize()
+{
+  const size_t n = size_t(fftSize);
+  window.resize(n);
+  windowSum = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    window[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i) / double(n));
+    windowSum += window[i];
+  }
+  fft.Init(int(n));
+  fftBuffer.assign(n, {});
+  spectrumL.assign(n / 2 + 1, {});
+  spectrumR.assign(n / 2 + 1, {});
+}
+
+void AnalysisEngine::SetSampleRate(double rate)
+{
+  CheckSampleRate(rate);
+  sampleRate = rate;
+  loudness.Create(2, rate, nullptr);
+  peakRelease = std::pow(10.0, -0.5 / rate);
+  for (Ballistics& b : vu) b = {1.0 / rate, 0.0, 0.0};
+  std::fill(std::begin(decayPeak), std::end(decayPeak), 0.0);
+  meanSquareL = meanSquareR = samplePeakL = samplePeakR = productLR = 0.0;
+  samplesProcessed = 0;
+  historyPos = 0;
+  rmsCoeff = 1.0 - std::exp(-1.0 / (0.3 * rate));
+  std::fill(historyL.begin(), historyL.end(), 0.0);
+  std::fill(historyR.begin(), historyR.end(), 0.0);
+}
+
+void AnalysisEngine::Process(const float* pairs, size_t count)
+{
+  loudness.Add(pairs, count);
+  constexpr double kHalfPi = std::numbers::pi / 2.0;
+  for (size_t i = 0; i < count; ++i) {
+    const double a = pairs[2 * i], b = pairs[2 * i + 1];
+    productLR += (a * b - productLR) * rmsCoeff;
+    historyL[historyPos] = a;
+    meanSquareL += (a * a - meanSquareL) * rmsCoeff;
+    samplePeakL = std::max(std::abs(a), samplePeakL);
+    historyR[historyPos] = b;
+    meanSquareR += (b * b - meanSquareR) * rmsCoeff;
+    samplePeakR = std::max(std::abs(b), samplePeakR);
+    const double x[4] = {std::abs(a), std::abs(b), std::abs((a + b) / 2.0), std::abs((a - b) / 2.0)};
+    for (int m = 0; m < 4; ++m) {
+      Ballistics& v = vu[m];
+      v.velocity += ((x[m] * kHalfPi - v.position) * 180.16619076 - v.velocity * 21.744612) * v.dt;
+      v.position += v.velocity * v.dt;
+      decayPeak[m] = std::max(x[m], peakRelease * decayPeak[m]);
+    }
+    ++samplesProcessed;
+    historyPos = (historyPos + 1) % kHistoryLength;
+  }
+}
+
+void AnalysisEngine::PublishLevels(spectrum::Snapshot& s) const
+{
+  s.samplePeakL = LevelDb(samplePeakL);
+  s.samplePeakR = LevelDb(samplePeakR);
+  s.truePeakL = LevelDb(loudness.TruePeak(0));
+  s.truePeakR = LevelDb(loudness.TruePeak(1));
+  s.rmsL = LevelDb(std::sqrt(meanSquareL));
+  s.rmsR = LevelDb(std::sqrt(meanSquareR));
+  s.vuL = LevelDb(std::max(vu[0].position, 0.0));
+  s.vuR = LevelDb(std::max(vu[1].position, 0.0));
+  s.vuMid = LevelDb(std::max(vu[2].position, 0.0));
+  s.vuSide = LevelDb(std::max(vu[3].position, 0.0));
+  s.peakL = LevelDb(decayPeak[0]);
+  s.peakR = LevelDb(decayPeak[1]);
+  s.peakMid = LevelDb(decayPeak[2]);
+  s.peakSide = LevelDb(decayPeak[3]);
+  const double d = std::sqrt(meanSquareL * meanSquareR);
+  s.correlationValid = d > 1e-12;
+  if (s.correlationValid) s.correlation = std::clamp(productLR / d, -1.0, 1.0);
+}
+
+spectrum::Snapshot AnalysisEngine::Analyze()
+{
+  spectrum::Snapshot s;
+  const size_t n = size_t(fftSize);
+  s.sampleRate = sampleRate;
+  s.measuredSeconds = double(samplesProcessed) / sampleRate;
+  s.fftSize = fftSize;
+  const LoudnessValues lv = ReadLoudness(loudness, samplesProcessed, sampleRate);
+  s.momentary = lv.momentary;
+  s.shortTerm = lv.shortTerm;
+  s.integrated = lv.integrated;
+  s.loudnessRange = lv.range;
+  PublishLevels(s);
+
+  const size_t scopeStart = (historyPos + kHistoryLength - spectrum::Snapshot::kScopeLength) % kHistoryLength;
+  for (size_t k = 0; k < spectrum::Snapshot::kScopeLength; ++k) {
+    const size_t j = (scopeStart + k) % kHistoryLength;
+    s.scopeL[k] = float(historyL[j]);
+    s.scopeR[k] = float(historyR[j]);
+  }
+
+  // Both real channels share one complex transform: left in the real part, right in the imaginary part.
+  const size_t start = (historyPos + kHistoryLength - n) % kHistoryLength;
+  for (size_t i = 0; i < n; ++i) {
+    const size_t j = (start + i) % kHistoryLength;
+    fftBuffer[i] = {float(window[i] * historyL[j]), float(window[i] * historyR[j])};
+  }
+  fft.Transform(fftBuffer.data(), false);
+
+  const size_t bins = n / 2 + 1;
+  for (auto& spec : s.spectra) spec.assign(bins, -240.0f);
+  for (size_t k = 0; k < bins; ++k) {
+    const std::complex<double> z(fftBuffer[k]), zc(fftBuffer[(n - k) % n]);
+    const std::complex<double> l = (z + std::conj(zc)) / 2.0;
+    const std::complex<double> r((z.imag() + zc.imag()) / 2.0, (zc.real() - z.real()) / 2.0);
+    const double scale = (k == 0 || k == n / 2 ? 1.0 : 2.0) / windowSum;
+    spectrumL[k] = scale * l;
+    spectrumR[k] = scale * r;
+    s.spectra[0][k] = float(LevelDb(std::abs(spectrumL[k])));
+    s.spectra[1][k] = float(LevelDb(std::abs(spectrumR[k])));
+    s.spectra[2][k] = float(LevelDb(std::abs((spectrumL[k] + spectrumR[k]) / 2.0)));
+    s.spectra[3][k] = float(LevelDb(std::abs((spectrumL[k] - spectrumR[k]) / 2.0)));
+  }
+  ComputeBandCorrelation(s.bands, spectrumL.data(), spectrumR.data(), fftSize, sampleRate);
+  return s;
+}

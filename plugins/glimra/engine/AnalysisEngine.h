@@ -1,0 +1,55 @@
+#pragma once
+// The stereo measurement of the worker: loudness, levels, VU ballistics, decaying peaks, the sample history and the
+// spectra of the newest N samples. Used by the worker thread alone.
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+#include "Loudness.h"
+#include "Snapshot.h"
+#include "shared/Fft.h"
+
+class AnalysisEngine {
+public:
+  static constexpr size_t kHistoryLength = 32768;
+
+  explicit AnalysisEngine(double sampleRate);
+
+  // Window and FFT tables for fftSize; meters, loudness and history stay.
+  void SetFftSize();
+  // Restarts every measurement at the rate; throws "Unsupported sample rate".
+  void SetSampleRate(double sampleRate);
+  // count interleaved (left, right) pairs.
+  void Process(const float* pairs, size_t count);
+  void PublishLevels(spectrum::Snapshot& snapshot) const;
+  spectrum::Snapshot Analyze();
+
+  double SampleRate() const { return sampleRate; }
+  uint64_t SamplesProcessed() const { return samplesProcessed; }
+  const EbuState& Loudness() const { return loudness; }
+
+  uint64_t fftSize = 4096;
+
+private:
+  struct Ballistics {
+    double dt = 1.0 / 48000.0, position = 0.0, velocity = 0.0;
+  };
+
+  EbuState loudness;
+  double sampleRate = 48000.0;
+  double rmsCoeff = 0.0;
+  uint64_t samplesProcessed = 0;
+  size_t historyPos = 0;
+  std::vector<double> historyL, historyR;
+  double meanSquareL = 0, meanSquareR = 0, samplePeakL = 0, samplePeakR = 0;
+  Ballistics vu[4];
+  double decayPeak[4] = {};
+  double peakRelease = 1.0;
+  double productLR = 0.0;
+
+  std::vector<double> window;
+  double windowSum = 0.0;
+  kelvara::Fft fft;
+  std::vector<std::complex<float>> fftBuffer;
+  std::vector<std::complex<double>> spectrumL, spectrumR;
+};

@@ -1,0 +1,64 @@
+#include "AnalysisState.h"
+
+#include <chrono>
+
+#include "AnalysisWorker.h"
+
+AnalysisState::AnalysisState(bool startWorker)
+{
+  if (startWorker)
+    worker = std::thread([this] { Run(); });
+  else
+    manualWorker = std::make_unique<AnalysisWorker>(*this);
+}
+
+AnalysisState::~AnalysisState()
+{
+  stopRequested.store(true);
+  if (worker.joinable()) worker.join();
+}
+
+spectrum::Snapshot AnalysisState::CopySnapshot() const
+{
+  spectrum::Snapshot copy;
+  {
+    std::lock_guard<std::mutex> lock(snapshotMutex);
+    copy = snapshot;
+  }
+  copy.droppedSamples = droppedSamples.load(std::memory_order_relaxed);
+  return copy;
+}
+
+LoudnessHistory AnalysisState::CopyHistory() const
+{
+  std::lock_guard<std::mutex> lock(historyMutex);
+  return history;
+}
+
+void AnalysisState::Run()
+{
+  try {
+    AnalysisWorker w(*this);
+    while (!stopRequested.load()) {
+      if (!w.Pass()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(snapshotMutex);
+    snapshot.ok = false;
+  }
+}
+
+bool AnalysisState::RunPasses()
+{
+  if (!manualWorker) return false;
+  try {
+    while (manualWorker->Pass()) {
+    }
+    return true;
+  } catch (...) {
+    manualWorker.reset();
+    std::lock_guard<std::mutex> lock(snapshotMutex);
+    snapshot.ok = false;
+    return false;
+  }
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The block between the audio thread and the analysis: a lock-free single-producer ring of captured frames, the
+// worker thread that measures them, and the published results (snapshot and loudness history) under two mutexes.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Snapshot.h"
+
+struct CaptureFrame {
+  float samples[12] = {};
+  float sampleRate = 48000.0f;
+  uint32_t generation = 0;
+  uint8_t channelCount = 2;
+};
+
+struct LoudnessHistory {
+  static constexpr size_t kCapacity = 72000;  // two hours at ten values per second
+  std::vector<float> momentary, shortTerm;
+  uint64_t ringPos = 0;
+  uint64_t tickCount = 0;
+  float maxMomentary = -200.0f;
+  float maxShortTerm = -200.0f;
+};
+
+class AnalysisWorker;
+
+class alignas(64) AnalysisState {
+public:
+  static constexpr uint64_t kRingSize = 65536;
+
+  // startWorker false leaves the worker to the caller's RunPasses (tests drive the passes themselves).
+  explicit AnalysisState(bool startWorker = true);
+  ~AnalysisState();
+  AnalysisState(const AnalysisState&) = delete;
+  AnalysisState& operator=(const AnalysisState&) = delete;
+
+  // Audio thread: one frame into the ring, or counted as lost when the ring is full. Never blocks or allocates.
+  void Push(CaptureFrame& frame)
+  {
+    frame.generation = generation.load(std::memory_order_relaxed);
+    const uint64_t w = writeIndex.load(std::memory_order_relaxed);
+    const uint64_t next = (w + 1) % kRingSize;
+    if (next == readIndex.load(std::memory_order_acquire)) {
+      droppedSamples.fetch_add(1, std::memory_order_relaxed);
+      generation.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+    ring[w] = frame;
+    writeIndex.store(next, std::memory_order_release);
+  }
+
+  // Any thread: every measurement starts anew.
+  void RequestRestart()
+  {
+    droppedSamples.store(0, std::memory_order_relaxed);
+    generation.fetch_add(1, std::memory_order_relaxed);
+  }
+  void SetRequestedFftSize(uint64_t n) { requestedFftSize.store(n, std::memory_order_relaxed); }
+  void SetStereoSource(int32_t source) { stereoSource.store(source, std::memory_order_relaxed); }
+  uint64_t RequestedFftSize() const { return requestedFftSize.load(std::memory_order_relaxed); }
+  int32_t StereoSource() const { return stereoSource.load(std::memory_order_relaxed); }
+
+  spectrum::Snapshot CopySnapshot() const;
+  LoudnessHistory CopyHistory() const;
+  uint64_t PublishCount() const { return publishCount.load(std::memory_order_acquire); }
+  uint64_t DroppedSamples() const { return droppedSamples.load(std::memory_order_relaxed); }
+  uint32_t Generation() const { return generation.load(std::memory_order_relaxed); }
+
+  // Without a worker thread: runs worker passes until the ring is empty, then flushes the pending block. False
+  // once the worker has failed.
+  bool RunPasses();
+
+private:
+  friend class AnalysisWorker;
+  void Run();
+
+  CaptureFrame ring[kRingSize];
+  std::atomic<uint64_t> writeIndex{0};
+  alignas(64) std::atomic<uint64_t> readIndex{0};
+  alignas(64) std::atomic<bool> stopRequested{false};
+  std::atomic<uint32_t> generation{1};
+  std::atomic<uint64_t> droppedSamples{0};
+  std::atomic<uint64_t> requestedFftSize{4096};
+  std::atomic<int32_t> stereoSource{0};
+  mutable std::mutex snapshotMutex;
+  spectrum::Snapshot snapshot;
+  mutable std::mutex historyMutex;
+  LoudnessHistory history;
+  std::atomic<uint64_t> publishCount{0};
+  std::unique_ptr<AnalysisWorker> manualWorker;  // only without a thread
+  std::thread worker;
+};

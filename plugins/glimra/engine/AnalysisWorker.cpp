@@ -1,0 +1,153 @@
+#include "AnalysisWorker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+AnalysisWorker::AnalysisWorker(AnalysisState& s) : state(s) { ResetLoudnessHistory(); }
+
+bool AnalysisWorker::Pass()
+{
+  const uint64_t r = state.readIndex.load(std::memory_order_relaxed);
+  if (r == state.writeIndex.load(std::memory_order_acquire)) {
+    FlushBlock();
+    return false;
+  }
+  CaptureFrame frame = state.ring[r];
+  state.readIndex.store((r + 1) % AnalysisState::kRingSize, std::memory_order_release);
+
+  const uint64_t requested = state.RequestedFftSize();
+  if (requested != engine.fftSize) {
+    FlushBlock();
+    if (requested < 4096 || requested > 32768 || (requested & (requested - 1)) != 0)
+      throw std::invalid_argument("Unsupported FFT size");
+    engine.fftSize = requested;
+    engine.SetFftSize();
+  }
+
+  const double rate = frame.sampleRate;
+  if (frame.generation != lastGeneration || !(rate == lastSampleRate) || frame.channelCount != lastChannelCount) {
+    FlushBlock();
+    engine.SetSampleRate(rate);
+    lastGeneration = frame.generation;
+    lastSampleRate = rate;
+    lastChannelCount = frame.channelCount;
+    framesSinceFull = 0;
+    const int layout = frame.channelCount >= 12 ? 3 : frame.channelCount >= 8 ? 2 : frame.channelCount >= 6 ? 1 : 0;
+    if (layout > 0) {
+      if (!surround) surround = std::make_unique<SurroundMeter>();
+      surround->Configure(layout, rate);
+    } else {
+      surround.reset();
+    }
+    ResetLoudnessHistory();
+  }
+
+  float* x = frame.samples;
+  for (float& v : frame.samples)
+    if (!std::isfinite(v)) v = 0.0f;
+  const size_t n = frame.channelCount;
+  if (surround)
+    for (size_t c = 0; c < n && c < 12; ++c) frames[pairCount * size_t(surround->ChannelCount()) + c] = x[c];
+
+  float left = x[0], right = x[1];
+  if (surround) {
+    const int source = state.StereoSource();
+    const bool is51 = surround->Layout() == 1;
+    if (source == 2) {
+      left = is51 ? x[4] : x[6];
+      right = is51 ? x[5] : x[7];
+    } else if (source != 0) {
+      constexpr float g = 0.70710677f, k = 0.41421354f;
+      const float sL = is51 ? x[4] : g * (x[4] + x[6]);
+      const float sR = is51 ? x[5] : g * (x[5] + x[7]);
+      left = k * (x[0] + g * x[2] + g * sL);
+      right = k * (x[1] + g * x[2] + g * sR);
+    }
+  }
+  pairs[2 * pairCount] = left;
+  pairs[2 * pairCount + 1] = right;
+  if (++pairCount == kBlock) FlushBlock();
+  return true;
+}
+
+void AnalysisWorker::FlushBlock()
+{
+  const size_t n = pairCount;
+  if (n == 0) return;
+  engine.Process(pairs.data(), n);
+  if (surround) surround->Process(frames.data(), n);
+  framesSinceFull += n;
+  framesSinceLight += n;
+  pairCount = 0;
+  TickHistory();
+
+  if (framesSinceFull >= 1024) {
+    framesSinceFull = 0;
+    spectrum::Snapshot s = engine.Analyze();
+    s.droppedSamples = state.DroppedSamples();
+    if (surround) {
+      surround->PublishLevels(s.surround);
+      surround->PublishLoudness(s.surround);
+      s.momentary = s.surround.momentary;
+      s.shortTerm = s.surround.shortTerm;
+      s.integrated = s.surround.integrated;
+      s.loudnessRange = s.surround.loudnessRange;
+    }
+    {
+      std::lock_guard<std::mutex> lock(state.snapshotMutex);
+      s.ok = state.snapshot.ok;
+      state.snapshot = std::move(s);
+    }
+    framesSinceLight = 0;
+    state.publishCount.fetch_add(1, std::memory_order_release);
+  } else if (framesSinceLight >= 256) {
+    framesSinceLight = 0;
+    std::lock_guard<std::mutex> lock(state.snapshotMutex);
+    engine.PublishLevels(state.snapshot);
+    if (surround) surround->PublishLevels(state.snapshot.surround);
+    state.publishCount.fetch_add(1, std::memory_order_release);
+  }
+}
+
+void AnalysisWorker::ResetLoudnessHistory()
+{
+  nextTick = uint64_t(engine.SampleRate() / 10.0);
+  std::lock_guard<std::mutex> lock(state.historyMutex);
+  LoudnessHistory& h = state.history;
+  h.momentary.clear();
+  h.shortTerm.clear();
+  h.ringPos = 0;
+  h.tickCount = 0;
+  h.maxMomentary = h.maxShortTerm = -200.0f;
+}
+
+void AnalysisWorker::TickHistory()
+{
+  const uint64_t processed = engine.SamplesProcessed();
+  if (processed < nextTick) return;
+  const EbuState& ebu = surround ? surround->Loudness() : engine.Loudness();
+  const double fed = surround ? double(surround->FramesProcessed()) : double(processed);
+  const double fs = surround ? surround->SampleRate() : engine.SampleRate();
+  const double inf = -INFINITY;
+  const double m = fed >= 0.4 * fs ? ebu.Momentary() : inf;
+  const double s = fed >= 3.0 * fs ? ebu.ShortTerm() : inf;
+  auto clampValue = [](double v) { return std::isfinite(v) && v > -200.0 ? float(v) : -200.0f; };
+  std::lock_guard<std::mutex> lock(state.historyMutex);
+  LoudnessHistory& h = state.history;
+  while (processed >= nextTick) {
+    const float mv = clampValue(m), sv = clampValue(s);
+    if (mv > -200.0f) h.maxMomentary = std::max(h.maxMomentary, mv);
+    if (sv > -200.0f) h.maxShortTerm = std::max(h.maxShortTerm, sv);
+    ++h.tickCount;
+    if (h.momentary.size() < LoudnessHistory::kCapacity) {
+      h.momentary.push_back(mv);
+      h.shortTerm.push_back(sv);
+    } else {
+      h.momentary[h.ringPos] = mv;
+      h.shortTerm[h.ringPos] = sv;
+      h.ringPos = (h.ringPos + 1) % LoudnessHistory::kCapacity;
+    }
+    nextTick += uint64_t(engine.SampleRate() / 10.0);
+  }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The worker's own state and passes: reads the ring, follows format and FFT-size changes, feeds the stereo engine
+// and the surround meter in blocks of up to 256 frames and publishes results and loudness history.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "AnalysisEngine.h"
+#include "AnalysisState.h"
+#include "SurroundMeter.h"
+
+class AnalysisWorker {
+public:
+  static constexpr size_t kBlock = 256;
+
+  explicit AnalysisWorker(AnalysisState& state);
+  // One pass: a frame taken from the ring (true) or, with the ring empty, the pending block flushed (false).
+  // Throws on the failures that end the worker.
+  bool Pass();
+  void FlushBlock();
+  // Marks the published snapshot as failed.
+  void Fail();
+
+private:
+  void ResetLoudnessHistory();
+  void TickHistory();
+
+  AnalysisState& state;
+  AnalysisEngine engine{48000.0};
+  std::unique_ptr<SurroundMeter> surround;
+  std::vector<float> pairs = std::vector<float>(2 * kBlock);
+  std::vector<float> frames = std::vector<float>(12 * kBlock);
+  size_t pairCount = 0;
+  uint64_t framesSinceFull = 0, framesSinceLight = 0;
+  uint64_t nextTick = 0;
+  uint32_t lastGeneration = 0;
+  double lastSampleRate = 48000.0;
+  uint32_t lastChannelCount = 2;
+};

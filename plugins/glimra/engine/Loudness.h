@@ -1,0 +1,40 @@
+#pragma once
+// Owner of one libebur128 state with every measurement mode, and the loudness values as the snapshot wants them.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include <ebur128.h>
+
+class EbuState {
+public:
+  EbuState() = default;
+  ~EbuState();
+  EbuState(const EbuState&) = delete;
+  EbuState& operator=(const EbuState&) = delete;
+
+  // Throws std::runtime_error "Loudness state allocation failed" / "Loudness channel map failed".
+  void Create(unsigned channels, double sampleRate, const int* channelMap);
+  // Throws std::runtime_error "Loudness processing failed".
+  void Add(const float* interleaved, size_t frames);
+  double Momentary() const;
+  double ShortTerm() const;
+  double Integrated() const;
+  double Range() const;
+  double TruePeak(unsigned channel) const;  // linear; 0 on error
+
+private:
+  ebur128_state* mState = nullptr;
+};
+
+// Throws std::invalid_argument "Unsupported sample rate" unless finite and 8000..384000.
+void CheckSampleRate(double sampleRate);
+
+// 20 log10(x) above 1e-12, else -240.
+inline double LevelDb(double x) { return x > 1e-12 ? 20.0 * std::log10(x) : -240.0; }
+
+struct LoudnessValues {
+  double momentary, shortTerm, integrated, range;
+};
+// The four loudness values after frames of audio at the rate: -infinity (range NaN) before 0.4 s and 3 s.
+LoudnessValues ReadLoudness(const EbuState& state, uint64_t frames, double sampleRate);

@@ -1,0 +1,58 @@
+#pragma once
+// The analyser's plug-in class: 62 parameters, the analysis block with its worker, the module layout, and the
+// state chunk that holds editor size, layout text and parameter values.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "AnalysisState.h"
+#include "GlimraParams.h"
+#include "ModuleLayout.h"
+#include "kit/core/Plugin.h"
+
+class SpectrumAnalyzer : public iplug::Plugin {
+public:
+  static constexpr int32_t kChunkVersion = 17;
+
+  explicit SpectrumAnalyzer(const iplug::InstanceInfo& info);
+  ~SpectrumAnalyzer() override;
+
+  static iplug::Config MakeConfig();
+
+  using Plugin::OnParamChange;
+  void OnParamChange(int paramIdx) override;
+  void OnReset() override;
+  void OnIdle() override;
+  void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
+  bool SerializeState(iplug::IByteChunk& chunk) const override;
+  int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
+
+  void SetLayout(const ModuleLayout& layout);
+  ModuleLayout CopyLayout() const;
+
+  AnalysisState& Analysis() { return *mAnalysis; }
+  const AnalysisState& Analysis() const { return *mAnalysis; }
+  int32_t ChannelFormat() const { return mChannelFormat.load(std::memory_order_relaxed); }
+  uint64_t FrameCount() const { return mFrameCount.load(std::memory_order_relaxed); }
+
+  // Whether this instance is the standalone program's; set by the program before construction.
+  static void SetStandaloneBuild(bool standalone);
+  static bool IsStandaloneBuild();
+
+private:
+  void DeclareParams();
+  void SetDefaults();
+  void Replay();
+  // Sets a parameter from a stored value (constrained; a value that is not finite takes the default).
+  void SetStored(int idx, double value);
+  int ReadLegacyParams(const iplug::IByteChunk& chunk, int pos, int first, int count);
+
+  std::unique_ptr<AnalysisState> mAnalysis;
+  std::atomic<int32_t> mPendingEditorWidth{0};
+  std::atomic<int32_t> mPendingEditorHeight{0};
+  std::atomic<int32_t> mChannelFormat{0};
+  mutable std::mutex mLayoutMutex;
+  ModuleLayout mLayout;
+  std::atomic<uint64_t> mFrameCount{0};
+};

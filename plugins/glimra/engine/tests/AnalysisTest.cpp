@@ -1,0 +1,275 @@
+// The analysis worker driven pass by pass (no thread): spectra against FFTW, loudness and levels of known
+// signals, the ring's losses, restarts, format changes, surround sources and failures.
+#include <gtest/gtest.h>
+
+#include <fftw3.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "AnalysisState.h"
+#include "BandCorrelation.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+struct Feed {
+  AnalysisState state{false};
+  uint64_t frameIndex = 0;
+
+  // Pushes frames from gen(i, samples), running the worker whenever the ring is half full.
+  template <typename Gen>
+  void Run(uint64_t frames, int channels, float rate, Gen gen)
+  {
+    CaptureFrame f;
+    f.channelCount = uint8_t(channels);
+    f.sampleRate = rate;
+    for (uint64_t i = 0; i < frames; ++i, ++frameIndex) {
+      for (float& s : f.samples) s = 0.0f;
+      gen(frameIndex, f.samples);
+      state.Push(f);
+      if ((i + 1) % 32768 == 0) state.RunPasses();
+    }
+    state.RunPasses();
+  }
+};
+
+auto Sine(double amplitude, double frequency, double rate)
+{
+  return [=](uint64_t i, float* s) {
+    s[0] = s[1] = float(amplitude * std::sin(2.0 * kPi * frequency * double(i) / rate));
+  };
+}
+
+TEST(Analysis, DefaultsUntilAudioArrives)
+{
+  AnalysisState state(false);
+  state.RunPasses();
+  const spectrum::Snapshot s = state.CopySnapshot();
+  EXPECT_EQ(state.PublishCount(), 0u);
+  EXPECT_EQ(s.fftSize, 4096u);
+  for (const auto& spec : s.spectra) {
+    ASSERT_EQ(spec.size(), 2049u);
+    EXPECT_EQ(spec.front(), -240.0f);
+  }
+  EXPECT_EQ(s.scopeL.size(), 8192u);
+  EXPECT_TRUE(std::isinf(s.integrated));
+  EXPECT_TRUE(std::isnan(s.loudnessRange));
+  EXPECT_TRUE(s.ok);
+  EXPECT_EQ(s.surround.layout, 0);
+}
+
+TEST(Analysis, FullScaleSineOnABinReadsZeroAndAgreesWithFftw)
+{
+  constexpr int n = 4096;
+  Feed feed;
+  feed.state.SetRequestedFftSize(n);
+  const double frequency = 100.0 * 48000.0 / n;
+  feed.Run(8192, 2, 48000.0f, Sine(1.0, frequency, 48000.0));
+  const spectrum::Snapshot s = feed.state.CopySnapshot();
+  ASSERT_EQ(s.spectra[0].size(), size_t(n / 2 + 1));
+  EXPECT_NEAR(s.spectra[0][100], 0.0, 0.01);
+  EXPECT_NEAR(s.spectra[2][100], 0.0, 0.01);  // mid of identical channels
+  EXPECT_LT(s.spectra[3][100], -100.0);       // and no side
+
+  // The same newest 4096 samples, Hann-windowed, through FFTW.
+  std::vector<double> in(n), window(n);
+  double windowSum = 0.0;
+  for (int i = 0; i < n; ++i) {
+    window[i] = 0.5 - 0.5 * std::cos(2.0 * kPi * i / n);
+    windowSum += window[i];
+  }
+  for (int i = 0; i < n; ++i) {
+    const double x = float(std::sin(2.0 * kPi * frequency * double(8192 - n + i) / 48000.0));
+    in[size_t(i)] = window[size_t(i)] * x;
+  }
+  std::vector<fftw_complex> out(n / 2 + 1);
+  fftw_plan plan = fftw_plan_dft_r2c_1d(n, in.data(), out.data(), FFTW_ESTIMATE);
+  fftw_execute(plan);
+  fftw_destroy_plan(plan);
+  for (int k = 0; k <= n / 2; ++k) {
+    const double scale = (k == 0 || k == n / 2 ? 1.0 : 2.0) / windowSum;
+    const double mag = scale * std::hypot(out[size_t(k)][0], out[size_t(k)][1]);
+    const double db = mag > 1e-12 ? 20.0 * std::log10(mag) : -240.0;
+    if (db > -60.0) {
+      EXPECT_NEAR(s.spectra[0][size_t(k)], db, 0.01) << k;
+    }
+  }
+  EXPECT_EQ(s.scopeL.back(), float(std::sin(2.0 * kPi * frequency * 8191.0 / 48000.0)));
+}
+
+TEST(Analysis, LoudnessAndLevelsOfAStereoSine)
+{
+  Feed feed;
+  const double amplitude = std::pow(10.0, -23.0 / 20.0);
+  feed.Run(480000, 2, 48000.0f, Sine(amplitude, 1000.0, 48000.0));
+  const spectrum::Snapshot s = feed.state.CopySnapshot();
+  EXPECT_NEAR(s.integrated, -23.0, 0.1);
+  EXPECT_NEAR(s.momentary, -23.0, 0.1);
+  EXPECT_NEAR(s.shortTerm, -23.0, 0.1);
+  EXPECT_NEAR(s.rmsL, -26.0, 0.1);
+  EXPECT_NEAR(s.rmsR, -26.0, 0.1);
+  EXPECT_NEAR(s.samplePeakL, -23.0, 0.01);
+  EXPECT_NEAR(s.truePeakL, -23.0, 0.1);
+  EXPECT_NEAR(s.vuL, -23.0, 0.2);
+  EXPECT_NEAR(s.correlation, 1.0, 1e-6);
+  EXPECT_TRUE(s.correlationValid);
+  EXPECT_NEAR(s.measuredSeconds, 10.0, 0.03);
+
+  const LoudnessHistory h = feed.state.CopyHistory();
+  EXPECT_NEAR(double(h.tickCount), 100.0, 1.0);
+  EXPECT_EQ(h.momentary.front(), -200.0f);  // before 0.4 s
+  EXPECT_NEAR(h.momentary.back(), -23.0, 0.1);
+  EXPECT_NEAR(h.maxShortTerm, -23.0, 0.1);
+}
+
+TEST(Analysis, SilenceAndEarlyValues)
+{
+  Feed feed;
+  feed.Run(2048, 2, 48000.0f, [](uint64_t, float*) {});
+  const spectrum::Snapshot s = feed.state.CopySnapshot();
+  for (double level : {s.samplePeakL, s.truePeakR, s.rmsL, s.vuSide, s.peakMid}) EXPECT_EQ(level, -240.0);
+  EXPECT_TRUE(std::isinf(s.momentary));
+  EXPECT_FALSE(s.correlationValid);
+  EXPECT_EQ(feed.state.CopyHistory().maxMomentary, -200.0f);
+}
+
+TEST(Analysis, AFullRingLosesFramesAndRestarts)
+{
+  AnalysisState state(false);
+  CaptureFrame f;
+  for (uint64_t i = 0; i < AnalysisState::kRingSize + 9; ++i) state.Push(f);
+  EXPECT_EQ(state.DroppedSamples(), 10u);
+  EXPECT_EQ(state.Generation(), 11u);
+  state.RunPasses();
+  EXPECT_EQ(state.CopySnapshot().droppedSamples, 10u);
+  state.RequestRestart();
+  EXPECT_EQ(state.CopySnapshot().droppedSamples, 0u);
+}
+
+TEST(Analysis, FftSizeChangeKeepsTheLoudness)
+{
+  Feed feed;
+  feed.Run(48000, 2, 48000.0f, Sine(0.5, 1000.0, 48000.0));
+  const double before = feed.state.CopySnapshot().integrated;
+  feed.state.SetRequestedFftSize(32768);
+  feed.Run(4096, 2, 48000.0f, Sine(0.5, 1000.0, 48000.0));
+  const spectrum::Snapshot s = feed.state.CopySnapshot();
+  EXPECT_EQ(s.spectra[1].size(), 16385u);
+  EXPECT_NEAR(s.integrated, before, 0.05);
+  EXPECT_GT(s.measuredSeconds, 1.0);  // no restart
+}
+
+TEST(Analysis, RateChangeOrRestartStartsAnew)
+{
+  Feed feed;
+  feed.Run(48000, 2, 48000.0f, Sine(0.5, 1000.0, 48000.0));
+  feed.Run(4096, 2, 44100.0f, Sine(0.5, 1000.0, 44100.0));
+  spectrum::Snapshot s = feed.state.CopySnapshot();
+  EXPECT_EQ(s.sampleRate, 44100.0);
+  EXPECT_NEAR(s.measuredSeconds, 4096.0 / 44100.0, 1e-9);
+  EXPECT_TRUE(std::isinf(s.integrated));
+  feed.state.RequestRestart();
+  feed.Run(2048, 2, 44100.0f, Sine(0.5, 1000.0, 44100.0));
+  EXPECT_NEAR(feed.state.CopySnapshot().measuredSeconds, 2048.0 / 44100.0, 1e-9);
+}
+
+TEST(Analysis, NonFiniteSamplesCountAsSilence)
+{
+  Feed feed;
+  feed.Run(4096, 2, 48000.0f, [](uint64_t i, float* s) {
+    s[0] = i % 2 ? NAN : INFINITY;
+    s[1] = 0.25f;
+  });
+  const spectrum::Snapshot s = feed.state.CopySnapshot();
+  EXPECT_EQ(s.samplePeakL, -240.0);
+  EXPECT_NEAR(s.samplePeakR, 20.0 * std::log10(0.25), 1e-9);
+  EXPECT_TRUE(std::isfinite(s.spectra[0][10]));
+}
+
+TEST(Analysis, SurroundSourcesForTheStereoPair)
+{
+  const double g = 0.70710677, k = 0.41421354;
+  const struct {
+    int channels, source;
+    int channel;  // the one channel that carries 0.5
+    double left, right;
+  } cases[] = {
+      {6, 1, 2, k * g * 0.5, k * g * 0.5},  // downmix of the centre
+      {6, 2, 4, 0.5, 0.0},                  // Ls as the surround pair
+      {8, 2, 6, 0.5, 0.0},                  // Lss in 7.1
+      {8, 0, 4, 0.0, 0.0},                  // front pair ignores Lrs
+      {12, 1, 9, 0.0, 0.0},                 // heights take no part in the downmix
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels, source " << c.source);
+    Feed feed;
+    feed.state.SetStereoSource(c.source);
+    feed.Run(4096, c.channels, 48000.0f, [&](uint64_t, float* s) { s[c.channel] = 0.5f; });
+    const spectrum::Snapshot s = feed.state.CopySnapshot();
+    auto db = [](double x) { return x > 1e-12 ? 20.0 * std::log10(x) : -240.0; };
+    EXPECT_NEAR(s.samplePeakL, db(c.left), 1e-4);
+    EXPECT_NEAR(s.samplePeakR, db(c.right), 1e-4);
+    EXPECT_EQ(s.surround.channelCount, uint64_t(c.channels));
+    EXPECT_NEAR(s.surround.samplePeak[c.channel], db(0.5), 1e-6);
+  }
+}
+
+TEST(Analysis, SurroundLoudnessLeavesOutTheLfe)
+{
+  Feed feed;
+  feed.Run(96000, 6, 48000.0f, [](uint64_t i, float* s) { s[3] = float(0.5 * std::sin(2.0 * kPi * 1000.0 * i / 48000.0)); });
+  const spectrum::Snapshot s = feed.state.CopySnapshot();
+  EXPECT_EQ(s.surround.layout, 1);
+  EXPECT_TRUE(std::isinf(s.integrated) || s.integrated < -70.0);
+  EXPECT_GT(s.surround.rms[3], -10.0);
+  EXPECT_FALSE(s.surround.pairValid[0]);
+}
+
+TEST(Analysis, UnsupportedRateEndsTheWorker)
+{
+  Feed feed;
+  feed.Run(2048, 2, 48000.0f, Sine(0.5, 1000.0, 48000.0));
+  const double peak = feed.state.CopySnapshot().samplePeakL;
+  feed.Run(10, 2, 400000.0f, Sine(0.5, 1000.0, 400000.0));
+  const spectrum::Snapshot s = feed.state.CopySnapshot();
+  EXPECT_FALSE(s.ok);
+  EXPECT_EQ(s.samplePeakL, peak);  // the last values stay
+  EXPECT_FALSE(feed.state.RunPasses());
+}
+
+TEST(BandCorrelation, RangesOfSmoothedBands)
+{
+  SmoothedBands same, inverted, silent;
+  for (int k = 0; k < kCorrelationBands; ++k) {
+    same.powerL[k] = same.powerR[k] = same.cross[k] = 1e-3;
+    inverted.powerL[k] = inverted.powerR[k] = 1e-3;
+    inverted.cross[k] = -1e-3;
+  }
+  EXPECT_FLOAT_EQ(CorrelationOverRange(same, 0, 119), 1.0f);
+  EXPECT_FLOAT_EQ(CorrelationOverRange(inverted, -5, 500), -1.0f);
+  EXPECT_FLOAT_EQ(CorrelationOverRange(inverted, 10, 5), 1.0f);
+  EXPECT_FLOAT_EQ(CorrelationOverRange(silent, 0, 119), 1.0f);
+  EXPECT_FLOAT_EQ(BandLevelOverRange(inverted, 10, 5), -200.0f);
+  EXPECT_NEAR(BandLevelOverRange(same, 0, 119), -30.0f, 1e-4);
+}
+
+TEST(BandCorrelation, BinsOfTheBands)
+{
+  // With bin i holding i + 1 in both channels, a band's power is the mean of (i + 1)^2 over its bins.
+  for (const auto& [n, band, lo, hi] : {std::tuple{4096u, 0, 1u, 3u}, std::tuple{4096u, 1, 1u, 3u},
+                                        std::tuple{4096u, 60, 55u, 57u}, std::tuple{4096u, 119, 1650u, 1747u},
+                                        std::tuple{32768u, 0, 13u, 15u}, std::tuple{32768u, 119, 13197u, 13981u}}) {
+    std::vector<std::complex<double>> spec(n / 2 + 1);
+    for (size_t i = 0; i < spec.size(); ++i) spec[i] = double(i + 1);
+    BandCorrelationData data;
+    ComputeBandCorrelation(data, spec.data(), spec.data(), n, 48000.0);
+    double sum = 0.0;
+    for (unsigned i = lo; i <= hi; ++i) sum += double(i + 1) * double(i + 1);
+    EXPECT_NEAR(data.powerL[band], sum / (hi - lo + 1), 1e-3 * sum / (hi - lo + 1)) << n << " band " << band;
+  }
+}
+
+}  // namespace
