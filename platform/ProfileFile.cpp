@@ -70,7 +70,7 @@ void ProfileFile::Parse(std::string_view text)
     if (!t.empty() && t.front() == '[') {
       const size_t close = t.find(']');
       line.section = std::string(Trim(t.substr(1, close == std::string_view::npos ? t.size() - 1 : close - 1)));
-      if (line.section.empty()) line.section = " ";  // "[]" still starts a section nobody names
+      if (line.section.empty()) line.section.assign(1, ' ');  // "[]" still starts a section nobody names
     } else if (!t.empty() && t.front() != ';') {
       const size_t eq = t.find('=');
       if (eq != std::string_view::npos && eq > 0) {
