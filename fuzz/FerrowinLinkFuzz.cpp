@@ -3,11 +3,11 @@
 // pairing, a receiving (or sending) instance for a few blocks and the chain-latency estimate. Whatever the block
 // holds, the receiver's output stays finite for finite input.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "AutoPairing.h"
@@ -70,14 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const uint8_t switches = in.Byte();
   // The chain-latency estimate needs 16,384 linked samples and is slow under the fuzzer's instrumentation, so only
   // inputs with the top switch run that long.
-  const bool estimateLatency = (switches & 0x80) != 0;
+  const bool estimateLatency = (switches & 0xC0) == 0xC0;
   const int frames = estimateLatency ? 4096 : 64 * (1 + in.Byte() % 16);
   const int blocks = estimateLatency ? 4 : 1 + in.Byte() % 4;
 
   std::memset(block->channels, 0, sizeof block->channels);
   in.Take(block->channels, sizeof block->channels);
   std::vector<float> samples;
-  std::vector<int64_t> ringStarts(kNumChannels, 0);
   for (LinkAudio& audio : block->audio) {
     AudioHeader header{};
     in.Take(&header, sizeof header);
@@ -86,18 +85,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   samples.resize(std::min<size_t>(in.size / sizeof(float), 2 * size_t(kRingSize)));
   in.Take(samples.data(), samples.size() * sizeof(float));
   // The samples go just before each ring's write position; what the previous input put there is cleared first.
-  static std::vector<std::pair<int, size_t>> written;  // ring, sample index
-  for (const auto& [k, i] : written) block->audio[k].samples[i] = 0.f;
-  written.clear();
+  static std::array<size_t, kNumChannels> lastEnd{};
+  static size_t lastCount = 0;
+  const auto put = [&](int k, size_t end, const float* values, size_t count) {
+    constexpr size_t kLength = 2 * size_t(kRingSize);
+    float* ring = block->audio[k].samples;
+    for (size_t i = 0; i < count; ++i) ring[(end + kLength - count + i) % kLength] = values ? values[i] : 0.f;
+  };
+  for (int k = 0; k < kNumChannels; ++k) put(k, lastEnd[size_t(k)], nullptr, lastCount);
   for (int k = 0; k < kNumChannels; ++k) {
-    LinkAudio& audio = block->audio[k];
-    const size_t end = size_t(uint64_t(audio.writePosition) % uint64_t(kRingSize)) * 2;
-    for (size_t i = 0; i < samples.size(); ++i) {
-      const size_t at = (end + 2 * size_t(kRingSize) - samples.size() + i) % (2 * size_t(kRingSize));
-      audio.samples[at] = samples[i];
-      written.emplace_back(k, at);
-    }
+    lastEnd[size_t(k)] = size_t(uint64_t(block->audio[k].writePosition) % uint64_t(kRingSize)) * 2;
+    put(k, lastEnd[size_t(k)], samples.data(), samples.size());
   }
+  lastCount = samples.size();
 
   for (const LinkChannel& channel : block->channels) {
     (void)ReadChannelSnapshot(channel, kNow);
