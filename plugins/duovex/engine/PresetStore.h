@@ -1,0 +1,55 @@
+#pragma once
+// Presets, banks and the host's state text around the compare engine. User-interface thread only.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CompareEngine.h"
+#include "PresetText.h"
+
+namespace kelvara {
+
+std::vector<Bank> DefaultBanks();
+PresetState CaptureEngineState(const CompareEngine& engine);
+void ApplyStateToEngine(CompareEngine& engine, const PresetState& state);
+bool ReadPresetFile(const std::filesystem::path& path, PresetState& state);
+// Parent folders created; the text goes to a temporary file that then replaces the target, so a failed write
+// never leaves half a preset.
+bool WritePresetFile(const std::filesystem::path& path, const PresetState& state);
+
+class PresetStore {
+public:
+  static constexpr int kMaxBanks = 8;
+
+  explicit PresetStore(CompareEngine& engine) : mEngine(engine) {}
+
+  PresetState BuildState() const;
+  void ApplyState(const PresetState& state);
+  bool LoadPreset(const std::filesystem::path& path);
+  bool SavePresetAs(std::filesystem::path path);
+  std::string StateText() const;
+  bool ApplyStateText(const std::string& text);
+  std::string CurrentPresetName() const;
+
+  int AddBank(const std::string& name);
+  void SelectBank(int index);
+  void StashCurrentList();
+  void RenameBank(int index, const std::string& text);
+  void RemoveBank(int index);
+
+  const std::vector<Bank>& Banks() const { return mBanks; }
+  int ActiveBank() const { return mActiveBank; }
+  const std::filesystem::path& CurrentPreset() const { return mCurrentPreset; }
+  std::string& PendingSelection() { return mPendingSelection; }
+
+private:
+  CompareEngine& mEngine;
+  std::filesystem::path mCurrentPreset;
+  std::string mPendingSelection;
+  std::vector<Bank> mBanks = DefaultBanks();
+  int mActiveBank = -1;
+  std::string mParkedFolder;
+  std::vector<std::string> mParkedFiles;
+};
+
+}  // namespace kelvara

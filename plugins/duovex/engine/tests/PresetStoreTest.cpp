@@ -1,0 +1,159 @@
+// The preset store around the compare engine: banks, the state text with its preset line, preset files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "CompareEngine.h"
+#include "PresetStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kelvara::PresetState;
+
+class PresetStoreTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    dir = fs::temp_directory_path() / ("duovex-store-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "versions");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string Touch(const fs::path& p)
+  {
+    std::ofstream(p) << "x";
+    return p.string();
+  }
+
+  fs::path dir;
+  kelvara::CompareEngine engine;
+  kelvara::PresetStore store{engine};
+};
+
+std::vector<std::string> Names(const std::vector<kelvara::Bank>& banks)
+{
+  std::vector<std::string> names;
+  for (const auto& b : banks) names.push_back(b.name);
+  return names;
+}
+
+TEST_F(PresetStoreTest, BankInfoDecidesTheBanks)
+{
+  ASSERT_TRUE(store.ApplyStateText("kelvara-duovex-preset 1\nactivebank=-1\n"));
+  EXPECT_TRUE(store.Banks().empty());
+  EXPECT_EQ(store.AddBank(""), 0);
+  EXPECT_EQ(Names(store.Banks()), std::vector<std::string>{"Bank A"});
+
+  ASSERT_TRUE(store.ApplyStateText("kelvara-duovex-preset 1\n"));
+  EXPECT_EQ(Names(store.Banks()), (std::vector<std::string>{"Bank A", "Bank B", "Bank C", "Bank D"}));
+  store.RemoveBank(1);
+  EXPECT_EQ(store.AddBank(""), 3);
+  EXPECT_EQ(store.Banks()[3].name, "Bank D");
+  for (int i = 0; i < 4; ++i) EXPECT_GE(store.AddBank("x"), 0);
+  EXPECT_EQ(store.AddBank("ninth"), -1);
+  store.RenameBank(0, "");
+  store.RenameBank(-1, "y");
+  store.RemoveBank(-1);
+  EXPECT_EQ(store.Banks()[0].name, "Bank A");
+}
+
+TEST_F(PresetStoreTest, BankSwitchParksAndRestoresTheList)
+{
+  const std::string a = Touch(dir / "a.wav"), b = Touch(dir / "b.wav"), c = Touch(dir / "c.wav");
+  Touch(dir / "versions" / "v.wav");
+  ASSERT_TRUE(engine.SetVersionFolder(dir / "versions"));
+  ASSERT_TRUE(engine.AddFile(a));
+  engine.selectedPath = a;
+
+  store.SelectBank(2);
+  EXPECT_TRUE(engine.versionFolder.empty());
+  EXPECT_TRUE(engine.addedFiles.empty());
+  ASSERT_TRUE(engine.AddFile(b));
+  ASSERT_TRUE(engine.AddFile(c));
+  const std::string saved = store.StateText();
+
+  kelvara::CompareEngine engine2;
+  kelvara::PresetStore store2(engine2);
+  ASSERT_TRUE(store2.ApplyStateText(saved));
+  EXPECT_EQ(store2.ActiveBank(), 2);
+  EXPECT_EQ(engine2.addedFiles, (std::vector<fs::path>{b, c}));
+  EXPECT_TRUE(engine2.versionFolder.empty());
+  store2.SelectBank(2);  // the active one: nothing at all
+  EXPECT_EQ(engine2.addedFiles.size(), 2u);
+  store2.SelectBank(-1);
+  EXPECT_EQ(engine2.versionFolder, dir / "versions");
+  EXPECT_EQ(engine2.addedFiles, std::vector<fs::path>{a});
+  EXPECT_EQ(store2.Banks()[2].files, (std::vector<std::string>{b, c}));
+}
+
+TEST_F(PresetStoreTest, PendingSelectionFollowsTheFileName)
+{
+  const std::string a = Touch(dir / "a.wav");
+  ASSERT_TRUE(store.ApplyStateText("kelvara-duovex-preset 1\nb=/elsewhere/a.wav\nfile=" + a + "\n"));
+  EXPECT_TRUE(engine.selectedPath.empty());
+  EXPECT_TRUE(engine.SelectPendingName(store.PendingSelection()));
+  EXPECT_EQ(engine.selectedPath, a);
+  EXPECT_TRUE(store.PendingSelection().empty());
+}
+
+TEST_F(PresetStoreTest, StateTextCarriesTheCurrentPreset)
+{
+  const std::string text = store.StateText();
+  ASSERT_GE(text.size(), 9u);
+  EXPECT_EQ(text.substr(text.size() - 9), "\npreset=\n");
+
+  ASSERT_TRUE(store.ApplyStateText("kelvara-duovex-preset 1\npreset=/p/Mix 1.dvpreset\r\n\r\n"));
+  EXPECT_EQ(store.CurrentPreset(), "/p/Mix 1.dvpreset");
+  EXPECT_EQ(store.CurrentPresetName(), "Mix 1");
+  EXPECT_FALSE(store.ApplyStateText("garbage\npreset=/other"));
+  EXPECT_EQ(store.CurrentPreset(), "/p/Mix 1.dvpreset");
+  ASSERT_TRUE(store.ApplyStateText(text));
+  EXPECT_EQ(store.CurrentPresetName(), "Kein Preset");
+}
+
+TEST_F(PresetStoreTest, ApplyRoundsTrimsAndKeepsOtherOffsets)
+{
+  engine.offsetMap["old.wav"] = 2.0;
+  engine.trimMap["old.wav"] = 3.0;
+  ASSERT_TRUE(store.ApplyStateText("kelvara-duovex-preset 1\ntrim=12.04 -30\nfiletrim=0.04|x.wav\n"
+                                   "filetrim=0.05|y.wav\noffset=1.5|new.wav\n"));
+  EXPECT_EQ(engine.trimA, 12.0);
+  EXPECT_EQ(engine.trimB, -12.0);
+  EXPECT_EQ(engine.trimMap, (std::map<std::string, double>{{"y.wav", 0.1}}));
+  EXPECT_EQ(engine.offsetMap, (std::map<std::string, double>{{"new.wav", 1.5}, {"old.wav", 2.0}}));
+  EXPECT_EQ(engine.filter, kelvara::ListeningFilterSettings{});
+}
+
+TEST_F(PresetStoreTest, PresetFilesGetTheExtensionAndReplaceWhole)
+{
+  struct Case {
+    const char* name;
+    const char* written;
+  } cases[] = {{"Mix", "Mix.dvpreset"}, {"Mix.DVPRESET", "Mix.DVPRESET"}, {"Mix.txt", "Mix.txt.dvpreset"}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(store.SavePresetAs(dir / "sub" / c.name)) << c.name;
+    EXPECT_EQ(store.CurrentPreset(), dir / "sub" / c.written);
+    EXPECT_TRUE(fs::is_regular_file(dir / "sub" / c.written));
+  }
+  EXPECT_FALSE(fs::exists(dir / "sub" / "Mix.dvpreset.tmp"));
+
+  engine.trimA = 3;
+  ASSERT_TRUE(store.SavePresetAs(dir / "sub" / "Mix"));
+  engine.trimA = 0;
+  ASSERT_TRUE(store.LoadPreset(dir / "sub" / "Mix.dvpreset"));
+  EXPECT_EQ(engine.trimA, 3.0);
+
+  const fs::path pipe = dir / "pipe.dvpreset";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(store.LoadPreset(pipe));  // would block the reader
+  EXPECT_FALSE(store.LoadPreset(dir / "missing.dvpreset"));
+  EXPECT_EQ(store.CurrentPreset(), dir / "sub" / "Mix.dvpreset");
+}
+
+}  // namespace
