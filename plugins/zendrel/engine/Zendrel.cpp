@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "StateText.h"
+#include "ZendrelEditor.h"
 
 namespace {
 
@@ -65,8 +66,7 @@ iplug::Config Zendrel::MakeConfig()
   c.latency = 0;
   c.plugType = iplug::EPlugType::Effect;
   c.stateChunks = true;
-  // The editor is built separately; until it exists the plug-in offers none.
-  c.hasUI = false;
+  c.hasUI = true;
   c.editorWidth = kEditorWidth;
   c.editorHeight = kEditorHeight;
   c.hostResize = false;
@@ -85,6 +85,7 @@ Zendrel::Zendrel(const iplug::InstanceInfo& info) : Plugin(info, MakeConfig()), 
 {
   DeclareParams();
   for (int i = 0; i < kNumParams; ++i) OnParamChange(i, iplug::kReset);
+  zendrel::InstallEditor(*this);
   SetEditorSizeLimits(int(kBaseWidth * kMinScale), int(kBaseWidth * kMaxScale), int(kBaseHeight * kMinScale),
                       int(kBaseHeight * kMaxScale));
 }
