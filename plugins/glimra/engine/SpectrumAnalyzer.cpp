@@ -1,5 +1,7 @@
 #include "SpectrumAnalyzer.h"
 
+#include "SettingsFiles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -56,6 +58,7 @@ SpectrumAnalyzer::SpectrumAnalyzer(const iplug::InstanceInfo& info)
 {
   DeclareParams();
   for (int idx : {int(kFftSize), int(kChannelFormat), int(kStereoModulesShow)}) OnParamChange(idx);
+  if (IsStandaloneBuild()) RestoreSession();
 }
 
 SpectrumAnalyzer::~SpectrumAnalyzer() = default;
@@ -100,8 +103,44 @@ void SpectrumAnalyzer::OnReset() { mAnalysis->RequestRestart(); }
 
 void SpectrumAnalyzer::OnIdle()
 {
+  if (IsStandaloneBuild()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - mLastSessionSave > std::chrono::seconds(10)) {
+      mLastSessionSave = now;
+      SaveSessionFile();
+    }
+  }
   const int32_t w = mPendingEditorWidth.exchange(0), h = mPendingEditorHeight.exchange(0);
   if (w > 0 && h > 0 && GetEditor()) EditorResize(w, h);
+}
+
+void SpectrumAnalyzer::OnUIClose()
+{
+  if (IsStandaloneBuild()) SaveSessionFile();
+}
+
+std::string SpectrumAnalyzer::SessionFilePath() { return GlimraSettingsPath("standalone-session.dat"); }
+
+void SpectrumAnalyzer::SaveSessionFile() const
+{
+  const std::string path = SessionFilePath();
+  if (path.empty()) return;
+  iplug::IByteChunk chunk;
+  if (!SerializeState(chunk)) return;
+  ReplaceSettingsFile(path, std::string_view(reinterpret_cast<const char*>(chunk.GetData()), size_t(chunk.Size())));
+}
+
+void SpectrumAnalyzer::RestoreSession()
+{
+  const std::optional<std::string> bytes = ReadSettingsFile(SessionFilePath(), kMaxSessionFileBytes);
+  if (!bytes || bytes->empty()) return;
+  iplug::IByteChunk chunk;
+  chunk.PutBytes(bytes->data(), int(bytes->size()));
+  if (UnserializeState(chunk, 0) < 0) {
+    SetDefaults();
+    SetLayout(ModuleLayout());
+  }
+  for (int idx : {int(kFftSize), int(kChannelFormat), int(kStereoModulesShow)}) OnParamChange(idx);
 }
 
 void SpectrumAnalyzer::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)

@@ -2,9 +2,11 @@
 // The analyser's plug-in class: 62 parameters, the analysis block with its worker, the module layout, and the
 // state chunk that holds editor size, layout text and parameter values.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "AnalysisState.h"
 #include "GlimraParams.h"
@@ -24,11 +26,15 @@ public:
   void OnParamChange(int paramIdx) override;
   void OnReset() override;
   void OnIdle() override;
+  void OnUIClose() override;
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
   bool SerializeState(iplug::IByteChunk& chunk) const override;
   int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
 
   void SetLayout(const ModuleLayout& layout);
+  // The program's session: the state chunk in standalone-session.dat of the settings folder.
+  static std::string SessionFilePath();
+  void SaveSessionFile() const;
   ModuleLayout CopyLayout() const;
 
   AnalysisState& Analysis() { return *mAnalysis; }
@@ -46,6 +52,7 @@ private:
   void Replay();
   // Sets a parameter from a stored value (constrained; a value that is not finite takes the default).
   void SetStored(int idx, double value);
+  void RestoreSession();
   int ReadLegacyParams(const iplug::IByteChunk& chunk, int pos, int first, int count);
 
   std::unique_ptr<AnalysisState> mAnalysis;
@@ -55,4 +62,5 @@ private:
   mutable std::mutex mLayoutMutex;
   ModuleLayout mLayout;
   std::atomic<uint64_t> mFrameCount{0};
+  std::chrono::steady_clock::time_point mLastSessionSave = std::chrono::steady_clock::now();
 };
