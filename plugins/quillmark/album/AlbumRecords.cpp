@@ -7,8 +7,9 @@ namespace kelvara {
 namespace {
 
 constexpr const char* kFormat = "kv-quillmark-album";
-// JUCE's parser recurses per nesting level; deeper documents are not ours anyway.
-constexpr int kMaxJsonDepth = 16;
+// JUCE's parser recurses per nesting level and sums digits into a 64-bit integer without a bound; deeper documents
+// and longer numbers are not ours anyway.
+constexpr int kMaxJsonDepth = 16, kMaxJsonDigits = 18;
 
 void AppendJsonString(juce::MemoryOutputStream& out, const juce::String& text)
 {
@@ -41,12 +42,14 @@ juce::String ColourDigits(juce::Colour colour)
   return colour.getAlpha() == 0 ? juce::String() : colour.toDisplayString(false);
 }
 
-bool NestedTooDeep(const juce::String& json)
+bool UnsafeForParser(const juce::String& json)
 {
-  int depth = 0;
+  int depth = 0, digits = 0;
   bool inString = false, escaped = false;
   for (auto p = json.getCharPointer(); !p.isEmpty();) {
     const juce::juce_wchar c = p.getAndAdvance();
+    digits = !inString && c >= '0' && c <= '9' ? digits + 1 : 0;
+    if (digits > kMaxJsonDigits) return true;
     if (inString) {
       if (escaped)
         escaped = false;
@@ -129,7 +132,7 @@ AlbumSongList readAlbumSidecar(const juce::String& json) { return readOwnAlbumSi
 std::optional<AlbumSongList> readOwnAlbumSidecar(const juce::String& json)
 {
   AlbumSongList songs;
-  if (json.isEmpty() || NestedTooDeep(json)) return std::nullopt;
+  if (json.isEmpty() || UnsafeForParser(json)) return std::nullopt;
   juce::var root;
   if (juce::JSON::parse(json, root).failed() || !root.isObject()) return std::nullopt;
   if (Member(root, "format") != kFormat) return std::nullopt;

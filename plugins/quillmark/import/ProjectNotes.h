@@ -29,6 +29,7 @@ bool isLogicProjectData(const uint8_t* bytes, size_t count);
 std::vector<ProjectTrackNote> readLogicTrackNotes(const uint8_t* bytes, size_t count, juce::String* projectNote);
 
 bool isReaperProject(const juce::File& file, const uint8_t* bytes, size_t count);
+// fileText: the file's bytes through textFromUtf8, so that it is valid UTF-8.
 std::vector<ProjectTrackNote> readReaperTrackNotes(const juce::String& fileText, juce::String* projectNote);
 
 }  // namespace kelvara

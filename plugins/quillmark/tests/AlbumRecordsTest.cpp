@@ -62,6 +62,7 @@ TEST(AlbumSidecar, ReadingIsTolerant)
       {R"({"format": "kv-quillmark-album", "songs": [{"id": "a", "channels": [{"colour": "#ff0000"}]}]})", 1, 0, 0},
       {R"({"format": "kv-quillmark-album", "songs": [{"id": "a", "channels": [{"colour": "FFFF0000"}]}]})", 1, 0, 0},
       {R"({"format": "other", "songs": [{"id": "a"}]})", 0, 0, 0},
+      {R"({"format": "kv-quillmark-album", "songs": [{"id": "a", "time": 123456789012345678901}]})", 0, 0, 0},
       {R"({"format": "kv-quillmark-album", "songs": [{"title": "no id"}, 5, "x"]})", 0, 0, 0},
       {R"({"format": "kv-quillmark-album", "songs": {"id": "a"}})", 0, 0, 0},
       {R"([1, 2])", 0, 0, 0},

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "kit/hosting/HostError.h"
-#include "kit/hosting/PluginLoader.h"
+#include "kvhost/PluginLoader.h"
 #include "kit/hosting/Session.h"
 #include "kit/hosting/StateFile.h"
 #include "kvhost/TestSignal.h"
