@@ -34,8 +34,6 @@ public:
   void OnMouseOver(float x, float y, const iplug::igraphics::IMouseMod& mod) override;
   void OnMouseOut() override;
   void Draw(iplug::igraphics::IGraphics& g) override;
-  // The picture follows the hub and the other instances, so every frame is drawn anew.
-  bool IsDirty() override { return true; }
 
   EditorHit HitTest(float x, float y) const;
   // The snapshot a frame of this editor paints from.

@@ -8,6 +8,7 @@
 
 #include "StateText.h"
 #include "ZendrelEditor.h"
+#include "kit/graphics/IGraphics.h"
 
 namespace {
 
@@ -210,6 +211,8 @@ void Zendrel::OnIdle()
   }
 
   if (GetEditor()) uiScale = std::clamp(GetEditorScale(), kMinScale, kMaxScale);
+  // The editor shows the hub and the other instances, which change without a parameter moving.
+  if (iplug::igraphics::IGraphics* ui = iplug::igraphics::GetUI(*this)) ui->SetAllControlsDirty();
 }
 
 bool Zendrel::SerializeState(iplug::IByteChunk& chunk) const

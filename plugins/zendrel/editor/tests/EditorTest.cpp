@@ -278,5 +278,13 @@ TEST_F(ZendrelEditor, OpensAtTheStoredScaleWithOneControlAndTheResizer)
   EXPECT_EQ(inst.G().FPS(), 30);
 }
 
+TEST_F(ZendrelEditor, EveryIdleTickRedrawsTheEditor)
+{
+  ASSERT_TRUE(inst.editor->Render());
+  EXPECT_FALSE(inst.G().IsDirty());
+  inst.plug.OnIdle();  // the hub may have moved without any parameter changing
+  EXPECT_TRUE(inst.G().IsDirty());
+}
+
 }  // namespace
 }  // namespace zendrel::test
