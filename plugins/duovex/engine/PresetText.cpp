@@ -102,9 +102,10 @@ std::string FormatRoundTrip(double value) { return FormatGeneral(value, 17); }
 
 std::string FilterSettingsToText(const ListeningFilterSettings& s)
 {
-  std::string out = std::to_string(s.mode) + ' ' + std::to_string(s.band) + ' ' + std::to_string(s.slope) + ' ' +
-                    FormatGeneral(s.frequency, 10);
-  for (double e : s.edges) out += ' ' + FormatGeneral(e, 10);
+  std::string out = std::to_string(s.mode);
+  for (int32_t v : {s.band, s.slope}) out.append(" ").append(std::to_string(v));
+  out.append(" ").append(FormatGeneral(s.frequency, 10));
+  for (double e : s.edges) out.append(" ").append(FormatGeneral(e, 10));
   return out;
 }
 
@@ -154,7 +155,10 @@ std::string PresetState::Format(const PresetState& s)
   }
   PutLine(out, "activebank", std::to_string(s.activeBank));
   std::string cues;
-  for (double c : s.cues) cues += (cues.empty() ? "" : " ") + FormatRoundTrip(std::isfinite(c) ? c : -1.0);
+  for (double c : s.cues) {
+    if (!cues.empty()) cues.push_back(' ');
+    cues.append(FormatRoundTrip(std::isfinite(c) ? c : -1.0));
+  }
   PutLine(out, "cues", cues);
   const double trimA = std::isfinite(s.trimA) ? s.trimA : 0.0;
   const double trimB = std::isfinite(s.trimB) ? s.trimB : 0.0;
