@@ -160,6 +160,58 @@ TEST(ZendrelEditorGroups, GroupSwitchTurnsEveryOwnersAlignOff)
   }
 }
 
+// SET MASTER without a live solution owner: the choice goes through every member's edit mailbox; with a live owner
+// it goes to the owner as a reference request and nothing else is written.
+TEST(ZendrelEditorGroups, SetMasterBothWays)
+{
+  for (bool ownerAlive : {false, true}) {
+    SCOPED_TRACE(ownerAlive ? "solution owner alive" : "no solution owner");
+    std::vector<std::unique_ptr<EditorInstance>> mics;
+    for (const char* name : {"Kick In", "Kick Out", "Kick Sub"}) mics.push_back(std::make_unique<EditorInstance>(name));
+    const float offsets[] = {0.0f, 5.0f, 12.0f};
+    for (size_t i = 0; i < mics.size(); ++i) {
+      TrackClient& c = mics[i]->plug.Client();
+      c.status.state = 1;
+      c.status.group = 0;
+      c.status.isReference = i == 0;
+      c.status.relativeDelay = offsets[i];
+      c.status.solutionId = 7;
+      c.hub->PublishStatus(c.slot, c.status);
+    }
+    PhaseHub& hub = *mics[0]->plug.Client().hub;
+    hub.solutionOwnerSlot.store(ownerAlive ? mics[2]->plug.Client().slot : -1);
+    hub.referenceRequest.store(-1);
+    std::string error;
+    if (!mics[0]->Open(error)) GTEST_SKIP() << "no offscreen GL: " << error;
+    ASSERT_TRUE(mics[0]->editor->Render());
+    const int target = mics[1]->plug.Client().slot;
+    const MasterRegion* cell = nullptr;
+    for (const MasterRegion& r : mics[0]->Control().Regions().masters)
+      if (r.slot == target) cell = &r;
+    ASSERT_NE(cell, nullptr);
+    const float x = cell->rect.x + 10, y = cell->rect.y + 8;
+    ASSERT_EQ(mics[0]->Control().HitTest(x, y).kind, kHitSetMaster);
+    mics[0]->G().OnMouseDown(x, y, IMouseMod(true));
+    mics[0]->G().OnMouseUp(x, y, IMouseMod(true));
+    std::lock_guard<std::mutex> guard(hub.lock);
+    if (ownerAlive) {
+      EXPECT_EQ(hub.referenceRequest.load(), target);
+      EXPECT_FALSE(hub.edits[size_t(target)].pending);
+    } else {
+      EXPECT_EQ(hub.referenceRequest.load(), -1);
+      for (size_t i = 0; i < mics.size(); ++i) {
+        const EditMailbox& m = hub.edits[size_t(mics[i]->plug.Client().slot)];
+        EXPECT_TRUE(m.pending) << i;
+        EXPECT_FLOAT_EQ(m.status.relativeDelay, offsets[i] - 5.0f) << i;
+        EXPECT_EQ(m.status.isReference, i == 1) << i;
+      }
+    }
+    hub.solutionOwnerSlot.store(-1);
+    hub.referenceRequest.store(-1);
+    for (auto& m : mics) hub.edits[size_t(m->plug.Client().slot)].pending = false;
+  }
+}
+
 TEST(ZendrelEditorGroups, TwoEditorsKeepTheirOwnScrollAndRegions)
 {
   std::vector<std::unique_ptr<EditorInstance>> tracks;
