@@ -1,0 +1,59 @@
+// KV Duovex's file preparation so far: reading a 3-minute 44.1 kHz stereo WAV and converting both channels to
+// 48 kHz. The counter "x_realtime" is seconds of audio handled per second of work.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AudioFileReaders.h"
+#include "Resampler.h"
+
+namespace {
+
+constexpr uint32_t kFileRate = 44100;
+constexpr double kSeconds = 180.0;
+
+std::filesystem::path MakeWav()
+{
+  const auto path = std::filesystem::temp_directory_path() / ("duovex-bench-" + std::to_string(::getpid()) + ".wav");
+  const uint32_t frames = uint32_t(kSeconds * kFileRate);
+  std::vector<int16_t> samples(size_t(frames) * 2);
+  for (size_t i = 0; i < frames; ++i) {
+    samples[2 * i] = int16_t(12000 * std::sin(0.0627 * double(i)));
+    samples[2 * i + 1] = int16_t(9000 * std::sin(0.0411 * double(i)));
+  }
+  std::ofstream out(path, std::ios::binary);
+  auto put = [&](const void* p, size_t n) { out.write(static_cast<const char*>(p), std::streamsize(n)); };
+  const uint32_t dataBytes = frames * 4, riff = 36 + dataBytes, fmtSize = 16, rate = kFileRate, byteRate = kFileRate * 4;
+  const uint16_t tag = 1, channels = 2, align = 4, bits = 16;
+  put("RIFF", 4), put(&riff, 4), put("WAVEfmt ", 8), put(&fmtSize, 4), put(&tag, 2), put(&channels, 2);
+  put(&rate, 4), put(&byteRate, 4), put(&align, 2), put(&bits, 2), put("data", 4), put(&dataBytes, 4);
+  put(samples.data(), dataBytes);
+  return path;
+}
+
+void BM_ReadAndResample3Minutes(benchmark::State& state)
+{
+  const auto path = MakeWav();
+  for (auto _ : state) {
+    const kelvara::DecodedAudio audio = kelvara::ReadWav(path);
+    const kelvara::Resampler resampler(audio.sampleRate, 48000, 32);
+    auto left = resampler.Process(audio.left);
+    auto right = resampler.Process(audio.right);
+    benchmark::DoNotOptimize(left.data());
+    benchmark::DoNotOptimize(right.data());
+  }
+  state.counters["x_realtime"] =
+      benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_ReadAndResample3Minutes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
