@@ -178,6 +178,25 @@ TEST_F(ZendrelDrawer, EmptyTableSaysSoAndHasNoSwitches)
   EXPECT_GT(regions.unitSwitch.w, 20.0f);
 }
 
+TEST_F(ZendrelDrawer, GroupSwitchKnobShowsOnOffAndMixed)
+{
+  struct Case {
+    const char* name;
+    bool on, mixed;
+    int knobX;
+  };
+  const Case cases[] = {{"all on", true, false, 106}, {"one off", true, true, 100}, {"all off", false, false, 94}};
+  for (const Case& c : cases) {
+    if (!Render([&](NVGcontext* vg) { DrawCellSwitch(vg, 100, 100, c.on, false, c.mixed); }))
+      GTEST_SKIP() << "no offscreen GL";
+    for (int x : {94, 100, 106}) {
+      const auto p = editor->PixelAt(x, 100);
+      const bool knob = c.on ? Near(p, 62, 232, 242, 20) : Near(p, 130, 133, 138, 10);
+      EXPECT_EQ(knob, x == c.knobX) << c.name << " at x " << x;
+    }
+  }
+}
+
 TEST_F(ZendrelDrawer, TrimKnobPointer)
 {
   struct Case {
