@@ -69,6 +69,12 @@ public:
   uint64_t PublishCount() const { return publishCount.load(std::memory_order_acquire); }
   uint64_t DroppedSamples() const { return droppedSamples.load(std::memory_order_relaxed); }
   uint32_t Generation() const { return generation.load(std::memory_order_relaxed); }
+  // Frames waiting in the ring.
+  uint64_t Pending() const
+  {
+    const uint64_t w = writeIndex.load(std::memory_order_acquire), r = readIndex.load(std::memory_order_acquire);
+    return (w + kRingSize - r) % kRingSize;
+  }
 
   // Without a worker thread: runs worker passes until the ring is empty, then flushes the pending block. False
   // once the worker has failed.

@@ -1,0 +1,86 @@
+// Glimra's analyser: the audio thread's capture (ProcessBlock) and the analysis worker's passes, both as multiples
+// of real time at 48 kHz.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "SpectrumAnalyzer.h"
+
+namespace {
+
+constexpr double kRate = 48000.0;
+
+void SetRealTime(benchmark::State& state, int64_t frames)
+{
+  state.SetItemsProcessed(frames);
+  state.counters["x_realtime"] = benchmark::Counter(double(frames) / kRate, benchmark::Counter::kIsRate);
+}
+
+// 512 frames through ProcessBlock; the worker drains the ring between timed blocks so no frame is dropped.
+void BM_ProcessBlock(benchmark::State& state)
+{
+  const int channels = int(state.range(0));
+  std::unique_ptr<SpectrumAnalyzer> plug(static_cast<SpectrumAnalyzer*>(iplug::MakePlug({})));
+  plug->SetSampleRateAndBlockSize(kRate, 512);
+  plug->SetChannelConnections(channels, channels);
+  plug->OnReset();
+  std::mt19937 rng(1);
+  std::uniform_real_distribution<double> noise(-0.5, 0.5);
+  std::vector<std::vector<double>> in(size_t(channels), std::vector<double>(512)), out = in;
+  std::vector<double*> inPtrs, outPtrs;
+  for (int c = 0; c < channels; ++c) {
+    for (double& v : in[size_t(c)]) v = noise(rng);
+    inPtrs.push_back(in[size_t(c)].data());
+    outPtrs.push_back(out[size_t(c)].data());
+  }
+  int64_t frames = 0;
+  for (auto _ : state) {
+    plug->ProcessBlock(inPtrs.data(), outPtrs.data(), 512);
+    frames += 512;
+    if (plug->Analysis().Pending() > 32768) {
+      state.PauseTiming();
+      while (plug->Analysis().Pending() > 0) std::this_thread::yield();
+      state.ResumeTiming();
+    }
+  }
+  SetRealTime(state, frames);
+  if (plug->Analysis().DroppedSamples() != 0) state.SkipWithError("frames were dropped");
+}
+// A fixed count: each drain waits for the worker, which runs only a few times faster than real time.
+BENCHMARK(BM_ProcessBlock)->Arg(2)->Arg(12)->Iterations(4000);
+
+// The worker's passes over noise at FFT 16384: stereo and 7.1.4.
+void BM_WorkerPasses(benchmark::State& state)
+{
+  const int channels = int(state.range(0));
+  AnalysisState analysis(false);
+  analysis.SetRequestedFftSize(16384);
+  std::mt19937 rng(2);
+  std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+  constexpr int kChunk = 32768;
+  std::vector<CaptureFrame> frames(kChunk);
+  for (CaptureFrame& f : frames) {
+    f.channelCount = uint8_t(channels);
+    f.sampleRate = float(kRate);
+    for (int c = 0; c < channels; ++c) f.samples[c] = noise(rng);
+  }
+  int64_t total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (CaptureFrame& f : frames) analysis.Push(f);
+    state.ResumeTiming();
+    analysis.RunPasses();
+    total += kChunk;
+  }
+  SetRealTime(state, total);
+  if (!analysis.CopySnapshot().ok) state.SkipWithError("the worker failed");
+}
+BENCHMARK(BM_WorkerPasses)->Arg(2)->Arg(12)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
