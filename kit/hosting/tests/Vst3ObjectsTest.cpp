@@ -13,10 +13,10 @@ TEST(Vst3MemoryStream, ReadsAndSeeksStayInsideTheData)
   int32 n = -1;
   EXPECT_EQ(s->read(buf, 3, &n), kResultOk);
   EXPECT_EQ(n, 3);
-  EXPECT_EQ(s->read(buf, 8, &n), kResultFalse);  // only two were left
+  EXPECT_EQ(s->read(buf, 8, &n), kResultOk);  // only two were left: the count says so
   EXPECT_EQ(n, 2);
   EXPECT_EQ(buf[1], 5);
-  EXPECT_EQ(s->read(buf, 1, &n), kResultFalse);
+  EXPECT_EQ(s->read(buf, 1, &n), kResultOk);
   EXPECT_EQ(n, 0);
   EXPECT_EQ(s->read(buf, -1, &n), kInvalidArgument);
   EXPECT_EQ(s->read(nullptr, 4, &n), kInvalidArgument);

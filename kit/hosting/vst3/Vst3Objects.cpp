@@ -22,7 +22,8 @@ tresult PLUGIN_API MemoryStream::read(void* buffer, int32 numBytes, int32* numBy
   if (n > 0) std::memcpy(buffer, mBytes.data() + mPos, size_t(n));
   mPos += n;
   if (numBytesRead) *numBytesRead = n;
-  return n == numBytes ? kResultOk : kResultFalse;
+  // A short read at the end is still a success, as plug-ins that read in pieces until fewer bytes come expect.
+  return kResultOk;
 }
 
 tresult PLUGIN_API MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWritten)

@@ -45,7 +45,6 @@ protected:
   // The kit's VST3 host stream answers a short read with kResultFalse, which JUCE's wrapper takes for a failed read
   // and so refuses every state; the SDK's own memory stream answers kResultTrue. Until the host follows the SDK,
   // restoring is checked in the CLAP build only.
-  bool CanRestore() const { return std::string(GetParam().name) == "CLAP"; }
 };
 
 TEST_P(QuillmarkFormats, IdentityAndBitIdenticalAudio)
@@ -85,7 +84,6 @@ TEST_P(QuillmarkFormats, StateStartsWithTheNotesTreeAndRoundTrips)
   ASSERT_GE(raw.size(), head.size());
   EXPECT_EQ(std::string(raw.begin(), raw.begin() + static_cast<long>(head.size())), head);
 
-  if (!CanRestore()) GTEST_SKIP() << "the host's VST3 stream refuses JUCE's state reads";
   tree.setProperty("note", juce::String::fromUTF8("Gesang: mehr Hall"), nullptr);
   tree.setProperty("trackName", "Lead", nullptr);
   const std::vector<uint8_t> edited = WithTree(plugin->SaveState(), tree);
@@ -110,7 +108,6 @@ TEST_P(QuillmarkFormats, StateStartsWithTheNotesTreeAndRoundTrips)
 // note restored into one instance is saved by the other.
 TEST_P(QuillmarkFormats, TwoTracksOfOneProjectInASession)
 {
-  if (!CanRestore()) GTEST_SKIP() << "the host's VST3 stream refuses JUCE's state reads";
   juce::ValueTree base = TreeIn(LoadPlugin(GetParam().path)->SaveState());
   const std::vector<uint8_t> template_ = LoadPlugin(GetParam().path)->SaveState();
   base.setProperty("projectId", "0123456789abcdef0123456789abcdef", nullptr);
