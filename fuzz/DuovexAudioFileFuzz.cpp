@@ -1,4 +1,4 @@
-// KV Duovex's WAV and AIFF readers on the bytes of one file. Each must give a record whose two channels are equally
+// KV Duovex's WAV and AIFF readers and its FLAC decoding on the bytes of one file. Each must give a record whose two channels are equally
 // long and finite, or fail with its text; never crash.
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AudioFileReaders.h"
+#include "FlacDecoder.h"
 
 namespace {
 
@@ -45,5 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   std::fclose(f);
   Read([](const std::filesystem::path& p, uint64_t limit) { return kelvara::ReadWav(p, limit); });
   Read([](const std::filesystem::path& p, uint64_t limit) { return kelvara::ReadAiff(p, limit); });
+  Read([](const std::filesystem::path& p, uint64_t limit) { return kelvara::DecodeFlac(p, limit); });
   return 0;
 }

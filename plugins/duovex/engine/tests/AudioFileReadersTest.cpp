@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "AudioFileReaders.h"
+#include "FlacDecoder.h"
 
 namespace {
 
@@ -285,6 +287,44 @@ TEST_F(AudioFileReaders, FfmpegFilesReadAsFfmpegReadsThem)
       ASSERT_NEAR(got.right[i], expected[2 * i + 1], 1e-7f) << c.name << " " << i;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+class FlacDecoding : public AudioFileReaders {};
+
+// Six channels at 24 bits from ffmpeg: the first two come out as ffmpeg reads them, the count is kept.
+TEST_F(FlacDecoding, DecodesAsFfmpegReadsAndRefusesGarbage)
+{
+  if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
+  const fs::path file = dir / "six.flac", raw = dir / "six.raw";
+  const std::string make =
+      "ffmpeg -v error -y -f lavfi -i \"sine=frequency=330:duration=0.3:sample_rate=48000\" -af "
+      "\"pan=5.1|c0=0.8*c0|c1=-0.4*c0|c2=0.1*c0|c3=0.1*c0|c4=0.1*c0|c5=0.1*c0\" -sample_fmt s32 -c:a flac \"" +
+      file.string() + "\" && ffmpeg -v error -y -i \"" + file.string() + "\" -f f32le -c:a pcm_f32le \"" +
+      raw.string() + "\"";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  std::ifstream in(raw, std::ios::binary);
+  std::vector<float> expected(fs::file_size(raw) / 4);
+  in.read(reinterpret_cast<char*>(expected.data()), std::streamsize(expected.size() * 4));
+  const auto got = kelvara::DecodeFlac(file);
+  EXPECT_EQ(got.channels, 6u);
+  EXPECT_EQ(got.sampleRate, 48000u);
+  ASSERT_EQ(got.left.size() * 6, expected.size());
+  for (size_t i = 0; i < got.left.size(); ++i) {
+    ASSERT_NEAR(got.left[i], expected[6 * i], 1e-6f) << i;
+    ASSERT_NEAR(got.right[i], expected[6 * i + 1], 1e-6f) << i;
+  }
+  EXPECT_EQ(Error([&] { kelvara::DecodeFlac(file, 1000); }), "Audio file is too long");
+
+  std::ifstream whole(file, std::ios::binary);
+  const Bytes bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(Error([&] { kelvara::DecodeFlac(Write(Bytes(bytes.begin(), bytes.begin() + 30), "cut.flac")); }),
+            "Cannot decode FLAC");
+  EXPECT_EQ(Error([&] { kelvara::DecodeFlac(Write(Bytes(200, 0x5A), "junk.flac")); }), "Cannot decode FLAC");
+  EXPECT_EQ(Error([&] { kelvara::DecodeFlac(dir / "missing.flac"); }), "Cannot decode FLAC");
 }
 
 }  // namespace

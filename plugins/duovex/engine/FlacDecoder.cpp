@@ -1,0 +1,99 @@
+#include "FlacDecoder.h"
+
+#include <FLAC/stream_decoder.h>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+namespace kelvara {
+namespace {
+
+constexpr double kDefaultLimitSeconds = 1800.0;
+
+struct Decoding {
+  DecodedAudio audio;
+  uint64_t frameLimit = 0;
+  bool tooLong = false;
+  bool failed = false;
+
+  uint64_t Limit(uint32_t rate) const
+  {
+    return frameLimit != 0 ? frameLimit : uint64_t(std::floor(std::max(double(rate), 1.0) * kDefaultLimitSeconds));
+  }
+};
+
+void OnMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void* client)
+{
+  auto& d = *static_cast<Decoding*>(client);
+  if (m->type != FLAC__METADATA_TYPE_STREAMINFO) return;
+  d.audio.sampleRate = m->data.stream_info.sample_rate;
+  d.audio.channels = m->data.stream_info.channels;
+  const uint64_t total = m->data.stream_info.total_samples;
+  // The header's length is checked before anything is decoded; an unknown length (0) is checked as frames arrive.
+  if (total > d.Limit(d.audio.sampleRate)) d.tooLong = true;
+  else if (total > 0) {
+    d.audio.left.reserve(total);
+    d.audio.right.reserve(total);
+  }
+}
+
+FLAC__StreamDecoderWriteStatus OnWrite(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                       const FLAC__int32* const buffer[], void* client)
+{
+  auto& d = *static_cast<Decoding*>(client);
+  const unsigned channels = frame->header.channels;
+  const unsigned bits = frame->header.bits_per_sample;
+  if (d.tooLong || channels == 0 || bits == 0 || bits > 32) {
+    d.failed = !d.tooLong;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+  }
+  const size_t blocksize = frame->header.blocksize;
+  if (d.audio.left.size() + blocksize > d.Limit(frame->header.sample_rate)) {
+    d.tooLong = true;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+  }
+  const double scale = std::ldexp(1.0, -int(bits - 1));
+  for (size_t i = 0; i < blocksize; ++i) {
+    const float l = float(buffer[0][i] * scale);
+    d.audio.left.push_back(l);
+    d.audio.right.push_back(channels > 1 ? float(buffer[1][i] * scale) : l);
+  }
+  return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void OnError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* client)
+{
+  static_cast<Decoding*>(client)->failed = true;
+}
+
+struct DecoderDeleter {
+  void operator()(FLAC__StreamDecoder* d) const { FLAC__stream_decoder_delete(d); }
+};
+
+}  // namespace
+
+DecodedAudio DecodeFlac(const std::filesystem::path& path, uint64_t frameLimit)
+{
+  std::error_code ec;
+  // Only regular files: a pipe named by a state or preset would block the worker.
+  if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error("Cannot decode FLAC");
+  std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder(FLAC__stream_decoder_new());
+  if (!decoder) throw std::runtime_error("Cannot decode FLAC");
+  Decoding d;
+  d.frameLimit = frameLimit;
+  if (FLAC__stream_decoder_init_file(decoder.get(), path.c_str(), OnWrite, OnMetadata, OnError, &d) !=
+      FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    throw std::runtime_error("Cannot decode FLAC");
+  const bool ok = FLAC__stream_decoder_process_until_end_of_stream(decoder.get());
+  FLAC__stream_decoder_finish(decoder.get());
+  if (d.tooLong) throw std::runtime_error("Audio file is too long");
+  if (!ok || d.failed) throw std::runtime_error("Cannot decode FLAC");
+  if (d.audio.channels == 0 || d.audio.sampleRate == 0) throw std::runtime_error("Invalid audio format");
+  d.audio.left.shrink_to_fit();
+  d.audio.right.shrink_to_fit();
+  return std::move(d.audio);
+}
+
+}  // namespace kelvara
