@@ -49,7 +49,12 @@ QuillmarkProcessor::QuillmarkProcessor()
       instanceId(juce::Uuid().toString()),
       sync(getSharedSync())
 {
-  projectId = NotesRegistry::instance().addChoosingProject(*this);
+  // Other threads can read the id as soon as the registry lists this instance.
+  const juce::String chosen = NotesRegistry::instance().addChoosingProject(*this);
+  {
+    std::lock_guard lock(stateMutex);
+    projectId = chosen;
+  }
   NotesRegistry::instance().broadcast();
 }
 
