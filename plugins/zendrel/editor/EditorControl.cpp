@@ -61,12 +61,18 @@ void EditorControl::Draw(iplug::igraphics::IGraphics& g)
   about.version = std::string(kVersionText).substr(1);
   about.format = FormatName(plugin);
   about.system = "Linux";
-  const EditorSnapshot snapshot = MakeSnapshot();
+  drawn = MakeSnapshot();
   scroll = std::clamp(scroll, 0.0f, MaxScroll());
   nvgSave(vg);
-  DrawMainView(vg, snapshot, aboutOpen ? EditorHit{} : hover, scroll, regions);
+  DrawMainView(vg, *drawn, aboutOpen ? EditorHit{} : hover, scroll, regions);
   if (aboutOpen) DrawAboutPage(vg, about, aboutHover);
   nvgRestore(vg);
+}
+
+bool EditorControl::IsDirty()
+{
+  if (IControl::IsDirty()) return true;
+  return !drawn || MakeSnapshot() != *drawn;
 }
 
 EditorHit EditorControl::HitTest(float x, float y) const

@@ -1,6 +1,7 @@
 #pragma once
-// The whole editor as one control: it draws every frame from a fresh snapshot and hit-tests the pointer itself
+// The whole editor as one control: it draws each frame from a fresh snapshot and hit-tests the pointer itself
 // against its fixed layout and the regions its own last frame left.
+#include <optional>
 #include <string>
 
 #include "EditorRegions.h"
@@ -34,6 +35,9 @@ public:
   void OnMouseOver(float x, float y, const iplug::igraphics::IMouseMod& mod) override;
   void OnMouseOut() override;
   void Draw(iplug::igraphics::IGraphics& g) override;
+  // The hub and the other instances change without a parameter moving: dirty whenever a fresh snapshot differs
+  // from the one the last frame painted, besides input, hover and resizing.
+  bool IsDirty() override;
 
   EditorHit HitTest(float x, float y) const;
   // The snapshot a frame of this editor paints from.
@@ -63,6 +67,7 @@ private:
   int drag = kHitNone;
   float scroll = 0.0f;
   EditorRegions regions;
+  std::optional<EditorSnapshot> drawn;
 };
 
 }  // namespace zendrel

@@ -1,6 +1,6 @@
 #pragma once
 // What one editor frame shows, taken fresh from the hub, the track list and the plug-in's parameters; the editor
-// paints from it and keeps nothing between frames.
+// paints from it and keeps only the last one, to tell whether anything changed.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +26,9 @@ struct EditorSnapshot {
   float trimMaximum = 5.0f;
   std::vector<TrackGroup> groups;
   std::string versionText;
+
+  // An open editor draws again only when this differs from what its last frame showed.
+  bool operator==(const EditorSnapshot&) const = default;
 };
 
 // The items that come from the hub and the track list.

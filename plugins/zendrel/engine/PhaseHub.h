@@ -33,6 +33,8 @@ struct TrackStatus {
   int32_t bandCount = 0;
   bool spectralEnabled = false;
   int32_t solutionId = 0;
+
+  bool operator==(const TrackStatus&) const = default;
 };
 
 struct ResultMailbox {

@@ -27,6 +27,8 @@ struct TrackEntry {
   bool spectralState = true;
   bool alignState = true;
   int32_t liveQuality = -1;
+
+  bool operator==(const TrackEntry&) const = default;
 };
 
 // One group of the track list: a learned group of a solution or a group of names.
@@ -41,6 +43,8 @@ struct TrackGroup {
   int32_t quality = -1;
   float seconds = 0.0f;
   std::vector<TrackEntry> members;
+
+  bool operator==(const TrackGroup&) const = default;
 };
 
 class TrackClient {

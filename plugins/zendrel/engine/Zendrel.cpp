@@ -8,11 +8,8 @@
 
 #include "StateText.h"
 #include "ZendrelEditor.h"
-#include "kit/graphics/IGraphics.h"
 
 namespace {
-
-constexpr int kEditorWidth = 936, kEditorHeight = 754;
 
 // The hub of this plug-in file: one per loaded module, shared by every instance in it.
 zendrel::PhaseHub& ProcessHub()
@@ -68,8 +65,8 @@ iplug::Config Zendrel::MakeConfig()
   c.plugType = iplug::EPlugType::Effect;
   c.stateChunks = true;
   c.hasUI = true;
-  c.editorWidth = kEditorWidth;
-  c.editorHeight = kEditorHeight;
+  c.editorWidth = Zendrel::kBaseWidth;
+  c.editorHeight = Zendrel::kBaseHeight;
   c.hostResize = false;
   c.minWidth = 312;
   c.maxWidth = 2808;
@@ -89,6 +86,8 @@ Zendrel::Zendrel(const iplug::InstanceInfo& info) : Plugin(info, MakeConfig()), 
   zendrel::InstallEditor(*this);
   SetEditorSizeLimits(int(kBaseWidth * kMinScale), int(kBaseWidth * kMaxScale), int(kBaseHeight * kMinScale),
                       int(kBaseHeight * kMaxScale));
+  // Host windows open the editor at the plug-in's remembered size in units and scale.
+  SetEditorSize(kBaseWidth, kBaseHeight, uiScale);
 }
 
 Zendrel::~Zendrel() = default;
@@ -211,8 +210,6 @@ void Zendrel::OnIdle()
   }
 
   if (GetEditor()) uiScale = std::clamp(GetEditorScale(), kMinScale, kMaxScale);
-  // The editor shows the hub and the other instances, which change without a parameter moving.
-  if (iplug::igraphics::IGraphics* ui = iplug::igraphics::GetUI(*this)) ui->SetAllControlsDirty();
 }
 
 bool Zendrel::SerializeState(iplug::IByteChunk& chunk) const
@@ -244,6 +241,7 @@ int Zendrel::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
         if (scale && float(*scale) >= kMinScale && float(*scale) <= kMaxScale) {
           uiScale = float(*scale);
           if (GetEditor()) EditorResize(int(std::lround(kBaseWidth * uiScale)), int(std::lround(kBaseHeight * uiScale)));
+          SetEditorSize(kBaseWidth, kBaseHeight, uiScale);
         }
       }
     }

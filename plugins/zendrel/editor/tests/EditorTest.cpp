@@ -297,12 +297,33 @@ TEST_F(ZendrelEditor, OpensAtTheStoredScaleWithOneControlAndTheResizer)
   EXPECT_EQ(inst.G().FPS(), 30);
 }
 
-TEST_F(ZendrelEditor, EveryIdleTickRedrawsTheEditor)
+TEST_F(ZendrelEditor, DrawsAgainOnlyWhenWhatItShowsChanged)
 {
   ASSERT_TRUE(inst.editor->Render());
-  EXPECT_FALSE(inst.G().IsDirty());
-  inst.plug.OnIdle();  // the hub may have moved without any parameter changing
-  EXPECT_TRUE(inst.G().IsDirty());
+  inst.plug.OnIdle();
+  EXPECT_FALSE(inst.G().IsDirty()) << "an idle tick that changed nothing";
+
+  std::unique_ptr<EditorInstance> other;
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"the hub's delay unit", [&] { inst.plug.Client().hub->delaysInSamples.store(true); }},
+      {"a parameter moved by the host", [&] { inst.plug.SetParameterValue(Zendrel::kPolarityFlip, 1.0); }},
+      {"another instance joining the table", [&] { other = std::make_unique<EditorInstance>("Kick In"); }},
+      {"the hover", [&] { inst.Control().OnMouseOver(182, 430, {}); }},
+      {"a rescale", [&] { inst.G().Resize(720, 580, 1.5f); }},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    inst.plug.OnIdle();
+    EXPECT_TRUE(inst.G().IsDirty()) << c.name;
+    EXPECT_TRUE(inst.editor->Render()) << c.name;
+    inst.plug.OnIdle();
+    EXPECT_FALSE(inst.G().IsDirty()) << "drawn once, then quiet again: " << c.name;
+  }
+  inst.plug.Client().hub->delaysInSamples.store(false);
 }
 
 }  // namespace

@@ -166,6 +166,10 @@ TEST_F(ZendrelTest, ChunkReadingRules)
     EXPECT_FLOAT_EQ(z.Client().learned.delaySamples, c.delay);
     EXPECT_EQ(z.Client().learned.bandCount, c.bandCount);
     EXPECT_FLOAT_EQ(z.UiScale(), c.scale);
+    // What a host window opens the editor at: the layout's units at that scale.
+    EXPECT_FLOAT_EQ(z.GetEditorScale(), c.scale);
+    EXPECT_EQ(z.GetEditorWidth(), Zendrel::kBaseWidth);
+    EXPECT_EQ(z.GetEditorHeight(), Zendrel::kBaseHeight);
     EXPECT_EQ(Hub(z).delaysInSamples.load(), c.samples);
     EXPECT_TRUE(std::isfinite(z.Client().effective.delaySamples));
     EXPECT_TRUE(std::isfinite(z.Client().status.relativeDelay));
