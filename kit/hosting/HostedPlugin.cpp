@@ -15,18 +15,24 @@ HostedPlugin::HostedPlugin(PluginInfo info) : mInfo(std::move(info)), mMainThrea
 
 HostedPlugin::~HostedPlugin() = default;
 
-int HostedPlugin::FindParam(const std::string& nameOrIndex)
+Result<int> HostedPlugin::FindParam(const std::string& nameOrIndex)
 {
-  const std::vector<ParamInfo> params = Params();
+  std::vector<ParamInfo> params;
+  if (std::string error = GuardText([&] { params = Params(); }); !error.empty()) return {-1, error};
   const std::string wanted = ToLower(nameOrIndex);
   for (const ParamInfo& p : params)
-    if (ToLower(p.name) == wanted) return p.index;
+    if (ToLower(p.name) == wanted) return {p.index, {}};
   long long index = -1;
-  if (ParseInteger(nameOrIndex, index) && index >= 0 && index < static_cast<long long>(params.size())) return int(index);
-  throw HostError("no parameter '" + nameOrIndex + "' in " + mInfo.name + " (kvhost params lists them)");
+  if (ParseInteger(nameOrIndex, index) && index >= 0 && index < static_cast<long long>(params.size())) return {int(index), {}};
+  return {-1, "no parameter '" + nameOrIndex + "' in " + mInfo.name + " (kvhost params lists them)"};
 }
 
-void HostedPlugin::Activate(const ProcessSetup& setup)
+std::string HostedPlugin::Activate(const ProcessSetup& setup)
+{
+  return GuardText([&] { ActivateOrThrow(setup); });
+}
+
+void HostedPlugin::ActivateOrThrow(const ProcessSetup& setup)
 {
   if (!(setup.sampleRate >= 1000.0 && setup.sampleRate <= 1536000.0))
     throw HostError("sample rate " + std::to_string(setup.sampleRate) + " out of range (1000..1536000)");
@@ -51,7 +57,7 @@ void HostedPlugin::WhileActive(const std::function<void()>& job)
     job();
     return;
   }
-  Activate(mSetup);
+  ActivateOrThrow(mSetup);
   try {
     job();
   } catch (...) {
@@ -61,7 +67,14 @@ void HostedPlugin::WhileActive(const std::function<void()>& job)
   Deactivate();
 }
 
-std::vector<HostedPlugin::NativeChange> HostedPlugin::PrepareChanges(std::vector<ParamChange> changes)
+Result<std::vector<HostedPlugin::NativeChange>> HostedPlugin::PrepareChanges(std::vector<ParamChange> changes)
+{
+  Result<std::vector<NativeChange>> result;
+  result.error = GuardText([&] { result.value = PrepareOrThrow(std::move(changes)); });
+  return result;
+}
+
+std::vector<HostedPlugin::NativeChange> HostedPlugin::PrepareOrThrow(std::vector<ParamChange> changes)
 {
   const int numParams = changes.empty() ? 0 : int(Params().size());
   std::stable_sort(changes.begin(), changes.end(), [](const ParamChange& a, const ParamChange& b) { return a.frame < b.frame; });
@@ -75,7 +88,14 @@ std::vector<HostedPlugin::NativeChange> HostedPlugin::PrepareChanges(std::vector
   return native;
 }
 
-AudioBuffer HostedPlugin::Render(const AudioBuffer& input, std::vector<ParamChange> changes)
+Result<AudioBuffer> HostedPlugin::Render(const AudioBuffer& input, std::vector<ParamChange> changes)
+{
+  Result<AudioBuffer> result;
+  result.error = GuardText([&] { result.value = RenderOrThrow(input, std::move(changes)); });
+  return result;
+}
+
+AudioBuffer HostedPlugin::RenderOrThrow(const AudioBuffer& input, std::vector<ParamChange> changes)
 {
   if (!mActive) throw HostError("render needs an activated plug-in");
   const int64_t frames = input.NumFrames();
@@ -85,7 +105,7 @@ AudioBuffer HostedPlugin::Render(const AudioBuffer& input, std::vector<ParamChan
       throw HostError("parameter change at frame " + std::to_string(c.frame) + " lies outside the signal (0.." +
                       std::to_string(frames - 1) + ")");
   for (ParamChange& edit : TakeEditsForProcessor()) changes.insert(changes.begin(), edit);
-  std::vector<NativeChange> native = PrepareChanges(std::move(changes));
+  std::vector<NativeChange> native = PrepareOrThrow(std::move(changes));
   const int blockSize = mSetup.maxBlockSize;
   // Sorted by absolute frame, so each block's changes are one run; the plug-in sees frames within the block.
   std::vector<int64_t> blockStart;
@@ -148,52 +168,59 @@ AudioBuffer HostedPlugin::Render(const AudioBuffer& input, std::vector<ParamChan
     StopProcessing();
   });
   HandleRequests(false);
-  FireAllTimers();
+  mTimers.RunAll();
+  HandleRequests(false);
   return output;
 }
 
-void HostedPlugin::ApplyChanges(const std::vector<ParamChange>& changes)
+std::string HostedPlugin::ApplyChanges(const std::vector<ParamChange>& changes)
 {
-  if (changes.empty()) return;
-  std::vector<NativeChange> native = PrepareChanges(changes);
-  for (NativeChange& c : native) c.frame = 0;
-  DeliverNow(native);
+  if (changes.empty()) return {};
+  return GuardText([&] {
+    std::vector<NativeChange> native = PrepareOrThrow(changes);
+    for (NativeChange& c : native) c.frame = 0;
+    DeliverNow(native);
+  });
 }
 
-int HostedPlugin::Latency()
+Result<int> HostedPlugin::Latency()
 {
-  int latency = 0;
-  WhileActive([&] { latency = QueryLatency(); });
-  return latency;
+  Result<int> result;
+  result.error = GuardText([&] { WhileActive([&] { result.value = QueryLatency(); }); });
+  return result;
 }
 
-uint32_t HostedPlugin::Tail()
+Result<uint32_t> HostedPlugin::Tail()
 {
-  uint32_t tail = 0;
-  WhileActive([&] { tail = QueryTail(); });
-  return tail;
+  Result<uint32_t> result;
+  result.error = GuardText([&] { WhileActive([&] { result.value = QueryTail(); }); });
+  return result;
 }
 
-std::vector<uint8_t> HostedPlugin::SaveState()
+Result<std::vector<uint8_t>> HostedPlugin::SaveState()
 {
-  return EncodeStateFile({mInfo.format, mInfo.id, DoSaveState()});
+  Result<std::vector<uint8_t>> result;
+  result.error = GuardText([&] { result.value = EncodeStateFile({mInfo.format, mInfo.id, DoSaveState()}); });
+  return result;
 }
 
-void HostedPlugin::LoadState(const std::vector<uint8_t>& state)
+std::string HostedPlugin::LoadState(const std::vector<uint8_t>& state)
 {
-  const StateFile file = DecodeStateFile(state);
-  if (file.format != mInfo.format || file.pluginId != mInfo.id)
-    throw HostError(std::string("the state belongs to ") + FormatName(file.format) + " plug-in " + file.pluginId +
-                    ", not to " + mInfo.name + " (" + FormatName(mInfo.format) + " " + mInfo.id + ")");
-  DoLoadState(file.parts);
-  HandleRequests(false);
+  return GuardText([&] {
+    const StateFile file = DecodeStateFile(state);
+    if (file.format != mInfo.format || file.pluginId != mInfo.id)
+      throw HostError(std::string("the state belongs to ") + FormatName(file.format) + " plug-in " + file.pluginId +
+                      ", not to " + mInfo.name + " (" + FormatName(mInfo.format) + " " + mInfo.id + ")");
+    DoLoadState(file.parts);
+    HandleRequests(false);
+  });
 }
 
-void HostedPlugin::SetTrackInfo(const std::string& name, std::optional<uint32_t> colour)
+std::string HostedPlugin::SetTrackInfo(const std::string& name, std::optional<uint32_t> colour)
 {
   mTrackName = name;
   mTrackColour = colour;
-  DoSetTrackInfo();
+  return GuardText([&] { DoSetTrackInfo(); });
 }
 
 bool HostedPlugin::BeginStream()
@@ -223,22 +250,33 @@ void HostedPlugin::EndStream()
   mAudioThread = std::thread::id();
 }
 
-void HostedPlugin::ServeBetweenBlocks()
+std::string HostedPlugin::ServeBetweenBlocks()
 {
-  mTimers.RunDue();
-  HandlePausedRequests();
+  return GuardText([&] {
+    mTimers.RunDue();
+    HandlePausedRequests();
+  });
 }
 
-void HostedPlugin::RunDueTimers()
+std::string HostedPlugin::ServeAfterStream()
 {
-  mTimers.RunDue();
-  HandleRequests(false);
+  return GuardText([&] { HandleRequests(false); });
 }
 
-void HostedPlugin::FireAllTimers()
+std::string HostedPlugin::RunDueTimers()
 {
-  mTimers.RunAll();
-  HandleRequests(false);
+  return GuardText([&] {
+    mTimers.RunDue();
+    HandleRequests(false);
+  });
+}
+
+std::string HostedPlugin::FireAllTimers()
+{
+  return GuardText([&] {
+    mTimers.RunAll();
+    HandleRequests(false);
+  });
 }
 
 HostRecord HostedPlugin::Record() const

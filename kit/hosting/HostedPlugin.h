@@ -1,6 +1,7 @@
 #pragma once
 // One loaded plug-in instance, VST3 or CLAP, behind one interface. Every method is for the main thread (the thread
-// that created the instance); Render runs the plug-in's processing on a separate audio thread meanwhile.
+// that created the instance); Render runs the plug-in's processing on a separate audio thread meanwhile. A call that
+// can fail gives a Result (or an error text, empty when done) and never throws.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "AudioBuffer.h"
+#include "Result.h"
 #include "TimerQueue.h"
 
 namespace kvhost {
@@ -82,37 +84,38 @@ public:
   virtual int NumOutputChannels() const = 0;
 
   virtual std::vector<ParamInfo> Params() = 0;
-  // A parameter by exact name (case ignored), else by index; throws HostError when neither fits.
-  int FindParam(const std::string& nameOrIndex);
+  // A parameter by exact name (case ignored), else by index.
+  Result<int> FindParam(const std::string& nameOrIndex);
 
   // Activation with rate, block size and precision; Render needs it, the rest activates briefly when needed.
-  void Activate(const ProcessSetup& setup);
+  std::string Activate(const ProcessSetup& setup);
   void Deactivate();
   bool IsActive() const { return mActive; }
   const ProcessSetup& Setup() const { return mSetup; }
 
   // Processes `input` block by block on an audio thread while this thread runs the plug-in's timers. Each change
   // reaches the plug-in at its frame. Needs Activate; the output has the plug-in's output channel count.
-  AudioBuffer Render(const AudioBuffer& input, std::vector<ParamChange> changes);
+  Result<AudioBuffer> Render(const AudioBuffer& input, std::vector<ParamChange> changes);
   // Delivers changes now, outside of a render (they all land at once).
-  void ApplyChanges(const std::vector<ParamChange>& changes);
+  std::string ApplyChanges(const std::vector<ParamChange>& changes);
 
-  int Latency();
-  uint32_t Tail();  // UINT32_MAX: infinite
+  Result<int> Latency();
+  Result<uint32_t> Tail();  // UINT32_MAX: infinite
 
   // The state in kvhost's state file layout (StateFile.h), tagged with the plug-in's format and id.
-  std::vector<uint8_t> SaveState();
-  // Throws HostError for a file of another plug-in, a damaged file, or a state the plug-in refuses.
-  void LoadState(const std::vector<uint8_t>& state);
+  Result<std::vector<uint8_t>> SaveState();
+  // Fails for a file of another plug-in, a damaged file, or a state the plug-in refuses.
+  std::string LoadState(const std::vector<uint8_t>& state);
 
   // The track the instance sits on, told through CLAP track-info or the VST3 channel context. Colour: 0xRRGGBB.
-  void SetTrackName(const std::string& name) { SetTrackInfo(name, mTrackColour); }
-  void SetTrackInfo(const std::string& name, std::optional<uint32_t> colour);
+  std::string SetTrackName(const std::string& name) { return SetTrackInfo(name, mTrackColour); }
+  std::string SetTrackInfo(const std::string& name, std::optional<uint32_t> colour);
   const std::string& TrackName() const { return mTrackName; }
   const std::optional<uint32_t>& TrackColour() const { return mTrackColour; }
 
-  void RunDueTimers();   // and requests the plug-in queued for the main thread
-  void FireAllTimers();  // every registered timer once
+  // Both also act on the requests the plug-in queued for the main thread (a restart may fail).
+  std::string RunDueTimers();
+  std::string FireAllTimers();  // every registered timer once
   size_t NumTimers() const { return mTimers.Size(); }
 
   HostRecord Record() const;
@@ -138,7 +141,7 @@ public:
     const TransportState* transport = nullptr;  // nullptr: playing from `position` at 120 BPM
   };
   // Main thread: checks the changes and turns them into the format's units, sorted by frame (absolute frames).
-  std::vector<NativeChange> PrepareChanges(std::vector<ParamChange> changes);
+  Result<std::vector<NativeChange>> PrepareChanges(std::vector<ParamChange> changes);
   // Main thread, before BeginStream: edits the plug-in made through the host, for the first block at frame 0.
   std::vector<ParamChange> TakePendingEdits() { return TakeEditsForProcessor(); }
   // Audio thread, never throwing or allocating: claims the calling thread as the audio thread and starts
@@ -148,9 +151,9 @@ public:
   void EndStream();
   // Main thread, between blocks while the owner's audio thread waits: timers due by now (rendered or wall time),
   // callbacks and descriptors, and what the processor reported. Restarts wait until processing has ended.
-  void ServeBetweenBlocks();
+  std::string ServeBetweenBlocks();
   // Main thread, once processing has ended: everything ServeBetweenBlocks left, restarts included.
-  void ServeAfterStream() { HandleRequests(false); }
+  std::string ServeAfterStream();
   TimerQueue& Timers() { return mTimers; }
 
   // ---- The editor, embedded into an X11 window the caller owns (EditorWindow.h opens one). Main thread.
@@ -184,6 +187,10 @@ protected:
 
   // Runs `job` on a fresh audio thread while this thread serves timers and requests; rethrows its HostError.
   void RunOnAudioThread(const std::function<void()>& job);
+  // The throwing forms of Activate, PrepareChanges and Render, for the layer's own code.
+  void ActivateOrThrow(const ProcessSetup& setup);
+  std::vector<NativeChange> PrepareOrThrow(std::vector<ParamChange> changes);
+  AudioBuffer RenderOrThrow(const AudioBuffer& input, std::vector<ParamChange> changes);
   // Runs `job` while active, activating with the last setup for its length when needed.
   void WhileActive(const std::function<void()>& job);
   // Reports a call the format's rules forbid (wrong thread or state), once per text.

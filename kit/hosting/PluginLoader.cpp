@@ -27,8 +27,6 @@ Kind KindOf(const std::string& path)
   throw HostError(path + ": not a plug-in (expected a .vst3 bundle or a .clap file)");
 }
 
-}  // namespace
-
 std::vector<PluginInfo> ListPlugins(const std::string& path)
 {
   if (KindOf(path) == Kind::Clap) return clap::ClapModule::Open(path)->Plugins();
@@ -50,16 +48,20 @@ std::unique_ptr<HostedPlugin> LoadPlugin(const std::string& path, const std::str
   return std::make_unique<vst3::Vst3Plugin>(module, audioClass);
 }
 
+}  // namespace
+
+Result<std::vector<PluginInfo>> TryListPlugins(const std::string& path)
+{
+  Result<std::vector<PluginInfo>> result;
+  result.error = GuardText([&] { result.value = ListPlugins(path); });
+  return result;
+}
+
 LoadResult TryLoadPlugin(const std::string& path, const std::string& id)
 {
   LoadResult result;
-  try {
-    result.plugin = LoadPlugin(path, id);
-  } catch (const std::exception& e) {
-    result.error = e.what();
-  } catch (...) {
-    result.error = path + ": cannot load: unknown failure";
-  }
+  result.error = GuardText([&] { result.plugin = LoadPlugin(path, id); });
+  if (result.error == "unknown failure") result.error = path + ": cannot load: unknown failure";
   return result;
 }
 

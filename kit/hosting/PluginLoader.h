@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "HostedPlugin.h"
+#include "Result.h"
 
 namespace kvhost {
 
-// Every plug-in the file offers. Throws HostError for a missing, unloadable or foreign file.
-std::vector<PluginInfo> ListPlugins(const std::string& path);
-// A new instance of the plug-in with `id` (the first one when empty), on the calling thread as its main thread.
-std::unique_ptr<HostedPlugin> LoadPlugin(const std::string& path, const std::string& id = "");
-// The same without exceptions: the instance, or else the error text.
+// Every plug-in the file offers, or the text of why a missing, unloadable or foreign file offers none.
+Result<std::vector<PluginInfo>> TryListPlugins(const std::string& path);
+// A new instance of the plug-in with `id` (the first one when empty), on the calling thread as its main thread, or
+// else the error text.
 struct LoadResult {
   std::unique_ptr<HostedPlugin> plugin;
   std::string error;

@@ -18,20 +18,6 @@ constexpr double kMaxLatencySeconds = 10.0;
 constexpr char kStateMagic[4] = {'K', 'V', 'S', 'S'};
 constexpr uint32_t kStateVersion = 1;
 
-// Runs `job`, turning whatever it throws into a text.
-template <typename Job>
-std::string Guard(Job&& job)
-{
-  try {
-    job();
-    return {};
-  } catch (const std::exception& e) {
-    return e.what()[0] ? e.what() : "unknown failure";
-  } catch (...) {
-    return "unknown failure";
-  }
-}
-
 void PutU32(std::vector<uint8_t>& out, uint32_t v)
 {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
@@ -131,8 +117,10 @@ struct Session::Impl {
 void Session::Impl::Load(Slot& slot, const TrackSpec& track)
 {
   slot.name = track.name;
-  slot.error = Guard([&] {
-    slot.plugin = LoadPlugin(track.plugin, track.id);
+  slot.error = GuardText([&] {
+    LoadResult loaded = TryLoadPlugin(track.plugin, track.id);
+    OrThrow(loaded.error);
+    slot.plugin = std::move(loaded.plugin);
     HostedPlugin& p = *slot.plugin;
     const std::string& n = p.Info().name;
     if (n.empty() || std::any_of(n.begin(), n.end(), [](char c) { return (unsigned char)(c) < 0x20; }))
@@ -141,18 +129,18 @@ void Session::Impl::Load(Slot& slot, const TrackSpec& track)
     if (in < 0 || in > kMaxChannels || out < 1 || out > kMaxChannels)
       throw HostError("the plug-in reports " + std::to_string(in) + " input and " + std::to_string(out) +
                       " output channels");
-    p.SetTrackInfo(track.name, track.colour);
-    if (!track.state.empty()) p.LoadState(track.state);
+    OrThrow(p.SetTrackInfo(track.name, track.colour));
+    if (!track.state.empty()) OrThrow(p.LoadState(track.state));
   });
 }
 
 void Session::Impl::Prepare(Slot& slot, const TrackSpec& track)
 {
   if (!slot.Live()) return;
-  slot.error = Guard([&] {
+  slot.error = GuardText([&] {
     HostedPlugin& p = *slot.plugin;
-    p.Activate({spec.sampleRate, spec.blockSize, spec.doublePrecision});
-    slot.latency = p.Latency();
+    OrThrow(p.Activate({spec.sampleRate, spec.blockSize, spec.doublePrecision}));
+    slot.latency = OrThrow(p.Latency());
     if (slot.latency < 0 || double(slot.latency) > kMaxLatencySeconds * spec.sampleRate)
       throw HostError("the plug-in reports a latency of " + std::to_string(slot.latency) + " samples");
     std::vector<ParamChange> changes = p.TakePendingEdits();
@@ -160,9 +148,9 @@ void Session::Impl::Prepare(Slot& slot, const TrackSpec& track)
       if (c.frame < 0 || c.frame >= spec.frames)
         throw HostError("parameter change at frame " + std::to_string(c.frame) + " lies outside the render (0.." +
                         std::to_string(spec.frames - 1) + ")");
-      changes.push_back({c.frame, p.FindParam(c.param), c.value, c.normalized});
+      changes.push_back({c.frame, OrThrow(p.FindParam(c.param)), c.value, c.normalized});
     }
-    slot.changes = p.PrepareChanges(std::move(changes));
+    slot.changes = OrThrow(p.PrepareChanges(std::move(changes)));
     slot.blockChanges.reserve(slot.changes.size());
 
     const size_t block = size_t(spec.blockSize);
@@ -370,14 +358,14 @@ void Session::Impl::Between()
   const auto now = TimerQueue::Duration(std::llround(double(rendered) * 1e9 / spec.sampleRate));
   for (Slot& slot : slots) {
     if (!slot.plugin) continue;
-    const std::string error = Guard([&] {
+    const std::string error = GuardText([&] {
       slot.plugin->Timers().AdvanceTo(now);
-      slot.plugin->ServeBetweenBlocks();
+      OrThrow(slot.plugin->ServeBetweenBlocks());
       // Edits made on this thread (an open editor) reach the processor at the start of the next block.
       std::vector<ParamChange> edits = slot.plugin->TakePendingEdits();
       if (edits.empty() || !slot.Live()) return;
       for (ParamChange& e : edits) e.frame = rendered;
-      const auto native = slot.plugin->PrepareChanges(std::move(edits));
+      const auto native = OrThrow(slot.plugin->PrepareChanges(std::move(edits)));
       slot.changes.insert(slot.changes.begin() + std::ptrdiff_t(slot.nextChange), native.begin(), native.end());
       slot.blockChanges.reserve(slot.changes.size());
     });
@@ -425,7 +413,7 @@ std::vector<uint8_t> Session::Impl::SaveState()
   for (Slot& slot : slots) {
     std::vector<uint8_t> state;
     if (slot.plugin) {
-      const std::string error = Guard([&] { state = slot.plugin->SaveState(); });
+      const std::string error = GuardText([&] { state = OrThrow(slot.plugin->SaveState()); });
       if (!error.empty() && slot.error.empty()) slot.error = error;
     }
     PutU32(out, uint32_t(slot.name.size()));
@@ -459,7 +447,7 @@ std::string Session::Impl::LoadState(const std::vector<uint8_t>& in)
   for (uint32_t i = 0; i < count; ++i) {
     Slot& slot = slots[i];
     if (!slot.plugin || states[i].empty()) continue;
-    const std::string error = Guard([&] { slot.plugin->LoadState(states[i]); });
+    const std::string error = slot.plugin->LoadState(states[i]);
     if (!error.empty() && slot.error.empty()) slot.error = error;
   }
   return {};
@@ -486,8 +474,8 @@ SessionResult Session::Finish()
   s.finished = true;
   for (Slot& slot : s.slots) {
     if (slot.plugin) {
-      const std::string error = Guard([&] {
-        slot.plugin->ServeAfterStream();
+      const std::string error = GuardText([&] {
+        OrThrow(slot.plugin->ServeAfterStream());
         slot.plugin->Timers().FollowWallClock();
       });
       if (slot.error.empty()) slot.error = error;
@@ -503,7 +491,7 @@ SessionResult Session::Finish()
     t.latency = slot.latency;
     if (slot.plugin) {
       t.record = slot.plugin->Record();
-      Guard([&] { t.state = slot.plugin->SaveState(); });
+      t.state = slot.plugin->SaveState().value;
     }
     if (s.hasBus && i + 1 == s.slots.size())
       result.bus = std::move(t);

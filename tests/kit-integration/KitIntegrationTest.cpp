@@ -32,7 +32,7 @@ AudioBuffer Ones(int64_t frames, double rate = 48000.0)
 
 float Gain(double db) { return float(std::pow(10.0, db / 20.0)); }
 
-std::unique_ptr<HostedPlugin> Load(const Format& format, const ProcessSetup& setup = {})
+std::unique_ptr<ThrowingPlugin> Load(const Format& format, const ProcessSetup& setup = {})
 {
   auto plugin = LoadPlugin(format.path);
   plugin->Activate(setup);

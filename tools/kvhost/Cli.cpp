@@ -9,7 +9,7 @@
 
 #include "FileBytes.h"
 #include "kit/hosting/HostError.h"
-#include "kit/hosting/PluginLoader.h"
+#include "kvhost/PluginLoader.h"
 #include "TestSignal.h"
 #include "kit/hosting/TextUtil.h"
 #include "SessionFile.h"
@@ -115,7 +115,7 @@ Options ParseOptions(const std::vector<std::string>& args, size_t first)
   return o;
 }
 
-std::vector<ParamChange> ParseSets(HostedPlugin& plugin, const Options& o)
+std::vector<ParamChange> ParseSets(ThrowingPlugin& plugin, const Options& o)
 {
   std::vector<ParamChange> changes;
   for (const auto& [text, normalized] : o.sets) {
@@ -143,7 +143,7 @@ std::string Quantity(uint32_t samples)
   return samples == UINT32_MAX ? "infinite" : std::to_string(samples) + " samples";
 }
 
-std::unique_ptr<HostedPlugin> Open(const Options& o, const std::string& command)
+std::unique_ptr<ThrowingPlugin> Open(const Options& o, const std::string& command)
 {
   if (o.positional.empty()) throw UsageError(command + " needs a plug-in file");
   auto plugin = LoadPlugin(o.positional[0], o.id);
@@ -161,7 +161,7 @@ ProcessSetup SetupFrom(const Options& o, double fileRate)
   return setup;
 }
 
-void PrintRecord(const HostedPlugin& plugin, const Options& o, std::ostream& err)
+void PrintRecord(const ThrowingPlugin& plugin, const Options& o, std::ostream& err)
 {
   if (!o.verbose) return;
   const HostRecord r = plugin.Record();
@@ -172,7 +172,7 @@ void PrintRecord(const HostedPlugin& plugin, const Options& o, std::ostream& err
   if (!r.edits.empty()) err << "kvhost: note: " << r.edits.size() << " edit call(s) from the plug-in\n";
 }
 
-void PrintParams(HostedPlugin& plugin, std::ostream& out)
+void PrintParams(ThrowingPlugin& plugin, std::ostream& out)
 {
   out << "index  id          name                      value         display               steps  range\n";
   for (const ParamInfo& p : plugin.Params()) {
@@ -220,7 +220,7 @@ int Latency(const Options& o, std::ostream& out, std::ostream& err)
 
 // A plug-in instance that has rendered the input the options describe.
 struct Rendered {
-  std::unique_ptr<HostedPlugin> plugin;
+  std::unique_ptr<ThrowingPlugin> plugin;
   AudioBuffer output;
 };
 

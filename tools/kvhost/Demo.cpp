@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "Cli.h"
-#include "kit/hosting/PluginLoader.h"
+#include "kvhost/PluginLoader.h"
 #include "TestSignal.h"
 
 namespace kvhost {

@@ -400,7 +400,7 @@ void ClapPlugin::HandleRequests(bool processing)
   MoveEditsToRecord();
   if (mRestartRequested.exchange(false) && IsActive()) {
     Deactivate();
-    Activate(Setup());
+    ActivateOrThrow(Setup());
   }
   if (mFlushRequested.exchange(false)) DeliverNow({});
 }

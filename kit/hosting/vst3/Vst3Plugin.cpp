@@ -426,7 +426,7 @@ void Vst3Plugin::HandleRequests(bool processing)
     const bool wasActive = IsActive();
     if (wasActive) Deactivate();
     if (flags & kIoChanged) SetUpBuses();
-    if (wasActive) Activate(Setup());
+    if (wasActive) ActivateOrThrow(Setup());
   }
 }
 

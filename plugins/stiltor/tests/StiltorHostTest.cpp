@@ -17,7 +17,7 @@ constexpr int kLatency48k = 480;
 constexpr int64_t kAt = 10;  // where the test impulses sit
 constexpr size_t kFrameHeader = 16;  // the kit's VST3 state frame: "KVvs", format, chunk size
 
-std::unique_ptr<HostedPlugin> Load(double rate = 48000.0, int block = 512)
+std::unique_ptr<ThrowingPlugin> Load(double rate = 48000.0, int block = 512)
 {
   auto plugin = LoadPlugin(KV_STILTOR_VST3);
   plugin->Activate({rate, block, false});

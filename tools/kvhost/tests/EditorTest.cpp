@@ -11,7 +11,7 @@
 #include "FerrowinLinkName.h"
 #include "X11TestDisplay.h"
 #include "kit/hosting/EditorWindow.h"
-#include "kit/hosting/PluginLoader.h"
+#include "kvhost/PluginLoader.h"
 #include "kit/hosting/Session.h"
 #include "kvhost/Cli.h"
 
@@ -191,7 +191,7 @@ TEST_P(EditorInSession, AClickWhileTheSessionRendersReachesTheAudio)
   Session session(spec);
   ASSERT_EQ(session.TrackError(0), "");
   HostedPlugin& plugin = *session.Plugin(0);
-  const int bypass = plugin.FindParam("Bypass");
+  const int bypass = plugin.FindParam("Bypass").value;
   std::string error;
   auto window = EditorWindow::Open(plugin, error);
   ASSERT_TRUE(window) << error;

@@ -183,7 +183,7 @@ TEST_P(SessionHost, TimersFollowTheRenderedAudio)
   spec.tracks = {{.name = "T", .plugin = GetParam().path}};
   Session session(spec);
   ASSERT_TRUE(session.TrackError(0).empty()) << session.TrackError(0);
-  const int idleSeen = session.Plugin(0)->FindParam("Idle seen");
+  const int idleSeen = session.Plugin(0)->FindParam("Idle seen").value;
   session.Render(1500);  // 31 ms: no tick yet however long the render took
   EXPECT_EQ(session.Plugin(0)->Params()[size_t(idleSeen)].value, 0.0);
   session.Render(200);  // past 33 ms
@@ -213,7 +213,7 @@ TEST_P(SessionHost, TheWholeSessionsStateRestores)
   for (int i = 0; i < 3; ++i) {
     HostedPlugin* p = session.Plugin(i);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Params()[size_t(p->FindParam("Gain"))].value, gains[i]) << i;
+    EXPECT_EQ(p->Params()[size_t(p->FindParam("Gain").value)].value, gains[i]) << i;
   }
 
   // A cut, padded, foreign or mismatched blob is refused whole and leaves every instance as it was.
@@ -228,7 +228,7 @@ TEST_P(SessionHost, TheWholeSessionsStateRestores)
     SCOPED_TRACE(text);
     Session s(spec);
     EXPECT_NE(s.LoadState(bytes).find(text), std::string::npos);
-    EXPECT_EQ(s.Plugin(0)->Params()[size_t(s.Plugin(0)->FindParam("Gain"))].value, 0.0);
+    EXPECT_EQ(s.Plugin(0)->Params()[size_t(s.Plugin(0)->FindParam("Gain").value)].value, 0.0);
   }
 }
 

@@ -9,7 +9,7 @@
 
 #include "../TestSignals.h"
 #include "kit/hosting/HostError.h"
-#include "kit/hosting/PluginLoader.h"
+#include "kvhost/PluginLoader.h"
 #include "kit/hosting/StateFile.h"
 
 namespace {
