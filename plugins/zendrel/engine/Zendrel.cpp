@@ -154,8 +154,9 @@ void Zendrel::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int 
   const int work = std::max(nOut, 1);
   const bool running = GetTransportIsRunning();
   const double pos = GetSamplePos();
-  // A position the host cannot give as a finite number counts as unknown.
-  const int64_t position = running && std::isfinite(pos) && std::fabs(pos) < 9.0e18 ? int64_t(pos) : -1;
+  // A position the host cannot give as a finite number counts as unknown. Rounded: a position given in seconds
+  // (CLAP's fixed point) lands a hair below the sample, and a lost sample would read as a jump every block.
+  const int64_t position = running && std::isfinite(pos) && std::fabs(pos) < 9.0e18 ? std::llround(pos) : -1;
   float* chans[2] = {scratch[0], scratch[1]};
 
   for (int i = 0; i < nFrames; i += kChunkFrames) {

@@ -1,0 +1,124 @@
+// Three instances of one Zendrel file in one kvhost session, playing delayed copies of one source, with the first
+// one's editor open in a real X11 window of a private server: ALIGN clicked, 12 s heard together, ALIGN clicked
+// again. Every instance then keeps the one solution in its saved state, and the tracks play aligned.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "X11TestDisplay.h"
+#include "kit/hosting/EditorWindow.h"
+#include "kit/hosting/Session.h"
+#include "kvhost/StateFile.h"
+#include "kvhost/TestSignal.h"
+
+namespace {
+
+using namespace kvhost;
+
+struct Format {
+  const char* name;
+  const char* path;
+};
+void PrintTo(const Format& format, std::ostream* os) { *os << format.name; }
+
+constexpr double kRate = 48000.0;
+constexpr int kAlignX = 166, kAlignY = 142;  // the ALIGN button's middle, in pixels at the stored scale 1.3
+constexpr int64_t kListen = 12 * 48000;
+
+// The solutionId of the instance's own result line ("info ... <solutionId>") in its saved chunk; -1 when unreadable.
+long SolutionIdOf(const std::vector<uint8_t>& saved)
+{
+  const std::vector<uint8_t> blob = DecodeStateFile(saved).parts.at(0);
+  constexpr size_t kFrameHeader = 16, kParams = 4 * 8;
+  if (blob.size() < kFrameHeader + kParams + 4) return -1;
+  int32_t n = 0;
+  std::memcpy(&n, blob.data() + kFrameHeader + kParams, 4);
+  const size_t at = kFrameHeader + kParams + 4;
+  if (n < 0 || blob.size() < at + size_t(n)) return -1;
+  std::istringstream text(std::string(blob.begin() + long(at), blob.begin() + long(at) + n));
+  for (std::string line; std::getline(text, line);) {
+    if (line.rfind("info ", 0) != 0) continue;
+    return std::stol(line.substr(line.find_last_of(' ') + 1));
+  }
+  return -1;
+}
+
+// Correlation at lag 0 of the first channel over the last `frames` frames.
+double Correlation(const AudioBuffer& a, const AudioBuffer& b, int64_t frames)
+{
+  const std::vector<float>& x = a.channels[0];
+  const std::vector<float>& y = b.channels[0];
+  double xy = 0, xx = 0, yy = 0;
+  for (size_t i = x.size() - size_t(frames); i < x.size(); ++i) {
+    xy += double(x[i]) * y[i];
+    xx += double(x[i]) * x[i];
+    yy += double(y[i]) * y[i];
+  }
+  return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0.0;
+}
+
+// The source `delay` whole samples late, scaled.
+AudioBuffer Delayed(const AudioBuffer& source, int delay, float gain)
+{
+  AudioBuffer out(1, source.NumFrames(), kRate);
+  for (int64_t i = delay; i < source.NumFrames(); ++i)
+    out.channels[0][size_t(i)] = gain * source.channels[0][size_t(i - delay)];
+  return out;
+}
+
+class ZendrelEditorInHost : public ::testing::TestWithParam<Format> {};
+
+TEST_P(ZendrelEditorInHost, TwoClicksOnAlignLearnOneSolutionForEveryInstance)
+{
+  KV_NEED_X_SERVER(server);
+  setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
+  SessionSpec spec;
+  spec.frames = kListen + 4 * 48000;
+  const AudioBuffer source = MakeSignal(ParseSignalSpec("noise:-12"), 1, spec.frames, kRate);
+  const struct {
+    const char* name;
+    int delay;
+    float gain;
+  } mics[] = {{"Mic A", 0, 1.0f}, {"Mic B", 12, 0.9f}, {"Mic C", 37, 0.8f}};
+  for (const auto& m : mics)
+    spec.tracks.push_back({.name = m.name, .plugin = GetParam().path, .input = Delayed(source, m.delay, m.gain)});
+  Session session(spec);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(session.TrackError(i), "") << i;
+  std::string error;
+  auto window = EditorWindow::Open(*session.Plugin(0), error);
+  ASSERT_TRUE(window) << error;
+  ASSERT_GT(window->Width(), kAlignX);
+  ASSERT_GT(window->Height(), kAlignY);
+  auto renderServed = [&](int64_t frames) {
+    for (int64_t done = 0; done < frames; done += 480) {
+      session.Render(480);
+      window->Serve(false);
+    }
+  };
+  renderServed(4800);
+
+  ASSERT_EQ(window->SendAll({{EditorInput::Press, kAlignX, kAlignY}, {EditorInput::Release, kAlignX, kAlignY}}), "");
+  renderServed(kListen);
+  ASSERT_EQ(window->SendAll({{EditorInput::Press, kAlignX, kAlignY}, {EditorInput::Release, kAlignX, kAlignY}}), "");
+  renderServed(48000);  // the click read, the solution published, and past the crossfade into the correction
+  window.reset();
+  session.Render();
+  const SessionResult result = session.Finish();
+  ASSERT_TRUE(result.ok()) << result.Errors();
+  const long id = SolutionIdOf(result.tracks[0].state);
+  EXPECT_GT(id, 0) << "no solution after the second click";
+  for (int i = 1; i < 3; ++i)
+    EXPECT_GT(Correlation(result.tracks[0].output, result.tracks[i].output, 24000), 0.97) << mics[i].name;
+  for (const TrackResult& t : result.tracks) EXPECT_EQ(SolutionIdOf(t.state), id) << t.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, ZendrelEditorInHost,
+                         ::testing::Values(Format{"VST3", KV_ZENDREL_VST3}, Format{"CLAP", KV_ZENDREL_CLAP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
