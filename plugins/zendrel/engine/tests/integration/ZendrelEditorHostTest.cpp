@@ -5,15 +5,12 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "X11TestDisplay.h"
 #include "kit/hosting/EditorWindow.h"
 #include "kit/hosting/Session.h"
-#include "kvhost/StateFile.h"
 #include "kvhost/TestSignal.h"
 
 namespace {
@@ -30,22 +27,17 @@ constexpr double kRate = 48000.0;
 constexpr int kAlignX = 166, kAlignY = 142;  // the ALIGN button's middle, in pixels at the stored scale 1.3
 constexpr int64_t kListen = 12 * 48000;
 
-// The solutionId of the instance's own result line ("info ... <solutionId>") in its saved chunk; -1 when unreadable.
+// The solutionId of the instance's own result line ("info ... <solutionId>"), read from the chunk's text inside the
+// saved state; -1 when there is none.
 long SolutionIdOf(const std::vector<uint8_t>& saved)
 {
-  const std::vector<uint8_t> blob = DecodeStateFile(saved).parts.at(0);
-  constexpr size_t kFrameHeader = 16, kParams = 4 * 8;
-  if (blob.size() < kFrameHeader + kParams + 4) return -1;
-  int32_t n = 0;
-  std::memcpy(&n, blob.data() + kFrameHeader + kParams, 4);
-  const size_t at = kFrameHeader + kParams + 4;
-  if (n < 0 || blob.size() < at + size_t(n)) return -1;
-  std::istringstream text(std::string(blob.begin() + long(at), blob.begin() + long(at) + n));
-  for (std::string line; std::getline(text, line);) {
-    if (line.rfind("info ", 0) != 0) continue;
-    return std::stol(line.substr(line.find_last_of(' ') + 1));
-  }
-  return -1;
+  const std::string bytes(saved.begin(), saved.end());
+  const size_t at = bytes.find("\ninfo ");
+  if (at == std::string::npos) return -1;
+  const size_t end = bytes.find('\n', at + 1);
+  if (end == std::string::npos) return -1;
+  const std::string line = bytes.substr(at + 1, end - at - 1);
+  return std::strtol(line.c_str() + line.find_last_of(' ') + 1, nullptr, 10);
 }
 
 // Correlation at lag 0 of the first channel over the last `frames` frames.
