@@ -1,10 +1,9 @@
-// kvhost's state files: a damaged or foreign file is refused with kvhost's error; one it accepts encodes back to
+// kvhost's state files: a damaged or foreign file is refused with a text; one it accepts encodes back to
 // bytes that decode to the same content.
 #include <cstdint>
 #include <vector>
 
-#include "kvhost/HostError.h"
-#include "kvhost/StateFile.h"
+#include "kit/hosting/StateFile.h"
 
 namespace {
 
@@ -18,13 +17,11 @@ void Check(bool condition)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   const std::vector<uint8_t> bytes(data, data + size);
-  kvhost::StateFile file;
-  try {
-    file = kvhost::DecodeStateFile(bytes);
-  } catch (const kvhost::HostError&) {
-    return 0;
-  }
-  const kvhost::StateFile again = kvhost::DecodeStateFile(kvhost::EncodeStateFile(file));
-  Check(again.format == file.format && again.pluginId == file.pluginId && again.parts == file.parts);
+  const kvhost::Result<kvhost::StateFile> decoded = kvhost::TryDecodeStateFile(bytes);
+  if (!decoded.ok()) return 0;
+  const kvhost::StateFile& file = decoded.value;
+  const kvhost::Result<kvhost::StateFile> again = kvhost::TryDecodeStateFile(kvhost::EncodeStateFile(file));
+  Check(again.ok());
+  Check(again.value.format == file.format && again.value.pluginId == file.pluginId && again.value.parts == file.parts);
   return 0;
 }

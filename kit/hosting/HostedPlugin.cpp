@@ -207,7 +207,7 @@ Result<std::vector<uint8_t>> HostedPlugin::SaveState()
 std::string HostedPlugin::LoadState(const std::vector<uint8_t>& state)
 {
   return GuardText([&] {
-    const StateFile file = DecodeStateFile(state);
+    const StateFile file = OrThrow(TryDecodeStateFile(state));
     if (file.format != mInfo.format || file.pluginId != mInfo.id)
       throw HostError(std::string("the state belongs to ") + FormatName(file.format) + " plug-in " + file.pluginId +
                       ", not to " + mInfo.name + " (" + FormatName(mInfo.format) + " " + mInfo.id + ")");

@@ -51,20 +51,7 @@ private:
   size_t mPos = 0;
 };
 
-}  // namespace
-
-std::vector<uint8_t> EncodeStateFile(const StateFile& file)
-{
-  std::vector<uint8_t> out(kMagic, kMagic + 4);
-  PutU32(out, kVersion);
-  PutU32(out, file.format == PluginFormat::Vst3 ? 0 : 1);
-  PutBytes(out, reinterpret_cast<const uint8_t*>(file.pluginId.data()), file.pluginId.size());
-  PutU32(out, uint32_t(file.parts.size()));
-  for (const auto& part : file.parts) PutBytes(out, part.data(), part.size());
-  return out;
-}
-
-StateFile DecodeStateFile(const std::vector<uint8_t>& bytes)
+StateFile Decode(const std::vector<uint8_t>& bytes)
 {
   if (bytes.size() < 8 || std::memcmp(bytes.data(), kMagic, 4) != 0) throw HostError("not a kvhost state file");
   Reader in(bytes);
@@ -82,6 +69,26 @@ StateFile DecodeStateFile(const std::vector<uint8_t>& bytes)
   for (uint32_t i = 0; i < count; ++i) file.parts.push_back(in.Blob());
   if (!in.AtEnd()) throw HostError("damaged state file (trailing bytes)");
   return file;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeStateFile(const StateFile& file)
+{
+  std::vector<uint8_t> out(kMagic, kMagic + 4);
+  PutU32(out, kVersion);
+  PutU32(out, file.format == PluginFormat::Vst3 ? 0 : 1);
+  PutBytes(out, reinterpret_cast<const uint8_t*>(file.pluginId.data()), file.pluginId.size());
+  PutU32(out, uint32_t(file.parts.size()));
+  for (const auto& part : file.parts) PutBytes(out, part.data(), part.size());
+  return out;
+}
+
+Result<StateFile> TryDecodeStateFile(const std::vector<uint8_t>& bytes)
+{
+  Result<StateFile> result;
+  result.error = GuardText([&] { result.value = Decode(bytes); });
+  return result;
 }
 
 }  // namespace kvhost

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "HostedPlugin.h"
+#include "Result.h"
 
 namespace kvhost {
 
@@ -16,6 +17,6 @@ struct StateFile {
 };
 
 std::vector<uint8_t> EncodeStateFile(const StateFile& file);
-StateFile DecodeStateFile(const std::vector<uint8_t>& bytes);  // throws HostError on a damaged or foreign file
+Result<StateFile> TryDecodeStateFile(const std::vector<uint8_t>& bytes);  // a text for a damaged or foreign file
 
 }  // namespace kvhost

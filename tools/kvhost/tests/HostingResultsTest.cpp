@@ -109,7 +109,7 @@ TEST_P(FailingStateLoad, NamesTheFaultAndKeepsTheInstanceAsItWas)
   const Result<std::vector<uint8_t>> saved = plugin.SaveState();
   ASSERT_TRUE(saved.ok()) << saved.error;
   const std::vector<uint8_t>& good = saved.value;
-  const StateFile file = DecodeStateFile(good);
+  const StateFile file = TryDecodeStateFile(good).value;
 
   StateFile foreign = file;
   foreign.format = file.format == PluginFormat::Vst3 ? PluginFormat::Clap : PluginFormat::Vst3;

@@ -8,7 +8,7 @@
 #include "kit/hosting/HostError.h"
 #include "kvhost/PluginLoader.h"
 #include "kit/hosting/Session.h"
-#include "kit/hosting/StateFile.h"
+#include "kvhost/StateFile.h"
 #include "kvhost/TestSignal.h"
 
 namespace {

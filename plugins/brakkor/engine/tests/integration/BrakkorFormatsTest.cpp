@@ -10,7 +10,7 @@
 #include "../TestSignals.h"
 #include "kit/hosting/HostError.h"
 #include "kvhost/PluginLoader.h"
-#include "kit/hosting/StateFile.h"
+#include "kvhost/StateFile.h"
 
 namespace {
 

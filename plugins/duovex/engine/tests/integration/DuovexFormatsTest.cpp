@@ -8,6 +8,7 @@
 
 #include "kvhost/HostError.h"
 #include "kvhost/PluginLoader.h"
+#include "kvhost/KitChunk.h"
 #include "kvhost/StateFile.h"
 #include "kvhost/TestSignal.h"
 
@@ -21,8 +22,6 @@ struct Format {
 };
 const Format kVst3{"VST3", KV_DUOVEX_VST3};
 const Format kClap{"CLAP", KV_DUOVEX_CLAP};
-
-constexpr int kFrameHeader = 16;  // tag, format word and 64-bit size before the chunk
 
 const std::string kFreshText =
     "kelvara-duovex-preset 1\na=\nfolder=\nb=\nbank=Bank A\nbank=Bank B\nbank=Bank C\nbank=Bank D\n"
@@ -38,26 +37,6 @@ std::vector<uint8_t> Chunk(const std::string& text)
   return c;
 }
 
-std::vector<uint8_t> ChunkOf(const std::vector<uint8_t>& saved)
-{
-  const std::vector<uint8_t> blob = DecodeStateFile(saved).parts.at(0);
-  if (blob.size() < size_t(kFrameHeader)) return {};
-  return {blob.begin() + kFrameHeader, blob.end()};
-}
-
-std::vector<uint8_t> WithChunk(const std::vector<uint8_t>& saved, const std::vector<uint8_t>& chunk)
-{
-  StateFile file = DecodeStateFile(saved);
-  for (std::vector<uint8_t>& blob : file.parts) {
-    if (blob.size() < size_t(kFrameHeader)) continue;
-    blob.resize(kFrameHeader);
-    const uint64_t size = chunk.size();
-    std::memcpy(blob.data() + 8, &size, 8);
-    blob.insert(blob.end(), chunk.begin(), chunk.end());
-  }
-  return EncodeStateFile(file);
-}
-
 class DuovexFormats : public ::testing::TestWithParam<Format> {};
 
 TEST_P(DuovexFormats, IdentityAndFreshChunk)
@@ -71,16 +50,16 @@ TEST_P(DuovexFormats, IdentityAndFreshChunk)
   EXPECT_TRUE(plugin->Params().empty());
   plugin->Activate({48000.0, 512, false});
   EXPECT_EQ(plugin->Latency(), 0);
-  EXPECT_EQ(ChunkOf(plugin->SaveState()), Chunk(kFreshText));
+  EXPECT_EQ(KitChunkOf(plugin->SaveState()), Chunk(kFreshText));
 }
 
 TEST_P(DuovexFormats, RestoredStateIsSavedBackAfterTheIdleTimer)
 {
   auto plugin = LoadPlugin(GetParam().path);
   const std::string text = "kelvara-duovex-preset 1\ntrim=-6 0\nmatching=0\n";
-  plugin->LoadState(WithChunk(plugin->SaveState(), Chunk(text)));
+  plugin->LoadState(WithKitChunk(plugin->SaveState(), Chunk(text)));
   plugin->FireAllTimers();
-  const std::vector<uint8_t> chunk = ChunkOf(plugin->SaveState());
+  const std::vector<uint8_t> chunk = KitChunkOf(plugin->SaveState());
   const std::string saved(chunk.begin() + 8, chunk.end());
   EXPECT_NE(saved.find("\ntrim=-6 0\nmatching=0\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\nbank=Bank A\n"), std::string::npos) << saved;  // no activebank line: default banks
@@ -95,9 +74,9 @@ TEST_P(DuovexFormats, DamagedStatesAreRefused)
   std::vector<uint8_t> version3 = Chunk("");
   version3[0] = 3;
   for (const std::vector<uint8_t>& bad : {longText, version3, std::vector<uint8_t>{1, 2}}) {
-    EXPECT_THROW(plugin->LoadState(WithChunk(fresh, bad)), HostError);
+    EXPECT_THROW(plugin->LoadState(WithKitChunk(fresh, bad)), HostError);
     plugin->FireAllTimers();
-    EXPECT_EQ(ChunkOf(plugin->SaveState()), Chunk(kFreshText));
+    EXPECT_EQ(KitChunkOf(plugin->SaveState()), Chunk(kFreshText));
   }
 }
 

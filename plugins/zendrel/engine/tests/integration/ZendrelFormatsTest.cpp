@@ -11,6 +11,7 @@
 #include "kit/hosting/Session.h"
 #include "kvhost/HostError.h"
 #include "kvhost/PluginLoader.h"
+#include "kvhost/KitChunk.h"
 #include "kvhost/StateFile.h"
 #include "kvhost/TestSignal.h"
 
@@ -25,8 +26,6 @@ struct Format {
 const Format kVst3{"VST3", KV_ZENDREL_VST3};
 const Format kClap{"CLAP", KV_ZENDREL_CLAP};
 void PrintTo(const Format& format, std::ostream* os) { *os << format.name; }
-
-constexpr int kFrameHeader = 16;  // tag, format word and 64-bit size before the chunk
 
 std::vector<uint8_t> Chunk(const std::vector<double>& params, const std::string& text, const std::string& ui)
 {
@@ -46,32 +45,6 @@ std::vector<uint8_t> Chunk(const std::vector<double>& params, const std::string&
 
 const std::vector<uint8_t> kDefaultChunk =
     Chunk({1, 1, 0, 0}, "zd 1\nlearned 0 0 0 0 0\ninfo 0 -1 0 0 0 0 0 0 0 0 0\nrate 0\n", "ui 1.300 0");
-
-// The plug-in's chunk inside the first blob of a saved state.
-std::vector<uint8_t> ChunkOf(const std::vector<uint8_t>& saved)
-{
-  const std::vector<uint8_t> blob = DecodeStateFile(saved).parts.at(0);
-  if (blob.size() < size_t(kFrameHeader)) return {};
-  uint64_t size = 0;
-  std::memcpy(&size, blob.data() + 8, 8);
-  if (size != blob.size() - kFrameHeader) return {};
-  return {blob.begin() + kFrameHeader, blob.end()};
-}
-
-// A saved state of this plug-in with its chunk replaced (in the VST3 controller's copy too: the one object that
-// plays both roles reads whichever arrives last).
-std::vector<uint8_t> WithChunk(const std::vector<uint8_t>& saved, const std::vector<uint8_t>& chunk)
-{
-  StateFile file = DecodeStateFile(saved);
-  for (std::vector<uint8_t>& blob : file.parts) {
-    if (blob.size() < size_t(kFrameHeader)) continue;
-    blob.resize(kFrameHeader);
-    const uint64_t size = chunk.size();
-    std::memcpy(blob.data() + 8, &size, 8);
-    blob.insert(blob.end(), chunk.begin(), chunk.end());
-  }
-  return EncodeStateFile(file);
-}
 
 std::string EditorLine(const std::vector<uint8_t>& chunk)
 {
@@ -107,7 +80,7 @@ TEST_P(ZendrelFormats, IdentityParametersAndDefaultChunk)
   EXPECT_DOUBLE_EQ(params[3].maxValue, 5.0);
   plugin->Activate({48000.0, 512, false});
   EXPECT_EQ(plugin->Latency(), 0);
-  EXPECT_EQ(ChunkOf(plugin->SaveState()), kDefaultChunk);
+  EXPECT_EQ(KitChunkOf(plugin->SaveState()), kDefaultChunk);
 }
 
 // Both formats as two tracks of one session, each restored to a learned 24-sample delay with inverted polarity.
@@ -120,7 +93,7 @@ TEST(ZendrelSession, LearnedDelayMovesAndInvertsAnImpulseAlikeInBothFormats)
   spec.frames = 24000;
   for (const Format& f : {kVst3, kClap})
     spec.tracks.push_back({.name = std::string("Kick ") + f.name, .plugin = f.path, .input = impulse,
-                           .state = WithChunk(LoadPlugin(f.path)->SaveState(), kLearned24Inverted)});
+                           .state = WithKitChunk(LoadPlugin(f.path)->SaveState(), kLearned24Inverted)});
   const SessionResult result = RunSession(spec);
   ASSERT_TRUE(result.ok()) << result.Errors();
   for (const TrackResult& t : result.tracks)
@@ -137,21 +110,21 @@ TEST(ZendrelSession, OneHubPerFile)
   SessionSpec spec;
   spec.frames = 4800;
   spec.tracks = {{.name = "A", .plugin = KV_ZENDREL_VST3,
-                  .state = WithChunk(LoadPlugin(KV_ZENDREL_VST3)->SaveState(), unitInSamples)},
+                  .state = WithKitChunk(LoadPlugin(KV_ZENDREL_VST3)->SaveState(), unitInSamples)},
                  {.name = "B", .plugin = KV_ZENDREL_VST3},
                  {.name = "C", .plugin = KV_ZENDREL_CLAP,
-                  .state = WithChunk(LoadPlugin(KV_ZENDREL_CLAP)->SaveState(), kDefaultChunk)}};
+                  .state = WithKitChunk(LoadPlugin(KV_ZENDREL_CLAP)->SaveState(), kDefaultChunk)}};
   const SessionResult result = RunSession(spec);
   ASSERT_TRUE(result.ok()) << result.Errors();
-  EXPECT_EQ(EditorLine(ChunkOf(result.tracks[1].state)), "ui 1.300 1");
-  EXPECT_EQ(EditorLine(ChunkOf(result.tracks[2].state)), "ui 1.300 0");
+  EXPECT_EQ(EditorLine(KitChunkOf(result.tracks[1].state)), "ui 1.300 1");
+  EXPECT_EQ(EditorLine(KitChunkOf(result.tracks[2].state)), "ui 1.300 0");
 }
 
 // 65 instances of one file: the last finds no hub slot and passes its audio untouched under a learned state.
 TEST_P(ZendrelFormats, SixtyFifthInstancePassesAudioUnchanged)
 {
   const AudioBuffer noise = MakeSignal(ParseSignalSpec("noise:-12"), 2, 24000, 48000.0);
-  const std::vector<uint8_t> learned = WithChunk(LoadPlugin(GetParam().path)->SaveState(), kLearned24Inverted);
+  const std::vector<uint8_t> learned = WithKitChunk(LoadPlugin(GetParam().path)->SaveState(), kLearned24Inverted);
   SessionSpec spec;
   spec.frames = 24000;
   for (int i = 0; i < 65; ++i)
