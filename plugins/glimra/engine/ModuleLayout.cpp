@@ -37,7 +37,8 @@ float SumModeWeight(const LayoutNode& split, float share)
 // Decimal number of digits and '.', read the same whatever the process locale.
 bool ParseNumber(std::string_view s, double& out)
 {
-  if (s.empty()) return false;
+  // No sign: "-0" would read as a weight of -0, which the layout text then writes back as a number it refuses.
+  if (s.empty() || s.front() == '-') return false;
   const auto r = std::from_chars(s.data(), s.data() + s.size(), out, std::chars_format::fixed);
   return r.ec == std::errc() && r.ptr == s.data() + s.size() && out >= 0.0 && out <= 1000000.0;
 }
