@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,12 +23,20 @@ inline std::vector<uint8_t> Bytes(std::initializer_list<std::string> parts)
   return out;
 }
 
-// A folder below the system's temporary folder, removed with its contents at the end of the test.
+// A folder of its own below the system's temporary folder, removed with its contents at the end of the test.
+// mkdtemp, because tests run as parallel processes and a name merely free at the moment can be taken twice.
 struct TempFolder {
-  juce::File dir = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                       .getNonexistentChildFile("quillmark-test", "", false);
-  TempFolder() { dir.createDirectory(); }
+  juce::File dir = MakeUnique();
   ~TempFolder() { dir.deleteRecursively(); }
+
+  static juce::File MakeUnique()
+  {
+    std::string pattern =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("quillmark-test-XXXXXX")
+            .getFullPathName().toStdString();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+    return juce::File(pattern);
+  }
 };
 
 }  // namespace kelvara::test
