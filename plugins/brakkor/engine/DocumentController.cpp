@@ -53,6 +53,7 @@ BrakkorDocumentController::BrakkorDocumentController(const kvara::HostInstance& 
 
 BrakkorDocumentController::~BrakkorDocumentController()
 {
+  StopPhaseMeasurement();
   for (auto& g : groups) StopGroupAnalysis(g.get());
   for (BrakkorAudioSource* t : Tracks()) t->group.store(nullptr);
   groups.clear();
@@ -298,8 +299,7 @@ void BrakkorDocumentController::DropEmptyGroups()
   });
 }
 
-namespace {
-int64_t TrackStart(const BrakkorAudioSource* track)
+int64_t TrackTimelineStart(const BrakkorAudioSource* track)
 {
   for (kvara::AudioModification* m : track->GetAudioModifications()) {
     if (m->GetPlaybackRegions().empty()) continue;
@@ -310,16 +310,15 @@ int64_t TrackStart(const BrakkorAudioSource* track)
   }
   return 0;
 }
-}  // namespace
 
 bool BrakkorDocumentController::UpdateGroupOffsets()
 {
   bool any = false;
   for (auto& g : groups) {
     if (g->members.empty()) continue;
-    const int64_t first = TrackStart(g->members.front());
+    const int64_t first = TrackTimelineStart(g->members.front());
     for (BrakkorAudioSource* m : g->members) {
-      const int64_t offset = g->id == 0 ? 0 : TrackStart(m) - first;
+      const int64_t offset = g->id == 0 ? 0 : TrackTimelineStart(m) - first;
       if (offset == m->timelineOffset) continue;
       InsideRenderGate([&] { m->timelineOffset = offset; });
       any = true;
@@ -421,12 +420,16 @@ void BrakkorDocumentController::didEndEditing()
   DropEmptyGroups();
   UpdateGroupOffsets();
   ScheduleAnalyses();
+  // Test switch: every edit cycle measures the phase of a document that has none yet.
+  if (std::getenv("BRAKKOR_TEST_PHASE") && phaseState == 0 && !phaseWorker.joinable()) StartPhaseMeasurement();
   NotifyChanged();
 }
 
 void BrakkorDocumentController::willNotifyModelUpdates()
 {
-  if (!IsHostEditingDocument()) CollectFinishedAnalyses();
+  if (IsHostEditingDocument()) return;
+  CollectPhaseResults();
+  CollectFinishedAnalyses();
 }
 
 kvara::AudioSource* BrakkorDocumentController::doCreateAudioSource(kvara::HostRef hostRef,
@@ -465,6 +468,7 @@ void BrakkorDocumentController::didEnableAudioSourceSamplesAccess(kvara::AudioSo
 void BrakkorDocumentController::willDestroyAudioSource(kvara::AudioSource* source)
 {
   BrakkorAudioSource* t = AsTrack(source);
+  if (IsPhaseTrack(t)) StopPhaseMeasurement();
   ClearSoloIf(t);
   if (DrumGroup* g = t->group.load()) {
     StopGroupAnalysis(g);

@@ -146,6 +146,8 @@ std::vector<float> BuildPeakOverview(const std::vector<float>& planar, int32_t c
 // The track's samples corrected by the settings; empty when nothing is loaded or nothing applies.
 class BrakkorAudioSource;
 std::vector<float> MakeCorrectedSamples(const BrakkorAudioSource& track, const TrackPhaseSettings& settings);
+// The playback sample at which the track's sample 0 lies (its first region's placement); 0 without regions.
+int64_t TrackTimelineStart(const BrakkorAudioSource* track);
 
 class BrakkorDocumentController final : public kvara::DocumentController {
 public:
@@ -161,8 +163,17 @@ public:
   std::atomic<const void*> soloTarget{nullptr};  // a DrumGroup or a BrakkorAudioSource
   std::atomic<bool> bypassAll{false};
   std::vector<BrakkorEditorView*> editorViews;
-  std::atomic<int32_t> phaseState{0};
+  std::atomic<int32_t> phaseState{0};  // 0 no phase data, 1 measuring, 2 measured
   bool phaseCorrectionEnabled = true;
+  // The phase worker and what it hands over: one result and one corrected buffer per measured track, written
+  // before phaseDone.
+  std::thread phaseWorker;
+  std::atomic<float> phaseProgress{0.0f};
+  std::atomic<bool> phaseDone{false};
+  std::atomic<bool> phaseCancel{false};
+  std::vector<BrakkorAudioSource*> phaseTracks;
+  std::vector<TrackPhaseSettings> phaseResults;
+  std::vector<std::vector<float>> phaseCorrected;
 
   // ---- Edit operations (main thread) ---------------------------------------------------------------------------
   void SetGroupLevelSettings(DrumGroup* group, const GroupLevelSettings& settings);
@@ -180,6 +191,8 @@ public:
   // The user's per-track phase switches; spectral stays off for a track without bands.
   void SetTrackPhaseOptions(BrakkorAudioSource* track, bool enabled, bool spectral);
   void SetPhaseCorrectionEnabled(bool on);
+  // Measures every loaded track of the first track's rate on the phase worker (a running one is cancelled first).
+  void StartPhaseMeasurement();
 
   // ---- Model operations ----------------------------------------------------------------------------------------
   void NotifyChanged();
@@ -195,6 +208,12 @@ public:
   void CollectFinishedAnalyses();
   // Lets every running analysis finish, then collects the results (tests and benchmarks drive time this way).
   void WaitForAnalyses();
+  void StopPhaseMeasurement();
+  // Takes over a finished measurement; nothing while the worker runs.
+  void CollectPhaseResults();
+  // Lets a running measurement finish, then takes it over (tests and benchmarks).
+  void WaitForPhaseMeasurement();
+  bool IsPhaseTrack(const BrakkorAudioSource* track) const;
   void ClassifyTracks();
   void LoadTrackSamples(BrakkorAudioSource* track);
   void RepublishTracks(const std::vector<BrakkorAudioSource*>& tracks);
@@ -226,6 +245,7 @@ private:
   bool ReadSamples(BrakkorAudioSource* track, std::vector<float>& samples);
   void ClearSoloIf(const void* target);
   void TakeOverAnalysis(DrumGroup* group);
+  void TakeOverPhaseResults();
 };
 
 template <typename F>

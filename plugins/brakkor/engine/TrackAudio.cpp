@@ -141,6 +141,7 @@ void BrakkorDocumentController::LoadTrackSamples(BrakkorAudioSource* track)
 {
   DrumGroup* group = track->group.load();
   StopGroupAnalysis(group);
+  if (IsPhaseTrack(track)) StopPhaseMeasurement();
   std::vector<float> samples;
   if (!ReadSamples(track, samples)) {
     if (group) group->state = 3;  // the old samples stay

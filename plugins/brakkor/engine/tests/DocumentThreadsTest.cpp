@@ -63,5 +63,40 @@ TEST(DocumentThreads, RenderingWhileTheDocumentChanges)
   EXPECT_EQ(top->group.load()->state, 2);
 }
 
+// The phase worker reads the raw samples while the main thread restarts it, takes it over at model updates and a
+// renderer plays the corrected copies it swaps in.
+TEST(DocumentThreads, PhaseWorkerWhileRendering)
+{
+  const std::vector<float> snare = test::NoiseHits(96000, 8000, 5);
+  std::vector<HostTrack> tracks = {{"Snare Top", "", "a", 48000.0, {snare}},
+                                   {"Snare Bottom", "", "b", 48000.0, {test::Delayed(snare, 7, -0.5f)}}};
+  DocumentHost host{BrakkorFactory()};
+  host.AddTracks(tracks);
+  auto& doc = static_cast<BrakkorDocumentController&>(host.Controller());
+  auto* renderer = static_cast<BrakkorPlaybackRenderer*>(doc.CreatePlaybackRenderer());
+  for (size_t i = 0; i < 2; ++i) doc.AddPlaybackRegionToRenderer(renderer, host.Track(i).region);
+  renderer->Prepare(48000.0, 512);
+
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    std::vector<float> out(512);
+    float* outs[] = {out.data()};
+    for (int64_t pos = 0; !stop.load(); pos = (pos + 512) % 94000) renderer->Render(outs, 1, pos, 512, true);
+  });
+  for (int round = 0; round < 3; ++round) {
+    doc.StartPhaseMeasurement();
+    doc.NotifyModelUpdates();
+  }
+  doc.WaitForPhaseMeasurement();
+  doc.SetPhaseCorrectionEnabled(false);
+  doc.SetPhaseCorrectionEnabled(true);
+  doc.WaitForAnalyses();
+  stop = true;
+  audio.join();
+  auto* bottom = static_cast<BrakkorAudioSource*>(host.Track(1).source);
+  EXPECT_EQ(doc.phaseState, 2);
+  EXPECT_TRUE(bottom->useCorrected);
+}
+
 }  // namespace
 }  // namespace brakkor

@@ -32,4 +32,28 @@ inline std::vector<float> Bursts(int64_t length, const std::vector<Burst>& burst
   return out;
 }
 
+// Decaying white-noise hits every `spacing` samples, the same noise for the same seed: unlike a sine burst its
+// correlation has one clear peak, which the phase measurement needs.
+inline std::vector<float> NoiseHits(int64_t length, int64_t spacing, uint32_t seed, float amplitude = 0.8f,
+                                    double fs = 48000.0)
+{
+  std::vector<float> out(size_t(length), 0.0f);
+  uint32_t state = seed * 2654435761u + 1u;
+  for (int64_t start = spacing / 2; start < length; start += spacing)
+    for (int64_t i = 0; i < int64_t(0.08 * fs) && start + i < length; ++i) {
+      state = state * 1664525u + 1013904223u;
+      const double white = double(state >> 8) / double(1u << 24) * 2.0 - 1.0;
+      out[size_t(start + i)] = float(amplitude * white * std::exp(-double(i) / (0.02 * fs)));
+    }
+  return out;
+}
+
+// x read `delay` samples later (zeros before its start) and scaled: a microphone further away.
+inline std::vector<float> Delayed(const std::vector<float>& x, int64_t delay, float gain = 1.0f)
+{
+  std::vector<float> out(x.size(), 0.0f);
+  for (int64_t i = delay; i < int64_t(x.size()); ++i) out[size_t(i)] = gain * x[size_t(i - delay)];
+  return out;
+}
+
 }  // namespace brakkor::test
