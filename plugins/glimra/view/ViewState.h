@@ -1,0 +1,87 @@
+#pragma once
+// The per-frame model of the analyser's editor: copies of the plug-in's parameters and layout, the newest
+// analysis figures, the open pages and menus and the hover state. Every drawing function reads it; only the
+// frame loop and the pointer handlers write it.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "GlimraParams.h"
+#include "ModuleLayout.h"
+
+// The program's audio input as the view shows it; the plug-ins have no host and leave it empty.
+struct AudioStatus {
+  bool hasHost = false;
+  bool running = false;
+  std::vector<std::string> inputDevices;
+  std::string inputDevice;
+  int channelCount = 0;
+  int firstInput = 1;
+  double deviceRate = 0;
+  double arrivalRate = 0;  // above 0: samples arrive at another rate than the device's
+  std::string error;
+  std::vector<std::string> drivers;
+  bool isAsio = false;
+  std::string silentSource;
+};
+
+// The looks of the modules: one per kind (-1 follows the editor's), 1 is the vintage look.
+struct ModuleLooks {
+  int skin = 0;
+  int moduleSkin[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  bool IsVintage(int kind) const
+  {
+    const int look = kind >= 0 && kind < 16 && moduleSkin[kind] >= 0 ? moduleSkin[kind] : skin;
+    return look == 1;
+  }
+};
+
+struct ViewState {
+  float width = 1100, height = 640;
+  bool settingsOpen = false;
+  int settingsModule = -1;
+  double params[kGlimraNumParams] = {};
+  double sampleRate = 48000;
+  uint64_t droppedSamples = 0;
+  bool analysisValid = true;
+  bool pointerInPlot = false;
+  float pointerX = 0, pointerY = 0;
+  int hoverItem = 0, hoverIndex = -1, hoverPart = 0;
+  std::string versionText = "v1.11";
+  std::string version = "1.11";
+  std::string buildDate = "Nov 26 2026";
+  std::string formatName = "VST3";
+  std::string platformName = "Linux";
+  bool aboutOpen = false;
+  int settingsTab = 0;
+  int colourGroup = 0;
+  ModuleLooks looks;
+  int colourIndex = 0;
+  float editorHue = 0, editorSaturation = 0, editorValue = 0;
+  double nowSeconds = 0;
+  double vuLevel[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  double vuPeak[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  float vuNeedle[2] = {0, 0};
+  ModuleLayout layout;
+  int hoveredModule = -1;
+  bool pointerInModuleHeader = false;
+  int movingModule = -1;
+  float moveX = 0, moveY = 0;
+  bool addMenuOpen = false;
+  bool presetsMenuOpen = false;
+  size_t userPresetCount = 0;
+  std::string currentPresetName;
+  bool coloursTab = false;
+  bool standaloneAudio = false;  // the program: the audio input button, banner and page exist
+  AudioStatus audio;
+  bool noSignal = false;
+
+  double Param(int index) const { return index >= 0 && index < kGlimraNumParams ? params[index] : 0.0; }
+  int ParamInt(int index) const
+  {
+    const double v = Param(index);
+    return std::isfinite(v) ? int(std::lround(v)) : 0;
+  }
+};
