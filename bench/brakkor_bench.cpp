@@ -1,6 +1,7 @@
 // Brakkor's engines against real time, all at 48 kHz. Counter "x_realtime": seconds of audio handled per second of
 // CPU time. Live engine: stereo blocks of 512 frames with a drum hit every 100 ms. Renderer: eight stereo regions of
-// one document, blocks of 512 frames. Group analysis: one worker over a group of eight mono channels.
+// one document, blocks of 512 frames. Group analysis: one worker over a group of eight mono channels. Phase
+// measurement: the phase worker's solve and corrected copies over eight mono tracks.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 
 #include "DocumentModel.h"
 #include "LiveEngine.h"
+#include "PhaseSolver.h"
 #include "PlaybackRenderer.h"
 #include "kit/ara/testing/DocumentHost.h"
 
@@ -98,6 +100,41 @@ void GroupAnalysis(benchmark::State& state)
                                                     benchmark::Counter::kIsRate);
 }
 BENCHMARK(GroupAnalysis)->Unit(benchmark::kMillisecond);
+
+// Eight mono mics of one kit, 30 s: the pairs within a drum group and the others, each later mic a few samples late
+// and every other one inverted, so that most tracks get a corrected copy.
+void PhaseMeasurement(benchmark::State& state)
+{
+  const int64_t frames = int64_t(kRate) * 30;
+  std::vector<float> hits(static_cast<size_t>(frames), 0.0f);
+  uint32_t seed = 1;
+  for (int64_t p = 2400; p < frames; p += 7000)
+    for (int64_t k = 0; k < 3840 && p + k < frames; ++k) {
+      seed = seed * 1664525u + 1013904223u;
+      hits[size_t(p + k)] = float((double(seed >> 8) / double(1u << 24) - 0.5) * std::exp(-double(k) / 960.0));
+    }
+  const int32_t groups[] = {1, 1, 2, 2, 3, 4, 8, 8};
+  std::vector<std::vector<float>> tracks;
+  std::vector<brakkor::PhaseJob> jobs;
+  for (int t = 0; t < 8; ++t) {
+    std::vector<float>& x = tracks.emplace_back(size_t(frames), 0.0f);
+    for (int64_t i = 3 * t; i < frames; ++i) x[size_t(i)] = (t % 2 ? -0.8f : 0.8f) * hits[size_t(i - 3 * t)];
+  }
+  for (int t = 0; t < 8; ++t) jobs.push_back({{tracks[size_t(t)].data()}, frames, 0, false, groups[t]});
+  std::vector<float> corrected(static_cast<size_t>(frames));
+  for (auto _ : state) {
+    std::atomic<bool> cancel{false};
+    std::atomic<float> progress{0.0f};
+    const std::vector<brakkor::TrackPhaseSettings> results = brakkor::SolvePhase(jobs, kRate, cancel, progress);
+    for (size_t t = 0; t < results.size(); ++t)
+      if (results[t].CallsForCorrection())
+        brakkor::ApplyTrackCorrection(tracks[t].data(), corrected.data(), frames, results[t], kRate);
+    benchmark::DoNotOptimize(corrected.data());
+  }
+  state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()) * double(frames) / kRate,
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(PhaseMeasurement)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
