@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "AnalysisWorker.h"
+#include "RemoteFrames.h"
 
 AnalysisState::AnalysisState(bool startWorker)
 {
@@ -27,6 +28,12 @@ spectrum::Snapshot AnalysisState::CopySnapshot() const
   }
   copy.droppedSamples = droppedSamples.load(std::memory_order_relaxed);
   return copy;
+}
+
+void AnalysisState::CopyLevels(spectrum::Snapshot& into) const
+{
+  std::lock_guard<std::mutex> lock(snapshotMutex);
+  CopyLevelFields(snapshot, into);
 }
 
 LoudnessHistory AnalysisState::CopyHistory() const

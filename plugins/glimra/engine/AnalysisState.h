@@ -17,8 +17,18 @@ struct CaptureFrame {
   uint8_t channelCount = 2;
 };
 
+// The loudness history thinned for a graph: one point per group of ticks, the oldest first.
+struct DecimatedHistory {
+  std::vector<float> maxMomentary, meanShortTerm;
+  std::vector<float> age;  // seconds before the newest value
+  double span = 0.0;       // seconds covered
+};
+
 struct LoudnessHistory {
   static constexpr size_t kCapacity = 72000;  // two hours at ten values per second
+  // The newest seconds (all when 0 or less) in at most points groups, aligned to absolute ticks so that the
+  // points do not shimmer as the history grows.
+  DecimatedHistory Decimate(double seconds, size_t points) const;
   std::vector<float> momentary, shortTerm;
   uint64_t ringPos = 0;
   uint64_t tickCount = 0;
@@ -66,6 +76,10 @@ public:
 
   spectrum::Snapshot CopySnapshot() const;
   LoudnessHistory CopyHistory() const;
+  // Only the level fields of the published snapshot, for frames that show nothing else.
+  void CopyLevels(spectrum::Snapshot& into) const;
+  // Decimates the history under its mutex; the maxima come from the same moment.
+  DecimatedHistory DecimateHistory(double seconds, size_t points, float& maxMomentary, float& maxShortTerm) const;
   uint64_t PublishCount() const { return publishCount.load(std::memory_order_acquire); }
   uint64_t DroppedSamples() const { return droppedSamples.load(std::memory_order_relaxed); }
   uint32_t Generation() const { return generation.load(std::memory_order_relaxed); }

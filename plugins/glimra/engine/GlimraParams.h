@@ -20,7 +20,12 @@ struct GlimraParamSpec {
 enum GlimraParam : int {
   kSpectrumTilt = 0,
   kVuReference = 1,
+  kSpeed = 3,
   kFftSize = 4,
+  kDisplayRange = 6,
+  kLoudnessTarget = 12,
+  kCustomTarget = 13,
+  kTruePeakLimit = 15,
   kChannelFormat = 35,
   kStereoModulesShow = 36,
   kSpectrumFill = 47,

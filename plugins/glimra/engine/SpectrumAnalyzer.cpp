@@ -1,10 +1,14 @@
 #include "SpectrumAnalyzer.h"
 
+#include "RemoteAddress.h"
+#include "RemoteFrames.h"
+#include "RemotePage.h"
 #include "SettingsFiles.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -58,10 +62,63 @@ SpectrumAnalyzer::SpectrumAnalyzer(const iplug::InstanceInfo& info)
 {
   DeclareParams();
   for (int idx : {int(kFftSize), int(kChannelFormat), int(kStereoModulesShow)}) OnParamChange(idx);
+  if (LoadRemoteCfg(RemoteCfgPath()).enabled) SetRemoteDisplayEnabled(true);
   if (IsStandaloneBuild()) RestoreSession();
 }
 
-SpectrumAnalyzer::~SpectrumAnalyzer() = default;
+SpectrumAnalyzer::~SpectrumAnalyzer()
+{
+  // The server's callables reach into this object and the analysis block: it stops first.
+  if (mRemote) mRemote->Stop();
+  mRemote.reset();
+}
+
+void SpectrumAnalyzer::SetRemoteDisplayEnabled(bool enable)
+{
+  RemoteCfg cfg = LoadRemoteCfg(RemoteCfgPath());
+  if (enable && !mRemote) {
+    mRemote = std::make_unique<RemoteDisplayServer>(RemoteDisplayPage(), [this] { return BuildRemoteFrame(); });
+    auto levels = std::make_shared<spectrum::Snapshot>();
+    mRemote->levelFrameProvider = [this, levels] {
+      mAnalysis->CopyLevels(*levels);
+      const uint64_t seq = mRemoteFrameCounter.fetch_add(1) + 1;
+      return BuildLevelJson(*levels, seq);
+    };
+    mRemote->changeToken = [this] { return mAnalysis->PublishCount(); };
+    mRemote->Start(cfg.port, 16);
+  } else if (!enable && mRemote) {
+    mRemote->Stop();
+    mRemote.reset();
+  }
+  if (enable != cfg.enabled) {
+    cfg.enabled = enable;
+    WriteRemoteCfg(RemoteCfgPath(), cfg);
+  }
+}
+
+std::string SpectrumAnalyzer::BuildRemoteFrame()
+{
+  auto value = [this](int idx) { return GetParam(idx)->Value(); };
+  RemoteFrameSettings settings;
+  settings.tilt = value(kSpectrumTilt);
+  settings.range = value(kDisplayRange);
+  const LoudnessTarget& target = LoudnessTargetRow(value(kLoudnessTarget));
+  settings.targetName = target.shortName;
+  settings.target = std::string_view(target.shortName) == "CUSTOM" ? value(kCustomTarget) : target.lufs;
+  settings.tpLimit = value(kTruePeakLimit);
+  settings.vuRef = value(kVuReference);
+  const double speed = value(kSpeed);
+  settings.speed = std::isfinite(speed) ? int32_t(std::clamp(std::trunc(speed), -1e6, 1e6)) : 1;
+  const int32_t port = mRemote ? mRemote->BoundPort() : 0;
+  settings.name =
+      ShortHostName() + " \xC2\xB7 " + (IsStandaloneBuild() ? "App" : "Plug-in") + " :" + std::to_string(port);
+
+  float maxMomentary = -200.0f, maxShortTerm = -200.0f;
+  const DecimatedHistory history = mAnalysis->DecimateHistory(60.0, 120, maxMomentary, maxShortTerm);
+  const uint64_t seq = mRemoteFrameCounter.fetch_add(1) + 1;
+  const spectrum::Snapshot copy = mAnalysis->CopySnapshot();
+  return WriteFullFrameJson(copy, history, maxMomentary, maxShortTerm, settings, seq);
+}
 
 void SpectrumAnalyzer::DeclareParams()
 {

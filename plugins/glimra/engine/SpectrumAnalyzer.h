@@ -11,6 +11,7 @@
 #include "AnalysisState.h"
 #include "GlimraParams.h"
 #include "ModuleLayout.h"
+#include "RemoteDisplayServer.h"
 #include "kit/core/Plugin.h"
 
 class SpectrumAnalyzer : public iplug::Plugin {
@@ -42,6 +43,14 @@ public:
   int32_t ChannelFormat() const { return mChannelFormat.load(std::memory_order_relaxed); }
   uint64_t FrameCount() const { return mFrameCount.load(std::memory_order_relaxed); }
 
+  // Switches the remote display on (creates and starts a server on remote.cfg's port) or off, and keeps the
+  // choice in remote.cfg. UI thread or constructor only.
+  void SetRemoteDisplayEnabled(bool enable);
+  // The server while the remote display is on (its port, displays and last error), else null.
+  const RemoteDisplayServer* RemoteServer() const { return mRemote.get(); }
+  // The full frame of the remote display; the server thread calls it.
+  std::string BuildRemoteFrame();
+
   // Whether this instance is the standalone program's; set by the program before construction.
   static void SetStandaloneBuild(bool standalone);
   static bool IsStandaloneBuild();
@@ -62,5 +71,7 @@ private:
   mutable std::mutex mLayoutMutex;
   ModuleLayout mLayout;
   std::atomic<uint64_t> mFrameCount{0};
+  std::unique_ptr<RemoteDisplayServer> mRemote;
+  std::atomic<uint64_t> mRemoteFrameCounter{0};
   std::chrono::steady_clock::time_point mLastSessionSave = std::chrono::steady_clock::now();
 };

@@ -1,0 +1,261 @@
+#include "RemoteDisplayServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <vector>
+
+#include "HttpRequest.h"
+
+namespace {
+
+int64_t NowNs()
+{
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void CloseSocket(int& fd)
+{
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+struct RemoteDisplayServer::Connection {
+  int socket = -1;
+  std::string request;
+  int64_t acceptedAt = 0;
+  bool streaming = false;
+  bool closeWhenSent = false;  // an answered request: closed once its outbox is empty
+  std::string outbox;
+  size_t sent = 0;
+  int64_t lastProgress = 0;
+
+  bool Open() const { return socket >= 0; }
+  bool Pending() const { return sent < outbox.size(); }
+
+  // Sends what the socket takes without blocking; closes on a failed send or once a closing answer is out.
+  void Flush(int64_t now)
+  {
+    while (Open() && Pending()) {
+      const size_t chunk = std::min<size_t>(outbox.size() - sent, 65536);
+      const ssize_t n = ::send(socket, outbox.data() + sent, chunk, MSG_NOSIGNAL);
+      if (n > 0) {
+        sent += size_t(n);
+        lastProgress = now;
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return;
+      } else {
+        CloseSocket(socket);
+        return;
+      }
+    }
+    if (!Open()) return;
+    outbox.clear();
+    sent = 0;
+    if (closeWhenSent) CloseSocket(socket);
+  }
+
+  // Queues bytes; the stall clock starts when the outbox turns non-empty.
+  void Queue(const std::string& bytes, int64_t now)
+  {
+    if (!Pending()) {
+      outbox.clear();
+      sent = 0;
+      lastProgress = now;
+    }
+    outbox += bytes;
+    Flush(now);
+  }
+};
+
+RemoteDisplayServer::RemoteDisplayServer(std::string pageText, TextProvider fullFrame)
+    : page(std::move(pageText)), fullFrameProvider(std::move(fullFrame))
+{
+}
+
+RemoteDisplayServer::~RemoteDisplayServer() { Stop(); }
+
+void RemoteDisplayServer::SetError(std::string text)
+{
+  std::lock_guard<std::mutex> lock(errorMutex);
+  lastError = std::move(text);
+}
+
+std::string RemoteDisplayServer::LastError() const
+{
+  std::lock_guard<std::mutex> lock(errorMutex);
+  return lastError;
+}
+
+bool RemoteDisplayServer::Start(int32_t firstPort, int32_t portCount)
+{
+  Stop();
+  for (int64_t port = firstPort; port < int64_t(firstPort) + portCount; ++port) {
+    if (port < 1 || port > 65535) continue;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd < 0) {
+      SetError("Could not create a socket");
+      return false;
+    }
+    // Lets a restart reuse a port whose old connections linger in TIME_WAIT; without SO_REUSEPORT a port that
+    // another socket listens on is still refused.
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(uint16_t(port));
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
+      CloseSocket(fd);
+      continue;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
+    listeningSocket = fd;
+    boundPort.store(int32_t(port));
+    stopFlag.store(false);
+    SetError("");
+    serverThread = std::thread([this] { ServeLoop(); });
+    return true;
+  }
+  SetError("No free port from " + std::to_string(firstPort) + " to " +
+           std::to_string(int64_t(firstPort) + portCount - 1));
+  return false;
+}
+
+void RemoteDisplayServer::Stop()
+{
+  stopFlag.store(true);
+  if (serverThread.joinable()) serverThread.join();
+  CloseSocket(listeningSocket);
+  boundPort.store(0);
+  displayCount.store(0);
+}
+
+void RemoteDisplayServer::ServeLoop()
+{
+  std::vector<Connection> connections;
+  std::vector<pollfd> fds;
+  const bool levelPossible = bool(levelFrameProvider) && bool(changeToken);
+  int64_t nextFullFrame = NowNs();
+  uint64_t lastToken = 0;
+  char buffer[2048];
+
+  auto streamCount = [&] {
+    return int(std::count_if(connections.begin(), connections.end(),
+                             [](const Connection& c) { return c.Open() && c.streaming; }));
+  };
+  auto broadcast = [&](const std::string& json, int64_t now) {
+    const std::string event = "data: " + json + "\n\n";
+    for (Connection& c : connections) {
+      if (!c.Open() || !c.streaming) continue;
+      // A display that is this far behind misses frames rather than growing its outbox.
+      if (c.outbox.size() - c.sent + event.size() > limits.maxOutboxBytes) continue;
+      c.Queue(event, now);
+    }
+  };
+
+  while (!stopFlag.load()) {
+    fds.clear();
+    fds.push_back({listeningSocket, POLLIN, 0});
+    for (const Connection& c : connections)
+      fds.push_back({c.socket, short(POLLIN | (c.Pending() ? POLLOUT : 0)), 0});
+    const int64_t msLeft = (nextFullFrame - NowNs()) / 1'000'000;
+    const int64_t cap = levelPossible && displayCount.load() > 0 ? 1 : 100;
+    const int timeout = int(std::clamp<int64_t>(msLeft, 1, cap));
+    const int ready = ::poll(fds.data(), nfds_t(fds.size()), timeout);
+    int64_t now = NowNs();
+
+    if (ready > 0) {
+      for (size_t i = 0; i < connections.size(); ++i) {
+        Connection& c = connections[i];
+        const short ev = fds[i + 1].revents;
+        if (c.Open() && (ev & (POLLIN | POLLERR | POLLHUP))) {
+          const ssize_t n = ::recv(c.socket, buffer, sizeof buffer, 0);
+          if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            CloseSocket(c.socket);
+          } else if (n > 0 && !c.streaming && !c.closeWhenSent) {
+            c.request.append(buffer, size_t(n));
+            if (IsRequestComplete(c.request)) {
+              const HttpAnswer answer = AnswerRequest(
+                  RequestPath(c.request), streamCount(), [&]() -> const std::string& { return page; },
+                  [&] { return fullFrameProvider(); });
+              c.request.clear();
+              c.request.shrink_to_fit();
+              if (answer.stream) {
+                const int one = 1;
+                ::setsockopt(c.socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                c.streaming = true;
+              } else {
+                c.closeWhenSent = true;
+              }
+              c.Queue(answer.bytes, now);
+            }
+          }
+        }
+        if (c.Open() && (ev & POLLOUT)) c.Flush(now);
+      }
+      if (fds[0].revents & POLLIN) {
+        for (size_t accepted = 0; accepted < limits.maxAcceptsPerPass; ++accepted) {
+          int fd = ::accept4(listeningSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+          if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            break;
+          }
+          if (connections.size() >= limits.maxConnections) {
+            CloseSocket(fd);
+            continue;
+          }
+          Connection c;
+          c.socket = fd;
+          c.acceptedAt = now;
+          c.lastProgress = now;
+          connections.push_back(std::move(c));
+        }
+      }
+    }
+
+    now = NowNs();
+    for (Connection& c : connections) {
+      if (!c.Open()) continue;
+      if (!c.streaming && now - c.acceptedAt > limits.requestTimeoutNs)
+        CloseSocket(c.socket);
+      else if (c.Pending() && now - c.lastProgress > limits.stallTimeoutNs)
+        CloseSocket(c.socket);
+    }
+    const bool anyDisplay = streamCount() > 0;
+
+    if (now >= nextFullFrame) {
+      nextFullFrame += limits.fullFrameIntervalNs;
+      if (nextFullFrame + 4 * limits.fullFrameIntervalNs < now) nextFullFrame = now + limits.fullFrameIntervalNs;
+      if (anyDisplay) {
+        if (levelPossible) lastToken = changeToken();
+        broadcast(fullFrameProvider(), now);
+      }
+    } else if (levelPossible && anyDisplay) {
+      const uint64_t token = changeToken();
+      if (token != lastToken) {
+        lastToken = token;
+        broadcast(levelFrameProvider(), now);
+      }
+    }
+
+    connections.erase(std::remove_if(connections.begin(), connections.end(),
+                                     [](const Connection& c) { return !c.Open(); }),
+                      connections.end());
+    displayCount.store(streamCount());
+  }
+  for (Connection& c : connections) CloseSocket(c.socket);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The remote display: a single-threaded HTTP server that sends the page, answers "/frame" and pushes frames as
+// server-sent events to up to eight displays. Read-only; it knows the analysis only through its callables.
+// No peer can hold its thread: sockets are non-blocking, answers wait in a per-connection outbox, and a connection
+// whose outbox makes no progress for a second is dropped.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct RemoteServerLimits {
+  int64_t requestTimeoutNs = 5'000'000'000;  // from accept to a complete request
+  int64_t stallTimeoutNs = 1'000'000'000;    // pending output that nobody reads
+  int64_t fullFrameIntervalNs = 20'000'000;
+  size_t maxConnections = 16;
+  size_t maxAcceptsPerPass = 32;
+  size_t maxOutboxBytes = 256 * 1024;  // a display further behind skips frames
+};
+
+class RemoteDisplayServer {
+public:
+  using TextProvider = std::function<std::string()>;
+  using TokenProvider = std::function<uint64_t()>;
+
+  RemoteDisplayServer(std::string page, TextProvider fullFrameProvider);
+  ~RemoteDisplayServer();
+  RemoteDisplayServer(const RemoteDisplayServer&) = delete;
+  RemoteDisplayServer& operator=(const RemoteDisplayServer&) = delete;
+
+  // Assigned before Start; both present make level frames possible.
+  TextProvider levelFrameProvider;
+  TokenProvider changeToken;
+  RemoteServerLimits limits;
+
+  // Listens on the first free port of firstPort..firstPort+portCount-1 on every IPv4 interface.
+  bool Start(int32_t firstPort, int32_t portCount);
+  // Not from the server thread. Returns after the current pass, within about a poll timeout.
+  void Stop();
+
+  int32_t BoundPort() const { return boundPort.load(); }
+  int32_t DisplayCount() const { return displayCount.load(); }
+  std::string LastError() const;
+
+private:
+  struct Connection;
+  void ServeLoop();
+  void SetError(std::string text);
+
+  std::string page;
+  TextProvider fullFrameProvider;
+  int listeningSocket = -1;
+  std::thread serverThread;
+  std::atomic<bool> stopFlag{true};
+  std::atomic<int32_t> boundPort{0};
+  std::atomic<int32_t> displayCount{0};
+  mutable std::mutex errorMutex;
+  std::string lastError;
+};

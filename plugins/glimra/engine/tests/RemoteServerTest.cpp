@@ -1,0 +1,460 @@
+// The remote display server over real sockets: byte-exact answers, the event stream and its limits, ports, and
+// peers that send garbage, stall or stop reading. Also the switch of the plug-in and remote.cfg.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HttpRequest.h"
+#include "RemoteDisplayServer.h"
+#include "SettingsFiles.h"
+#include "SpectrumAnalyzer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string kPage = "<!doctype html><title>page</title>";
+const std::string k404 =
+    "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain; charset=utf-8\r\nCache-Control: no-store\r\n"
+    "X-Content-Type-Options: nosniff\r\nContent-Length: 9\r\nConnection: close\r\n\r\nNot found";
+const std::string kEventsHead =
+    "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
+    "X-Content-Type-Options: nosniff\r\n\r\nretry: 1000\n\n";
+
+class Socket {
+public:
+  explicit Socket(int port, int receiveBuffer = 0)
+  {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    // A bound on every read, so that a server fault fails the test instead of hanging it.
+    timeval tv{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~Socket() { Close(); }
+  void Close()
+  {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  void Send(const std::string& bytes) const { ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+  // Everything until the server closes (or the read bound passes).
+  std::string ReadAll() const
+  {
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) out.append(buf, size_t(n));
+    return out;
+  }
+  // Reads until the text holds needle count times; what arrived so far when the stream ends first.
+  std::string ReadUntil(const std::string& needle, int count = 1)
+  {
+    auto found = [&] {
+      int k = 0;
+      for (size_t at = pending.find(needle); at != std::string::npos; at = pending.find(needle, at + 1)) ++k;
+      return k >= count;
+    };
+    char buf[4096];
+    while (!found()) {
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      pending.append(buf, size_t(n));
+    }
+    return pending;
+  }
+  int fd = -1;
+  bool connected = false;
+  std::string pending;
+};
+
+std::string Get(int port, const std::string& request)
+{
+  Socket s(port);
+  EXPECT_TRUE(s.connected);
+  s.Send(request);
+  return s.ReadAll();
+}
+
+int Listen(int port)
+{
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(uint16_t(port));
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A first port of count ports that nobody listens on just now.
+int FreePortRange(int count)
+{
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    const int base = 20000 + int((unsigned(::getpid()) * 7919u + unsigned(attempt) * 104729u) % 30000u);
+    std::vector<int> held;
+    for (int p = base; p < base + count; ++p) {
+      const int fd = Listen(p);
+      if (fd < 0) break;
+      held.push_back(fd);
+    }
+    const bool ok = int(held.size()) == count;
+    for (int fd : held) ::close(fd);
+    if (ok) return base;
+  }
+  return -1;
+}
+
+template <typename Pred>
+bool WaitFor(Pred pred, std::chrono::milliseconds bound = std::chrono::milliseconds(5000))
+{
+  const auto end = Clock::now() + bound;
+  while (!pred()) {
+    if (Clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+struct Counters {
+  std::atomic<int> fullFrames{0};
+  std::atomic<int> levelFrames{0};
+  std::atomic<uint64_t> token{0};
+};
+
+std::unique_ptr<RemoteDisplayServer> MakeServer(Counters& counters, bool levels = false)
+{
+  auto server = std::make_unique<RemoteDisplayServer>(kPage, [&counters] {
+    return "{\"full\":" + std::to_string(++counters.fullFrames) + "}";
+  });
+  if (levels) {
+    server->levelFrameProvider = [&counters] { return "{\"lv\":" + std::to_string(++counters.levelFrames) + "}"; };
+    server->changeToken = [&counters] { return counters.token.load(); };
+  }
+  return server;
+}
+
+// One running server shared by the tests that only ask it questions.
+class RemoteServer : public ::testing::Test {
+protected:
+  static void SetUpTestSuite()
+  {
+    counters = new Counters;
+    server = MakeServer(*counters).release();
+    ASSERT_TRUE(server->Start(FreePortRange(16), 16));
+    port = server->BoundPort();
+  }
+  static void TearDownTestSuite()
+  {
+    delete server;
+    delete counters;
+  }
+  static inline Counters* counters = nullptr;
+  static inline RemoteDisplayServer* server = nullptr;
+  static inline int port = 0;
+};
+
+TEST(HttpRules, RequestsAndHeaders)
+{
+  const struct {
+    const char* request;
+    const char* path;
+  } cases[] = {
+      {"GET / HTTP/1.1\r\n\r\n", "/"},           {"GET /index.html?x=1&y HTTP/1.1\r\n\r\n", "/index.html"},
+      {"GET /Frame HTTP/1.1\r\n\r\n", "/Frame"}, {"HEAD / HTTP/1.1\r\n\r\n", ""},
+      {"GET /events", "/events"},                {"get / HTTP/1.1\r\n\r\n", ""},
+      {"GET ", ""},                              {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RequestPath(c.request), c.path) << c.request;
+  EXPECT_FALSE(IsRequestComplete("GET / HTTP/1.1\r\n"));
+  EXPECT_TRUE(IsRequestComplete("GET / HTTP/1.1\r\n\r\n"));
+  EXPECT_FALSE(IsRequestComplete(std::string(8192, 'x')));
+  EXPECT_TRUE(IsRequestComplete(std::string(8193, 'x')));
+  EXPECT_EQ(MakeHttpHeader("204 No Content", "text/plain; charset=utf-8", 0, true),
+            "HTTP/1.1 204 No Content\r\nContent-Type: text/plain; charset=utf-8\r\nCache-Control: no-store\r\n"
+            "X-Content-Type-Options: nosniff\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+}
+
+TEST_F(RemoteServer, AnswersByPath)
+{
+  const std::string pageAnswer = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store"
+                                 "\r\nX-Content-Type-Options: nosniff\r\nContent-Length: " +
+                                 std::to_string(kPage.size()) + "\r\nConnection: close\r\n\r\n" + kPage;
+  const std::string garbage("\x00\xff\x7f GET /\r\n\r\n", 13);
+  const struct {
+    std::string request;
+    std::string answer;
+  } cases[] = {
+      {"GET /nope HTTP/1.1\r\nHost: x\r\n\r\n", k404},
+      {"GET / HTTP/1.1\r\n\r\n", pageAnswer},
+      {"GET /index.html?from=phone HTTP/1.1\r\n\r\n", pageAnswer},
+      {"GET /?a HTTP/1.1\r\n\r\n", pageAnswer},
+      {"GET /Frame HTTP/1.1\r\n\r\n", k404},
+      {"HEAD / HTTP/1.1\r\n\r\n", k404},
+      {"POST /frame HTTP/1.1\r\nContent-Length: 0\r\n\r\n", k404},
+      {garbage, k404},
+      {std::string(10240, 'A'), k404},  // no blank line: answered from what it holds
+      {"GET /favicon.ico HTTP/1.1\r\n\r\n",
+       "HTTP/1.1 204 No Content\r\nContent-Type: text/plain; charset=utf-8\r\nCache-Control: no-store\r\n"
+       "X-Content-Type-Options: nosniff\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Get(port, c.request), c.answer) << c.request.substr(0, 40);
+}
+
+TEST_F(RemoteServer, FramesOnlyOnRequestWithoutDisplays)
+{
+  Get(port, "GET /nope HTTP/1.1\r\n\r\n");
+  const int before = counters->fullFrames.load();
+  const std::string answer = Get(port, "GET /frame HTTP/1.1\r\n\r\n");
+  const std::string body = "{\"full\":" + std::to_string(before + 1) + "}";
+  EXPECT_EQ(answer, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nCache-Control: no-store\r\n"
+                    "X-Content-Type-Options: nosniff\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+  Get(port, "GET /nope HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(counters->fullFrames.load(), before + 1);
+}
+
+TEST_F(RemoteServer, RequestSplitOverSegments)
+{
+  Socket s(port);
+  s.Send("GET /no");
+  s.Send("pe HTTP/1.1\r\n");
+  // Nothing is answered before the blank line.
+  char c;
+  EXPECT_EQ(::recv(s.fd, &c, 1, MSG_DONTWAIT), -1);
+  s.Send("\r\n");
+  EXPECT_EQ(s.ReadAll(), k404);
+}
+
+TEST_F(RemoteServer, EightDisplaysThenRefusal)
+{
+  std::vector<std::unique_ptr<Socket>> displays;
+  for (int i = 0; i < 8; ++i) {
+    displays.push_back(std::make_unique<Socket>(port));
+    displays.back()->Send("GET /events HTTP/1.1\r\n\r\n");
+    const std::string got = displays.back()->ReadUntil("\n\n", 2);
+    ASSERT_EQ(got.rfind(kEventsHead + "data: {\"full\":", 0), 0u) << got;
+  }
+  EXPECT_TRUE(WaitFor([] { return server->DisplayCount() == 8; }));
+  const std::string refused = Get(port, "GET /events HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(refused, "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                     "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nContent-Length: 28\r\n"
+                     "Connection: close\r\n\r\nToo many displays connected.");
+  // The eight keep their frames; one leaving makes room.
+  for (auto& d : displays) EXPECT_NE(d->ReadUntil("data: ", 3).find("data: "), std::string::npos);
+  displays.pop_back();
+  ASSERT_TRUE(WaitFor([] { return server->DisplayCount() == 7; }));
+  Socket next(port);
+  next.Send("GET /events HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(next.ReadUntil("\n\n", 2).rfind(kEventsHead + "data: ", 0), 0u);
+}
+
+TEST_F(RemoteServer, SeventeenthConnectionClosedUnanswered)
+{
+  std::vector<std::unique_ptr<Socket>> idle;
+  for (int i = 0; i < 16; ++i) idle.push_back(std::make_unique<Socket>(port));
+  Socket extra(port);
+  extra.Send("GET /nope HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(extra.ReadAll(), "");
+  idle.clear();
+  ASSERT_TRUE(WaitFor([] { return Get(port, "GET /nope HTTP/1.1\r\n\r\n") == k404; }));
+}
+
+TEST(RemoteServerPorts, NextFreePortAndExhaustion)
+{
+  Counters counters;
+  const int base = FreePortRange(17);
+  ASSERT_GT(base, 0);
+  std::vector<int> taken{Listen(base)};
+  auto server = MakeServer(counters);
+  ASSERT_TRUE(server->Start(base, 16));
+  EXPECT_EQ(server->BoundPort(), base + 1);
+  EXPECT_EQ(server->LastError(), "");
+  server->Stop();
+  EXPECT_EQ(server->BoundPort(), 0);
+  for (int p = base + 1; p < base + 16; ++p) taken.push_back(Listen(p));
+  EXPECT_FALSE(server->Start(base, 16));
+  EXPECT_EQ(server->LastError(), "No free port from " + std::to_string(base) + " to " + std::to_string(base + 15));
+  EXPECT_EQ(server->BoundPort(), 0);
+  for (int fd : taken) ::close(fd);
+  // Stop twice, and a server never started, are harmless.
+  server->Stop();
+  RemoteDisplayServer idle(kPage, [] { return std::string(); });
+  idle.Stop();
+}
+
+TEST(RemoteServerPeers, StalledPeersAreDroppedWithoutHoldingOthers)
+{
+  Counters counters;
+  // Large frames fill a non-reading display's buffers quickly.
+  const std::string big(200000, 'x');
+  RemoteDisplayServer server(kPage, [&] {
+    ++counters.fullFrames;
+    return "\"" + big + "\"";
+  });
+  server.limits.requestTimeoutNs = 200'000'000;
+  server.limits.stallTimeoutNs = 200'000'000;
+  server.limits.maxOutboxBytes = 1 << 20;
+  ASSERT_TRUE(server.Start(FreePortRange(16), 16));
+  const int port = server.BoundPort();
+
+  Socket silent(port);  // never completes its request
+  Socket halfway(port);
+  halfway.Send("GET /events HTTP/1.1\r");
+  Socket stalled(port, 4096);  // a display that never reads
+  stalled.Send("GET /events HTTP/1.1\r\n\r\n");
+  Socket reader(port);
+  reader.Send("GET /events HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(WaitFor([&] { return server.DisplayCount() == 2; }));
+  // The stalled display goes after its outbox stood still; the reader keeps getting frames meanwhile.
+  ASSERT_TRUE(WaitFor([&] {
+    reader.pending.clear();
+    reader.ReadUntil("\"\n\n");
+    return server.DisplayCount() == 1;
+  }));
+  EXPECT_EQ(silent.ReadAll(), "");
+  EXPECT_EQ(halfway.ReadAll(), "");
+  const int framesBefore = counters.fullFrames.load();
+  reader.pending.clear();
+  EXPECT_NE(reader.ReadUntil("\"\n\n", 2).find("data: \"x"), std::string::npos);
+  EXPECT_GT(counters.fullFrames.load(), framesBefore);
+
+  // Stop does not wait for anyone, and every display's stream ends.
+  Socket stuck(port, 4096);
+  stuck.Send("GET /events HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(WaitFor([&] { return server.DisplayCount() == 2; }));
+  const auto t0 = Clock::now();
+  server.Stop();
+  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(1500));
+  EXPECT_EQ(server.DisplayCount(), 0);
+  EXPECT_EQ(server.BoundPort(), 0);
+  reader.ReadAll();
+  char c;
+  EXPECT_EQ(::recv(reader.fd, &c, 1, 0), 0);
+}
+
+TEST(RemoteServerPeers, LevelFramesFollowTheToken)
+{
+  Counters counters;
+  auto server = MakeServer(counters, true);
+  server->limits.fullFrameIntervalNs = 60'000'000'000;  // the first tick passes before anyone listens
+  ASSERT_TRUE(server->Start(FreePortRange(16), 16));
+  Socket display(server->BoundPort());
+  display.Send("GET /events HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(display.ReadUntil(kEventsHead), kEventsHead);
+  for (int i = 1; i <= 3; ++i) {
+    const int before = counters.levelFrames.load();
+    counters.token.fetch_add(1);
+    const std::string event = "data: {\"lv\":" + std::to_string(before + 1) + "}\n\n";
+    EXPECT_NE(display.ReadUntil(event).find(event), std::string::npos);
+  }
+  // Without a change no level frame is built.
+  const int settled = counters.levelFrames.load();
+  Get(server->BoundPort(), "GET /nope HTTP/1.1\r\n\r\n");
+  Get(server->BoundPort(), "GET /nope HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(counters.levelFrames.load(), settled);
+}
+
+TEST(RemoteServerPeers, AnswersWithCurl)
+{
+  if (std::system("command -v curl > /dev/null 2>&1") != 0) GTEST_SKIP() << "curl is not installed";
+  Counters counters;
+  auto server = MakeServer(counters);
+  ASSERT_TRUE(server->Start(FreePortRange(16), 16));
+  const std::string base = "http://127.0.0.1:" + std::to_string(server->BoundPort());
+  auto run = [](const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+      char buf[4096];
+      for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+      ::pclose(p);
+    }
+    return out;
+  };
+  EXPECT_EQ(run("curl -s -i --max-time 5 " + base + "/nope"), k404);
+  const std::string page = run("curl -s --max-time 5 " + base + "/?x=1");
+  EXPECT_EQ(page, kPage);
+  // The stream is cut by curl itself once the first event arrived.
+  const std::string events = run("curl -s -i -N --max-time 5 " + base + "/events | head -c " +
+                                 std::to_string(kEventsHead.size() + 6));
+  EXPECT_EQ(events, kEventsHead + "data: ");
+}
+
+// The plug-in's switch: one server per instance, remote.cfg as the only memory of the choice.
+class RemoteSwitch : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    char pattern[] = "/tmp/glimra-remote-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(root); }
+  static std::string ReadFile(const std::string& path)
+  {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string root;
+};
+
+TEST_F(RemoteSwitch, OnOffAndRemoteCfg)
+{
+  const int base = FreePortRange(16);
+  const std::string cfg = RemoteCfgPath();
+  {
+    std::unique_ptr<SpectrumAnalyzer> plug(static_cast<SpectrumAnalyzer*>(iplug::MakePlug({})));
+    EXPECT_EQ(plug->RemoteServer(), nullptr);
+    plug->SetRemoteDisplayEnabled(false);  // off and remote.cfg never said on: nothing written
+    EXPECT_FALSE(fs::exists(cfg));
+    ASSERT_TRUE(WriteRemoteCfg(cfg, {false, base}));
+    plug->SetRemoteDisplayEnabled(true);
+    const RemoteDisplayServer* first = plug->RemoteServer();
+    ASSERT_NE(first, nullptr);
+    plug->SetRemoteDisplayEnabled(true);
+    EXPECT_EQ(plug->RemoteServer(), first);
+    EXPECT_EQ(first->BoundPort(), base);
+    EXPECT_EQ(ReadFile(cfg), "enabled=1\nport=" + std::to_string(base) + "\n");
+
+    const std::string frame = Get(base, "GET /frame HTTP/1.1\r\n\r\n");
+    EXPECT_NE(frame.find("\xC2\xB7 Plug-in :" + std::to_string(base) + "\",\"sr\":"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("{\"v\":1,\"seq\":1,"), std::string::npos);
+    const std::string page = Get(base, "GET / HTTP/1.1\r\n\r\n");
+    EXPECT_NE(page.find("<title>KV Glimra Remote</title>"), std::string::npos);
+  }
+  // A new instance starts the display by itself from remote.cfg; switching off keeps the hand-set port.
+  std::unique_ptr<SpectrumAnalyzer> plug(static_cast<SpectrumAnalyzer*>(iplug::MakePlug({})));
+  ASSERT_NE(plug->RemoteServer(), nullptr);
+  EXPECT_EQ(plug->RemoteServer()->BoundPort(), base);
+  plug->SetRemoteDisplayEnabled(false);
+  EXPECT_EQ(plug->RemoteServer(), nullptr);
+  EXPECT_EQ(ReadFile(cfg), "enabled=0\nport=" + std::to_string(base) + "\n");
+  Socket gone(base);
+  EXPECT_FALSE(gone.connected);
+}
+
+}  // namespace
