@@ -60,6 +60,7 @@ public:
   void EndEdit(int) override {}
   void LatencyChanged() override {}
   bool ResizeEditor(int width, int height) override { return mResizeEditor && mResizeEditor(width, height); }
+  bool IsAppWrapper() const override { return true; }
   bool SendMidiMsg(const IMidiMsg& msg) override { return mMidiOut.Push(msg); }
   bool SendSysEx(const ISysEx& msg) override;
   // The window that holds the editor answers its size requests.

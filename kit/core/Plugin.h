@@ -50,6 +50,8 @@ public:
   virtual void TailChanged() {}
   // The editor asks for a new size; false when the host refuses.
   virtual bool ResizeEditor(int width, int height) { (void)width; (void)height; return false; }
+  // True only for the standalone program's wrapper, where there is no host around the plug-in.
+  virtual bool IsAppWrapper() const { return false; }
   // The CLAP wrapper's `const clap_host*`; nullptr elsewhere.
   virtual const void* GetClapHost() const { return nullptr; }
   // MIDI the plug-in sends from its audio thread; false when the host has no MIDI output for it.

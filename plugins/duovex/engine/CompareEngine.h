@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "CommandQueue.h"
 #include "PresetText.h"
 
 namespace kelvara {
 
 class CompareEngine {
 public:
+  explicit CompareEngine(Player& player) : commands(player) {}
+
   static constexpr double kMaxTrimDb = 12.0;
   // Tenths of a dB (halves away from zero) within +-12 dB; a non-finite value gives 0.
   static double RoundTrim(double db);
@@ -30,6 +33,27 @@ public:
   // Selects the version named by its full path or file name once it is listed; true when it was.
   bool SelectPendingName(std::string& pending);
 
+  // A new processing rate: the player is given no side until the files are prepared again, so it never plays
+  // samples of the old rate at the new one. Nothing happens for the rate and mode already taken.
+  void SetSampleRate(double rate, bool live);
+
+  // ---- Commands to the player (user-interface thread). A full queue drops the command. ----
+  void SetPlaying(bool play);
+  // Seconds at the processing rate, halves away from zero; a non-finite time gives 0, a huge one saturates.
+  void PostSeek(double seconds);
+  void PostSeekB(double seconds);
+  void PostTimelineLock(bool locked);
+  // Side B gets its gains sent first, so it is heard at the current ones.
+  void SelectSide(int side);
+  // The range is kept even when the command cannot be posted.
+  void SetCueRange(bool loop, double startSeconds, double endSeconds);
+  void SetMono(bool on);
+  // SetGain for side A, then side B.
+  void SendGains();
+  double ReferenceGainDb() const;
+  double SourceGainDb() const;
+  int64_t SecondsToSamples(double seconds) const;
+
   std::array<double, 4> cues{-1.0, -1.0, -1.0, -1.0};
   std::filesystem::path referencePath;
   std::filesystem::path versionFolder;
@@ -44,6 +68,13 @@ public:
   bool liveInput = false;
   int32_t basis = 0;
   ListeningFilterSettings filter;
+  double sampleRate = 48000.0;
+  bool rateTaken = false;
+  bool loop = false;
+  double loopStart = 0.0;
+  double loopEnd = 0.0;
+  bool mono = false;
+  CommandQueue commands;
 };
 
 }  // namespace kelvara

@@ -1,10 +1,21 @@
 #include "Duovex.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "StateChunk.h"
 
 namespace {
 constexpr int kEditorWidth = 1584;
 constexpr int kEditorHeight = 992;
+
+float BlockPeak(const iplug::sample* x, int n)
+{
+  double peak = 0.0;
+  for (int i = 0; i < n; ++i) peak = std::max(peak, std::fabs(x[i]));  // NaN never wins a comparison
+  return float(peak);
+}
 }  // namespace
 
 iplug::Config KVDuovex::MakeConfig()
@@ -40,25 +51,118 @@ iplug::Config KVDuovex::MakeConfig()
 
 KVDuovex::KVDuovex(const iplug::InstanceInfo& info) : Plugin(info, MakeConfig())
 {
-  mEngine.liveInput = mLiveInput;
+  constexpr double kNone = -std::numeric_limits<double>::infinity();
+  mLiveIntegrated.store(kNone);
+  mLiveMaxShortTerm.store(kNone);
+  mLiveMaxMomentary.store(kNone);
+  mLiveMeter.SetSampleRate(48000.0);
+  mPresets.UseSettings(kelvara::Settings::Load(kelvara::SettingsFilePath()), kelvara::SettingsFilePath());
+  mPlayer.SetHistory(mHistory.get());
+  mPlayer.Init(48000.0, LiveInput());
+  mEngine.SetSampleRate(48000.0, LiveInput());
 }
 
-void KVDuovex::OnReset() { mPendingSampleRate.exchange(GetSampleRate()); }
+void KVDuovex::OnReset()
+{
+  const iplug::IHostBridge* host = GetHostBridge();
+  mLiveInput.store(!(host && host->IsAppWrapper()), std::memory_order_relaxed);
+  const double rate = GetSampleRate();
+  mPlayer.Init(rate, LiveInput());
+  mLiveMeter.SetSampleRate(rate);
+  mLiveSamples = 0;
+  mPendingSampleRate.exchange(rate);
+}
 
-void KVDuovex::OnIdle() { UiTick(); }
+void KVDuovex::OnIdle()
+{
+  if (!mDefaultPresetDone) {
+    // A host restores its project's state within the first idle ticks; the default preset must not overwrite it.
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    const int32_t limit = LiveInput() ? 40 : 1;
+    if (mStateRestored) {
+      mDefaultPresetDone = true;
+    } else if (++mIdleCounter > limit) {
+      mDefaultPresetDone = true;
+      mPresets.LoadDefaultPreset();
+    }
+  }
+  UiTick();
+}
 
 void KVDuovex::UiTick()
 {
   const double rate = mPendingSampleRate.exchange(0.0);
-  if (rate > 0.0) mEngineSampleRate = rate;
+  if (rate > 0.0) mEngine.SetSampleRate(rate, LiveInput());
 
-  std::lock_guard<std::mutex> lock(mStateMutex);
-  if (mPendingTextFlag) {
-    mPendingTextFlag = false;
-    mPresets.ApplyStateText(mPendingText);
-    mPendingText.clear();
+  {
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    if (mPendingTextFlag) {
+      mPendingTextFlag = false;
+      mPresets.ApplyStateText(mPendingText);
+      mPendingText.clear();
+    }
+    mEngine.commands.CollectReplies();
+    mEngine.SelectPendingName(mPresets.PendingSelection());
   }
-  mEngine.SelectPendingName(mPresets.PendingSelection());
+
+  mHistory->Snapshot(mSnapshotFrames, mSnapshotPositions);
+  mSnapshotSeconds.resize(mSnapshotPositions.size());
+  for (size_t i = 0; i < mSnapshotPositions.size(); ++i)
+    mSnapshotSeconds[i] = double(mSnapshotPositions[i]) / mEngine.sampleRate;
+}
+
+void KVDuovex::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
+{
+  const int nInputs = inputs ? NInChansConnected() : 0;
+  if (LiveInput()) {
+    if (mResetRequest.exchange(false)) {
+      mLiveMeter.RestartIntegration();
+      mLiveSamples = 0;
+      mLiveMaxShortTerm.store(-std::numeric_limits<double>::infinity());
+      mLiveMaxMomentary.store(-std::numeric_limits<double>::infinity());
+    }
+    float blockPeak[2] = {0.0f, 0.0f};
+    if (nInputs > 0) {
+      const iplug::sample* left = inputs[0];
+      const iplug::sample* right = nInputs > 1 ? inputs[1] : inputs[0];
+      blockPeak[0] = BlockPeak(left, nFrames);
+      blockPeak[1] = BlockPeak(right, nFrames);
+      if (GetTransportIsRunning()) MeasureLiveInput(left, right, nFrames);
+    }
+    for (int c = 0; c < 2; ++c) mInputPeak[c].store(std::max(mInputPeak[c].load() * 0.9f, blockPeak[c]));
+  }
+
+  mPlayer.Process(inputs, nInputs, outputs, nFrames, GetTransportIsRunning(), GetSamplePos());
+
+  for (int c = 0; c < 2; ++c)
+    mOutputPeak[c].store(std::max(mOutputPeak[c].load() * 0.9f, BlockPeak(outputs[c], nFrames)));
+}
+
+void KVDuovex::MeasureLiveInput(const iplug::sample* left, const iplug::sample* right, int nFrames)
+{
+  // Fed through a small copy so a sample that is not a number cannot poison the meter's filters for good.
+  constexpr int kPiece = 256;
+  double l[kPiece], r[kPiece];
+  const double* channels[2] = {l, r};
+  int done = 0;
+  while (done < nFrames) {
+    const int room = std::max(1, mLiveMeter.blockLength - mLiveMeter.samplesInBlock);
+    const int n = std::min({room, nFrames - done, kPiece});
+    for (int i = 0; i < n; ++i) {
+      l[i] = std::isfinite(left[done + i]) ? left[done + i] : 0.0;
+      r[i] = std::isfinite(right[done + i]) ? right[done + i] : 0.0;
+    }
+    mLiveMeter.Process(channels, 2, 0, n);
+    done += n;
+  }
+  mLiveSamples += nFrames;
+  mLiveIntegrated.store(mLiveMeter.IntegratedLufs());
+  const double seconds = double(mLiveSamples) / GetSampleRate();
+  mLiveSeconds.store(seconds);
+  const double s = mLiveMeter.ShortTermLufs();
+  if (seconds >= 3.0 && std::isfinite(s) && s > mLiveMaxShortTerm.load()) mLiveMaxShortTerm.store(s);
+  const double m = mLiveMeter.MomentaryLufs();
+  if (seconds >= 0.4 && std::isfinite(m) && m > mLiveMaxMomentary.load()) mLiveMaxMomentary.store(m);
 }
 
 bool KVDuovex::SerializeState(iplug::IByteChunk& chunk) const
@@ -82,6 +186,7 @@ int KVDuovex::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
   std::lock_guard<std::mutex> lock(mStateMutex);
   mPendingText = std::move(text);
   mPendingTextFlag = true;
+  mStateRestored = true;
   return end;
 }
 

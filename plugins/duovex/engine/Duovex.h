@@ -1,11 +1,18 @@
 #pragma once
 // The mix-comparison plug-in: no host parameters, everything lives in the compare engine and travels in the state
-// text. A host's restored state is only queued; the idle tick applies it on the user-interface thread.
+// text. A host's restored state, a new sample rate and the default preset are applied on the idle tick, never inside
+// the host's call. The audio thread runs the player and the live meters and never locks or allocates.
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "CompareEngine.h"
+#include "InputHistory.h"
+#include "shared/LoudnessMeter.h"
+#include "Player.h"
 #include "PresetStore.h"
 #include "kit/core/Plugin.h"
 
@@ -17,27 +24,66 @@ public:
 
   void OnReset() override;
   void OnIdle() override;
+  void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
   bool SerializeState(iplug::IByteChunk& chunk) const override;
   int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
 
-  // User-interface thread: the rate published by the last reset and a queued state text are taken here.
+  // User-interface thread: the rate published by the last reset, a queued state text, the player's returns and the
+  // input history's new frames are taken here.
   void UiTick();
 
-  bool LiveInput() const { return mLiveInput; }
+  // Side A is the host's mix everywhere but in the program's wrapper, where it is the reference file. Known from
+  // the first reset on (the wrapper is attached after construction).
+  bool LiveInput() const { return mLiveInput.load(std::memory_order_relaxed); }
   kelvara::CompareEngine& Engine() { return mEngine; }
   kelvara::PresetStore& Presets() { return mPresets; }
-  double EngineSampleRate() const { return mEngineSampleRate; }
+  const kelvara::Player& GetPlayer() const { return mPlayer; }
+  double EngineSampleRate() const { return mEngine.sampleRate; }
+
+  // Live measurement of the host's mix (read on any thread).
+  float InputPeak(int channel) const { return mInputPeak[channel & 1].load(std::memory_order_relaxed); }
+  float OutputPeak(int channel) const { return mOutputPeak[channel & 1].load(std::memory_order_relaxed); }
+  double LiveIntegratedLufs() const { return mLiveIntegrated.load(std::memory_order_relaxed); }
+  double LiveSeconds() const { return mLiveSeconds.load(std::memory_order_relaxed); }
+  double LiveMaxShortTermLufs() const { return mLiveMaxShortTerm.load(std::memory_order_relaxed); }
+  double LiveMaxMomentaryLufs() const { return mLiveMaxMomentary.load(std::memory_order_relaxed); }
+  // The editor's reset of the live loudness; taken by the next block.
+  void RequestLiveReset() { mResetRequest.store(true, std::memory_order_relaxed); }
+
+  // The frames of both played sides since the previous tick, their times in seconds, and whether B was playing.
+  const std::vector<kelvara::HistoryFrame>& SnapshotFrames() const { return mSnapshotFrames; }
+  const std::vector<double>& SnapshotSeconds() const { return mSnapshotSeconds; }
+  bool SnapshotHasSideB() const { return mHistory->SideB(); }
 
 private:
-  bool mLiveInput = true;
-  kelvara::CompareEngine mEngine;
-  kelvara::PresetStore mPresets{mEngine};
+  void MeasureLiveInput(const iplug::sample* left, const iplug::sample* right, int nFrames);
+
+  std::unique_ptr<kelvara::InputHistory> mHistory = std::make_unique<kelvara::InputHistory>();
+  kelvara::Player mPlayer;
+  kelvara::CompareEngine mEngine{mPlayer};
+  std::atomic<float> mInputPeak[2]{0.0f, 0.0f};
+  std::atomic<float> mOutputPeak[2]{0.0f, 0.0f};
+  std::atomic<double> mLiveIntegrated;
+  std::atomic<double> mLiveSeconds{0.0};
+  std::atomic<double> mLiveMaxShortTerm;
+  std::atomic<double> mLiveMaxMomentary;
+  kelvara::LoudnessMeter mLiveMeter;
+  int64_t mLiveSamples = 0;
+  std::atomic<bool> mResetRequest{false};
   std::atomic<double> mPendingSampleRate{0.0};
-  double mEngineSampleRate = 48000.0;
+  std::atomic<bool> mLiveInput{true};
+  kelvara::PresetStore mPresets{mEngine};
+
+  std::vector<kelvara::HistoryFrame> mSnapshotFrames;
+  std::vector<int64_t> mSnapshotPositions;
+  std::vector<double> mSnapshotSeconds;
 
   // A host may save or restore on a thread other than the idle timer's: the text hand-over and the store are
   // guarded together (never touched by the audio thread).
   mutable std::mutex mStateMutex;
   std::string mPendingText;
   bool mPendingTextFlag = false;
+  bool mStateRestored = false;
+  bool mDefaultPresetDone = false;
+  int32_t mIdleCounter = 0;
 };

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "TextFileWrite.h"
+
 namespace kelvara {
 namespace {
 
@@ -81,24 +83,7 @@ bool ReadPresetFile(const std::filesystem::path& path, PresetState& state)
 
 bool WritePresetFile(const std::filesystem::path& path, const PresetState& state)
 {
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << PresetState::Format(state);
-    out.flush();
-    if (!out) {
-      out.close();
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) std::filesystem::remove(temp, ec);
-  return !ec;
+  return WriteFileReplacing(path, PresetState::Format(state));
 }
 
 PresetState PresetStore::BuildState() const
@@ -151,6 +136,28 @@ bool PresetStore::SavePresetAs(std::filesystem::path path)
   if (!WritePresetFile(path, BuildState())) return false;
   mCurrentPreset = path;
   return true;
+}
+
+void PresetStore::SetDefaultPreset(const std::filesystem::path& path)
+{
+  if (path.string().find_first_of("\r\n") != std::string::npos) return;
+  mSettings.defaultPreset = path;
+  if (!mSettingsFile.empty()) Settings::Save(mSettings, mSettingsFile);
+}
+
+bool PresetStore::SaveAsMyDefault()
+{
+  const std::filesystem::path target =
+      mCurrentPreset.empty() ? mSettings.presetDir / ("Mein Default" + std::string(kPresetExtension)) : mCurrentPreset;
+  if (!SavePresetAs(target)) return false;
+  SetDefaultPreset(mCurrentPreset);
+  return true;
+}
+
+bool PresetStore::LoadDefaultPreset()
+{
+  return !mSettings.defaultPreset.empty() && IsRegularFile(mSettings.defaultPreset) &&
+         LoadPreset(mSettings.defaultPreset);
 }
 
 std::string PresetStore::StateText() const

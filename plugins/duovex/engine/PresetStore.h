@@ -6,6 +6,7 @@
 
 #include "CompareEngine.h"
 #include "PresetText.h"
+#include "Settings.h"
 
 namespace kelvara {
 
@@ -22,6 +23,20 @@ public:
   static constexpr int kMaxBanks = 8;
 
   explicit PresetStore(CompareEngine& engine) : mEngine(engine) {}
+
+  // The per-user settings and the file they are written back to; the plug-in hands over what it read at start.
+  void UseSettings(Settings settings, std::filesystem::path file)
+  {
+    mSettings = std::move(settings);
+    mSettingsFile = std::move(file);
+  }
+  const Settings& GetSettings() const { return mSettings; }
+  // Records the default preset (empty: none) and writes the settings file. A path with a line break is refused.
+  void SetDefaultPreset(const std::filesystem::path& path);
+  // Saves to the current preset, else "Mein Default.dvpreset" in the preset folder, and makes that the default.
+  bool SaveAsMyDefault();
+  // The default preset once at start: true when one was set, exists and was loaded.
+  bool LoadDefaultPreset();
 
   PresetState BuildState() const;
   void ApplyState(const PresetState& state);
@@ -44,6 +59,8 @@ public:
 
 private:
   CompareEngine& mEngine;
+  Settings mSettings;
+  std::filesystem::path mSettingsFile;
   std::filesystem::path mCurrentPreset;
   std::string mPendingSelection;
   std::vector<Bank> mBanks = DefaultBanks();

@@ -32,7 +32,8 @@ protected:
   }
 
   fs::path dir;
-  kelvara::CompareEngine engine;
+  kelvara::Player player;
+  kelvara::CompareEngine engine{player};
   kelvara::PresetStore store{engine};
 };
 
@@ -78,7 +79,7 @@ TEST_F(PresetStoreTest, BankSwitchParksAndRestoresTheList)
   ASSERT_TRUE(engine.AddFile(c));
   const std::string saved = store.StateText();
 
-  kelvara::CompareEngine engine2;
+  kelvara::CompareEngine engine2{player};
   kelvara::PresetStore store2(engine2);
   ASSERT_TRUE(store2.ApplyStateText(saved));
   EXPECT_EQ(store2.ActiveBank(), 2);

@@ -28,7 +28,8 @@ IByteChunk Legacy(bool cutInCues)
 
 TEST(StateChunk, FreshStoreGivesTheDefaultChunk)
 {
-  kelvara::CompareEngine engine;
+  kelvara::Player player;
+  kelvara::CompareEngine engine{player};
   kelvara::PresetStore store(engine);
   IByteChunk chunk;
   ASSERT_TRUE(kelvara::WriteStateChunk(chunk, store.StateText()));

@@ -1,0 +1,55 @@
+#pragma once
+// Every frame the player produces for side A and side B (gains applied, before the listening filter and the mono
+// sum), handed from the audio thread to the user-interface thread's live analysis without a lock.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kelvara {
+
+using HistoryFrame = std::array<float, 4>;  // A left, A right, B left, B right
+
+class InputHistory {
+public:
+  static constexpr uint64_t kFrames = 65536;
+
+  InputHistory();
+
+  // Audio thread. The frame is stored before the count that publishes it.
+  void Write(float aLeft, float aRight, float bLeft, float bRight, int64_t position)
+  {
+    const uint64_t w = mWriteCount.load(std::memory_order_relaxed);
+    // Announced before the slot changes, so a reader can tell which of its copies may be torn.
+    mStartedCount.store(w + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    Slot& s = mSlots[w & (kFrames - 1)];
+    s.values[0].store(aLeft, std::memory_order_relaxed);
+    s.values[1].store(aRight, std::memory_order_relaxed);
+    s.values[2].store(bLeft, std::memory_order_relaxed);
+    s.values[3].store(bRight, std::memory_order_relaxed);
+    s.position.store(position, std::memory_order_relaxed);
+    mWriteCount.store(w + 1, std::memory_order_release);
+  }
+  void SetSideB(bool on) { mSideB.store(on, std::memory_order_relaxed); }
+
+  // User-interface thread: the frames written since the last call, at most the newest kFrames. Frames the writer
+  // overwrote while they were being copied are dropped from the front, so every returned frame is whole.
+  uint64_t Snapshot(std::vector<HistoryFrame>& frames, std::vector<int64_t>& positions);
+  bool SideB() const { return mSideB.load(std::memory_order_relaxed); }
+  uint64_t WriteCount() const { return mWriteCount.load(std::memory_order_acquire); }
+
+private:
+  struct Slot {
+    std::atomic<float> values[4];
+    std::atomic<int64_t> position;
+  };
+  std::unique_ptr<Slot[]> mSlots;
+  alignas(64) std::atomic<uint64_t> mWriteCount{0};
+  std::atomic<uint64_t> mStartedCount{0};
+  alignas(64) std::atomic<uint64_t> mReadCount{0};
+  std::atomic<bool> mSideB{false};
+};
+
+}  // namespace kelvara

@@ -1,0 +1,357 @@
+#include "Player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace kelvara {
+namespace {
+
+bool On(double value) { return value != 0.0; }  // NaN counts as on
+
+float SourceSample(const std::vector<float>& channel, int64_t index)
+{
+  return index >= 0 && uint64_t(index) < channel.size() ? channel[size_t(index)] : 0.0f;
+}
+
+float Finite(double value) { return std::isfinite(value) ? float(value) : 0.0f; }
+
+}  // namespace
+
+void Player::Init(double sampleRate, bool liveInput)
+{
+  mSampleRate = std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
+  mLiveInput = liveInput;
+  mCrossfade = std::max<int32_t>(16, int32_t(std::lround(0.015 * mSampleRate)));
+  mFilterPosition = 0;
+  mWetMix = 0.0f;
+}
+
+void Player::DrainCommands()
+{
+  while (const AudioCommand* c = mCommands.Peek()) {
+    const AudioCommand copy = *c;
+    if (!Execute(copy)) return;  // tried again next block, once the user-interface thread took our returns
+    mCommands.Drop();
+  }
+}
+
+bool Player::Execute(const AudioCommand& c)
+{
+  switch (CommandKind(c.kind)) {
+    case CommandKind::SetSource: {
+      const PreparedSource*& slot = c.side ? mSourceB : mSourceA;
+      if (slot && !Retire(slot)) return false;
+      slot = c.source;
+      ReturnRetiredSources();
+      if ((c.side ? 1 : 0) == mSelected) RestartSelectedSide();
+      return true;
+    }
+    case CommandKind::SetGain:
+      if (!std::isfinite(c.value)) return true;
+      (c.side ? mGainB : mGainA) = float(c.value);
+      if ((c.side ? 1 : 0) == mSelected) RestartSelectedSide();
+      return true;
+    case CommandKind::SetOffset:
+      mBOffset = c.position;
+      if (mSelected == 1 && mLocked) RestartSelectedSide();
+      return true;
+    case CommandKind::SetLock: {
+      const bool on = On(c.value);
+      if (mLocked && !on) {
+        mFreeB = mBOffset + mTimeline;
+        mLocked = false;
+      } else if (!mLocked && on) {
+        mLocked = true;
+        if (mFreeB != mBOffset + mTimeline && mSelected == 1) RestartSelectedSide();
+      }
+      return true;
+    }
+    case CommandKind::SelectSide: {
+      const uint8_t side = c.side ? 1 : 0;
+      if (side == mSelected) return true;
+      FadeOutSide(mSelected);
+      mSelected = side;
+      StartVoice(side);
+      return true;
+    }
+    case CommandKind::SetPlaying: {
+      const bool on = On(c.value);
+      if (on == mPlaying) return true;
+      mPlaying = on;
+      if (on) {
+        StartVoice(mSelected);
+      } else {
+        FadeOutSide(1);
+        if (!mLiveInput) FadeOutSide(0);
+      }
+      return true;
+    }
+    case CommandKind::Seek: {
+      if (mLiveInput) return true;
+      const int64_t target = std::max<int64_t>(c.position, 0);
+      if (!mLocked) mFreeB += target - mTimeline;
+      mTimeline = target;
+      RestartSelectedSide();
+      return true;
+    }
+    case CommandKind::SeekB:
+      if (!mLiveInput && mLocked) {
+        mTimeline = std::max<int64_t>(c.position - mBOffset, 0);
+      } else {
+        mLocked = false;
+        mFreeB = std::max<int64_t>(c.position, 0);
+      }
+      if (!(mLiveInput && mSelected == 0)) RestartSelectedSide();
+      return true;
+    case CommandKind::SetCue:
+      mLoop = On(c.value) && c.position2 > c.position;
+      mCueStart = std::max<int64_t>(c.position, 0);
+      mCueEnd = c.position2;
+      return true;
+    case CommandKind::SetMono:
+      mMono = On(c.value);
+      return true;
+    case CommandKind::SetKernel:
+      // The displaced kernel must go back; with the return ring full the command waits.
+      if (mPreviousKernel) {
+        if (!mKernelReturns.TryPush(mPreviousKernel)) return false;
+      }
+      mPreviousKernel = mKernel;
+      mKernel = c.kernel;
+      mKernelCrossfadeBlocks = 1;
+      return true;
+  }
+  return true;  // unknown kinds are consumed
+}
+
+bool Player::Retire(const PreparedSource* source)
+{
+  Retired* freeEntry = nullptr;
+  for (Retired& r : mRetired) {
+    if (r.source == source) {
+      ++r.count;
+      return true;
+    }
+    if (!r.source && !freeEntry) freeEntry = &r;
+  }
+  if (!freeEntry) return false;
+  *freeEntry = {source, 1};
+  return true;
+}
+
+void Player::ReturnRetiredSources()
+{
+  for (Retired& r : mRetired) {
+    if (!r.source) continue;
+    bool returnable = r.source == mSourceA || r.source == mSourceB;
+    if (!returnable) {
+      returnable = true;
+      for (const Voice& v : mVoices)
+        if (v.active && v.source == r.source) returnable = false;
+    }
+    if (!returnable) continue;
+    while (r.count > 0 && mSourceReturns.TryPush(r.source)) --r.count;
+    if (r.count == 0) r.source = nullptr;
+  }
+}
+
+void Player::StartVoice(uint8_t side)
+{
+  bool live = false;
+  const PreparedSource* source = nullptr;
+  if (!mPlaying) {
+    if (!(side == 0 && mLiveInput)) return;
+    live = true;
+  } else if (side == 0 && mLiveInput) {
+    live = true;
+  } else {
+    source = side ? mSourceB : mSourceA;
+    if (!source) return;
+  }
+
+  Voice* slot = nullptr;
+  for (Voice& v : mVoices)
+    if (!v.active) {
+      slot = &v;
+      break;
+    }
+  if (!slot)
+    for (Voice& v : mVoices)
+      if (v.fadingOut) {
+        slot = &v;
+        break;
+      }
+  if (!slot) slot = &mVoices[0];
+
+  Voice& v = *slot;
+  v.active = true;
+  v.live = live;
+  v.advancing = !live;
+  v.source = source;
+  v.side = side;
+  v.fadeCounter = 0;
+  v.fadingOut = false;
+  v.fadeLength = mCrossfade;
+  v.position = side == 0 ? mTimeline : (mLocked ? mBOffset + mTimeline : mFreeB);
+  v.gain = side ? mGainB : mGainA;
+  ReturnRetiredSources();
+}
+
+void Player::FadeOutSide(uint8_t side)
+{
+  for (Voice& v : mVoices) {
+    if (!v.active || v.fadingOut || v.side != side) continue;
+    // A voice still fading in turns round at the weight it has reached.
+    v.fadeCounter = v.fadeCounter >= 0 ? std::max(0, mCrossfade - v.fadeCounter) : 0;
+    v.fadingOut = true;
+    v.fadeLength = mCrossfade;
+  }
+}
+
+void Player::RestartSelectedSide()
+{
+  FadeOutSide(mSelected);
+  StartVoice(mSelected);
+}
+
+void Player::FilterSample(float& left, float& right)
+{
+  (void)left;
+  (void)right;
+  if (++mFilterPosition == kFilterBlock) {
+    mFilterPosition = 0;
+    if (mKernelCrossfadeBlocks > 0) --mKernelCrossfadeBlocks;
+  }
+  const float step = 1.0f / float(kFilterBlock);
+  mWetMix = std::clamp(mWetMix + (mKernel ? step : -step), 0.0f, 1.0f);
+}
+
+void Player::ReturnKernelAtBlockEnd()
+{
+  if (mKernelCrossfadeBlocks != 0 || !mPreviousKernel) return;
+  if (!mKernel && mWetMix > 0.0f) return;
+  if (mKernelReturns.TryPush(mPreviousKernel)) mPreviousKernel = nullptr;
+}
+
+void Player::Process(const double* const* inputs, int nInputs, double* const* outputs, int frames, bool running,
+                     double hostPosition)
+{
+  DrainCommands();
+  const int n = inputs ? std::max(nInputs, 0) : 0;
+  const double* inL = n > 0 ? inputs[0] : nullptr;
+  const double* inR = n > 1 ? inputs[1] : inL;
+
+  if (mLiveInput) {
+    const int64_t host = std::isfinite(hostPosition) ? int64_t(hostPosition) : 0;
+    const int64_t h = std::max<int64_t>(host, 0);
+    if (running != mPlaying) {
+      mPlaying = running;
+      if (running) {
+        mTimeline = h;
+        if (mSelected == 1) StartVoice(1);
+      } else {
+        FadeOutSide(1);
+      }
+    }
+    if (mPlaying) {
+      const int64_t d = host > mTimeline ? host - mTimeline : mTimeline - host;
+      mTimeline = h;
+      if (d > mCrossfade && mSelected == 1 && mLocked) RestartSelectedSide();  // the host jumped
+    }
+    if (mSelected == 0) {
+      bool liveVoice = false;
+      for (const Voice& v : mVoices)
+        if (v.active && v.live && !v.fadingOut) liveVoice = true;
+      if (!liveVoice) StartVoice(0);
+    }
+  }
+
+  for (int i = 0; i < frames; ++i) {
+    const float liveL = inL ? float(inL[i]) : 0.0f;
+    const float liveR = inR ? float(inR[i]) : 0.0f;
+
+    float sumL = 0.0f, sumR = 0.0f;
+    for (Voice& v : mVoices) {
+      if (!v.active) continue;
+      float l = 0.0f, r = 0.0f;
+      if (v.live) {
+        l = liveL;
+        r = liveR;
+      } else if (v.source) {
+        l = SourceSample(v.source->left, v.position);
+        r = SourceSample(v.source->right, v.position);
+      }
+      float w;
+      if (v.fadeCounter >= 0) {
+        const float x = float(v.fadeCounter) / float(v.fadeLength) * std::numbers::pi_v<float> * 0.5f;
+        w = v.fadingOut ? std::cos(x) : std::sin(x);
+      } else {
+        w = v.fadingOut ? 0.0f : 1.0f;
+      }
+      if (v.advancing) ++v.position;
+      if (v.fadeCounter >= 0 && ++v.fadeCounter >= v.fadeLength) v.fadeCounter = -1;
+      if (v.fadingOut && v.fadeCounter < 0) {
+        v.active = false;
+        ReturnRetiredSources();
+      }
+      sumL += v.gain * l * w;
+      sumR += v.gain * r * w;
+    }
+
+    if (mHistory) {
+      float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
+      int64_t framePosition = mTimeline;
+      bool write = true;
+      if (mLiveInput) {
+        // Not-a-number from the host must not stick in the analysis fed from here.
+        aL = Finite(double(liveL) * mGainA);
+        aR = Finite(double(liveR) * mGainA);
+        framePosition = mTimeline + i;
+      } else if (mPlaying) {
+        if (mSourceA) {
+          aL = mGainA * SourceSample(mSourceA->left, mTimeline);
+          aR = mGainA * SourceSample(mSourceA->right, mTimeline);
+        }
+      } else {
+        write = false;
+      }
+      if (write) {
+        if (mPlaying && mSourceB) {
+          const int64_t index = mLocked ? mBOffset + framePosition : mFreeB;
+          bL = mGainB * SourceSample(mSourceB->left, index);
+          bR = mGainB * SourceSample(mSourceB->right, index);
+        }
+        mHistory->Write(aL, aR, bL, bR, framePosition);
+      }
+    }
+
+    FilterSample(sumL, sumR);
+    if (mMono) sumL = sumR = (sumL + sumR) * 0.5f;
+    outputs[0][i] = sumL;
+    outputs[1][i] = sumR;
+
+    if (mPlaying && !mLiveInput) {
+      ++mTimeline;
+      if (!mLocked) ++mFreeB;
+      if (mLoop && mTimeline >= mCueEnd) {
+        mTimeline = mCueStart;
+        if (!mLocked) mFreeB += mCueStart - mCueEnd;
+        RestartSelectedSide();
+      }
+    } else if (mPlaying && !mLocked) {
+      ++mFreeB;
+    }
+  }
+
+  if (mLiveInput && mPlaying) mTimeline += frames;
+  ReturnKernelAtBlockEnd();
+  if (mHistory) mHistory->SetSideB(mPlaying && mSourceB);
+
+  mPubTimeline.store(mTimeline, std::memory_order_relaxed);
+  mPubB.store(mLocked ? mBOffset + mTimeline : mFreeB, std::memory_order_relaxed);
+  mPubPlaying.store(mPlaying, std::memory_order_relaxed);
+  mPubSide.store(mSelected, std::memory_order_relaxed);
+}
+
+}  // namespace kelvara

@@ -1,0 +1,153 @@
+#pragma once
+// The audio side of the comparison: plays side A (the host's mix, or the reference file in the program) or side B
+// (the selected version) through voices that crossfade on every switch, jump and gain change. The user-interface
+// thread changes it only through the command queue; every source and kernel it is handed goes back through the
+// return rings, so the audio thread never allocates, frees, locks or touches a reference count.
+#include <atomic>
+#include <cstdint>
+
+#include "InputHistory.h"
+#include "PreparedSource.h"
+#include "SpscRing.h"
+
+namespace kelvara {
+
+struct FirKernel;
+
+enum class CommandKind : uint8_t {
+  SetSource = 0,
+  SetGain = 1,
+  SetOffset = 2,
+  SetLock = 3,
+  SelectSide = 4,
+  SetPlaying = 5,
+  Seek = 6,
+  SeekB = 7,
+  SetCue = 8,
+  SetMono = 9,
+  SetKernel = 10,
+};
+
+struct AudioCommand {
+  uint8_t kind = 0;
+  uint8_t side = 0;  // 0 = A, 1 = B
+  const PreparedSource* source = nullptr;
+  FirKernel* kernel = nullptr;
+  double value = 0.0;  // a gain, or a flag: anything but 0.0 (NaN included) is on
+  int64_t position = 0;
+  int64_t position2 = 0;
+};
+
+class Player {
+public:
+  static constexpr int kVoices = 8;
+  static constexpr int kRetireSlots = 32;
+  static constexpr int kFilterBlock = 512;
+
+  struct Voice {
+    bool active = false;
+    bool live = false;
+    bool advancing = false;
+    const PreparedSource* source = nullptr;
+    uint8_t side = 0;
+    int64_t position = 0;
+    float gain = 1.0f;
+    int32_t fadeCounter = -1;  // -1: no fade running
+    bool fadingOut = false;
+    int32_t fadeLength = 1;
+  };
+
+  // Rate and mode; leaves the queue, voices, sources and kernels alone. Not while processing.
+  void Init(double sampleRate, bool liveInput);
+  void SetHistory(InputHistory* history) { mHistory = history; }
+
+  // Audio thread: one block. inputs may be null or hold fewer than two channels.
+  void Process(const double* const* inputs, int nInputs, double* const* outputs, int frames, bool running,
+               double hostPosition);
+
+  // ---- User-interface thread ------------------------------------------------------------------------------------
+  // False when the queue is full (the command is not posted).
+  bool Post(const AudioCommand& command) { return mCommands.TryPush(command); }
+  bool TakeReturnedSource(const PreparedSource*& source) { return mSourceReturns.TryPop(source); }
+  bool TakeReturnedKernel(FirKernel*& kernel) { return mKernelReturns.TryPop(kernel); }
+
+  // Published once per block; fields of different blocks may be combined.
+  int64_t PublishedTimeline() const { return mPubTimeline.load(std::memory_order_relaxed); }
+  int64_t PublishedBPosition() const { return mPubB.load(std::memory_order_relaxed); }
+  bool PublishedPlaying() const { return mPubPlaying.load(std::memory_order_relaxed); }
+  uint8_t PublishedSide() const { return mPubSide.load(std::memory_order_relaxed); }
+
+  double SampleRate() const { return mSampleRate; }
+  int32_t CrossfadeLength() const { return mCrossfade; }
+
+  // ---- Read by tests and the audio thread only -------------------------------------------------------------------
+  const Voice& VoiceAt(int i) const { return mVoices[i]; }
+  float Gain(int side) const { return side ? mGainB : mGainA; }
+  int64_t BOffset() const { return mBOffset; }
+  bool Locked() const { return mLocked; }
+  bool Looping() const { return mLoop; }
+  int64_t CueStart() const { return mCueStart; }
+  int64_t CueEnd() const { return mCueEnd; }
+  bool Mono() const { return mMono; }
+  const PreparedSource* Source(int side) const { return side ? mSourceB : mSourceA; }
+  const FirKernel* CurrentKernel() const { return mKernel; }
+
+private:
+  void DrainCommands();
+  // False when the command cannot run yet (nowhere to keep what it displaces); it then stays queued.
+  bool Execute(const AudioCommand& c);
+  void ReturnRetiredSources();
+  bool Retire(const PreparedSource* source);
+  void StartVoice(uint8_t side);
+  void FadeOutSide(uint8_t side);
+  void RestartSelectedSide();
+  void ReturnKernelAtBlockEnd();
+  void FilterSample(float& left, float& right);
+
+  double mSampleRate = 48000.0;
+  bool mLiveInput = false;
+  int32_t mCrossfade = 720;
+
+  SpscRing<AudioCommand, 256> mCommands;
+  SpscRing<const PreparedSource*, 256> mSourceReturns;
+  SpscRing<FirKernel*, 64> mKernelReturns;
+
+  Voice mVoices[kVoices];
+  // A displaced source with the number of posts it still owes back.
+  struct Retired {
+    const PreparedSource* source = nullptr;
+    int32_t count = 0;
+  };
+  Retired mRetired[kRetireSlots];
+
+  const PreparedSource* mSourceA = nullptr;
+  const PreparedSource* mSourceB = nullptr;
+  float mGainA = 1.0f;
+  float mGainB = 1.0f;
+  int64_t mTimeline = 0;
+  int64_t mFreeB = 0;
+  int64_t mBOffset = 0;
+  int64_t mCueStart = 0;
+  int64_t mCueEnd = 0;
+  bool mLocked = true;
+  bool mPlaying = false;
+  bool mLoop = false;
+  uint8_t mSelected = 0;
+  bool mMono = false;
+  InputHistory* mHistory = nullptr;
+
+  // Listening filter hand-over: the kernel in use, the one it replaced while the 512-sample crossfade runs, and
+  // the dry/wet ramp. Until the convolution is attached the filtered signal is the dry one.
+  FirKernel* mKernel = nullptr;
+  FirKernel* mPreviousKernel = nullptr;
+  int32_t mKernelCrossfadeBlocks = 0;
+  int32_t mFilterPosition = 0;
+  float mWetMix = 0.0f;
+
+  std::atomic<int64_t> mPubTimeline{0};
+  std::atomic<int64_t> mPubB{0};
+  std::atomic<bool> mPubPlaying{false};
+  std::atomic<uint8_t> mPubSide{0};
+};
+
+}  // namespace kelvara

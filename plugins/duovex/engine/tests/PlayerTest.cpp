@@ -1,0 +1,305 @@
+// The player and its command queue: what is heard on each side, crossfades, transport, loop, mono, and that every
+// source and kernel handed to the audio thread comes back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "CommandQueue.h"
+#include "InputHistory.h"
+#include "Player.h"
+
+namespace {
+
+using kelvara::AudioCommand;
+using kelvara::CommandKind;
+using kelvara::PreparedSource;
+
+constexpr int kFade = 720;  // 15 ms at 48 kHz
+
+// Sample k of side "base" holds base + k, so a sample tells where a voice plays.
+std::shared_ptr<PreparedSource> Ramp(float base, size_t n = 1'000'000)
+{
+  auto s = std::make_shared<PreparedSource>();
+  s->left.resize(n);
+  s->right.resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    s->left[k] = base + float(k);
+    s->right[k] = -(base + float(k));
+  }
+  return s;
+}
+
+AudioCommand Cmd(CommandKind kind, uint8_t side = 0, double value = 0.0, int64_t position = 0, int64_t position2 = 0)
+{
+  AudioCommand c;
+  c.kind = uint8_t(kind);
+  c.side = side;
+  c.value = value;
+  c.position = position;
+  c.position2 = position2;
+  return c;
+}
+
+struct Rig {
+  explicit Rig(bool live)
+  {
+    player->Init(48000.0, live);
+    player->SetHistory(&history);
+  }
+  // One block; the live input is a constant per channel.
+  void Run(int frames, bool running = false, double hostPos = 0.0, double inL = 0.5, double inR = 0.25)
+  {
+    inLeft.assign(size_t(frames), inL);
+    inRight.assign(size_t(frames), inR);
+    outLeft.assign(size_t(frames), 0.0);
+    outRight.assign(size_t(frames), 0.0);
+    const double* in[2] = {inLeft.data(), inRight.data()};
+    double* out[2] = {outLeft.data(), outRight.data()};
+    player->Process(in, 2, out, frames, running, hostPos);
+  }
+  std::unique_ptr<kelvara::Player> player = std::make_unique<kelvara::Player>();
+  kelvara::CommandQueue queue{*player};
+  kelvara::InputHistory history;
+  std::vector<double> inLeft, inRight, outLeft, outRight;
+};
+
+float FadeIn(int i) { return std::sin(float(i) / kFade * std::numbers::pi_v<float> / 2); }
+
+TEST(Player, LiveInputPassesAfterTheFadeInTimesGainA)
+{
+  Rig rig(true);
+  rig.queue.Post(Cmd(CommandKind::SetGain, 0, 0.5));
+  rig.Run(1024);
+  EXPECT_EQ(rig.player->CrossfadeLength(), kFade);
+  for (int i : {0, 1, 360, 719}) EXPECT_NEAR(rig.outLeft[size_t(i)], 0.25 * FadeIn(i), 1e-6) << i;
+  for (int i : {720, 1023}) {
+    EXPECT_EQ(rig.outLeft[size_t(i)], 0.25);
+    EXPECT_EQ(rig.outRight[size_t(i)], 0.125);
+  }
+}
+
+TEST(Player, CrossfadeLengthFollowsTheRate)
+{
+  kelvara::Player p;
+  for (auto [rate, length] : {std::pair{48000.0, 720}, {44100.0, 662}, {96000.0, 1440}, {500.0, 16}}) {
+    p.Init(rate, true);
+    EXPECT_EQ(p.CrossfadeLength(), length) << rate;
+  }
+}
+
+TEST(CommandQueue, The257thPostIsDroppedAndItsSourceReleased)
+{
+  Rig rig(false);
+  auto kept = Ramp(0, 4);
+  for (int i = 0; i < 256; ++i) ASSERT_TRUE(rig.queue.PostSource(1, kept));
+  EXPECT_EQ(rig.queue.PostCount(kept.get()), 256);
+  auto extra = Ramp(0, 4);
+  std::weak_ptr<PreparedSource> watch = extra;
+  EXPECT_FALSE(rig.queue.PostSource(1, std::move(extra)));
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(rig.queue.PostCount(kept.get()), 256);
+  EXPECT_FALSE(rig.queue.Post(Cmd(CommandKind::SetMono, 0, 1.0)));
+
+  rig.Run(64);  // 255 copies displaced by later posts of the same pointer go back at once
+  rig.queue.CollectReplies();
+  EXPECT_EQ(rig.queue.PostCount(kept.get()), 1);
+}
+
+TEST(CommandQueue, EverySourceComesBackOnceNoVoicePlaysIt)
+{
+  Rig rig(false);
+  rig.queue.Post(Cmd(CommandKind::SelectSide, 1));
+  rig.queue.Post(Cmd(CommandKind::SetPlaying, 0, 1.0));
+  auto first = Ramp(0);
+  std::weak_ptr<PreparedSource> firstWatch = first;
+  rig.queue.PostSource(1, std::move(first));
+  rig.Run(2 * kFade);
+  EXPECT_NEAR(rig.outLeft[50], 50 * FadeIn(50), 1e-4);
+
+  // Displaced while its voice still fades out: it comes back only after the fade.
+  rig.queue.PostSource(1, Ramp(1000));
+  rig.Run(kFade / 2);
+  rig.queue.CollectReplies();
+  EXPECT_FALSE(firstWatch.expired());
+  rig.Run(kFade);
+  rig.queue.CollectReplies();
+  EXPECT_TRUE(firstWatch.expired());
+
+  // A null source leaves B silent; the displaced one is returned as usual.
+  rig.queue.PostSource(1, nullptr);
+  rig.Run(2 * kFade);
+  rig.queue.CollectReplies();
+  EXPECT_EQ(rig.queue.HeldSources(), 0u);
+  EXPECT_EQ(rig.outLeft.back(), 0.0);
+}
+
+TEST(CommandQueue, AFullRetireListHoldsTheCommandInsteadOfLosingTheSource)
+{
+  Rig rig(false);
+  rig.queue.Post(Cmd(CommandKind::SelectSide, 1));
+  rig.queue.Post(Cmd(CommandKind::SetPlaying, 0, 1.0));
+  std::vector<std::weak_ptr<PreparedSource>> watches;
+  // Sources displaced while the user-interface thread does not collect: the return ring and the retire list fill.
+  for (int round = 0; round < 300; ++round) {
+    auto s = Ramp(float(round), 8);
+    watches.push_back(s);
+    rig.queue.PostSource(1, std::move(s));
+    rig.Run(1);
+  }
+  for (int i = 0; i < 40; ++i) {
+    rig.Run(kFade);
+    rig.queue.CollectReplies();
+  }
+  rig.queue.PostSource(1, nullptr);
+  rig.Run(kFade + 1);
+  rig.Run(1);
+  rig.queue.CollectReplies();
+  EXPECT_EQ(rig.queue.HeldSources(), 0u);
+  for (const auto& w : watches) EXPECT_TRUE(w.expired());
+}
+
+TEST(Player, CommandEdgeCases)
+{
+  Rig rig(false);
+  rig.queue.Post(Cmd(CommandKind::SetCue, 0, 1.0, -5, -10));  // end not after start: stored, no loop
+  AudioCommand unknown = Cmd(CommandKind::SetMono);
+  unknown.kind = 11;
+  rig.queue.Post(unknown);
+  rig.queue.Post(Cmd(CommandKind::SetMono, 0, std::numeric_limits<double>::quiet_NaN()));  // NaN is on
+  rig.queue.Post(Cmd(CommandKind::SetGain, 1, std::numeric_limits<double>::infinity()));  // never taken
+  rig.Run(1);
+  EXPECT_FALSE(rig.player->Looping());
+  EXPECT_EQ(rig.player->CueStart(), 0);
+  EXPECT_EQ(rig.player->CueEnd(), -10);
+  EXPECT_TRUE(rig.player->Mono());
+  EXPECT_EQ(rig.player->Gain(1), 1.0f);
+
+  Rig live(true);
+  live.Run(1, true, 1000.0);
+  live.queue.Post(Cmd(CommandKind::Seek, 0, 0.0, 50000));
+  live.Run(1, true, 1001.0);
+  EXPECT_EQ(live.player->PublishedTimeline(), 1002);  // the host's position, the seek ignored
+}
+
+TEST(Player, StandaloneLoopWrapsToTheCueStart)
+{
+  Rig rig(false);
+  rig.queue.PostSource(0, Ramp(0));
+  rig.queue.Post(Cmd(CommandKind::SetCue, 0, 1.0, 192000, 480000));
+  rig.queue.Post(Cmd(CommandKind::Seek, 0, 0.0, 480000 - 100));
+  rig.queue.Post(Cmd(CommandKind::SetPlaying, 0, 1.0));
+  rig.Run(2 * kFade);
+  EXPECT_EQ(rig.player->PublishedTimeline(), 192000 + 2 * kFade - 100);
+  // The end of the loop fades out while the cue start fades in; then only the cue start is heard.
+  EXPECT_EQ(rig.outLeft.back(), double(192000 + 2 * kFade - 101));
+  std::vector<kelvara::HistoryFrame> frames;
+  std::vector<int64_t> positions;
+  rig.history.Snapshot(frames, positions);
+  ASSERT_EQ(positions.size(), size_t(2 * kFade));
+  EXPECT_EQ(positions[99], 479999);
+  EXPECT_EQ(positions[100], 192000);
+  EXPECT_EQ(frames[100][0], 192000.0f);
+}
+
+TEST(Player, MonoSumsBothChannels)
+{
+  Rig rig(true);
+  rig.queue.Post(Cmd(CommandKind::SetMono, 0, 1.0));
+  rig.Run(kFade + 10);
+  EXPECT_EQ(rig.outLeft.back(), rig.outRight.back());
+  EXPECT_EQ(rig.outLeft.back(), (0.5 + 0.25) * 0.5);
+}
+
+TEST(Player, GainChangesCrossfadeOnTheSelectedSideOnly)
+{
+  Rig rig(true);
+  rig.Run(kFade);
+  rig.queue.Post(Cmd(CommandKind::SetGain, 1, 0.1));  // the other side: nothing heard
+  rig.Run(kFade);
+  EXPECT_EQ(rig.outLeft.front(), 0.5);
+  rig.queue.Post(Cmd(CommandKind::SetGain, 0, 0.5));
+  rig.Run(kFade);
+  // Equal-power crossfade from gain 1 to gain 0.5: no step, and the end at the new gain.
+  for (int i = 1; i < kFade; ++i) EXPECT_LT(std::fabs(rig.outLeft[size_t(i)] - rig.outLeft[size_t(i - 1)]), 0.01);
+  rig.Run(1);
+  EXPECT_EQ(rig.outLeft[0], 0.25);
+}
+
+TEST(Player, SideBFollowsTheHostTransport)
+{
+  Rig rig(true);
+  rig.queue.PostSource(1, Ramp(0));
+  rig.queue.Post(Cmd(CommandKind::SetOffset, 1, 0.0, 1000));
+  rig.Run(kFade);
+  rig.queue.Post(Cmd(CommandKind::SelectSide, 1));
+  rig.Run(kFade);  // B pressed while the transport stands: the live voice fades out, nothing takes its place
+  rig.Run(8);
+  EXPECT_EQ(rig.outLeft.back(), 0.0);
+
+  rig.Run(kFade, true, 48000.0);  // B fades in at offset + host position
+  rig.Run(4, true, 48000.0 + kFade);
+  EXPECT_EQ(rig.outLeft[0], 1000.0 + 48000 + kFade);
+
+  rig.Run(kFade, true, 96000.0);  // a jump: crossfade to the new place
+  rig.Run(4, true, 96000.0 + kFade);
+  EXPECT_EQ(rig.outLeft[0], 1000.0 + 96000 + kFade);
+
+  rig.Run(kFade, false, 0.0);  // the transport stops: B fades out
+  rig.Run(4, false, 0.0);
+  EXPECT_EQ(rig.outLeft[0], 0.0);
+}
+
+TEST(Player, NineStartsAtOnceReuseAFadingSlot)
+{
+  Rig rig(true);
+  for (int i = 0; i < 9; ++i) rig.queue.Post(Cmd(CommandKind::SetGain, 0, 1.0 - 0.05 * i));
+  rig.Run(0);  // all nine restarts in one drain, before any of the fades has run
+  int active = 0, fading = 0;
+  for (int v = 0; v < kelvara::Player::kVoices; ++v) {
+    active += rig.player->VoiceAt(v).active;
+    fading += rig.player->VoiceAt(v).active && rig.player->VoiceAt(v).fadingOut;
+  }
+  EXPECT_EQ(active, 8);
+  EXPECT_EQ(fading, 7);
+  EXPECT_FLOAT_EQ(rig.player->VoiceAt(0).gain, 0.6f);  // the ninth start took the first fading slot
+}
+
+TEST(Player, KernelsComeBackOnceReplaced)
+{
+  Rig rig(true);
+  auto* k1 = reinterpret_cast<kelvara::FirKernel*>(uintptr_t(0x1000));
+  auto* k2 = reinterpret_cast<kelvara::FirKernel*>(uintptr_t(0x2000));
+  AudioCommand c = Cmd(CommandKind::SetKernel);
+  c.kernel = k1;
+  rig.queue.Post(c);
+  c.kernel = k2;
+  rig.queue.Post(c);
+  c.kernel = nullptr;
+  rig.queue.Post(c);  // k1 displaced twice over: back at once
+  rig.Run(1);
+  kelvara::FirKernel* back = nullptr;
+  ASSERT_TRUE(rig.player->TakeReturnedKernel(back));
+  EXPECT_EQ(back, k1);
+  EXPECT_FALSE(rig.player->TakeReturnedKernel(back));
+  rig.Run(2048);  // the crossfade block passed and the wet mix fell to 0
+  ASSERT_TRUE(rig.player->TakeReturnedKernel(back));
+  EXPECT_EQ(back, k2);
+}
+
+TEST(InputHistory, AStalledReaderGetsTheNewestFrames)
+{
+  kelvara::InputHistory h;
+  for (int64_t k = 0; k < 70000; ++k) h.Write(float(k), 0, 0, 0, k);
+  std::vector<kelvara::HistoryFrame> frames;
+  std::vector<int64_t> positions;
+  EXPECT_EQ(h.Snapshot(frames, positions), kelvara::InputHistory::kFrames);
+  EXPECT_EQ(positions.front(), 70000 - 65536);
+  EXPECT_EQ(frames.back()[0], 69999.0f);
+  EXPECT_EQ(h.Snapshot(frames, positions), 0u);
+}
+
+}  // namespace
