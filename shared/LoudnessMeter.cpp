@@ -1,5 +1,7 @@
 #include "shared/LoudnessMeter.h"
 
+#include "shared/KWeighting.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -53,32 +55,9 @@ void LoudnessMeter::SetSampleRate(double sampleRate)
 {
   const double fs = std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
 
-  // High shelf at 1681.97 Hz, +4 dB (the head's acoustic effect).
   BiquadSection s;
-  {
-    const double K = std::tan(5284.078578647628 / fs);
-    const double Q = 0.7071752369554196;
-    const double Vh = std::pow(10.0, 0.19999219269866736);
-    const double Vb = std::pow(Vh, 0.4996667741545416);
-    const double a0 = 1.0 + K / Q + K * K;
-    s.b0 = (Vh + Vb * K / Q + K * K) / a0;
-    s.b1 = 2.0 * (K * K - Vh) / a0;
-    s.b2 = (Vh - Vb * K / Q + K * K) / a0;
-    s.a1 = 2.0 * (K * K - 1.0) / a0;
-    s.a2 = (1.0 - K / Q + K * K) / a0;
-  }
-  // High-pass at 38.1 Hz (the RLB curve).
   BiquadSection h;
-  {
-    const double K = std::tan(119.8061151453059 / fs);
-    const double Q = 0.5003270373238773;
-    const double a0 = 1.0 + K / Q + K * K;
-    h.b0 = 1.0;
-    h.b1 = -2.0;
-    h.b2 = 1.0;
-    h.a1 = 2.0 * (K * K - 1.0) / a0;
-    h.a2 = (1.0 - K / Q + K * K) / a0;
-  }
+  KWeighting::Design(fs, s, h);
   shelf[0] = shelf[1] = s;
   highPass[0] = highPass[1] = h;
   // Bounded so that absurd rates cannot overflow the sample counters.
