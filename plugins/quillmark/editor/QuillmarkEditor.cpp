@@ -113,6 +113,19 @@ void QuillmarkEditor::mouseDown(const juce::MouseEvent& event)
   if (albumPanel.isVisible() && pressed != &albumButton && !inside(albumPanel)) albumPanel.setVisible(false);
 }
 
+// JUCE repaints a window from its own timer, which only fires once time passes between the host's idle calls; a
+// host that polls our descriptors without waiting (a test host taking a picture) would see an empty window. The
+// first paint after the editor lands in a window therefore goes out with the next message.
+void QuillmarkEditor::parentHierarchyChanged()
+{
+  if (getPeer() != nullptr) triggerAsyncUpdate();
+}
+
+void QuillmarkEditor::handleAsyncUpdate()
+{
+  if (auto* peer = getPeer()) peer->performAnyPendingRepaintsNow();
+}
+
 void QuillmarkEditor::resized()
 {
   const float W = static_cast<float>(getWidth()), H = static_cast<float>(getHeight());

@@ -25,7 +25,10 @@ bool addToProjectNote(const juce::String& projectId, const juce::String& text);
 // The shared per-user settings file.
 juce::PropertiesFile& getSettings();
 
-class QuillmarkEditor : public juce::AudioProcessorEditor, public juce::ListBoxModel, public juce::ChangeListener {
+class QuillmarkEditor : public juce::AudioProcessorEditor,
+                        public juce::ListBoxModel,
+                        public juce::ChangeListener,
+                        private juce::AsyncUpdater {
 public:
   static inline const juce::String projectKey = "__projekt__";
   static inline const juce::String channelNamePlaceholder = juce::String::fromUTF8("Kanalname eintragen …");
@@ -37,6 +40,7 @@ public:
   void resized() override;
   void mouseDown(const juce::MouseEvent& event) override;
   void changeListenerCallback(juce::ChangeBroadcaster*) override;
+  void parentHierarchyChanged() override;
 
   int getNumRows() override;
   void paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) override;
@@ -65,6 +69,7 @@ public:
   juce::String lastInfoMessage;  // the title and text of the last message shown
 
 private:
+  void handleAsyncUpdate() override;
   struct SettingsPanel : juce::Component {
     void paint(juce::Graphics& g) override;
   };
