@@ -39,6 +39,7 @@ Vst3Effect::Vst3Effect(std::unique_ptr<Plugin> plug)
     : mPlug(std::move(plug)), mBuses(mPlug->GetChannelConfigs()), mMainThread(std::this_thread::get_id())
 {
   mPlug->SetHostBridge(this);
+  if (const auto make = Extras().makeInstanceInterfaces) mExtraInterfaces = make(*mPlug, static_cast<IComponent*>(this));
   mBlock.Prepare(std::max(mPlug->MaxNInputChannels(), mPlug->MaxNOutputChannels()), mPlug->NParams());
   UpdateChannelConnections();
 }
@@ -63,6 +64,8 @@ tresult PLUGIN_API Vst3Effect::queryInterface(const TUID iid, void** obj)
     found = static_cast<ChannelContext::IInfoListener*>(this);
   else if (SameIid(iid, Linux::ITimerHandler::iid))
     found = static_cast<Linux::ITimerHandler*>(this);
+  else if (mExtraInterfaces)
+    found = mExtraInterfaces->Query(iid);
   *obj = found;
   if (!found) return kNoInterface;
   addRef();

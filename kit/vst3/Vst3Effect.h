@@ -8,6 +8,7 @@
 #include "kit/core/Plugin.h"
 #include "kit/vst3/Vst3BlockProcessor.h"
 #include "kit/vst3/Vst3Buses.h"
+#include "kit/vst3/Vst3Extras.h"
 #include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -120,6 +121,7 @@ private:
 
   std::atomic<Steinberg::uint32> mRefCount{1};
   std::unique_ptr<Plugin> mPlug;
+  std::unique_ptr<InstanceInterfaces> mExtraInterfaces;  // after mPlug: gone before it
   Vst3Buses mBuses;
   Vst3BlockProcessor mBlock;
   std::thread::id mMainThread;

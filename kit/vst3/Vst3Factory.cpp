@@ -6,6 +6,7 @@
 
 #include "kit/core/Plugin.h"
 #include "kit/vst3/Vst3Effect.h"
+#include "kit/vst3/Vst3Extras.h"
 #include "kit/vst3/Vst3Strings.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/vsttypes.h"
@@ -28,6 +29,12 @@ void MakeClassId(uint32_t mfrID, uint32_t uniqueID, TUID out)
   for (char c : std::string_view("kelvara-kit-vst3")) mix(uint8_t(c));
   for (int i = 0; i < 8; ++i) bytes[8 + i] = uint8_t(hash >> (56 - 8 * i));
   for (int i = 0; i < 16; ++i) out[i] = char(bytes[i]);
+}
+
+ModuleExtras& Extras()
+{
+  static ModuleExtras extras;
+  return extras;
 }
 
 Vst3Factory& Vst3Factory::Instance()
@@ -76,7 +83,7 @@ tresult PLUGIN_API Vst3Factory::getFactoryInfo(PFactoryInfo* info)
   return kResultOk;
 }
 
-int32 PLUGIN_API Vst3Factory::countClasses() { return Record().valid ? 1 : 0; }
+int32 PLUGIN_API Vst3Factory::countClasses() { return Record().valid ? 1 + int32(Extras().classes.size()) : 0; }
 
 namespace {
 
@@ -102,8 +109,37 @@ template <typename Info>
 void FillClassInfo2(const Config& config, const TUID cid, Info& info)
 {
   FillClassInfo(config, cid, info);
-  info.classFlags = 0;  // component and controller are one object, so never distributable
+  // Never distributable: component and controller are one object. Other flags are the product's.
+  info.classFlags = Extras().effectClassFlags & ~uint32(Vst::kDistributable);
   Put(config.vst3Category, info.subCategories);
+  Put(config.mfrName, info.vendor);
+  Put(VersionText(config.vendorVersion), info.version);
+  Put(kVstVersionString, info.sdkVersion);
+}
+
+// A product's further class at `index` (1 and up), described like the effect but with its own names and flags.
+const ExtraClass* ExtraAt(int32 index)
+{
+  const std::vector<ExtraClass>& classes = Extras().classes;
+  return index >= 1 && size_t(index) <= classes.size() ? &classes[size_t(index - 1)] : nullptr;
+}
+
+template <typename Info>
+void FillExtraInfo(const ExtraClass& extra, Info& info)
+{
+  info = Info{};
+  std::copy_n(extra.cid, 16, info.cid);
+  info.cardinality = PClassInfo::kManyInstances;
+  Put(extra.category, info.category);
+  Put(extra.name, info.name);
+}
+
+template <typename Info>
+void FillExtraInfo2(const Config& config, const ExtraClass& extra, Info& info)
+{
+  FillExtraInfo(extra, info);
+  info.classFlags = extra.classFlags;
+  Put(extra.subCategories, info.subCategories);
   Put(config.mfrName, info.vendor);
   Put(VersionText(config.vendorVersion), info.version);
   Put(kVstVersionString, info.sdkVersion);
@@ -114,7 +150,12 @@ void FillClassInfo2(const Config& config, const TUID cid, Info& info)
 tresult PLUGIN_API Vst3Factory::getClassInfo(int32 index, PClassInfo* info)
 {
   const ClassRecord& r = Record();
-  if (!info || index != 0 || !r.valid) return kInvalidArgument;
+  if (!info || !r.valid) return kInvalidArgument;
+  if (const ExtraClass* extra = ExtraAt(index)) {
+    FillExtraInfo(*extra, *info);
+    return kResultOk;
+  }
+  if (index != 0) return kInvalidArgument;
   FillClassInfo(r.config, r.cid, *info);
   return kResultOk;
 }
@@ -122,7 +163,12 @@ tresult PLUGIN_API Vst3Factory::getClassInfo(int32 index, PClassInfo* info)
 tresult PLUGIN_API Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info)
 {
   const ClassRecord& r = Record();
-  if (!info || index != 0 || !r.valid) return kInvalidArgument;
+  if (!info || !r.valid) return kInvalidArgument;
+  if (const ExtraClass* extra = ExtraAt(index)) {
+    FillExtraInfo2(r.config, *extra, *info);
+    return kResultOk;
+  }
+  if (index != 0) return kInvalidArgument;
   FillClassInfo2(r.config, r.cid, *info);
   return kResultOk;
 }
@@ -130,7 +176,12 @@ tresult PLUGIN_API Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info)
 tresult PLUGIN_API Vst3Factory::getClassInfoUnicode(int32 index, PClassInfoW* info)
 {
   const ClassRecord& r = Record();
-  if (!info || index != 0 || !r.valid) return kInvalidArgument;
+  if (!info || !r.valid) return kInvalidArgument;
+  if (const ExtraClass* extra = ExtraAt(index)) {
+    FillExtraInfo2(r.config, *extra, *info);
+    return kResultOk;
+  }
+  if (index != 0) return kInvalidArgument;
   FillClassInfo2(r.config, r.cid, *info);
   return kResultOk;
 }
@@ -141,7 +192,16 @@ tresult PLUGIN_API Vst3Factory::createInstance(FIDString cid, FIDString iid, voi
   *obj = nullptr;
   try {
     const ClassRecord& r = Record();
-    if (!r.valid || !FUnknownPrivate::iidEqual(cid, r.cid)) return kNoInterface;
+    if (!r.valid) return kNoInterface;
+    for (const ExtraClass& extra : Extras().classes) {
+      if (!FUnknownPrivate::iidEqual(cid, extra.cid)) continue;
+      FUnknown* object = extra.create ? extra.create() : nullptr;
+      if (!object) return kOutOfMemory;
+      const tresult result = object->queryInterface(iid, obj);
+      object->release();
+      return result;
+    }
+    if (!FUnknownPrivate::iidEqual(cid, r.cid)) return kNoInterface;
     std::unique_ptr<Plugin> plug(MakePlug(InstanceInfo{}));
     if (!plug) return kOutOfMemory;
     auto* effect = new Vst3Effect(std::move(plug));
