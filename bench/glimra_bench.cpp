@@ -1,10 +1,11 @@
 // Glimra's analyser: the audio thread's capture (ProcessBlock) and the analysis worker's passes, both as multiples
-// of real time at 48 kHz.
+// of real time at 48 kHz, and the remote display's full frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -80,6 +81,41 @@ void BM_WorkerPasses(benchmark::State& state)
   if (!analysis.CopySnapshot().ok) state.SkipWithError("the worker failed");
 }
 BENCHMARK(BM_WorkerPasses)->Arg(2)->Arg(12)->Unit(benchmark::kMillisecond);
+
+// The remote display's full frame at FFT 32768 (snapshot copy, history decimation, thinned spectra, JSON) after
+// a minute of noise, so the history and the spectra are full. Reported as frames built per 20 ms tick.
+void BM_RemoteFullFrame(benchmark::State& state)
+{
+  std::unique_ptr<SpectrumAnalyzer> plug(static_cast<SpectrumAnalyzer*>(iplug::MakePlug({})));
+  plug->SetSampleRateAndBlockSize(kRate, 512);
+  plug->SetChannelConnections(2, 2);
+  plug->GetParam(kFftSize)->Set(3);
+  plug->OnParamChange(kFftSize);
+  plug->OnReset();
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> noise(-0.5, 0.5);
+  std::vector<std::vector<double>> in(2, std::vector<double>(512)), out = in;
+  for (auto& channel : in)
+    for (double& v : channel) v = noise(rng);
+  double* inPtrs[2] = {in[0].data(), in[1].data()};
+  double* outPtrs[2] = {out[0].data(), out[1].data()};
+  for (int block = 0; block < int(60 * kRate / 512); ++block) {
+    plug->ProcessBlock(inPtrs, outPtrs, 512);
+    while (plug->Analysis().Pending() > 32768) std::this_thread::yield();
+  }
+  while (plug->Analysis().Pending() > 0 || plug->Analysis().CopySnapshot().fftSize != 32768)
+    std::this_thread::yield();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string frame = plug->BuildRemoteFrame();
+    bytes = frame.size();
+    benchmark::DoNotOptimize(frame.data());
+  }
+  state.counters["frames_per_20ms"] =
+      benchmark::Counter(0.02 * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_RemoteFullFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
