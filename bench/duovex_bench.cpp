@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AudioFileReaders.h"
+#include "CommandQueue.h"
+#include "Player.h"
 #include "Resampler.h"
 
 namespace {
@@ -53,6 +56,43 @@ void BM_ReadAndResample3Minutes(benchmark::State& state)
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_ReadAndResample3Minutes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Stereo blocks of 512 frames at 48 kHz in the program's mode, both sides playing files, the side switched every
+// block so that a crossfade between two voices always runs.
+void BM_PlayerBlocksWithCrossfade(benchmark::State& state)
+{
+  constexpr int kBlock = 512;
+  auto source = [](double f) {
+    auto s = std::make_shared<kelvara::PreparedSource>();
+    s->left.resize(size_t(48000 * 30));
+    s->right.resize(s->left.size());
+    for (size_t i = 0; i < s->left.size(); ++i) s->left[i] = s->right[i] = float(0.3 * std::sin(f * double(i)));
+    return s;
+  };
+  auto player = std::make_unique<kelvara::Player>();
+  player->Init(48000.0, false);
+  kelvara::CommandQueue queue(*player);
+  queue.PostSource(0, source(0.05));
+  queue.PostSource(1, source(0.07));
+  kelvara::AudioCommand play;
+  play.kind = uint8_t(kelvara::CommandKind::SetPlaying);
+  play.value = 1.0;
+  queue.Post(play);
+  std::vector<double> outL(kBlock), outR(kBlock);
+  double* out[2] = {outL.data(), outR.data()};
+  uint8_t side = 0;
+  for (auto _ : state) {
+    kelvara::AudioCommand select;
+    select.kind = uint8_t(kelvara::CommandKind::SelectSide);
+    select.side = side ^= 1;
+    queue.Post(select);
+    player->Process(nullptr, 0, out, kBlock, false, 0.0);
+    benchmark::DoNotOptimize(outL.data());
+  }
+  state.counters["x_realtime"] =
+      benchmark::Counter(double(kBlock) / 48000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlayerBlocksWithCrossfade)->UseRealTime();
 
 }  // namespace
 

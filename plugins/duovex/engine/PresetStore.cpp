@@ -70,6 +70,8 @@ void ApplyStateToEngine(CompareEngine& engine, const PresetState& state)
   engine.ClearVersions();
   if (!state.versionFolder.empty()) engine.SetVersionFolder(state.versionFolder);
   for (const std::string& f : state.versionFiles) engine.AddFile(f);
+  // Once, after every trim is in place: a gain per change could fill the player's queue and lose the last ones.
+  engine.SendGains();
 }
 
 bool ReadPresetFile(const std::filesystem::path& path, PresetState& state)

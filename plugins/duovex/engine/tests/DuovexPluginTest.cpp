@@ -2,10 +2,20 @@
 // idle tick, and restores from a host thread while the idle timer runs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <numbers>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Duovex.h"
+#include "PresetStore.h"
+#include "Settings.h"
 #include "StateChunk.h"
 
 namespace {
@@ -86,6 +96,121 @@ TEST(DuovexPlugin, HostThreadRestoresWhileTheIdleTimerRuns)
   plug.RunIdle();
   EXPECT_EQ(plug.Engine().trimA, -3.0);
   EXPECT_EQ(plug.Engine().trimB, 2.0);
+}
+
+// The program's wrapper is the only bridge that says so; the plug-in then plays files on side A.
+struct AppBridge : iplug::IHostBridge {
+  void BeginEdit(int) override {}
+  void PerformEdit(int, double) override {}
+  void EndEdit(int) override {}
+  void LatencyChanged() override {}
+  bool IsAppWrapper() const override { return true; }
+};
+
+class DuovexDefaultPreset : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    dir = std::filesystem::temp_directory_path() / ("duovex-default-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    kelvara::PresetState preset;
+    preset.trimA = -4.0;
+    const std::filesystem::path file = dir / "mine.dvpreset";
+    ASSERT_TRUE(kelvara::WritePresetFile(file, preset));
+    kelvara::Settings settings;
+    settings.defaultPreset = file;
+    ASSERT_TRUE(kelvara::Settings::Save(settings, kelvara::SettingsFilePath()));
+  }
+  void TearDown() override
+  {
+    ::unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(dir);
+  }
+  static void Ticks(KVDuovex& plug, int n)
+  {
+    for (int i = 0; i < n; ++i) plug.RunIdle();
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(DuovexDefaultPreset, LoadedOnceOnTheSecondTickInTheProgramAndThe41stInAHost)
+{
+  AppBridge app;
+  KVDuovex program{iplug::InstanceInfo{}};
+  program.SetHostBridge(&app);
+  program.OnReset();
+  EXPECT_FALSE(program.LiveInput());
+  Ticks(program, 1);
+  EXPECT_EQ(program.Engine().trimA, 0.0);
+  Ticks(program, 1);
+  EXPECT_EQ(program.Engine().trimA, -4.0);
+  EXPECT_EQ(program.Presets().CurrentPresetName(), "mine");
+  program.Engine().SetTrim(false, 1.0);
+  Ticks(program, 50);
+  EXPECT_EQ(program.Engine().trimA, 1.0);  // only once
+
+  KVDuovex hosted{iplug::InstanceInfo{}};
+  hosted.OnReset();
+  EXPECT_TRUE(hosted.LiveInput());
+  Ticks(hosted, 40);
+  EXPECT_EQ(hosted.Engine().trimA, 0.0);
+  Ticks(hosted, 1);
+  EXPECT_EQ(hosted.Engine().trimA, -4.0);
+
+  KVDuovex restored{iplug::InstanceInfo{}};  // a project's state wins over the default
+  Ticks(restored, 39);
+  ASSERT_TRUE(restored.SetStateChunk(ChunkWith("kelvara-duovex-preset 1\ntrim=2 0\n")));
+  Ticks(restored, 10);
+  EXPECT_EQ(restored.Engine().trimA, 2.0);
+}
+
+// Live measurement of the host's mix: loudness only while the transport runs, maxima after their windows, a
+// reset request, and a block of NaN that leaves nothing stuck.
+TEST(DuovexPlugin, LiveLoudnessWhileTheTransportRuns)
+{
+  KVDuovex plug{iplug::InstanceInfo{}};
+  plug.SetSampleRateAndBlockSize(48000.0, 512);
+  plug.OnReset();
+  std::vector<double> left(512), right(512), outL(512), outR(512);
+  double phase = 0.0;
+  iplug::ITimeInfo time;
+  auto block = [&](bool running, double value = std::numeric_limits<double>::infinity()) {
+    for (int i = 0; i < 512; ++i, phase += 2 * std::numbers::pi * 1000.0 / 48000.0)
+      left[size_t(i)] = right[size_t(i)] = std::isinf(value) ? 0.1 * std::sin(phase) : value;
+    time.mTransportIsRunning = running;
+    plug.SetTimeInfo(time);
+    double* in[2] = {left.data(), right.data()};
+    double* out[2] = {outL.data(), outR.data()};
+    plug.ProcessBuffers(in, 2, out, 2, 512);
+    if (running) time.mSamplePos += 512;
+  };
+  for (int i = 0; i < 100; ++i) block(false);
+  EXPECT_TRUE(std::isinf(plug.LiveIntegratedLufs()));
+  EXPECT_EQ(plug.LiveSeconds(), 0.0);
+  EXPECT_NEAR(plug.InputPeak(0), 0.1, 1e-3);
+  EXPECT_NEAR(outL.back(), left.back(), 1e-6);  // side A passes while the transport stands
+
+  for (int i = 0; i < 250; ++i) block(true);  // 2.67 s
+  EXPECT_NEAR(plug.LiveSeconds(), 250 * 512 / 48000.0, 1e-9);
+  EXPECT_TRUE(std::isinf(plug.LiveMaxShortTermLufs()));
+  EXPECT_TRUE(std::isfinite(plug.LiveMaxMomentaryLufs()));
+  for (int i = 0; i < 50; ++i) block(true);
+  const double integrated = plug.LiveIntegratedLufs();
+  EXPECT_NEAR(integrated, -20.0, 0.3);  // 0.1 peak in both channels: -23 dB each, +3 for two, +0.7 weighting at 1 kHz
+  EXPECT_NEAR(plug.LiveMaxShortTermLufs(), integrated, 0.3);
+
+  block(true, std::numeric_limits<double>::quiet_NaN());
+  for (int i = 0; i < 100; ++i) block(true);
+  EXPECT_NEAR(plug.LiveIntegratedLufs(), integrated, 0.3);
+  EXPECT_TRUE(std::isfinite(plug.OutputPeak(0)));
+
+  plug.RequestLiveReset();
+  block(false);
+  EXPECT_TRUE(std::isinf(plug.LiveMaxShortTermLufs()));
+  EXPECT_NEAR(plug.LiveIntegratedLufs(), integrated, 0.3);  // kept until the transport runs again
+  block(true);
+  EXPECT_NEAR(plug.LiveSeconds(), 512 / 48000.0, 1e-9);
 }
 
 }  // namespace

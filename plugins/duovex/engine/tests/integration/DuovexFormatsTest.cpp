@@ -1,8 +1,14 @@
 // KVDuovex.vst3 and KVDuovex.clap through kvhost: identity, the fresh chunk in each format's frame, a restored
-// state saved back after the idle timer ran, and damaged states refused.
+// state saved back after the idle timer ran, damaged states refused, the host's mix heard through the player and a
+// version folder's selection kept.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,7 +16,7 @@
 #include "kvhost/PluginLoader.h"
 #include "kvhost/KitChunk.h"
 #include "kvhost/StateFile.h"
-#include "kvhost/TestSignal.h"
+#include "kvhost/WavFile.h"
 
 namespace {
 
@@ -37,7 +43,18 @@ std::vector<uint8_t> Chunk(const std::string& text)
   return c;
 }
 
-class DuovexFormats : public ::testing::TestWithParam<Format> {};
+class DuovexFormats : public ::testing::TestWithParam<Format> {
+protected:
+  void SetUp() override
+  {
+    dir = std::filesystem::temp_directory_path() /
+          ("duovex-formats-" + std::to_string(::getpid()) + "-" + GetParam().name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::filesystem::path dir;
+};
 
 TEST_P(DuovexFormats, IdentityAndFreshChunk)
 {
@@ -80,12 +97,49 @@ TEST_P(DuovexFormats, DamagedStatesAreRefused)
   }
 }
 
-TEST_P(DuovexFormats, SignalPassesUnchanged)
+// A sox-made signal is the host's mix on side A: heard unchanged once the 720-sample fade-in has passed, and at
+// -6 dB (0.501187 times) with "trim=-6 0" in the state.
+TEST_P(DuovexFormats, HostSignalPassesAfterTheFadeInAndTakesTheTrim)
 {
+  ASSERT_EQ(std::system(("sox -n -r 48000 -c 2 -b 24 \"" + (dir / "mix.wav").string() +
+                         "\" synth 0.2 pinknoise sine 997 vol 0.5 2>/dev/null").c_str()),
+            0);
+  const AudioBuffer in = ReadWav((dir / "mix.wav").string());
+  for (double gain : {1.0, 0.501187}) {
+    auto plugin = LoadPlugin(GetParam().path);
+    if (gain != 1.0) {
+      plugin->LoadState(WithKitChunk(plugin->SaveState(), Chunk("kelvara-duovex-preset 1\ntrim=-6 0\n")));
+      plugin->FireAllTimers();
+    }
+    plugin->Activate({48000.0, 512, false});
+    const AudioBuffer out = plugin->Render(in, {});
+    ASSERT_EQ(out.NumFrames(), in.NumFrames());
+    for (int c = 0; c < 2; ++c) {
+      EXPECT_LT(std::fabs(out.channels[size_t(c)][360]), std::fabs(in.channels[size_t(c)][360]) + 1e-9);
+      for (size_t i = 720; i < size_t(in.NumFrames()); ++i)
+        ASSERT_NEAR(out.channels[size_t(c)][i], gain * in.channels[size_t(c)][i], 1e-6) << gain << " " << i;
+    }
+  }
+}
+
+// A state naming a folder of sox-made files with one of them as side B is saved back with that file selected.
+TEST_P(DuovexFormats, SelectedVersionOfAFolderSurvivesTheRoundTrip)
+{
+  const std::filesystem::path folder = dir / "versions";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"take 1.wav", "take 2.flac", "take 10.aiff"})
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 \"" + (folder / name).string() +
+                           "\" synth 0.5 sine 440 2>/dev/null").c_str()),
+              0);
   auto plugin = LoadPlugin(GetParam().path);
   plugin->Activate({48000.0, 512, false});
-  const AudioBuffer in = MakeSignal(ParseSignalSpec("noise:-6"), 2, 9600, 48000.0);
-  EXPECT_EQ(LargestDifference(plugin->Render(in, {}), in).largest, 0.0);
+  plugin->LoadState(WithKitChunk(plugin->SaveState(), Chunk("kelvara-duovex-preset 1\nfolder=" + folder.string() +
+                                                            "\nb=take 2.flac\n")));
+  for (int i = 0; i < 50; ++i) plugin->FireAllTimers();
+  const std::vector<uint8_t> chunk = KitChunkOf(plugin->SaveState());
+  const std::string saved(chunk.begin() + 8, chunk.end());
+  EXPECT_NE(saved.find("\nfolder=" + folder.string() + "\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\nb=" + (folder / "take 2.flac").string() + "\n"), std::string::npos) << saved;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, DuovexFormats, ::testing::Values(kVst3, kClap),
