@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "BrakkorEditor.h"
 #include "DocumentModel.h"
 #include "PlaybackRenderer.h"
 #include "kit/graphics/IGraphics.h"
@@ -38,8 +39,7 @@ iplug::Config Brakkor::MakeConfig()
   c.latency = 0;
   c.plugType = iplug::EPlugType::Effect;
   c.stateChunks = false;
-  // The editor is declared by its own library once it exists; until then hosts show their generic one.
-  c.hasUI = false;
+  c.hasUI = true;
   c.editorWidth = kEditorWidth;
   c.editorHeight = kEditorHeight;
   c.hostResize = true;
@@ -59,6 +59,7 @@ Brakkor::Brakkor(const iplug::InstanceInfo& info) : Plugin(info, MakeConfig())
   mEngine.Reset(48000.0, 1);
   DeclareParams();
   mStatusText = kInsertStatus;
+  brakkor::InstallEditor(*this);
 }
 
 Brakkor::~Brakkor() = default;
@@ -285,8 +286,8 @@ bool Brakkor::UpdateStatusText(double now)
 void Brakkor::OnIdle()
 {
   if (!mEditorOpen) return;
-  bool changed = UpdateStatusText(
-      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
+  const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  bool changed = UpdateStatusText(now);
   // An instance bound without the renderer role leaves its meters alone.
   if (BrakkorPlaybackRenderer* renderer = GetRenderer()) {
     UpdateMeter(changed, mMeterView.inputDb, mMeterView.inputClip, renderer->inputPeak.exchange(0.0f));
@@ -295,6 +296,7 @@ void Brakkor::OnIdle()
     UpdateMeter(changed, mMeterView.inputDb, mMeterView.inputClip, mInputPeak.exchange(0.0f));
     UpdateMeter(changed, mMeterView.outputDb, mMeterView.outputClip, mOutputPeak.exchange(0.0f));
   }
+  changed = brakkor::EditorIdle(*this, now) || changed;
   if (auto* graphics = dynamic_cast<iplug::igraphics::IGraphics*>(GetEditor()); graphics && changed)
     graphics->SetAllControlsDirty();
 }

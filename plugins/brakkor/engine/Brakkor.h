@@ -7,6 +7,7 @@
 
 #include "GroupSettings.h"
 #include "LiveEngine.h"
+#include "ViewModel.h"
 #include "kit/ara/AraFactory.h"
 #include "kit/core/Plugin.h"
 
@@ -55,6 +56,10 @@ public:
   const kvara::PlugInInstance* BindToAraDocument(kvara::DocumentController* controller, uint32_t knownRoles,
                                                  uint32_t assignedRoles);
   brakkor::BrakkorDocumentController* GetDocument() const;
+  // The editor's view model brought up to date with the document and the clip to show; null while the host edits
+  // the document.
+  brakkor::ViewModel* ResolveEditorTarget();
+  brakkor::ViewModel& GetViewModel() { return mViewModel; }
   brakkor::BrakkorPlaybackRenderer* GetRenderer() const;
 
   static iplug::Config MakeConfig();
@@ -85,6 +90,7 @@ private:
   brakkor::ui::MeterView mMeterView;
   bool mEditorOpen = false;
   std::string mStatusText;
+  brakkor::ViewModel mViewModel;
   uint64_t mLastRendererBlocks = 0, mLastTotalBlocks = 0;
   double mLastStatusTime = 0.0;  // seconds of the steady clock; 0 before the first text
 

@@ -1,0 +1,102 @@
+// Brakkor's editor on the user-interface thread: the view model's refresh of a 10-minute group with a hit every
+// 100 ms in a 6-second view at 1280 × 760 (what every drag step costs), and one offscreen frame while the host plays.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Brakkor.h"
+#include "DocumentModel.h"
+#include "EditorLayout.h"
+#include "ViewModel.h"
+#include "kit/ara/testing/DocumentHost.h"
+#include "kit/window/OffscreenEditor.h"
+
+namespace {
+
+constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+constexpr int64_t kRate = 48000;
+constexpr int64_t kLength = 600 * kRate;
+
+// A snare track of ten minutes with a decaying hit every 100 ms, analysed, with an editor-only instance bound to it.
+struct TenMinutes {
+  TenMinutes()
+  {
+    std::vector<float> x(size_t(kLength), 0.0f);
+    for (int64_t p = 2400, i = 0; p + 4800 < kLength; p += 4800, ++i)
+      for (int64_t k = 0; k < 2400; ++k)
+        x[size_t(p + k)] = (i % 3 ? 0.3f : 0.9f) * std::exp(-double(k) / 480.0) * std::sin(0.13 * double(k));
+    std::vector<kvara::testhost::HostTrack> tracks = {{"Snare Top", "", "snare", double(kRate), {std::move(x)}}};
+    host.AddTracks(tracks);
+    Doc().WaitForAnalyses();
+    plug.SetSampleRateAndBlockSize(double(kRate), 512);
+    plug.OnReset();
+    plug.BindToAraDocument(&host.Controller(), kvara::kEditorViewRole, kvara::kEditorViewRole);
+    plug.ResolveEditorTarget();
+    plug.GetViewModel().manualTarget = static_cast<brakkor::BrakkorAudioSource*>(host.Track(0).source);
+    plug.ResolveEditorTarget();
+  }
+  brakkor::BrakkorDocumentController& Doc() { return static_cast<brakkor::BrakkorDocumentController&>(host.Controller()); }
+  kvara::testhost::DocumentHost host{brakkor::BrakkorFactory()};
+  Brakkor plug{iplug::InstanceInfo{}};
+};
+
+TenMinutes& Kit()
+{
+  static TenMinutes kit;
+  return kit;
+}
+
+void SetBudgetShare(benchmark::State& state)
+{
+  state.counters["frame_share"] = benchmark::Counter(double(state.iterations()) * kFrameBudgetMs * 1e-3,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_ViewModelRefreshTenMinutes(benchmark::State& state)
+{
+  brakkor::ui::ComputeEditorLayout(1280, 760);
+  brakkor::ViewModel& vm = Kit().plug.GetViewModel();
+  vm.viewStart = 300.0;
+  vm.viewSpan = 6.0;
+  vm.Refresh();
+  size_t points = 0;
+  for (auto _ : state) {
+    vm.Refresh();
+    points = vm.snapshot.points.size();
+    benchmark::DoNotOptimize(vm.snapshot);
+  }
+  state.counters["hits"] = double(vm.snapshot.hitCount);
+  state.counters["visible"] = double(points);
+  SetBudgetShare(state);
+}
+BENCHMARK(BM_ViewModelRefreshTenMinutes)->Unit(benchmark::kMicrosecond);
+
+void BM_EditorFramePlaying(benchmark::State& state)
+{
+  setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
+  TenMinutes& kit = Kit();
+  std::string error;
+  auto editor = iplug::window::OffscreenEditor::Open(kit.plug, error);
+  if (!editor) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  kit.Doc().transportPlaying.store(true);
+  double t = 300.0;
+  for (auto _ : state) {
+    t += 1.0 / 60.0;
+    kit.Doc().playheadSeconds.store(t);
+    kit.plug.OnIdle();
+    editor->Render();
+  }
+  kit.Doc().transportPlaying.store(false);
+  SetBudgetShare(state);
+}
+BENCHMARK(BM_EditorFramePlaying)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
