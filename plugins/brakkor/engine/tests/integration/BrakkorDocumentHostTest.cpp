@@ -93,9 +93,22 @@ TEST(BrakkorModule, TheEffectThenTheDocumentFactory)
     const char* subCategories;
   };
   const Expected expected[] = {{"Audio Module Class", 2, "Fx|Dynamics"}, {"ARA Main Factory Class", 0, ""}};
+  ASSERT_EQ(factory->queryInterface(IPluginFactory3::iid, &object), kResultOk);
+  auto* factory3 = static_cast<IPluginFactory3*>(object);
   for (int32 i = 0; i < 2; ++i) {
     PClassInfo2 info{};
     ASSERT_EQ(factory2->getClassInfo2(i, &info), kResultOk);
+    // The three kinds of class information agree.
+    PClassInfo plain{};
+    PClassInfoW wide{};
+    ASSERT_EQ(factory->getClassInfo(i, &plain), kResultOk);
+    ASSERT_EQ(factory3->getClassInfoUnicode(i, &wide), kResultOk);
+    EXPECT_EQ(std::memcmp(plain.cid, info.cid, 16), 0);
+    EXPECT_EQ(std::memcmp(wide.cid, info.cid, 16), 0);
+    EXPECT_STREQ(plain.category, info.category);
+    EXPECT_STREQ(wide.category, info.category);
+    EXPECT_EQ(wide.classFlags, info.classFlags);
+    EXPECT_EQ(wide.name[0], u'K');
     EXPECT_STREQ(info.category, expected[i].category);
     EXPECT_STREQ(info.name, "KV Brakkor");
     EXPECT_EQ(info.classFlags, expected[i].flags);
@@ -106,6 +119,11 @@ TEST(BrakkorModule, TheEffectThenTheDocumentFactory)
   PClassInfo2 none{};
   EXPECT_NE(factory2->getClassInfo2(2, &none), kResultOk);
   factory2->release();
+  factory3->release();
+  const TUID unknownCid = {'n', 'o', ' ', 's', 'u', 'c', 'h', ' ', 'c', 'l', 'a', 's', 's', ' ', 'i', 'd'};
+  object = &object;
+  EXPECT_NE(factory->createInstance(unknownCid, FUnknown::iid, &object), kResultOk);
+  EXPECT_EQ(object, nullptr);
 
   const kvara::FactoryRecord* record = DocumentFactory();
   ASSERT_NE(record, nullptr);
