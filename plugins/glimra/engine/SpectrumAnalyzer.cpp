@@ -1,5 +1,6 @@
 #include "SpectrumAnalyzer.h"
 
+#include "Diagnostics.h"
 #include "RemoteAddress.h"
 #include "RemoteFrames.h"
 #include "RemotePage.h"
@@ -14,6 +15,7 @@
 namespace {
 constexpr int kEditorWidth = 1100;
 constexpr int kEditorHeight = 640;
+constexpr const char* kVersionText = "1.11";
 std::atomic<bool> gStandalone{false};
 
 // Parameters stored by the chunk versions 4 to 15.
@@ -60,6 +62,11 @@ bool SpectrumAnalyzer::IsStandaloneBuild() { return gStandalone.load(); }
 SpectrumAnalyzer::SpectrumAnalyzer(const iplug::InstanceInfo& info)
     : Plugin(info, MakeConfig()), mAnalysis(std::make_unique<AnalysisState>())
 {
+  if (IsStandaloneBuild()) {
+    const std::string header = ReportHeader(kVersionText, __DATE__ " " __TIME__);
+    InstallCrashHandler(CrashReportsFolderPath(), header);
+    StartDiagnostics(kVersionText, __DATE__ " " __TIME__);
+  }
   DeclareParams();
   for (int idx : {int(kFftSize), int(kChannelFormat), int(kStereoModulesShow)}) OnParamChange(idx);
   if (LoadRemoteCfg(RemoteCfgPath()).enabled) SetRemoteDisplayEnabled(true);
@@ -70,6 +77,7 @@ SpectrumAnalyzer::~SpectrumAnalyzer()
 {
   // The server's callables reach into this object and the analysis block: it stops first.
   if (mRemote) mRemote->Stop();
+  if (IsStandaloneBuild()) StopDiagnostics();
   mRemote.reset();
 }
 
@@ -161,6 +169,7 @@ void SpectrumAnalyzer::OnReset() { mAnalysis->RequestRestart(); }
 void SpectrumAnalyzer::OnIdle()
 {
   if (IsStandaloneBuild()) {
+    DiagnosticsHeartbeat();
     const auto now = std::chrono::steady_clock::now();
     if (now - mLastSessionSave > std::chrono::seconds(10)) {
       mLastSessionSave = now;

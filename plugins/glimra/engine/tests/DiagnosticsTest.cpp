@@ -1,0 +1,196 @@
+// The program's diagnostics: log rotation, the watchdog's decisions on a driven clock, hang reports with every
+// thread's state, and the crash handler in a child process. The plug-in builds install none of it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Diagnostics.h"
+#include "SpectrumAnalyzer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DiagnosticsFolder : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    char pattern[] = "/tmp/glimra-diag-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    log = root + "/Glimra.log";
+    AppLog::SetPath(log);
+  }
+  void TearDown() override
+  {
+    AppLog::SetPath("");
+    fs::remove_all(root);
+  }
+  static std::string Read(const std::string& path)
+  {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The texts of the log's lines, without their time stamps.
+  std::vector<std::string> Lines() const
+  {
+    std::vector<std::string> out;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) out.push_back(line.size() > 21 ? line.substr(21) : line);
+    return out;
+  }
+  std::vector<fs::path> Files(const std::string& prefix) const
+  {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(root))
+      if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::string root, log;
+};
+
+TEST_F(DiagnosticsFolder, LogLinesAndRotation)
+{
+  AppLog::Printf("audio running: %s, inputs %u/%u, %.0f Hz", "Card", 1u, 2u, 48000.0);
+  const std::string first = Read(log);
+  ASSERT_EQ(first.size(), 19u + 2u + 41u + 1u);
+  EXPECT_EQ(first[4], '-');
+  EXPECT_EQ(first.substr(19), "  audio running: Card, inputs 1/2, 48000 Hz\n");
+
+  // Exactly 1 MiB stays; one byte more moves aside before the next line, replacing an older ".1".
+  std::ofstream(log, std::ios::binary | std::ios::trunc) << std::string(AppLog::kRotateBytes, 'a');
+  std::ofstream(log + ".1") << "older";
+  AppLog::WriteLine("one");
+  EXPECT_EQ(fs::file_size(log), AppLog::kRotateBytes + 25);
+  AppLog::WriteLine("two");
+  EXPECT_EQ(fs::file_size(log + ".1"), AppLog::kRotateBytes + 25);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"two"});
+}
+
+TEST_F(DiagnosticsFolder, WatchdogDecisions)
+{
+  HangWatch watch(0.0, 1000.0);
+  double t = 0.0, heartbeat = 0.0;
+  int reports = 0;
+  auto round = [&](double wallJump = 0.0) {
+    t += 1.0;
+    const HangWatch::Action a = watch.Round(t, 1000.0 + t + wallJump, heartbeat);
+    if (a.wake) heartbeat = t;
+    reports += a.writeReport;
+  };
+  // Asleep for ten minutes: the wall clock jumps, no hang.
+  round(600.0);
+  EXPECT_FALSE(watch.Hung());
+  // Six hangs of 40 s: five reports, the sixth only logged.
+  for (int hang = 0; hang < 6; ++hang) {
+    heartbeat = t;
+    for (int s = 0; s < 40; ++s) round(600.0);
+    heartbeat = t;
+    round(600.0);
+    EXPECT_FALSE(watch.Hung());
+  }
+  EXPECT_EQ(reports, 5);
+  while (t < 600.0) {
+    heartbeat = t;
+    round(600.0);
+  }
+  std::vector<std::string> lines = Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "app was stopped for 601 s (computer asleep?)");
+  int hangs = 0, again = 0;
+  for (const std::string& l : lines) {
+    if (l.rfind("main thread not answering for 16 s", 0) == 0) {
+      EXPECT_EQ(l, hangs < 5 ? "main thread not answering for 16 s, writing a hang report"
+                             : "main thread not answering for 16 s");
+      ++hangs;
+    }
+    again += l == "main thread answering again";
+  }
+  EXPECT_EQ(hangs, 6);
+  EXPECT_EQ(again, 6);
+  // The status line every ten minutes.
+  bool status = false;
+  for (const std::string& l : lines) status |= l.rfind("running for 10 min, memory ", 0) == 0;
+  EXPECT_TRUE(status);
+}
+
+TEST_F(DiagnosticsFolder, HangReportListsEveryThread)
+{
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::thread blocked([&] {
+    char c;
+    (void)!::read(fds[0], &c, 1);
+  });
+  // Until the thread has gone to sleep in its read, the report shows it running: write it again.
+  std::string dump;
+  std::vector<fs::path> files;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  do {
+    for (const fs::path& f : Files("Glimra-hang-")) fs::remove(f);
+    WriteHangReport(root, ReportHeader("1.11", "Dec 17 2026 12:00:00"), 16.4);
+    files = Files("Glimra-hang-");
+    ASSERT_EQ(files.size(), 2u);
+    dump = Read(files[0].string());
+  } while (dump.find(" state S") == std::string::npos && std::chrono::steady_clock::now() < end);
+  (void)!::write(fds[1], "x", 1);
+  blocked.join();
+  ::close(fds[0]);
+  ::close(fds[1]);
+  EXPECT_EQ(files[0].extension(), ".dmp");
+  EXPECT_EQ(Read(files[1].string()),
+            "KV Glimra 1.11 (Dec 17 2026 12:00:00), standalone app, Linux x86_64\n"
+            "Please send this file to support@kelvara-audio.example so that we can find the cause.\n\n"
+            "The app has not answered for 16 s. The state of every thread is in the .dmp file next to this one.\n");
+  size_t threads = 0;
+  for (size_t at = dump.find("thread "); at != std::string::npos; at = dump.find("\nthread ", at + 1)) ++threads;
+  EXPECT_GE(threads, 2u);
+  EXPECT_NE(dump.find(" state S"), std::string::npos) << dump;
+  EXPECT_NE(dump.find(" state R"), std::string::npos) << dump;
+}
+
+TEST(Diagnostics, PluginBuildsLeaveSignalsAlone)
+{
+  struct sigaction before {}, after {};
+  ::sigaction(SIGSEGV, nullptr, &before);
+  {
+    std::unique_ptr<SpectrumAnalyzer> plug(static_cast<SpectrumAnalyzer*>(iplug::MakePlug({})));
+  }
+  ::sigaction(SIGSEGV, nullptr, &after);
+  EXPECT_EQ(reinterpret_cast<void*>(before.sa_sigaction), reinterpret_cast<void*>(after.sa_sigaction));
+}
+
+TEST_F(DiagnosticsFolder, CrashWritesNoteAndBacktrace)
+{
+  EXPECT_FALSE(InstallCrashHandler(std::string(1024, 'x'), "header\n"));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGSEGV, SIG_DFL);  // a sanitizer's own handler would only add its report
+    InstallCrashHandler(root, "KV Glimra test header\n\n");
+    ::raise(SIGSEGV);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  // Handed on to the handler from before: the default action ends the child.
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV);
+  const std::vector<fs::path> files = Files("Glimra-crash-");
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].stem(), files[1].stem());
+  EXPECT_EQ(Read(files[1].string()).rfind("KV Glimra test header\n\nsignal 11 (SEGV) at 0x", 0), 0u);
+  EXPECT_NE(Read(files[0].string()).find("glimra_diagnostics_tests"), std::string::npos);
+}
+
+}  // namespace
