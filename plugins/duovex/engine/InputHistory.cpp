@@ -25,9 +25,9 @@ uint64_t InputHistory::Snapshot(std::vector<HistoryFrame>& frames, std::vector<i
     for (int c = 0; c < 4; ++c) frames[k][size_t(c)] = s.values[c].load(std::memory_order_relaxed);
     positions[k] = s.position.load(std::memory_order_relaxed);
   }
-  // Frame k's slot is reused by frame k + kFrames: a copy is whole only if that frame had not started.
-  std::atomic_thread_fence(std::memory_order_acquire);
-  const uint64_t started = mStartedCount.load(std::memory_order_relaxed);
+  // Frame k's slot is reused by frame k + kFrames: a copy is whole only if that frame was not announced yet. The
+  // read-modify-write keeps the copies above before it.
+  const uint64_t started = mStartedCount.fetch_add(0, std::memory_order_acq_rel);
   if (started > kFrames && started - kFrames > first) {
     const uint64_t lost = std::min<uint64_t>(started - kFrames - first, count);
     frames.erase(frames.begin(), frames.begin() + int64_t(lost));

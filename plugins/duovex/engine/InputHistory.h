@@ -21,9 +21,6 @@ public:
   void Write(float aLeft, float aRight, float bLeft, float bRight, int64_t position)
   {
     const uint64_t w = mWriteCount.load(std::memory_order_relaxed);
-    // Announced before the slot changes, so a reader can tell which of its copies may be torn.
-    mStartedCount.store(w + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
     Slot& s = mSlots[w & (kFrames - 1)];
     s.values[0].store(aLeft, std::memory_order_relaxed);
     s.values[1].store(aRight, std::memory_order_relaxed);
@@ -31,6 +28,12 @@ public:
     s.values[3].store(bRight, std::memory_order_relaxed);
     s.position.store(position, std::memory_order_relaxed);
     mWriteCount.store(w + 1, std::memory_order_release);
+  }
+  // Audio thread, before a block: at most this many frames follow. Announced before any slot changes (the
+  // exchange keeps the later stores after it), so a reader can tell which of its copies may be torn.
+  void Announce(uint64_t frames)
+  {
+    mStartedCount.exchange(mWriteCount.load(std::memory_order_relaxed) + frames, std::memory_order_acq_rel);
   }
   void SetSideB(bool on) { mSideB.store(on, std::memory_order_relaxed); }
 

@@ -238,6 +238,7 @@ void Player::Process(const double* const* inputs, int nInputs, double* const* ou
                      double hostPosition)
 {
   DrainCommands();
+  if (mHistory) mHistory->Announce(uint64_t(std::max(frames, 0)));
   const int n = inputs ? std::max(nInputs, 0) : 0;
   const double* inL = n > 0 ? inputs[0] : nullptr;
   const double* inR = n > 1 ? inputs[1] : inL;

@@ -300,6 +300,12 @@ TEST(InputHistory, AStalledReaderGetsTheNewestFrames)
   EXPECT_EQ(positions.front(), 70000 - 65536);
   EXPECT_EQ(frames.back()[0], 69999.0f);
   EXPECT_EQ(h.Snapshot(frames, positions), 0u);
+
+  // A block announced while the reader copies may overwrite the oldest frames: those are left out.
+  for (int64_t k = 70000; k < 140000; ++k) h.Write(float(k), 0, 0, 0, k);
+  h.Announce(64);
+  EXPECT_EQ(h.Snapshot(frames, positions), kelvara::InputHistory::kFrames - 64);
+  EXPECT_EQ(positions.front(), 140000 - 65536 + 64);
 }
 
 }  // namespace
