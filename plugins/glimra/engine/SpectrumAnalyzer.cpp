@@ -1,5 +1,6 @@
 #include "SpectrumAnalyzer.h"
 
+#include "GlimraEditor.h"
 #include "Diagnostics.h"
 #include "RemoteAddress.h"
 #include "RemoteFrames.h"
@@ -71,6 +72,7 @@ SpectrumAnalyzer::SpectrumAnalyzer(const iplug::InstanceInfo& info)
   for (int idx : {int(kFftSize), int(kChannelFormat), int(kStereoModulesShow)}) OnParamChange(idx);
   if (LoadRemoteCfg(RemoteCfgPath()).enabled) SetRemoteDisplayEnabled(true);
   if (IsStandaloneBuild()) RestoreSession();
+  glimra::InstallEditor(*this);
 }
 
 SpectrumAnalyzer::~SpectrumAnalyzer()

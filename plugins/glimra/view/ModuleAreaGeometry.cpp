@@ -162,3 +162,12 @@ std::vector<DropZone> CollectDropZones(const ModuleLayout& layout, const ViewRec
                    [](const DropZone& a, const DropZone& b) { return a.path.size() < b.path.size(); });
   return zones;
 }
+
+bool LayoutShows(const ModuleLayout& layout, int kind) { return LayoutNode::FindModule(layout.root, kind) != nullptr; }
+
+int MainModuleOf(const ModuleLayout& layout)
+{
+  if (LayoutShows(layout, 0)) return 0;
+  if (LayoutShows(layout, 1)) return 1;
+  return 2;
+}

@@ -46,3 +46,6 @@ float MinimumExtent(const LayoutNode& node, bool height);
 // delta is the pointer's whole movement since the drag began, applied to the layout as it was then.
 void DragSplitter(LayoutNode& root, const SplitterBar& bar, float delta, const ViewRect& area);
 std::vector<DropZone> CollectDropZones(const ModuleLayout& layout, const ViewRect& area);
+bool LayoutShows(const ModuleLayout& layout, int kind);
+// The module the status line speaks of: SPECTRUM when shown, else LOUDNESS, else VU METER (2).
+int MainModuleOf(const ModuleLayout& layout);

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "FactoryPresets.h"
 #include "SettingsRows.h"
 
 namespace {
-constexpr int kFactoryPresetCount = 3;
 const float kTabWidths[8] = {122, 122, 56, 82, 86, 196, 100, 162};
 
 ViewRect Shrink(const ViewRect& r, float d) { return {r.x + d, r.y + d, r.w - 2 * d, r.h - 2 * d}; }

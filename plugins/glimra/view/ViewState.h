@@ -10,6 +10,7 @@
 
 #include "GlimraParams.h"
 #include "ModuleLayout.h"
+#include "RemoteAddress.h"
 
 // The program's audio input as the view shows it; the plug-ins have no host and leave it empty.
 struct AudioStatus {
@@ -74,7 +75,12 @@ struct ViewState {
   size_t userPresetCount = 0;
   std::string currentPresetName;
   bool coloursTab = false;
-  bool standaloneAudio = false;  // the program: the audio input button, banner and page exist
+  RemoteDisplayAddress remote;
+  int qrSize = 0;                   // modules per side, 0 without a code
+  std::vector<uint8_t> qrModules;   // 1 for a dark module at x + y * qrSize
+  // The program with its audio status: the input button, banner and page exist. The status is not collected yet,
+  // so the program shows the plug-ins' pages meanwhile.
+  bool standaloneAudio = false;
   AudioStatus audio;
   bool noSignal = false;
 

@@ -1,0 +1,134 @@
+#include "AnalyzerView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "FactoryPresets.h"
+#include "SettingsRows.h"
+#include "SpectrumAnalyzer.h"
+#include "kit/graphics/IGraphics.h"
+
+namespace ig = iplug::igraphics;
+
+AnalyzerView::AnalyzerView(const ig::IRECT& bounds, SpectrumAnalyzer& owner) : IControl(bounds), plugin(owner)
+{
+  SetTextEntryLength(32);
+  const iplug::IHostBridge* host = plugin.GetHostBridge();
+  state.formatName = SpectrumAnalyzer::IsStandaloneBuild() ? "Standalone"
+                     : host && host->GetClapHost() ? "CLAP"
+                                                   : "VST3";
+  state.platformName = "Linux";
+}
+
+void AnalyzerView::SyncFromPlugin()
+{
+  if (ig::IGraphics* g = GetUI()) {
+    state.width = float(g->Width());
+    state.height = float(g->Height());
+  }
+  for (int i = 0; i < kGlimraNumParams; ++i) {
+    const iplug::IParam* p = plugin.GetParam(i);
+    state.params[i] = p ? p->Value() : 0.0;
+  }
+  state.layout = plugin.CopyLayout();
+  state.layout.maximised = -1;
+  if (state.settingsOpen && state.settingsTab == 6) RefreshRemoteDisplay();
+}
+
+void AnalyzerView::SetParam(int index, double value)
+{
+  iplug::IParam* p = plugin.GetParam(index);
+  if (!p) return;
+  const double v = p->Constrain(value);
+  plugin.BeginInformHostOfParamChange(index);
+  plugin.SetParameterValue(index, p->ToNormalized(v));
+  plugin.OnParamChangeUI(index, iplug::kUI);
+  plugin.EndInformHostOfParamChange(index);
+  state.params[index] = p->Value();
+}
+
+void AnalyzerView::StoreLayout(const ModuleLayout& layout)
+{
+  plugin.SetLayout(layout);
+  state.layout = layout;
+  state.layout.maximised = -1;
+}
+
+void AnalyzerView::UpdateMeters(const spectrum::Snapshot& snap, double dt)
+{
+  state.sampleRate = snap.sampleRate;
+  state.droppedSamples = snap.droppedSamples;
+  state.analysisValid = snap.ok;
+  if (std::max(snap.samplePeakL, snap.samplePeakR) > -90.0) silenceSeconds = 0;
+  else silenceSeconds += dt;
+  if (LayoutShows(state.layout, 2)) {
+    const int channels = std::clamp(state.ParamInt(19), 0, 2);
+    const double levels[3][2] = {{snap.vuL, snap.vuR}, {snap.vuMid, snap.vuMid}, {snap.vuMid, snap.vuSide}};
+    const double peaks[3][2] = {{snap.peakL, snap.peakR}, {snap.peakMid, snap.peakMid}, {snap.peakMid, snap.peakSide}};
+    const double smoothing = 1.0 - std::exp(-std::min(dt, 0.1) / 0.16);
+    for (int i = 0; i < 2; ++i) {
+      state.vuLevel[i] = levels[channels][i];
+      state.vuPeak[i] = peaks[channels][i];
+      const double d = state.vuLevel[i] - state.Param(1);
+      const double target = std::isfinite(d) ? std::clamp(std::pow(10.0, (d - 3.0) / 20.0), 0.0, 1.05) : 0.0;
+      state.vuNeedle[i] += float((target - state.vuNeedle[i]) * smoothing);
+    }
+  }
+}
+
+void AnalyzerView::Draw(ig::IGraphics& g)
+{
+  SyncFromPlugin();
+  const int64_t now = int64_t(std::llround(g.Now() * 1e9));
+  const double dt = lastFrameTime ? double(now - *lastFrameTime) / 1e9 : 0.0;
+  lastFrameTime = now;
+  state.nowSeconds = double(now) / 1e9;
+  // The meters hold still while the settings panel is open; the header keeps the last figures.
+  if (!state.settingsOpen) UpdateMeters(plugin.Analysis().CopySnapshot(), dt);
+  state.noSignal = state.audio.hasHost && silenceSeconds > 3.0;
+  NVGcontext* vg = g.GetDrawContext();
+  nvgSave(vg);
+  DrawAnalyzerFrame(vg, state);
+  nvgRestore(vg);
+}
+
+void AnalyzerView::ApplyPreset(int index)
+{
+  if (index < 0 || index >= kFactoryPresetCount) return;
+  const AnalyzerPreset preset = FactoryPresets()[size_t(index)];
+  for (const auto& [param, value] : preset.params) SetParam(param, value);
+  ModuleLayout layout = preset.layout;
+  layout.maximised = -1;
+  StoreLayout(layout);
+  state.currentPresetName = preset.name;
+}
+
+void AnalyzerView::StepSettingsRow(const HitResult& hit, int delta)
+{
+  const auto& rows = SettingsRows();
+  if (hit.index < 0 || size_t(hit.index) >= rows.size()) return;
+  const SettingsRow& row = rows[size_t(hit.index)];
+  const double current = state.Param(row.param);
+  switch (row.kind) {
+    case kRowChoice: {
+      const int count = int(row.values.size());
+      int segment = hit.part;
+      if (delta != 0) segment = std::clamp(std::max(ChoiceSegmentOf(row, current), 0) + delta, 0, count - 1);
+      if (segment >= 0 && segment < count) SetParam(row.param, row.values[size_t(segment)]);
+      break;
+    }
+    case kRowStepper: {
+      const int d = delta != 0 ? delta : hit.part;
+      if (d != 0) SetParam(row.param, current + d * row.step);
+      break;
+    }
+    case kRowSwitch:
+      if (delta == 0) SetParam(row.param, current > 0.5 ? 0.0 : 1.0);
+      break;
+    case kRowSlider:
+      if (delta != 0) SetParam(row.param, current + delta * row.step);
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The analyser's whole editor as one control: it pulls the plug-in's state every frame, advances the meters from
+// the newest analysis copy, and draws the header, the module frames or the settings pages itself. Pointer input
+// arrives here too; the view has no keyboard shortcuts.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "HitTest.h"
+#include "MakerLinks.h"
+#include "ViewLayout.h"
+#include "ViewState.h"
+#include "kit/graphics/IControl.h"
+
+class SpectrumAnalyzer;
+struct NVGcontext;
+namespace spectrum {
+struct Snapshot;
+}
+
+class AnalyzerView : public iplug::igraphics::IControl {
+public:
+  AnalyzerView(const iplug::igraphics::IRECT& bounds, SpectrumAnalyzer& plugin);
+
+  void OnMouseDown(float x, float y, const iplug::igraphics::IMouseMod& mod) override;
+  void OnMouseUp(float x, float y, const iplug::igraphics::IMouseMod& mod) override;
+  void OnMouseDrag(float x, float y, float dX, float dY, const iplug::igraphics::IMouseMod& mod) override;
+  void OnMouseDblClick(float x, float y, const iplug::igraphics::IMouseMod& mod) override;
+  void OnMouseWheel(float x, float y, const iplug::igraphics::IMouseMod& mod, float d) override;
+  void OnMouseOver(float x, float y, const iplug::igraphics::IMouseMod& mod) override;
+  void OnMouseOut() override;
+  void OnTextEntryCompletion(const char* text, int valIdx) override;
+  void Draw(iplug::igraphics::IGraphics& g) override;
+  bool IsDirty() override { return true; }
+
+  void SyncFromPlugin();
+  // The view's only way to change a parameter: one host gesture per change.
+  void SetParam(int index, double value);
+  void ApplyPreset(int index);
+  void StepSettingsRow(const HitResult& hit, int delta);
+  void RefreshRemoteDisplay();
+
+  const ViewState& State() const { return state; }
+  ViewState& MutableState() { return state; }
+
+private:
+  void UpdateMeters(const spectrum::Snapshot& snapshot, double dt);
+  void StoreLayout(const ModuleLayout& layout);
+  void ClickAction(const HitResult& hit, float x, float y);
+  void SettingsButtonAction();
+  void OpenValueEntry(int row, const ViewRect& r);
+  void DropMovedModule(float x, float y);
+  void ResetHolds();
+
+  SpectrumAnalyzer& plugin;
+  ViewState state;
+  double silenceSeconds = 0;
+  std::optional<int64_t> lastFrameTime;
+  int dragMode = 0;
+  int dragRow = -1;
+  int moveSource = -1;
+  float dragStartX = 0, dragStartY = 0;
+  ModuleLayout splitDragLayout = ModuleLayout::Empty();
+  SplitterBar splitDragBar;
+  int textEntryKind = 0;
+  int textEntryParam = -1;
+  int lastAverageChoice = 2;
+  std::string qrText;
+};
+
+// One whole frame; the caller saves and restores the NanoVG state around it.
+void DrawAnalyzerFrame(NVGcontext* vg, const ViewState& state);

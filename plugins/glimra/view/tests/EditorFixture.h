@@ -1,0 +1,102 @@
+#pragma once
+// A plug-in instance with its own editor rendered offscreen, a settings folder of its own and a clock the test
+// drives; events are sent in editor units as a window would send them.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "AnalyzerView.h"
+#include "SpectrumAnalyzer.h"
+#include "kit/core/tests/TestDoubles.h"
+#include "kit/window/OffscreenEditor.h"
+
+namespace glimra::test {
+
+class EditorFixture : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    char pattern[] = "/tmp/glimra-view-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+    setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
+    plug = std::make_unique<SpectrumAnalyzer>(iplug::InstanceInfo{});
+    plug->SetHostBridge(&host);
+    plug->SetSampleRateAndBlockSize(48000.0, 512);
+    plug->OnReset();
+    std::string error;
+    editor = iplug::window::OffscreenEditor::Open(*plug, error);
+    ASSERT_TRUE(editor) << error;
+    G().SetClock([this] { return clock; });
+  }
+  void TearDown() override
+  {
+    editor.reset();
+    plug.reset();
+    std::filesystem::remove_all(root);
+  }
+
+  iplug::igraphics::IGraphics& G() { return editor->Graphics(); }
+  AnalyzerView& View() { return *dynamic_cast<AnalyzerView*>(G().GetControl(0)); }
+  const ViewState& S() { return View().State(); }
+  void Render() { ASSERT_TRUE(editor->Render(true)); }
+  std::array<uint8_t, 4> At(float x, float y)
+  {
+    const float s = G().GetDrawScale();
+    return editor->PixelAt(int(x * s), int(y * s));
+  }
+  // A press and release with the pointer first moved there, as a window delivers a click.
+  void Click(float x, float y)
+  {
+    G().OnMouseOver(x, y, {});
+    G().OnMouseDown(x, y, iplug::igraphics::IMouseMod(true));
+    G().OnMouseUp(x, y, iplug::igraphics::IMouseMod(true));
+  }
+  void Drag(float x0, float y0, float x1, float y1)
+  {
+    G().OnMouseOver(x0, y0, {});
+    G().OnMouseDown(x0, y0, iplug::igraphics::IMouseMod(true));
+    G().OnMouseDrag(x1, y1, x1 - x0, y1 - y0, iplug::igraphics::IMouseMod(true));
+    G().OnMouseUp(x1, y1, iplug::igraphics::IMouseMod(true));
+  }
+  // Types into the open text entry and presses Return.
+  void Type(const std::string& text)
+  {
+    for (char c : text) {
+      const char one[2] = {c, 0};
+      G().OnKeyDown(0, 0, iplug::igraphics::IKeyPress(one, iplug::igraphics::kVK_NONE));
+    }
+    G().OnKeyDown(0, 0, iplug::igraphics::IKeyPress("", iplug::igraphics::kVK_RETURN));
+  }
+  std::string LayoutText() { return ModuleLayout::ToText(plug->CopyLayout()); }
+  void SetLayout(const std::string& text)
+  {
+    ModuleLayout l = ModuleLayout::Empty();
+    ASSERT_TRUE(ModuleLayout::Parse(text, l)) << text;
+    plug->SetLayout(l);
+  }
+  double Param(int i) { return plug->GetParam(i)->Value(); }
+  ViewLayout Layout()
+  {
+    View().SyncFromPlugin();
+    return BuildLayout(S());
+  }
+
+  std::string root;
+  double clock = 100.0;
+  iplug::test::RecordingHost host;
+  std::unique_ptr<SpectrumAnalyzer> plug;
+  std::unique_ptr<iplug::window::OffscreenEditor> editor;
+};
+
+inline bool Near(std::array<uint8_t, 4> p, int r, int g, int b, int tolerance = 3)
+{
+  return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
+}
+
+}  // namespace glimra::test
