@@ -202,11 +202,16 @@ TEST_F(PhaseDocument, FewerThanTwoTracksOfOneRateStartNothing)
 
 TEST(PhaseTestSwitch, AnEditCycleStartsAMeasurement)
 {
-  setenv("BRAKKOR_TEST_PHASE", "1", 1);
+  struct Switch {
+    Switch() { setenv("BRAKKOR_TEST_PHASE", "1", 1); }
+    ~Switch() { unsetenv("BRAKKOR_TEST_PHASE"); }
+  };
   DocumentHost host{BrakkorFactory()};
-  auto tracks = NoiseKit();
-  host.AddTracks(tracks);
-  unsetenv("BRAKKOR_TEST_PHASE");
+  {
+    const Switch on;
+    auto tracks = NoiseKit();
+    host.AddTracks(tracks);
+  }
   auto& doc = static_cast<BrakkorDocumentController&>(host.Controller());
   EXPECT_EQ(doc.phaseState, 1);
   doc.WaitForPhaseMeasurement();

@@ -239,6 +239,8 @@ std::vector<HostTrack> GeneratedKit()
   };
 }
 
+// The test reads the module's document objects and calls their edit and wait operations directly, as the editor in
+// the module would: the same engine sources are linked into the test.
 class BoundDocument : public ::testing::Test {
 protected:
   void SetUp() override
