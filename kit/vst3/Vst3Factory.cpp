@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "kit/core/Plugin.h"
@@ -202,9 +203,13 @@ tresult PLUGIN_API Vst3Factory::createInstance(FIDString cid, FIDString iid, voi
       return result;
     }
     if (!FUnknownPrivate::iidEqual(cid, r.cid)) return kNoInterface;
+    // One instance at a time, whichever threads a host creates them on: products set up process-wide parts then.
+    static std::mutex creation;
+    std::unique_lock lock(creation);
     std::unique_ptr<Plugin> plug(MakePlug(InstanceInfo{}));
     if (!plug) return kOutOfMemory;
     auto* effect = new Vst3Effect(std::move(plug));
+    lock.unlock();
     const tresult result = effect->queryInterface(iid, obj);
     effect->release();  // the interface just handed out holds the only reference now
     return result;
