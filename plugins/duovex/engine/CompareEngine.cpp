@@ -1,5 +1,7 @@
 #include "CompareEngine.h"
 
+#include "AudioDecoder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <system_error>
@@ -18,6 +20,7 @@ bool CompareEngine::SetVersionFolder(const std::filesystem::path& path)
   std::error_code ec;
   if (!std::filesystem::is_directory(path, ec)) return false;
   versionFolder = path;
+  RebuildRows();
   return true;
 }
 
@@ -25,8 +28,13 @@ bool CompareEngine::AddFile(const std::filesystem::path& path)
 {
   // Only regular files: a pipe or device would block whoever opens it.
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  if (!IsSupportedAudioFile(path) || !std::filesystem::is_regular_file(path, ec)) return false;
+  if (std::any_of(rows.begin(), rows.end(), [&](const SourceRow& r) { return r.path == path; })) return true;
   if (std::find(addedFiles.begin(), addedFiles.end(), path) == addedFiles.end()) addedFiles.push_back(path);
+  const size_t i = AddRow(path);
+  slots.resize(rows.size());
+  rowErrors.resize(rows.size());
+  if (!IsReferencePath(i)) worker.Post({1, path, i, versionGeneration});
   return true;
 }
 
@@ -34,6 +42,7 @@ void CompareEngine::ClearVersions()
 {
   versionFolder.clear();
   addedFiles.clear();
+  RebuildRows();
 }
 
 bool CompareEngine::SelectPendingName(std::string& pending)

@@ -30,11 +30,14 @@ void CompareEngine::SetSampleRate(double rate, bool live)
   const bool rateChanged = rateTaken && rate != sampleRate;
   rateTaken = true;
   sampleRate = rate;
+  worker.SetRate(rate);
   liveInput = live;
   if (rateChanged) {
     commands.PostSource(0, nullptr);
     commands.PostSource(1, nullptr);
   }
+  if (!referencePath.empty()) SetReference(referencePath);
+  if (!versionFolder.empty() || !addedFiles.empty()) RebuildRows();
 }
 
 int64_t CompareEngine::SecondsToSamples(double seconds) const
@@ -110,9 +113,5 @@ void CompareEngine::SendGains()
   b.value = LinearGain(SourceGainDb());
   commands.Post(b);
 }
-
-// The user's trims; loudness matching adds its lowering to these.
-double CompareEngine::ReferenceGainDb() const { return trimA; }
-double CompareEngine::SourceGainDb() const { return trimB; }
 
 }  // namespace kelvara
