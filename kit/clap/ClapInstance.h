@@ -71,6 +71,7 @@ public:
   void PerformEdit(int paramIdx, double normalized) override;
   void EndEdit(int paramIdx) override;
   void LatencyChanged() override;
+  const char* FormatName() const override { return "CLAP"; }
   void TailChanged() override;
   bool ResizeEditor(int width, int height) override;
   const void* GetClapHost() const override { return mHost; }

@@ -40,6 +40,9 @@ struct Config {
   int latency = 0;
   EPlugType plugType = EPlugType::Effect;
   bool stateChunks = false;  // true: the product writes its own chunk through SerializeState
+  // VST3 hosts get the format's bypass parameter beside the product's (id NParams, outside the state's parameter
+  // block); the product reads it and may set it, the kit never bypasses audio itself. CLAP has no such parameter.
+  bool hostBypass = false;
 
   bool hasUI = false;
   int editorWidth = 0;

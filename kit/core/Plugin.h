@@ -50,6 +50,10 @@ public:
   virtual void TailChanged() {}
   // The editor asks for a new size; false when the host refuses.
   virtual bool ResizeEditor(int width, int height) { (void)width; (void)height; return false; }
+  // "VST3" or "CLAP": the format this instance runs in.
+  virtual const char* FormatName() const { return ""; }
+  // The product switched the host's bypass (Config::hostBypass): told as one edit gesture where the format has it.
+  virtual void HostBypassEdit(bool on) { (void)on; }
   // True only for the standalone program's wrapper, where there is no host around the plug-in.
   virtual bool IsAppWrapper() const { return false; }
   // The CLAP wrapper's `const clap_host*`; nullptr elsewhere.
@@ -159,6 +163,15 @@ public:
   double GetTempo() const { return mTimeInfo.mTempo; }
 
   const TrackInfo& GetTrackInfo() const { return mTrackInfo; }  // main thread
+  // The host's bypass switch (Config::hostBypass). The wrapper stores it from any thread; the product reads it.
+  bool GetHostBypass() const { return mHostBypass.load(std::memory_order_relaxed); }
+  void SetHostBypassFromHost(bool on) { mHostBypass.store(on, std::memory_order_relaxed); }
+  // Main thread: the product moves the host's switch, told to the host as one edit.
+  void SetHostBypassFromPlugin(bool on)
+  {
+    mHostBypass.store(on, std::memory_order_relaxed);
+    if (mHost) mHost->HostBypassEdit(on);
+  }
   const std::string& GetTrackName() const { return mTrackInfo.name; }
 
   // ---- Editor ----------------------------------------------------------------------------------------------------
@@ -235,6 +248,7 @@ private:
   // Set from reset and idle code, read by the wrapper on its own thread.
   std::atomic<int> mLatency{0};
   std::atomic<int> mTailSize{0};
+  std::atomic<bool> mHostBypass{false};
   ITimeInfo mTimeInfo;
   TrackInfo mTrackInfo;
   int mEditorWidth = 0;

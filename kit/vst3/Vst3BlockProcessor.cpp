@@ -22,7 +22,10 @@ T** ChannelBuffers(AudioBusBuffers& bus)
 
 void ApplyPoint(Plugin& plug, ParamID id, ParamValue value)
 {
-  if (id < ParamID(plug.NParams())) plug.SetParameterFromHost(int(id), std::clamp(value, 0.0, 1.0));
+  if (id < ParamID(plug.NParams()))
+    plug.SetParameterFromHost(int(id), std::clamp(value, 0.0, 1.0));
+  else if (id == ParamID(plug.NParams()) && plug.GetConfig().hostBypass)
+    plug.SetHostBypassFromHost(value > 0.5);
 }
 
 }  // namespace

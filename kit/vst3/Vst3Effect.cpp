@@ -40,7 +40,8 @@ Vst3Effect::Vst3Effect(std::unique_ptr<Plugin> plug)
 {
   mPlug->SetHostBridge(this);
   if (const auto make = Extras().makeInstanceInterfaces) mExtraInterfaces = make(*mPlug, static_cast<IComponent*>(this));
-  mBlock.Prepare(std::max(mPlug->MaxNInputChannels(), mPlug->MaxNOutputChannels()), mPlug->NParams());
+  mBlock.Prepare(std::max(mPlug->MaxNInputChannels(), mPlug->MaxNOutputChannels()),
+                 mPlug->NParams() + (HasBypass() ? 1 : 0));
   UpdateChannelConnections();
 }
 
@@ -252,11 +253,17 @@ tresult PLUGIN_API Vst3Effect::setComponentState(IBStream*)
   return kResultOk;  // the component's setState has already reached the one object both roles share
 }
 
-int32 PLUGIN_API Vst3Effect::getParameterCount() { return mPlug->NParams(); }
+int32 PLUGIN_API Vst3Effect::getParameterCount() { return mPlug->NParams() + (HasBypass() ? 1 : 0); }
+
+bool Vst3Effect::IsBypassId(ParamID id) const { return HasBypass() && id == ParamID(mPlug->NParams()); }
 
 tresult PLUGIN_API Vst3Effect::getParameterInfo(int32 paramIndex, ParameterInfo& info)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    if (IsBypassId(ParamID(paramIndex))) {
+      FillBypassInfo(paramIndex, info);
+      return kResultOk;
+    }
     const IParam* param = mPlug->GetParam(paramIndex);
     if (!param) return kInvalidArgument;
     FillParameterInfo(*param, paramIndex, info);
@@ -267,6 +274,10 @@ tresult PLUGIN_API Vst3Effect::getParameterInfo(int32 paramIndex, ParameterInfo&
 tresult PLUGIN_API Vst3Effect::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    if (IsBypassId(id) && string) {
+      CopyToField(valueNormalized > 0.5 ? "On" : "Off", string, 128);
+      return kResultOk;
+    }
     const IParam* param = id < ParamID(mPlug->NParams()) ? mPlug->GetParam(int(id)) : nullptr;
     if (!param || !string) return kInvalidArgument;
     NormalizedToString(*param, valueNormalized, string);
@@ -297,6 +308,7 @@ ParamValue PLUGIN_API Vst3Effect::plainParamToNormalized(ParamID id, ParamValue 
 
 ParamValue PLUGIN_API Vst3Effect::getParamNormalized(ParamID id)
 {
+  if (IsBypassId(id)) return mPlug->GetHostBypass() ? 1.0 : 0.0;
   const IParam* param = id < ParamID(mPlug->NParams()) ? mPlug->GetParam(int(id)) : nullptr;
   return param ? param->GetNormalized() : 0.0;
 }
@@ -304,6 +316,10 @@ ParamValue PLUGIN_API Vst3Effect::getParamNormalized(ParamID id)
 tresult PLUGIN_API Vst3Effect::setParamNormalized(ParamID id, ParamValue value)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    if (IsBypassId(id) && std::isfinite(value)) {
+      mPlug->SetHostBypassFromHost(value > 0.5);
+      return kResultOk;
+    }
     IParam* param = id < ParamID(mPlug->NParams()) ? mPlug->GetParam(int(id)) : nullptr;
     if (!param || !std::isfinite(value)) return kInvalidArgument;
     // The host's controller side: the value is shown; the audio side hears of it through process().
@@ -422,6 +438,15 @@ void Vst3Effect::LatencyChanged()
   } else {
     mLatencyPending.store(true, std::memory_order_release);
   }
+}
+
+void Vst3Effect::HostBypassEdit(bool on)
+{
+  if (!HasBypass() || !mComponentHandler) return;
+  const ParamID id = ParamID(mPlug->NParams());
+  mComponentHandler->beginEdit(id);
+  mComponentHandler->performEdit(id, on ? 1.0 : 0.0);
+  mComponentHandler->endEdit(id);
 }
 
 bool Vst3Effect::ResizeEditor(int width, int height) { return mView && mView->RequestResize(width, height); }

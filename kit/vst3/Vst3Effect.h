@@ -102,11 +102,15 @@ public:
   void PLUGIN_API onTimer() override;
 
 private:
+  bool HasBypass() const { return mPlug->GetConfig().hostBypass; }
+  bool IsBypassId(Steinberg::Vst::ParamID id) const;
   // IHostBridge
   void BeginEdit(int paramIdx) override;
   void PerformEdit(int paramIdx, double normalized) override;
   void EndEdit(int paramIdx) override;
   void LatencyChanged() override;
+  const char* FormatName() const override { return "VST3"; }
+  void HostBypassEdit(bool on) override;
   bool ResizeEditor(int width, int height) override;
 
   bool OnMainThread() const { return std::this_thread::get_id() == mMainThread; }

@@ -22,6 +22,18 @@ void FillParameterInfo(const IParam& param, int index, ParameterInfo& info)
   if (param.Type() == IParam::kTypeEnum) info.flags |= ParameterInfo::kIsList;
 }
 
+void FillBypassInfo(int id, ParameterInfo& info)
+{
+  info = ParameterInfo{};
+  info.id = ParamID(id);
+  CopyToField("Bypass", info.title, 128);
+  CopyToField("Bypass", info.shortTitle, 128);
+  info.stepCount = 1;
+  info.defaultNormalizedValue = 0.0;
+  info.unitId = kRootUnitId;
+  info.flags = ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass;
+}
+
 void NormalizedToString(const IParam& param, double normalized, String128 text)
 {
   CopyToField(param.GetDisplay(param.FromNormalized(normalized), false), text, 128);

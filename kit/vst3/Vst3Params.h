@@ -7,6 +7,9 @@ namespace iplug::vst3 {
 
 void FillParameterInfo(const IParam& param, int index, Steinberg::Vst::ParameterInfo& info);
 
+// The host bypass switch of products that ask for it (Config::hostBypass): id and index NParams, beside theirs.
+void FillBypassInfo(int id, Steinberg::Vst::ParameterInfo& info);
+
 // The display text of a normalised value, without the unit (hosts show ParameterInfo::units beside it).
 void NormalizedToString(const IParam& param, double normalized, Steinberg::Vst::String128 text);
 

@@ -1,0 +1,167 @@
+#pragma once
+// One gain-staging instance: the audio path (phase correction, learning feed, ramped gain with mute, mute groups and
+// solo, the UNMASK EQ and the values it publishes), the idle work (mailbox, Master duties, source detection, the end
+// of a learn), the text state and the undo history. The engine holds one registry slot for its lifetime.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Eq.h"
+#include "Meters.h"
+#include "PhaseSetup.h"
+#include "Registry.h"
+#include "Tables.h"
+#include "shared/AlignmentCorrector.h"
+
+namespace levora {
+
+struct UndoSnapshot {
+  float params[kNumParams] = {};
+  std::string text;  // the text state without the view lines
+};
+bool SnapshotsDiffer(const UndoSnapshot& a, const UndoSnapshot& b);
+
+float PeakAbs(const float* const* buffers, int channels, int frames);
+float AmpToDbFloor(float amplitude, float floor);
+// Reads a number with the C rules; 0 when the text does not start with one.
+double ParseNumber(const std::string& value);
+void ClearBandLevels(float levels[kNumBands]);
+
+// Meter ballistics for the views: level falls 1.5 dB per call, the hold stays 15 calls, then falls 3 dB per call.
+struct PeakHold {
+  float level = -120.0f;
+  float hold = -120.0f;
+  int32_t holdCount = 0;
+  bool active = false;
+  float Update(float x);
+};
+
+class Engine {
+public:
+  explicit Engine(Registry& registry);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // ---- audio thread ----
+  void Reset(double sampleRate, int channels);
+  void ProcessBlock(float* const* buffers, int channels, int frames, bool transportRunning, int64_t position);
+  void PublishParams();
+  float ComputeGainDb() const;
+
+  // ---- idle (main thread) ----
+  void OnIdle();
+  void ApplyMailbox();
+  void SetParamValue(int index, float value);
+  void SetSource(int source);
+  void TakeOverMaster();
+  bool DetectSourceFromTrackName(bool force);
+  void FollowLeadVocal();
+  // The plug-in's poll of the host's track name (empty names change nothing).
+  void SetHostTrackName(const std::string& name);
+  void SetInactive(bool on);
+
+  // ---- text state ----
+  std::string WriteStateText() const;
+  void ReadStateText(const std::string& text);
+
+  // ---- undo ----
+  UndoSnapshot CaptureUndoSnapshot() const;
+  void UpdateUndoHistory(double now);
+  bool StepUndo(std::vector<UndoSnapshot>& from, std::vector<UndoSnapshot>& to);
+  bool Undo() { return StepUndo(undoStack, redoStack); }
+  bool Redo() { return StepUndo(redoStack, undoStack); }
+  void PublishUndoCounts();
+
+  // ---- UNMASK EQ ----
+  void SetEqState(const eq::State& state);
+  void PublishEqState();
+  void ResolveEqSources();
+  const eq::State& EqState() const { return eqState; }
+  int32_t EqLatency() const { return eqLatency.load(std::memory_order_relaxed); }
+
+  // ---- phase ----
+  void SetPhaseSetup(const PhaseSetup& setup);
+  void RefreshPhaseFromRegistry();
+  const PhaseSetup& CurrentPhaseSetup() const { return phaseSetup; }
+
+  // ---- access ----
+  int32_t Slot() const { return slot; }
+  Registry& Reg() { return *registry; }
+  float Param(int index) const { return params[index].load(std::memory_order_relaxed); }
+  // The plug-in mirrors every parameter change here (any thread).
+  void StoreParam(int index, float value) { params[index].store(value, std::memory_order_relaxed); }
+  std::function<void(int, float)> paramCallback;
+  float DisplayGainDb() const { return displayGainDb.load(std::memory_order_relaxed); }
+  bool AutoRole() const { return autoRole.load(); }
+  int32_t DetectedSource() const { return detectedSource.load(); }
+
+  // Editor-side settings kept in the text state.
+  int32_t trackTab = 0;
+  int32_t masterWidth = 760, masterHeight = 844;
+  float uiScale = 1.0f;
+
+  std::vector<UndoSnapshot> undoStack, redoStack;
+
+private:
+  bool HasSlot() const { return ValidSlot(slot); }
+  InstanceSlot& Own() { return registry->slots[slot]; }
+  const InstanceSlot& Own() const { return registry->slots[slot]; }
+  bool MasterModeOn() const { return Param(kMasterMode) > 0.5f; }
+  void PushUndo(const UndoSnapshot& s);
+
+  UndoSnapshot committed, candidate;
+  bool hasBaseline = false;
+  double candidateSince = 0.0, nextSnapshotTime = 0.0;
+
+  Registry* registry;
+  int32_t slot = -1;
+  std::atomic<float> params[kNumParams];
+
+  double sampleRate = 48000.0;
+  int32_t channels = 2;
+  float rampGain = 1.0f, rampTarget = 1.0f, rampStep = 0.0f;
+  int32_t rampLength = 2400, rampRemaining = 0;
+  std::atomic<float> pinkMixResult;
+  std::atomic<float> displayGainDb{0.0f};
+  std::atomic<bool> inactive{false};
+
+  std::mutex nameMutex;
+  std::string hostTrackName;
+  bool hasHostTrackName = false;
+  std::atomic<bool> trackNameChanged{false};
+  std::atomic<bool> autoRole{false};
+  int32_t takeoverTicks = 0;
+  int32_t seenDetectRequest = 0, seenPhaseGroupVersion = 0;
+  std::atomic<int32_t> detectedSource{-1};
+  bool transportRunning = false;
+  std::atomic<bool> measuredWhileLearning{false};
+
+  eq::Processor eqProcessor;
+  BandLevelAnalyzer bandAnalyzer;
+  eq::State eqState;
+  std::string eqSourceNames[eq::kBandCount];
+  int32_t eqSourceRegistrations[eq::kBandCount] = {};
+  std::atomic<int32_t> bandSourceSlots[eq::kBandCount];
+  std::atomic<bool> bandAnalysisOn{false};
+  std::atomic<int32_t> eqLatency{0};
+  int32_t sideVersion[eq::kBandCount] = {};
+  int32_t sideAge[eq::kBandCount] = {};
+  float sideCopy[eq::kBandCount][kNumBands] = {};
+
+  double learnStopTime = -1.0;
+  bool followLead = true;
+  float followedTargetPeak, followedTargetLufs;
+
+  PhaseSetup phaseSetup;
+  std::mutex phaseMutex;
+  PhaseSetup phasePending;
+  std::atomic<bool> phasePendingFlag{false};
+  PhaseSetup phaseActive;
+  kelvara::AlignmentCorrector corrector;
+};
+
+}  // namespace levora

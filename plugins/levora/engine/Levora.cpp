@@ -1,0 +1,229 @@
+#include "Levora.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Clock.h"
+
+using namespace levora;
+
+iplug::Config Levora::MakeConfig()
+{
+  iplug::Config c;
+  c.nParams = kNumParams;
+  c.nPresets = 1;
+  c.channelIO = "1-1 2-2";
+  c.pluginName = "KV Levora";
+  c.productName = "KV Levora";
+  c.mfrName = "Kelvara Audio";
+  c.vendorVersion = iplug::PackVersion(1, 0, 4);
+  c.uniqueID = iplug::FourCC("Lvra");
+  c.mfrID = iplug::FourCC("Kelv");
+  c.latency = 0;
+  c.plugType = iplug::EPlugType::Effect;
+  c.stateChunks = true;
+  c.hostBypass = true;
+  // The editor comes with its own work; until then hosts offer none.
+  c.hasUI = false;
+  c.editorWidth = 380;
+  c.editorHeight = 712;
+  c.hostResize = false;
+  c.minWidth = 380;
+  c.maxWidth = 2400;
+  c.minHeight = 712;
+  c.maxHeight = 1600;
+  c.vst3Category = "Fx|Dynamics";
+  c.clapID = "com.kelvara-audio.levora";
+  c.clapFeatures = {"audio-effect", "compressor", "mixing", "utility"};
+  c.clapDescription = "Automatic gain staging: every track on its target loudness, all instances work together";
+  return c;
+}
+
+Levora::Levora(const iplug::InstanceInfo& info) : Plugin(info, MakeConfig()), engine(ProcessRegistry())
+{
+  DeclareParams();
+  for (int i = 0; i < kNumParams; ++i) engine.StoreParam(i, float(GetParam(i)->Value()));
+  engine.paramCallback = [this](int index, float value) { SetParameterFromEditor(index, value); };
+  SetEditorSizeLimits(kTrackWidth, kTrackWidth, kTrackHeight, kTrackHeight);
+  SetEditorSize(kTrackWidth, kTrackHeight, 1.0f);
+  engine.PublishParams();
+}
+
+Levora::~Levora() { engine.paramCallback = nullptr; }
+
+void Levora::DeclareParams()
+{
+  for (int i = 0; i < kNumParams; ++i) {
+    const ParamInfo& p = kParamTable[i];
+    const int flags =
+        i <= 17 && (kNotAutomatableMask >> i & 1u) && p.kind != kValue ? iplug::IParam::kFlagCannotAutomate : 0;
+    iplug::IParam* param = GetParam(i);
+    if (p.kind == kSwitch) {
+      param->InitBool(p.name, p.defaultValue > 0.5f, "", flags, "", "Off", "On");
+    } else if (p.kind == kList) {
+      std::vector<std::string> texts;
+      for (int j = 0; j <= int(p.maxValue); ++j)
+        texts.push_back(i == kSource ? SourceName(j) : j == 0 ? std::string("Off") : std::to_string(j));
+      param->InitEnum(p.name, int(p.defaultValue), texts, flags);
+    } else {
+      // The table's steps are floats; 0.1f counted from the minimum would move 0 dB off zero.
+      const double step = std::round(double(p.step) * 1e6) / 1e6;
+      param->InitDouble(p.name, p.defaultValue, p.minValue, p.maxValue, step, p.unit);
+    }
+  }
+}
+
+double Levora::GetParamValue(int index) const
+{
+  const iplug::IParam* p = GetParam(index);
+  return p ? p->Value() : 0.0;
+}
+
+void Levora::SetParameterFromEditor(int index, float value)
+{
+  iplug::IParam* p = GetParam(index);
+  if (!p) return;
+  const double normalized = p->ToNormalized(value);
+  BeginInformHostOfParamChange(index);
+  SetParameterValue(index, normalized);
+  EndInformHostOfParamChange(index);
+}
+
+std::string Levora::PluginApiName() const
+{
+  const iplug::IHostBridge* host = GetHostBridge();
+  return host && std::strcmp(host->FormatName(), "CLAP") == 0 ? "CLAP" : "VST3";
+}
+
+void Levora::OnParamChange(int paramIdx, iplug::EParamSource)
+{
+  if (const iplug::IParam* p = GetParam(paramIdx)) engine.StoreParam(paramIdx, float(p->Value()));
+}
+
+void Levora::OnReset() { engine.Reset(GetSampleRate(), std::clamp(NInChansConnected(), 1, 2)); }
+
+void Levora::OnActivate(bool on) { active.exchange(on); }
+
+void Levora::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
+{
+  const int nOut = std::clamp(NOutChansConnected(), 0, 2);
+  const int nIn = std::clamp(NInChansConnected(), 0, 2);
+  const int work = std::max(nOut, 1);
+  const bool running = GetTransportIsRunning();
+  const double pos = GetSamplePos();
+  // CLAP gives the position in seconds: rounded, so that it lands on the sample.
+  const int64_t position = running && std::isfinite(pos) && std::fabs(pos) < 9.0e18 ? std::llround(pos) : -1;
+  float* chans[2] = {chunkBuffers[0], chunkBuffers[1]};
+  for (int k = 0; k < nFrames; k += kChunkFrames) {
+    const int m = std::min(kChunkFrames, nFrames - k);
+    for (int j = 0; j < work; ++j) {
+      if (nIn == 0) {
+        std::fill_n(chunkBuffers[j], m, 0.0f);
+      } else {
+        const iplug::sample* in = inputs[std::min(j, nIn - 1)] + k;
+        for (int i = 0; i < m; ++i) chunkBuffers[j][i] = float(in[i]);
+      }
+    }
+    engine.ProcessBlock(chans, work, m, running, position < 0 ? -1 : position + k);
+    for (int j = 0; j < nOut; ++j)
+      for (int i = 0; i < m; ++i) outputs[j][k + i] = double(chunkBuffers[j][i]);
+  }
+}
+
+void Levora::SyncBypass()
+{
+  const bool hostBypass = GetHostBypass();
+  const bool paramBypass = GetParamValue(kBypass) > 0.5;
+  if (hostBypass != lastHostBypass) {
+    lastHostBypass = lastParamBypass = hostBypass;
+    if (paramBypass != hostBypass) SetParameterFromEditor(kBypass, hostBypass ? 1.0f : 0.0f);
+  } else if (paramBypass != lastParamBypass) {
+    lastParamBypass = paramBypass;
+    if (paramBypass != hostBypass) {
+      SetHostBypassFromPlugin(paramBypass);
+      // The host now holds what we sent; its echo is no news that could undo a newer edit.
+      lastHostBypass = paramBypass;
+    }
+  }
+}
+
+void Levora::OnIdle()
+{
+  const double now = Now();
+  // CLAP has no host bypass switch: there the switch reads off.
+  const bool hasHostBypass = PluginApiName() == "VST3";
+  if (hasHostBypass) SyncBypass();
+  engine.SetInactive((hasHostBypass && GetHostBypass()) || !active.load());
+
+  if (now - lastTrackPoll >= 1.0) {
+    lastTrackPoll = now;
+    const iplug::TrackInfo& track = GetTrackInfo();
+    engine.SetHostTrackName(track.name);
+    const uint32_t colour = track.hasColor && (track.r | track.g | track.b) != 0
+                                ? 0x01000000u + uint32_t(track.r) * 65536u + uint32_t(track.g) * 256u + track.b
+                                : 0u;
+    if (ValidSlot(engine.Slot())) {
+      Registry& r = engine.Reg();
+      if (r.slots[engine.Slot()].trackColour.exchange(colour) != colour) r.Changed();
+    }
+  }
+
+  if (now - lastEngineIdle >= 0.1) {
+    lastEngineIdle = now;
+    engine.OnIdle();
+    if (engine.EqLatency() != GetLatency()) SetLatency(engine.EqLatency());
+  }
+}
+
+bool Levora::SerializeState(iplug::IByteChunk& chunk) const
+{
+  if (!SerializeParams(chunk)) return false;
+  const std::string text = engine.WriteStateText();
+  const int32_t length = int32_t(strnlen(text.c_str(), text.size()));
+  return chunk.Put(&length) >= 0 && (length == 0 || chunk.PutBytes(text.data(), length) >= 0);
+}
+
+int Levora::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
+{
+  // Older states carry fewer parameters.
+  for (int count : {20, 18, 15, 13}) {
+    double values[kNumParams] = {};
+    int pos = startPos;
+    bool complete = true;
+    for (int k = 0; k < count && complete; ++k) {
+      pos = chunk.Get(&values[k], pos);
+      complete = pos >= 0;
+    }
+    if (!complete) continue;
+    int32_t length = 0;
+    const int after = chunk.Get(&length, pos);
+    // A negative length can never be this layout's text: try the next count.
+    if (after < 0 || length < 0) continue;
+    std::string text;
+    const int64_t end = int64_t(after) + length;
+    if (end <= chunk.Size()) {
+      const char* bytes = reinterpret_cast<const char*>(chunk.GetData() + after);
+      text.assign(bytes, strnlen(bytes, size_t(length)));
+    }
+    if (text.compare(0, 4, "lvr ") != 0) continue;
+
+    for (int k = 0; k < kNumParams; ++k) {
+      iplug::IParam* p = GetParam(k);
+      const double v = k < count && std::isfinite(values[k]) ? values[k] : p->GetDefault();
+      p->Set(v);  // snapped to the step and clamped to the range
+    }
+    for (int k = 0; k < kNumParams; ++k) {
+      OnParamChange(k, iplug::kPresetRecall);
+      OnParamChangeUI(k, iplug::kPresetRecall);
+    }
+    engine.ReadStateText(text);
+    return int(end);
+  }
+  const int pos = UnserializeParams(chunk, startPos);
+  if (pos >= 0)
+    for (int k = 0; k < kNumParams; ++k) OnParamChange(k, iplug::kPresetRecall);
+  return pos;
+}
+
+iplug::Plugin* iplug::MakePlug(const InstanceInfo& info) { return new Levora(info); }

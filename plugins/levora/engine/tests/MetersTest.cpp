@@ -1,0 +1,99 @@
+// The learning meter, the band analysers, the pink reference and the peak ballistics.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Engine.h"
+#include "Meters.h"
+#include "PinkMix.h"
+#include "Rig.h"
+
+namespace {
+
+using namespace levora;
+
+double Integrated(const std::vector<float>& signal, double rate, LoudnessMeter& meter)
+{
+  meter.Init(rate, 1);
+  const float* ch[1] = {signal.data()};
+  meter.Process(ch, 1, int(signal.size()));
+  return meter.IntegratedLufs();
+}
+
+TEST(LevoraLoudnessMeter, SineOfMinus20DbfsRmsReadsMinus20Lufs)
+{
+  LoudnessMeter meter;
+  EXPECT_NEAR(Integrated(test::Sine(1000.0, -20.0, 10.0), 48000.0, meter), -19.99, 0.05);
+  EXPECT_DOUBLE_EQ(meter.MeasuredSeconds(), 9.7);  // the first three blocks open no window
+}
+
+TEST(LevoraLoudnessMeter, RelativeGateAndSilence)
+{
+  LoudnessMeter meter;
+  std::vector<float> signal = test::Sine(1000.0, -20.0, 10.0);
+  const std::vector<float> quiet = test::Sine(1000.0, -45.0, 30.0);
+  signal.insert(signal.end(), quiet.begin(), quiet.end());
+  // Ungated this would read about -30 LUFS; only the windows across the step stay above the gate.
+  EXPECT_NEAR(Integrated(signal, 48000.0, meter), -19.99, 0.15);
+  EXPECT_TRUE(std::isinf(Integrated(std::vector<float>(48000, 0.0f), 48000.0, meter)));
+  meter.Init(48000.0, 1);
+  EXPECT_TRUE(std::isinf(meter.IntegratedLufs()));
+}
+
+TEST(LevoraBandAnalyzer, SineLandsInItsBandAndSilenceInNone)
+{
+  BandAnalyzer a;
+  a.DesignFilters(48000.0, 1);
+  const std::vector<float> s = test::Sine(1000.0, -20.0, 1.0);
+  const float* ch[1] = {s.data()};
+  a.Process(ch, 1, int(s.size()));
+  const BandLevels levels = a.BandLevelsDb();
+  EXPECT_NEAR(levels[15], -20.0f, 1.0f);
+  EXPECT_LT(levels[10], levels[15] - 20.0f);
+  EXPECT_LT(levels[20], levels[15] - 20.0f);
+
+  BandAnalyzer silent;
+  silent.DesignFilters(48000.0, 1);
+  const std::vector<float> zero(9600, 0.0f);
+  const float* z[1] = {zero.data()};
+  silent.Process(z, 1, 9600);
+  for (float v : silent.BandLevelsDb()) EXPECT_TRUE(std::isinf(v) && v < 0);
+}
+
+TEST(LevoraBandLevelAnalyzer, ChunkOf256FramesCompletesTwoFrames)
+{
+  BandLevelAnalyzer a;
+  a.Prepare(48000.0);
+  const std::vector<float> s = test::Sine(1000.0, -20.0, 256.0 / 48000.0);
+  const float* ch[1] = {s.data()};
+  EXPECT_EQ(a.Process(ch, 1, 256), 2);
+  EXPECT_EQ(a.Process(ch, 1, 100), 0);
+}
+
+TEST(LevoraPinkReference, IsFixedAndSpreadAcrossTheBands)
+{
+  const PinkReferenceLevels a = ComputePinkReference();
+  const PinkReferenceLevels& b = PinkReference();
+  EXPECT_EQ(a.integratedLufs, b.integratedLufs);
+  EXPECT_EQ(a.bandsDb, b.bandsDb);
+  EXPECT_TRUE(std::isfinite(a.integratedLufs));
+  // Pink noise carries about equal power per third octave.
+  EXPECT_NEAR(a.bandsDb[8], a.bandsDb[20], 2.0f);
+}
+
+TEST(LevoraPeakHold, HoldsFifteenCallsThenFalls)
+{
+  PeakHold h;
+  h.Update(-6.0f);
+  for (int i = 1; i <= 14; ++i) {
+    EXPECT_FLOAT_EQ(h.Update(-120.0f), -6.0f - 1.5f * float(i));
+    EXPECT_FLOAT_EQ(h.hold, -6.0f) << i;
+  }
+  h.Update(-120.0f);
+  EXPECT_FLOAT_EQ(h.hold, -9.0f);
+  h.Update(-120.0f);
+  EXPECT_FLOAT_EQ(h.hold, -12.0f);
+}
+
+}  // namespace
