@@ -1,18 +1,13 @@
 // Importing notes from a saved project: the DAW's own track notes (Cubase, Logic), the Logic project note and the
 // notes of the plug-in's versions before 1.0, handed to this project's instances by track name.
 #include "../QuillmarkProcessor.h"
+#include "../import/ProjectFileBytes.h"
 #include "../import/ProjectNotes.h"
 #include "../import/StoredNotes.h"
 #include "EditorText.h"
 #include "QuillmarkEditor.h"
 
 namespace kelvara {
-
-namespace {
-
-constexpr juce::int64 kMaxImportBytes = juce::int64(512) * 1024 * 1024;
-
-}  // namespace
 
 ImportResult applyImportedNotes(const std::vector<ProjectTrackNote>& notes, const juce::String& projectId)
 {
@@ -80,10 +75,7 @@ void QuillmarkEditor::importFromProjectFile(const juce::File& chosen)
   const juce::String shown = U8("„") + chosen.getFileName() + U8("“");
   const juce::File file = chosen.isDirectory() ? resolveLogicProjectData(chosen) : chosen;
   juce::MemoryBlock data;
-  // Only regular files of a sane size: no device, pipe or folder is read.
-  const bool readable = file.getFullPathName().isNotEmpty() && file.existsAsFile() && !file.isSymbolicLink() &&
-                        file.getSize() <= kMaxImportBytes && file.loadFileAsData(data);
-  if (!readable) {
+  if (!readRegularFileBytes(file, data)) {
     showInfoMessage("DAW-Notizen", shown + U8(" lässt sich nicht lesen."));
     return;
   }

@@ -1,0 +1,78 @@
+#include "ReaderApplication.h"
+
+#include "CommandLine.h"
+#include "ReaderModes.h"
+
+namespace kelvara::reader {
+
+ReaderApplication::Window::Window()
+    : juce::DocumentWindow("KV Quillmark Reader", juce::Colour(17, 19, 23), juce::DocumentWindow::allButtons)
+{
+  setUsingNativeTitleBar(true);
+  setContentOwned(new ReaderComponent(), true);
+  setResizable(true, true);
+  setResizeLimits(560, 360, 2000, 1600);
+  centreWithSize(getWidth(), getHeight());
+  setVisible(true);
+}
+
+void ReaderApplication::Window::closeButtonPressed()
+{
+  juce::JUCEApplicationBase::getInstance()->systemRequestedQuit();
+}
+
+ReaderApplication::~ReaderApplication()
+{
+  pendingArguments.clear();
+  mainWindow.reset();
+}
+
+ReaderComponent* ReaderApplication::content() const
+{
+  return mainWindow ? dynamic_cast<ReaderComponent*>(mainWindow->getContentComponent()) : nullptr;
+}
+
+void ReaderApplication::initialise(const juce::String& commandLine)
+{
+  const juce::StringArray arguments = tokeniseCommandLine(commandLine);
+  const CommandLine line = parseCommandLine(arguments, juce::File::getCurrentWorkingDirectory());
+  if (line.mode != CommandLine::Mode::window) {
+    if (line.mode == CommandLine::Mode::snapshot)
+      writeSnapshot(line);
+    else
+      writeHtmlPage(line);
+    setApplicationReturnValue(0);
+    quit();
+    return;
+  }
+  listenForLaterStarts();
+  mainWindow = std::make_unique<Window>();
+  if (!arguments.isEmpty()) openArguments(arguments, false);
+  if (!pendingArguments.isEmpty()) {
+    openArguments(pendingArguments, !arguments.isEmpty());
+    pendingArguments.clear();
+  }
+}
+
+void ReaderApplication::shutdown() { mainWindow.reset(); }
+
+void ReaderApplication::anotherInstanceStarted(const juce::String& commandLine)
+{
+  const juce::StringArray arguments = tokeniseCommandLine(commandLine);
+  if (!mainWindow) {
+    pendingArguments.addArray(arguments);
+    return;
+  }
+  const ReaderComponent* c = content();
+  const bool append = c && appendsToLastLoad(juce::Time::getMillisecondCounter(), c->getLastLoadCounter());
+  openArguments(arguments, append);
+  mainWindow->toFront(true);
+}
+
+void ReaderApplication::openArguments(const juce::StringArray& arguments, bool append)
+{
+  const juce::Array<juce::File> files = filesOfArguments(arguments, juce::File::getCurrentWorkingDirectory());
+  if (ReaderComponent* c = content(); c && !files.isEmpty()) c->loadFiles(files, append);
+}
+
+}  // namespace kelvara::reader

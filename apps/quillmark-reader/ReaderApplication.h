@@ -1,0 +1,39 @@
+#pragma once
+// The Reader program: identity, the command line's three modes, the main window, and the files of later starts.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "ReaderComponent.h"
+
+namespace kelvara::reader {
+
+// Serves the arguments of later starts on the message thread (the program's entry provides it).
+void listenForLaterStarts();
+
+class ReaderApplication : public juce::JUCEApplication {
+public:
+  class Window : public juce::DocumentWindow {
+  public:
+    Window();
+    void closeButtonPressed() override;
+  };
+
+  ~ReaderApplication() override;
+  const juce::String getApplicationName() override { return "KV Quillmark Reader"; }
+  const juce::String getApplicationVersion() override { return "1.0.3"; }
+  // One instance per user is kept by the platform's lock with its hand-over (see Main.cpp); JUCE's own rule would
+  // swallow a second start's files on Linux.
+  bool moreThanOneInstanceAllowed() override { return true; }
+  void initialise(const juce::String& commandLine) override;
+  void shutdown() override;
+  void anotherInstanceStarted(const juce::String& commandLine) override;
+  void systemRequestedQuit() override { quit(); }
+
+  void openArguments(const juce::StringArray& arguments, bool append);
+  ReaderComponent* content() const;
+
+private:
+  std::unique_ptr<Window> mainWindow;
+  juce::StringArray pendingArguments;
+};
+
+}  // namespace kelvara::reader

@@ -1,0 +1,151 @@
+// The search filter and hit count, the list layout, the HTML page and the clipboard text.
+#include <gtest/gtest.h>
+
+#include "NotesList.h"
+#include "NotesText.h"
+#include "ReaderFixtures.h"
+#include "TestSupport.h"
+
+namespace kelvara::reader {
+namespace {
+
+using test::U;
+
+NoteRow Row(const char* name, const char* note, bool header = false)
+{
+  return {U(name), header ? "SONG" : "", U(note), juce::Colour(88, 91, 97), {}, header};
+}
+
+juce::String Names(const std::vector<NoteRow>& rows)
+{
+  juce::StringArray names;
+  for (const NoteRow& r : rows) names.add(r.name);
+  return names.joinIntoString(",");
+}
+
+TEST(Search, OneSongTable)
+{
+  const std::vector<NoteRow> rows = {Row("Projekt", "album intro"), Row("Bass DI", ""), Row("Gtr", "more BASS here"),
+                                     Row("Vox", "lead vox take \"lead vox\""), Row("Keys", "gtr bass")};
+  const struct {
+    const char* search;
+    const char* names;
+    int hits;
+  } cases[] = {
+      {"", "Projekt,Bass DI,Gtr,Vox,Keys", 5},
+      {"   ", "Projekt,Bass DI,Gtr,Vox,Keys", 5},
+      {"bass", "Bass DI,Gtr,Keys", 3},
+      {"bass gtr", "Gtr,Keys", 2},
+      {"  bass   gtr ", "Gtr,Keys", 2},
+      {"\"lead vox\"", "Vox", 1},
+      {"xyz", "", 0},
+  };
+  for (const auto& c : cases) {
+    const SearchResult r = filterRows(rows, U(c.search));
+    EXPECT_EQ(Names(r.visibleRows), c.names) << c.search;
+    EXPECT_EQ(r.hitCount, c.hits) << c.search;
+  }
+  // Only the quoted phrase with its quotes matches; text without the quote characters does not.
+  EXPECT_TRUE(filterRows({Row("Vox", "lead vox")}, "\"lead vox\"").visibleRows.empty());
+}
+
+TEST(Search, SeveralSongsShowMatchingChannelsUnderTheirHeader)
+{
+  const std::vector<NoteRow> rows = {Row("Song A", "", true), Row("Bass", "a"), Row("Song B", "pn", true),
+                                     Row("Bass", "b"), Row("Drums", "")};
+  const struct {
+    const char* search;
+    const char* names;
+    int hits;
+  } cases[] = {
+      {"", "Song A,Bass,Song B,Bass,Drums", 3},
+      {"song a", "Song A", 1},
+      {"drums", "Song B,Drums", 1},
+      {"bass", "Song A,Bass,Song B,Bass", 2},
+      {"pn", "Song B", 1},
+      {"song", "Song A,Song B", 2},
+      {"nothing", "", 0},
+  };
+  for (const auto& c : cases) {
+    const SearchResult r = filterRows(rows, U(c.search));
+    EXPECT_EQ(Names(r.visibleRows), c.names) << c.search;
+    EXPECT_EQ(r.hitCount, c.hits) << c.search;
+  }
+}
+
+TEST(ListLayout, RowHeightsAndCards)
+{
+  NotesList list;
+  list.visibleRows = {Row("Bass", ""), Row("Gtr", "one line")};
+  ListLayout layout = list.layoutRows(500.0f);
+  ASSERT_EQ(layout.placements.size(), 2u);
+  EXPECT_EQ(layout.placements[0].height, 40.0f);
+  EXPECT_EQ(layout.placements[0].width, 492.0f);
+  EXPECT_GT(layout.placements[1].height, 40.0f + 6.0f);
+  EXPECT_EQ(layout.placements[1].y, 4.0f + 40.0f + 10.0f);
+  EXPECT_TRUE(layout.boxes.empty());
+
+  list.visibleRows = {Row("A", "", true), Row("Bass", ""), Row("Drums", ""), Row("B", "", true)};
+  layout = list.layoutRows(500.0f);
+  ASSERT_EQ(layout.boxes.size(), 2u);
+  EXPECT_EQ(layout.boxes[0].headerHeight, 52.0f);
+  EXPECT_EQ(layout.boxes[0].height, 52.0f + 40.0f + 40.0f + 4.0f);
+  EXPECT_EQ(layout.placements[1].x, 30.0f);
+  EXPECT_EQ(layout.placements[1].width, 492.0f - 27.0f);
+  EXPECT_FALSE(layout.placements[1].separatorAbove);
+  EXPECT_TRUE(layout.placements[2].separatorAbove);
+  EXPECT_EQ(layout.boxes[1].y, 4.0f + 136.0f + 18.0f);
+  EXPECT_EQ(layout.boxes[1].height, 52.0f) << "a song with no rows has no extra 4";
+  EXPECT_EQ(layout.totalHeight, layout.boxes[1].y + 52.0f + 18.0f);
+}
+
+TEST(HtmlPage, Escaping)
+{
+  EXPECT_EQ(escapeHtml("a <b&c\r\nd"), "a &lt;b&amp;c<br>d");
+  EXPECT_EQ(escapeHtml("say \"hi\" it's > x\n"), "say &quot;hi&quot; it's &gt; x<br>");
+  EXPECT_EQ(escapeHtml("&lt;"), "&amp;lt;");
+}
+
+TEST(HtmlPage, MergedSortedRowsAndTheUnreadablePage)
+{
+  kelvara::test::TempFolder temp;
+  const juce::File rpp = temp.dir.getChildFile("Song.rpp");
+  test::Write(rpp, "<REAPER_PROJECT\n  <TRACK\n    NAME Vox\n    <FXCHAIN\n      <VST \"VST3: KV Quillmark\"\n" +
+                       test::Base64Lines(test::PluginState("plug <note>", "Vox")) +
+                       "      >\n    >\n    <NOTES\n      |reaper\n    >\n  >\n"
+                       "  <TRACK\n    NAME \"Gtr 10\"\n    <NOTES\n      |x\n    >\n  >\n"
+                       "  <TRACK\n    NAME \"gtr 2\"\n    <NOTES\n      |y\n    >\n  >\n"
+                       "  <TRACK\n    NAME `Bass \"DI\"`\n    <NOTES\n      |z\n    >\n  >\n>\n");
+  const juce::String page = writeNotesHtml(rpp);
+  EXPECT_TRUE(page.startsWith("<!doctype html><html lang=\"de\"><head><meta charset=\"utf-8\"><style>:root{color-scheme:dark}body{"));
+  EXPECT_TRUE(page.contains("<span class=\"daw\">REAPER</span>"));
+  EXPECT_TRUE(page.contains("<div class=\"title\">Song</div></div></div><div class=\"rows\">")) << "no project note";
+  EXPECT_TRUE(page.contains("<div class=\"name\">Vox<span class=\"tag\">KV QUILLMARK</span></div><div class=\"note\">plug "
+                            "&lt;note&gt;<br><br>Reaper-Notiz:<br>reaper</div>"));
+  EXPECT_TRUE(page.contains("background:#3AB3BB")) << "a plug-in row without a colour";
+  EXPECT_TRUE(page.contains("background:#585B61"));
+  const int bass = page.indexOf("Bass &quot;DI&quot;"), gtr2 = page.indexOf("gtr 2"), gtr10 = page.indexOf("Gtr 10"),
+            vox = page.indexOf(">Vox<");
+  EXPECT_TRUE(bass > 0 && bass < gtr2 && gtr2 < gtr10 && gtr10 < vox) << page;
+  EXPECT_FALSE(page.contains("\n"));
+  EXPECT_TRUE(page.endsWith(U("Rechtsklick \xe2\x80\xba \xc3\x96" "ffnen mit \xe2\x80\xba KV Quillmark Reader</div></body></html>")));
+
+  test::Write(temp.dir.getChildFile("empty.cpr"), test::CubaseProject({}));
+  EXPECT_TRUE(writeNotesHtml(temp.dir.getChildFile("empty.cpr")).contains(
+      "<div class=\"rows\"><div class=\"empty\">Keine Kanalnotizen in diesem Projekt.</div></div></div>"));
+  const juce::String unreadable = writeNotesHtml(temp.dir.getChildFile("gone.cpr"));
+  EXPECT_TRUE(unreadable.contains("<span class=\"daw\"></span>"));
+  EXPECT_TRUE(unreadable.contains(U("<div class=\"title\">gone</div><div class=\"pn\">Die Datei l\xc3\xa4sst sich nicht "
+                                   "lesen.</div></div></div><div class=\"rows\"></div></div>")));
+}
+
+TEST(ClipboardText, HeadersRowsAndNoTrailingLineFeed)
+{
+  const std::vector<NoteRow> rows = {Row("A", "x", true), Row("B", "", true), Row("Bass", "y")};
+  EXPECT_EQ(clipboardText(rows), "##### A #####\nx\n\n##### B #####\n\n== Bass ==\ny");
+  EXPECT_EQ(clipboardText({Row("Projekt", "p")}), "== Projekt ==\np");
+  EXPECT_EQ(clipboardText({}), "");
+}
+
+}  // namespace
+}  // namespace kelvara::reader
