@@ -36,7 +36,8 @@ EditorControl::EditorControl(const ig::IRECT& bounds, SnapshotLink snapshot, Met
 ViewModel* EditorControl::Begin()
 {
   ui::ComputeEditorLayout(GetRECT().W(), GetRECT().H());
-  return snapshotLink();
+  // An empty link means no snapshot, never an exception thrown into the host.
+  return snapshotLink ? snapshotLink() : nullptr;
 }
 
 double EditorControl::Now() const
@@ -89,7 +90,7 @@ void EditorControl::Draw(ig::IGraphics& g)
   about.pluginFormat = bridge && bridge->GetClapHost() ? "CLAP" : "VST3";
   about.osName = "Linux";
   about.buildText = __DATE__;
-  if (ViewModel* vm = snapshotLink()) {
+  if (ViewModel* vm = snapshotLink ? snapshotLink() : nullptr) {
     if (vm->NeedsRedraw()) vm->Refresh();
     FollowPlayhead(*vm);
     if (vm->NeedsRedraw()) vm->Refresh();

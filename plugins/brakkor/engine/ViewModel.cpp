@@ -237,7 +237,7 @@ void ViewModel::FillClip(Snapshot& s)
   s.soloHere = solo && (solo == &track || solo == &group);
   s.soloElsewhere = solo && !s.soloHere;
   s.phaseState = phaseState;
-  s.phaseProgress = 0.0f;
+  s.phaseProgress = doc->phaseProgress.load();
   s.phaseCorrectionEnabled = doc->phaseCorrectionEnabled;
   s.phaseStatus = phaseState == 2 ? track.phase.status : 0;
   s.advanceMs = float(track.phase.advanceSamples / fs * 1000.0);

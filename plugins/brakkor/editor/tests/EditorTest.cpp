@@ -12,6 +12,23 @@ using iplug::igraphics::IMouseMod;
 bool Amber(std::array<uint8_t, 4> p) { return p[0] > 200 && p[1] > 140 && p[1] < 210 && p[2] < 120; }
 bool Light(std::array<uint8_t, 4> p) { return p[0] > 120 && p[1] > 120 && p[2] > 120; }
 
+TEST(EditorWithoutSnapshot, EventsDoNothing)
+{
+  for (EditorControl::SnapshotLink link : {EditorControl::SnapshotLink{}, EditorControl::SnapshotLink{[] {
+                                             return static_cast<ViewModel*>(nullptr);
+                                           }}}) {
+    EditorControl control({0, 0, 1280, 760}, link, {}, {});
+    EXPECT_NO_THROW(control.OnMouseDown(300, 300, IMouseMod(true)));
+    control.OnMouseDrag(310, 300, 10, 0, IMouseMod(true));
+    control.OnMouseUp(310, 300, IMouseMod(true));
+    control.OnMouseWheel(300, 300, IMouseMod(), 1.0f);
+    control.OnMouseOver(300, 300, IMouseMod());
+    control.OnTextEntryCompletion("3", 0);
+    EXPECT_FALSE(control.OnKeyDown(0, 0, IKeyPress("", iplug::igraphics::kVK_LEFT)));
+    EXPECT_EQ(control.DragMode(), 0);
+  }
+}
+
 class InsertEditor : public ::testing::Test {
 protected:
   void SetUp() override

@@ -1,6 +1,7 @@
 // Region rectangles at the default size, the smallest size and each size threshold; control cells; lane picking.
 #include <gtest/gtest.h>
 
+#include "EditorDrawing.h"
 #include "EditorLayout.h"
 #include "LaneGeometry.h"
 
@@ -151,6 +152,32 @@ TEST(BrakkorLaneGeometry, HitPickingAndInspector)
   EXPECT_FLOAT_EQ(HitInspectorRect(s).x, 400 - 228);
   s.focusIndex = 7;
   EXPECT_EQ(HitInspectorRect(s).w, 0.0f);
+}
+
+TEST(BrakkorPhaseWindow, RowsOfALowLaneAndItsPlace)
+{
+  ComputeEditorLayout(1280, 440);  // lane bottom 274
+  ViewModel::Snapshot s;
+  s.rows.resize(40);
+  PhaseWindowLayout w = ComputePhaseWindowLayout(s);
+  EXPECT_FLOAT_EQ(w.rowHeight, 17);
+  EXPECT_FLOAT_EQ(w.window.x, 174);  // its right edge meets the phase button's {760, 22, 134, 32}
+  EXPECT_FLOAT_EQ(w.window.Right(), 894);
+  EXPECT_FLOAT_EQ(w.window.h, 192);
+  EXPECT_FLOAT_EQ(w.correctionButton.y, 224);
+  // Five rows fit above the buttons; the sixth is neither drawn nor hit.
+  EXPECT_EQ(PhaseWindowRowAt(s, 300, 126 + 4 * 17 + 1), 4);
+  EXPECT_EQ(PhaseWindowRowAt(s, 300, 126 + 5 * 17 + 1), -1);
+  EXPECT_EQ(PhaseWindowRowAt(s, 300, 125), -1);
+  EXPECT_EQ(PhaseWindowRowAt(s, 900, 130), -1);
+  s.rows.clear();
+  w = ComputePhaseWindowLayout(s);
+  EXPECT_FLOAT_EQ(w.window.h, 26 + 106);  // sized for one row
+  EXPECT_EQ(PhaseWindowRowAt(s, 300, 130), -1);
+  // A wide editor keeps the window inside the lane.
+  ComputeEditorLayout(4096, 760);
+  w = ComputePhaseWindowLayout(s);
+  EXPECT_LE(w.window.Right(), SharedLayout().laneRect.Right() - 8);
 }
 
 }  // namespace
