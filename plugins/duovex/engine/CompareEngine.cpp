@@ -49,25 +49,16 @@ bool CompareEngine::SelectPendingName(std::string& pending)
 {
   if (pending.empty()) return false;
   const std::filesystem::path wanted(pending);
-  auto matches = [&](const std::filesystem::path& p) { return p == wanted || p.filename() == wanted.filename(); };
-  const auto added = std::find_if(addedFiles.begin(), addedFiles.end(), matches);
-  std::filesystem::path found;
-  if (added != addedFiles.end()) {
-    found = *added;
-  } else if (!versionFolder.empty()) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(versionFolder, ec)) {
-      std::error_code typeEc;
-      if (entry.is_regular_file(typeEc) && matches(entry.path())) {
-        found = entry.path();
-        break;
-      }
-    }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::filesystem::path& p = rows[i].path;
+    if (p != wanted && p.filename() != wanted.filename()) continue;
+    // A row still being prepared keeps the name for a later tick; one that cannot be played drops it.
+    const bool selectedNow = SelectSource(i, true);
+    if (selectedNow || rows[i].status == 4) pending.clear();
+    return selectedNow;
   }
-  if (found.empty()) return false;
-  selectedPath = found;
-  pending.clear();
-  return true;
+  if (PendingJobCount() == 0) pending.clear();  // no more rows can come
+  return false;
 }
 
 }  // namespace kelvara

@@ -92,7 +92,14 @@ void KVDuovex::OnIdle()
 void KVDuovex::UiTick()
 {
   const double rate = mPendingSampleRate.exchange(0.0);
-  if (rate > 0.0) mEngine.SetSampleRate(rate, LiveInput());
+  if (rate > 0.0) {
+    const std::filesystem::path selected = mEngine.selectedPath;
+    mEngine.SetSampleRate(rate, LiveInput());
+    // The files are prepared anew at the new rate; the version that was playing is selected again once it is.
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    if (!selected.empty() && mEngine.selectedPath.empty() && mPresets.PendingSelection().empty())
+      mPresets.PendingSelection() = selected.string();
+  }
 
   {
     std::lock_guard<std::mutex> lock(mStateMutex);
@@ -101,9 +108,13 @@ void KVDuovex::UiTick()
       mPresets.ApplyStateText(mPendingText);
       mPendingText.clear();
     }
-    mEngine.commands.CollectReplies();
+    mEngine.PollReplies();
     mEngine.SelectPendingName(mPresets.PendingSelection());
   }
+  mEngine.liveIntegratedLufs = LiveIntegratedLufs();
+  mEngine.liveSeconds = LiveSeconds();
+  mEngine.liveMaxShortTermLufs = LiveMaxShortTermLufs();
+  mEngine.liveMaxMomentaryLufs = LiveMaxMomentaryLufs();
 
   mHistory->Snapshot(mSnapshotFrames, mSnapshotPositions);
   mSnapshotSeconds.resize(mSnapshotPositions.size());

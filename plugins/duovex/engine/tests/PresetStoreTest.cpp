@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "CompareEngine.h"
 #include "PresetStore.h"
@@ -93,13 +95,28 @@ TEST_F(PresetStoreTest, BankSwitchParksAndRestoresTheList)
   EXPECT_EQ(store2.Banks()[2].files, (std::vector<std::string>{b, c}));
 }
 
+// The name waits while its file is prepared and selects it once ready; a name no row can take is dropped once the
+// worker is idle.
 TEST_F(PresetStoreTest, PendingSelectionFollowsTheFileName)
 {
-  const std::string a = Touch(dir / "a.wav");
+  const std::string a = (dir / "a.wav").string();
+  ASSERT_EQ(std::system(("sox -n -r 48000 -c 2 -b 16 \"" + a + "\" synth 1 sine 440 2>/dev/null").c_str()), 0);
+  engine.liveInput = true;  // no reference needed
   ASSERT_TRUE(store.ApplyStateText("kelvara-duovex-preset 1\nb=/elsewhere/a.wav\nfile=" + a + "\n"));
   EXPECT_TRUE(engine.selectedPath.empty());
+  while (engine.PendingJobCount() > 0 || engine.rows.at(0).status == 0) {
+    EXPECT_FALSE(engine.SelectPendingName(store.PendingSelection()));
+    EXPECT_FALSE(store.PendingSelection().empty());
+    engine.PollReplies();
+    std::this_thread::yield();
+  }
   EXPECT_TRUE(engine.SelectPendingName(store.PendingSelection()));
   EXPECT_EQ(engine.selectedPath, a);
+  EXPECT_EQ(engine.selected, 0);
+  EXPECT_TRUE(store.PendingSelection().empty());
+
+  store.PendingSelection() = "nowhere.wav";
+  EXPECT_FALSE(engine.SelectPendingName(store.PendingSelection()));
   EXPECT_TRUE(store.PendingSelection().empty());
 }
 
