@@ -304,6 +304,8 @@ bool BrakkorDocumentController::doRestoreObjectsFromArchive(kvara::HostArchiveRe
   }
 
   if (version >= 8 && r.Ok()) {
+    // A measurement still running would overwrite the restored settings when it is collected.
+    StopPhaseMeasurement();
     phaseCorrectionEnabled = r.Bool();
     const uint64_t count = r.Word();
     bool anyMeasured = false;

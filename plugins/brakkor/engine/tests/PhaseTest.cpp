@@ -15,6 +15,7 @@ namespace {
 
 using kvara::testhost::DocumentHost;
 using kvara::testhost::HostTrack;
+using kvara::testhost::MemoryArchive;
 
 constexpr int64_t kLength = 4 * 48000;  // long enough for three seconds of windows between groups
 
@@ -186,6 +187,19 @@ TEST_F(PhaseDocument, RestartAndStopKeepTheStateTrue)
   Doc().DestroyAudioSource(host.Track(3).source);
   Doc().EndEditing();
   EXPECT_FALSE(Doc().phaseWorker.joinable());
+  EXPECT_EQ(Doc().phaseState, 0);
+}
+
+TEST_F(PhaseDocument, ARestoreWinsOverAMeasurementStillRunning)
+{
+  MemoryArchive unmeasured;
+  ASSERT_TRUE(host.Store(unmeasured));
+  Doc().StartPhaseMeasurement();
+  ASSERT_TRUE(host.Restore(unmeasured));
+  Doc().WaitForPhaseMeasurement();
+  Doc().CollectPhaseResults();
+  EXPECT_EQ(Track(2)->phase.status, 0);
+  EXPECT_FALSE(Track(2)->useCorrected);
   EXPECT_EQ(Doc().phaseState, 0);
 }
 
