@@ -14,6 +14,7 @@
 
 #include "AnalysisWorker.h"
 #include "CommandQueue.h"
+#include "FilterDesign.h"
 #include "PresetText.h"
 
 namespace kelvara {
@@ -72,7 +73,10 @@ public:
   double CommonLoweringDb() const;
   // The row's per-file trim, 0 for none.
   double FileTrimDb(size_t row) const;
-  void SetListeningFilter(const ListeningFilterSettings& settings) { filter = settings; }
+  // Stores the settings and hands the audio thread a kernel designed for them, or none when the filter is off.
+  void SetListeningFilter(const ListeningFilterSettings& settings);
+  // Releases the kernels the audio thread gave back.
+  void CollectKernels();
   // Selects the version named by its full path or file name once it is listed; true when it was.
   bool SelectPendingName(std::string& pending);
 
@@ -119,6 +123,8 @@ public:
   bool mono = false;
   CommandQueue commands;
 
+  // Every kernel handed to the audio thread, kept alive until it comes back.
+  std::map<const FirKernel*, std::shared_ptr<FirKernel>> kernels;
   std::vector<SourceRow> rows;
   std::shared_ptr<const PreparedFile> reference;
   std::string referenceError;

@@ -38,6 +38,7 @@ void CompareEngine::SetSampleRate(double rate, bool live)
   }
   if (!referencePath.empty()) SetReference(referencePath);
   if (!versionFolder.empty() || !addedFiles.empty()) RebuildRows();
+  if (FilterIsOn(filter)) SetListeningFilter(filter);
 }
 
 int64_t CompareEngine::SecondsToSamples(double seconds) const

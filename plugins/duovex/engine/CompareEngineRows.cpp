@@ -70,6 +70,7 @@ void CompareEngine::QueueVersionJobs()
 bool CompareEngine::PollReplies()
 {
   commands.CollectReplies();
+  CollectKernels();
   bool applied = false;
   for (EngineResult& result : worker.TakeResults()) {
     if (!IsCurrentResult(result, referenceGeneration, versionGeneration, sampleRate)) continue;

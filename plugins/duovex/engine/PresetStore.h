@@ -18,6 +18,13 @@ bool ReadPresetFile(const std::filesystem::path& path, PresetState& state);
 // never leaves half a preset.
 bool WritePresetFile(const std::filesystem::path& path, const PresetState& state);
 
+// A listed preset or filter preset: its file, the subfolder it sits in (empty at the top) and its name.
+struct PresetListEntry {
+  std::filesystem::path path;
+  std::string folder;
+  std::string name;
+};
+
 class PresetStore {
 public:
   static constexpr int kMaxBanks = 8;
@@ -51,6 +58,14 @@ public:
   void StashCurrentList();
   void RenameBank(int index, const std::string& text);
   void RemoveBank(int index);
+
+  // Filter presets: the listening filter's settings alone, in "Filter" inside the preset folder.
+  std::filesystem::path FilterFolder() const { return mSettings.presetDir / "Filter"; }
+  std::vector<PresetListEntry> ListFilterPresets() const;
+  bool LoadFilterPreset(const std::filesystem::path& path);
+  bool SaveFilterPreset(const std::string& name);
+  // A failure is ignored.
+  void DeleteFilterPreset(const std::filesystem::path& path);
 
   const std::vector<Bank>& Banks() const { return mBanks; }
   int ActiveBank() const { return mActiveBank; }

@@ -1,0 +1,47 @@
+#pragma once
+// The listening filter on the audio thread: a uniformly partitioned overlap-save convolution of both output
+// channels at once (left in the real, right in the imaginary part, which works because the kernel is real).
+// Which kernels are current and whether a kernel change is being crossfaded is the player's; this class only
+// turns samples into filtered samples, one 512-sample block late, without allocating.
+#include <complex>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "FilterDesign.h"
+#include "shared/Fft.h"
+
+namespace kelvara {
+
+class FilterConvolver {
+public:
+  // Not on the audio thread: sizes the delay line for the rate's kernel length and clears everything.
+  void Init(double rate);
+
+  // One stereo sample in, the filtered sample of the block being played out. At each block end the next output
+  // block is computed from the current kernel, crossfaded from the previous one when a change is pending (a null
+  // kernel stands for the dry signal). Returns true in the call that ended a block.
+  bool Process(float left, float right, const FirKernel* current, const FirKernel* previous, bool crossfadePending,
+               float& filteredLeft, float& filteredRight);
+
+  int32_t Partitions() const { return partitions; }
+
+private:
+  void ProcessBlock(const FirKernel* current, const FirKernel* previous, bool crossfadePending);
+  void MultiplyAccumulate(const FirKernel& kernel, std::vector<std::complex<float>>& accumulator);
+
+  Fft fft;
+  std::vector<std::complex<float>> delayLine;
+  std::vector<std::complex<float>> scratch;
+  std::vector<std::complex<float>> currentAccumulator;
+  std::vector<std::complex<float>> previousAccumulator;
+  std::vector<std::complex<float>> input;
+  std::vector<std::complex<float>> output;
+  std::vector<std::complex<float>> dry;
+  std::vector<float> fadeIn;  // sin of the crossfade angle per sample; cos is fadeIn reversed
+  int32_t partitions = 0;
+  int32_t head = 0;
+  int32_t position = 0;
+};
+
+}  // namespace kelvara
