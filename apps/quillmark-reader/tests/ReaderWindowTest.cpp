@@ -122,6 +122,26 @@ TEST_F(ReaderWindow, ExportsTakeTheChosenNameWithTheirExtension)
                                 csv.toString().fromFirstOccurrenceOf("\"low\";\"", false, false));
 }
 
+TEST_F(ReaderWindow, ExportsAreReadByOtherPrograms)
+{
+  if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0) GTEST_SKIP() << "openpyxl is not installed";
+  ReaderComponent c;
+  c.loadFiles({Project("Album/A.cpr", test::CubaseProject({{"Bass", "low"}})),
+               Project("Album/B.bin", test::PluginState("plug; \"quoted\"\nline", "Vox"))},
+              false);
+  c.writeExport("xlsx", temp.dir.getChildFile("out"));
+  c.writeExport("csv", temp.dir.getChildFile("out"));
+  const std::string command = "/usr/bin/python3 '" KV_SOURCE_DIR "/apps/quillmark-reader/tests/fixtures/check_reader.py' exports '" +
+                              temp.dir.getChildFile("out.xlsx").getFullPathName().toStdString() + "' '" +
+                              temp.dir.getChildFile("out.csv").getFullPathName().toStdString() + "' 2>&1";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n = 0; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << out;
+  }
+}
+
 TEST_F(ReaderWindow, SnapshotIsA1720x1160PngWhateverTheExtension)
 {
   CommandLine line;
