@@ -149,3 +149,71 @@ TEST_F(AlbumSyncTest, DueSongsWithoutLiveInstancesAreDropped)
 
 }  // namespace
 }  // namespace kelvara
+
+// ---- two processes, one album folder --------------------------------------------------------------------------
+
+namespace kelvara {
+namespace {
+
+constexpr const char* kChildTable = "KV_QUILLMARK_ALBUM_CHILD";
+
+std::string RunAndRead(const std::string& command, int& status)
+{
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n = 0; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    status = pclose(pipe);
+  }
+  return out;
+}
+
+// The second process of TwoProcessesShareOneAlbumFolder: another host with another project in the same album.
+TEST_F(AlbumSyncTest, SecondProcessWritesItsSong)
+{
+  const char* path = std::getenv(kChildTable);
+  if (!path) GTEST_SKIP() << "started by TwoProcessesShareOneAlbumFolder";
+  processor.setTrackName("Gtr");
+  processor.setNote("from the other host");
+  sync().setMembership(project, juce::String::fromUTF8(path), "Zweiter Song");
+  ASSERT_TRUE(sync().writeNow(project));
+  sync().waitForQueuedWrites();
+}
+
+TEST_F(AlbumSyncTest, TwoProcessesShareOneAlbumFolder)
+{
+  if (std::getenv(kChildTable)) GTEST_SKIP() << "this is the second process";
+  processor.setTrackName("Bass");
+  processor.setNote("from this host");
+  sync().setMembership(project, table.getFullPathName(), "Erster Song");
+  const std::string self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
+  int status = -1;
+  const std::string out = RunAndRead(std::string(kChildTable) + "='" + table.getFullPathName().toStdString() + "' '" + self +
+                                         "' --gtest_filter=AlbumSyncTest.SecondProcessWritesItsSong 2>&1",
+                                     status);
+  ASSERT_EQ(status, 0) << out;
+  // Whichever wrote last, the next save reads the other's song from the sidecar and keeps it.
+  ASSERT_TRUE(sync().writeNow(project));
+  sync().waitForQueuedWrites();
+  AlbumSongList songs = sortAlbumSongs(Sidecar());
+  ASSERT_EQ(songs.size(), 2u);
+  EXPECT_EQ(songs[0].title, "Erster Song");
+  EXPECT_EQ(songs[1].title, "Zweiter Song");
+  EXPECT_EQ(songs[1].channels.at(0).note, "from the other host");
+
+  // LibreOffice reads the table both processes wrote.
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  const std::string profile = "file://" + temp.dir.getChildFile("lo-profile").getFullPathName().toStdString();
+  const std::string convert = "cd '" + temp.dir.getFullPathName().toStdString() + "' && HOME='" +
+                              temp.dir.getFullPathName().toStdString() + "' soffice -env:UserInstallation=" + profile +
+                              " --headless --convert-to 'csv:Text - txt - csv (StarCalc):59,34,76' --outdir out '" +
+                              table.getFullPathName().toStdString() + "' 2>&1";
+  const std::string log = RunAndRead(convert, status);
+  ASSERT_EQ(status, 0) << log;
+  const juce::String csv = temp.dir.getChildFile("out").getChildFile(table.getFileNameWithoutExtension() + ".csv").loadFileAsString();
+  EXPECT_TRUE(csv.contains("Erster Song") && csv.contains("from this host")) << csv;
+  EXPECT_TRUE(csv.contains("Zweiter Song") && csv.contains("from the other host")) << csv;
+}
+
+}  // namespace
+}  // namespace kelvara
