@@ -5,11 +5,13 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kvhost/HostError.h"
@@ -135,11 +137,18 @@ TEST_P(DuovexFormats, SelectedVersionOfAFolderSurvivesTheRoundTrip)
   plugin->Activate({48000.0, 512, false});
   plugin->LoadState(WithKitChunk(plugin->SaveState(), Chunk("kelvara-duovex-preset 1\nfolder=" + folder.string() +
                                                             "\nb=take 2.flac\n")));
-  for (int i = 0; i < 50; ++i) plugin->FireAllTimers();
-  const std::vector<uint8_t> chunk = KitChunkOf(plugin->SaveState());
-  const std::string saved(chunk.begin() + 8, chunk.end());
+  // Idle ticks while the worker prepares the files (a thread of its own: the loop only hands the processor over).
+  const std::string wanted = "\nb=" + (folder / "take 2.flac").string() + "\n";
+  std::string saved;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       std::chrono::steady_clock::now() < until; std::this_thread::yield()) {
+    plugin->FireAllTimers();
+    const std::vector<uint8_t> chunk = KitChunkOf(plugin->SaveState());
+    saved.assign(chunk.begin() + 8, chunk.end());
+    if (saved.find(wanted) != std::string::npos) break;
+  }
   EXPECT_NE(saved.find("\nfolder=" + folder.string() + "\n"), std::string::npos) << saved;
-  EXPECT_NE(saved.find("\nb=" + (folder / "take 2.flac").string() + "\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find(wanted), std::string::npos) << saved;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, DuovexFormats, ::testing::Values(kVst3, kClap),
