@@ -1,0 +1,266 @@
+#include "LiveAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace kelvara {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kSpectrumScale = 1.0 / 4194304.0;  // 2^22
+
+double CorrelationOf(double ll, double rr, double lr)
+{
+  if (!(10.0 * std::log10((ll + rr) / 2.0 + 1e-30) > -80.0)) return kNaN;
+  return std::clamp(lr / std::sqrt(ll * rr + 1e-30), -1.0, 1.0);
+}
+
+double Sane(double x) { return std::isfinite(x) ? x : 0.0; }
+
+}  // namespace
+
+void MixAnalysis::SetRate(double rate)
+{
+  sampleRate = std::isfinite(rate) && rate > 0.0 ? rate : 48000.0;
+  plan.Init(kSize);
+  spectrumBuffer.assign(kSize, {});
+  ringLeft.assign(kSize, 0.0f);
+  ringRight.assign(kSize, 0.0f);
+  window.resize(kSize);
+  for (int i = 0; i < kSize; ++i)
+    window[static_cast<size_t>(i)] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / kSize));
+  powerLeft.assign(kBins + 1, 0.0);
+  powerRight.assign(kBins + 1, 0.0);
+  powerCross.assign(kBins + 1, 0.0);
+  for (int k = 0; k < kBands; ++k) bandCentres[static_cast<size_t>(k)] = 20.0 * std::pow(1000.0, k / 239.0);
+  Reset();
+}
+
+void MixAnalysis::Reset()
+{
+  std::fill(ringLeft.begin(), ringLeft.end(), 0.0f);
+  std::fill(ringRight.begin(), ringRight.end(), 0.0f);
+  writeIndex = filled = spectrumCounter = historyCounter = 0;
+  analysed = false;
+  for (auto& v : displayDb) v.fill(-200.0f);
+  for (auto& v : holdDb) v.fill(-200.0f);
+  for (auto& v : holdAge) v.fill(0.0);
+  for (auto& v : averagePower) v.fill(0.0);
+  for (auto& v : bandPower) v.fill(0.0);
+  averageLL = averageRR = averageLR = 0.0;
+  history.clear();
+  scope.clear();
+  recentPeaks.clear();
+  meter.SetSampleRate(sampleRate);
+  peakLeft.ClearHistory();
+  peakRight.ClearHistory();
+  runningPeak = 0.0;
+  psrDb = kNaN;
+  shortTermLufs = -200.0;
+  peakDb = -200.0;
+  bandIndex = -2;
+  sections = BandFilter{};
+  sections.rate = sampleRate;
+}
+
+void MixAnalysis::SetUpBand(const LiveViewSettings& s)
+{
+  if (s.band == bandIndex && s.edges == bandEdges) return;
+  bandIndex = s.band;
+  bandEdges = s.edges;
+  sections = BandFilter{};
+  sections.rate = sampleRate;
+  if (bandIndex < 0 || bandIndex > 5) return;
+  const double lo = bandIndex == 0 ? 0.0 : s.edges[static_cast<size_t>(bandIndex - 1)];
+  const double hi = bandIndex == 5 ? sampleRate / 2.0 : s.edges[static_cast<size_t>(bandIndex)];
+  if (lo > 0.0) sections.AddCrossover(true, lo);
+  if (hi < sampleRate / 2.0) sections.AddCrossover(false, hi);
+  meter.SetSampleRate(sampleRate);
+  recentPeaks.clear();
+  runningPeak = 0.0;
+}
+
+void MixAnalysis::Process(const float* left, const float* right, const double* seconds, size_t count,
+                          const LiveViewSettings& s)
+{
+  SetUpBand(s);
+  const double a = std::exp(-1.0 / (std::max(s.averaging, 0.02) * sampleRate));
+  const double m = 1.0 - a;
+  const int64_t H = std::max<int64_t>(1, NearestInt(0.1 * sampleRate));
+  const bool limited = bandIndex >= 0;
+  for (size_t i = 0; i < count; ++i) {
+    // A host's NaN or inf must not stick in the averages, filters or meter.
+    const float L = std::isfinite(left[i]) ? left[i] : 0.0f;
+    const float R = std::isfinite(right[i]) ? right[i] : 0.0f;
+    ringLeft[static_cast<size_t>(writeIndex)] = L;
+    ringRight[static_cast<size_t>(writeIndex)] = R;
+    writeIndex = (writeIndex + 1) % kSize;
+    filled = std::min(filled + 1, kSize);
+
+    averageLL += (double(L) * L - averageLL) * m;
+    averageRR += (double(R) * R - averageRR) * m;
+    averageLR += (double(L) * R - averageLR) * m;
+
+    float l = L, r = R;
+    if (limited) {
+      l = static_cast<float>(sections.Process(0, L));
+      r = static_cast<float>(sections.Process(1, R));
+    }
+    const float* pair[2] = {&l, &r};
+    meter.ProcessFloat(pair, 2, 0, 1);
+    runningPeak = std::max({runningPeak, peakLeft.Process(l), peakRight.Process(r)});
+
+    if (++spectrumCounter > 1023 && filled > 4095) {
+      spectrumCounter = 0;
+      AnalyseSpectrum(s, 1024.0 / sampleRate);
+    }
+    if (++historyCounter >= H) {
+      historyCounter = 0;
+      AddHistoryPoint(s, seconds ? seconds[i] : 0.0);
+    }
+    if (scope.size() > 2047) scope.pop_front();
+    if (i % 2 == 0) scope.emplace_back(L, R);
+  }
+}
+
+void MixAnalysis::AnalyseSpectrum(const LiveViewSettings& s, double x)
+{
+  for (int i = 0; i < kSize; ++i) {
+    const size_t at = static_cast<size_t>((writeIndex + i) % kSize);
+    const float w = window[static_cast<size_t>(i)];
+    spectrumBuffer[static_cast<size_t>(i)] = {ringLeft[at] * w, ringRight[at] * w};
+  }
+  plan.Transform(spectrumBuffer.data(), false);
+  for (int k = 0; k <= kBins; ++k) {
+    const std::complex<double> z(spectrumBuffer[static_cast<size_t>(k)]);
+    const std::complex<double> zc = std::conj(std::complex<double>(spectrumBuffer[static_cast<size_t>((kSize - k) % kSize)]));
+    const std::complex<double> xl = (z + zc) * 0.5;
+    const std::complex<double> xr = (z - zc) / std::complex<double>(0.0, 2.0);
+    powerLeft[static_cast<size_t>(k)] = std::norm(xl) * kSpectrumScale;
+    powerRight[static_cast<size_t>(k)] = std::norm(xr) * kSpectrumScale;
+    powerCross[static_cast<size_t>(k)] = (xl * std::conj(xr)).real() * kSpectrumScale;
+  }
+
+  const double df = sampleRate / kSize;
+  const double ow = std::max(Sane(s.smoothing), 1.0 / 48.0);
+  const double c = x * Sane(s.decay);
+  const double b = 1.0 - std::exp(-x / std::max(Sane(s.averaging), 0.02));
+  const double holdTime = Sane(s.peakHold);
+  for (int k = 0; k < kBands; ++k) {
+    const double f = bandCentres[static_cast<size_t>(k)];
+    const double lo = std::ceil(f * std::pow(2.0, -ow / 2) / df), hi = std::floor(f * std::pow(2.0, ow / 2) / df);
+    double PL = 0.0, PR = 0.0, PX = 0.0;
+    if (hi < lo || lo < 1.0) {
+      const double pos = f / df;
+      const int j = std::clamp(static_cast<int>(pos), 1, kBins - 1);
+      const double t = pos - j;
+      auto lerp = [&](const std::vector<double>& p) {
+        return p[static_cast<size_t>(j)] + t * (p[static_cast<size_t>(j + 1)] - p[static_cast<size_t>(j)]);
+      };
+      PL = lerp(powerLeft);
+      PR = lerp(powerRight);
+      PX = lerp(powerCross);
+    } else {
+      const int from = static_cast<int>(lo), to = std::min(static_cast<int>(std::min(hi, 1e9)), kBins);
+      for (int j = from; j <= to; ++j) {
+        PL += powerLeft[static_cast<size_t>(j)];
+        PR += powerRight[static_cast<size_t>(j)];
+        PX += powerCross[static_cast<size_t>(j)];
+      }
+      const double n = std::max(to - from + 1, 1);
+      PL /= n;
+      PR /= n;
+      PX /= n;
+    }
+    const double levels[4] = {10.0 * std::log10(std::max((PL + PR + 2 * PX) / 4, 0.0) + 1e-20),
+                              10.0 * std::log10(std::max((PL + PR - 2 * PX) / 4, 0.0) + 1e-20),
+                              10.0 * std::log10(PL + 1e-20), 10.0 * std::log10(PR + 1e-20)};
+    for (int v = 0; v < 4; ++v) {
+      float& d = displayDb[static_cast<size_t>(v)][static_cast<size_t>(k)];
+      const double level = levels[v];
+      d = static_cast<float>(analysed ? std::max(d - c, level) : level);
+      float& p = holdDb[static_cast<size_t>(v)][static_cast<size_t>(k)];
+      double& age = holdAge[static_cast<size_t>(v)][static_cast<size_t>(k)];
+      if (holdTime <= 0.0) {
+        p = -200.0f;
+      } else if (level >= p) {
+        p = static_cast<float>(level);
+        age = 0.0;
+      } else if ((age += x) > holdTime) {
+        p = static_cast<float>(level);
+        age = 0.0;
+      }
+    }
+    averagePower[0][static_cast<size_t>(k)] += (PL - averagePower[0][static_cast<size_t>(k)]) * b;
+    averagePower[1][static_cast<size_t>(k)] += (PR - averagePower[1][static_cast<size_t>(k)]) * b;
+    averagePower[2][static_cast<size_t>(k)] += (PX - averagePower[2][static_cast<size_t>(k)]) * b;
+  }
+  for (int j = 0; j < 6; ++j) {
+    const double loEdge = j == 0 ? 0.0 : Sane(s.edges[static_cast<size_t>(j - 1)]);
+    const double hiEdge = j == 5 ? sampleRate / 2.0 : Sane(s.edges[static_cast<size_t>(j)]);
+    const int from = std::max(1, static_cast<int>(std::clamp(std::ceil(loEdge / df), 0.0, 1e6)));
+    const int to = std::min(static_cast<int>(std::clamp(std::floor(hiEdge / df), -1.0, 1e6)), kBins);
+    double sums[3] = {0.0, 0.0, 0.0};
+    for (int k = from; k <= to; ++k) {
+      sums[0] += powerLeft[static_cast<size_t>(k)];
+      sums[1] += powerRight[static_cast<size_t>(k)];
+      sums[2] += powerCross[static_cast<size_t>(k)];
+    }
+    for (int ch = 0; ch < 3; ++ch)
+      bandPower[static_cast<size_t>(ch)][static_cast<size_t>(j)] +=
+          (sums[ch] / 1.5 - bandPower[static_cast<size_t>(ch)][static_cast<size_t>(j)]) * b;
+  }
+  analysed = true;
+}
+
+void MixAnalysis::AddHistoryPoint(const LiveViewSettings& s, double time)
+{
+  recentPeaks.push_back(runningPeak);
+  runningPeak = 0.0;
+  while (recentPeaks.size() > 30) recentPeaks.pop_front();
+  const double P = recentPeaks.empty() ? 0.0 : *std::max_element(recentPeaks.begin(), recentPeaks.end());
+  peakDb = P > 0.0 ? 20.0 * std::log10(P) : kNoLoudness;
+  shortTermLufs = meter.ShortTermLufs();
+  psrDb = recentPeaks.size() >= 15 && std::isfinite(shortTermLufs) && shortTermLufs > -70.0 ? peakDb - shortTermLufs
+                                                                                             : kNaN;
+  HistoryPoint point;
+  point.time = time;
+  point.psr = static_cast<float>(psrDb);
+  point.shortTerm = std::isfinite(shortTermLufs) ? static_cast<float>(shortTermLufs) : -200.0f;
+  point.peak = std::isfinite(peakDb) ? static_cast<float>(peakDb) : -200.0f;
+  point.correlation = static_cast<float>(Correlation());
+  for (size_t j = 0; j < 6; ++j)
+    point.bandCorrelation[j] = static_cast<float>(CorrelationOf(bandPower[0][j], bandPower[1][j], bandPower[2][j]));
+  history.push_back(point);
+  const double keep = std::max(5.0, Sane(s.historyLength)) / 0.1;
+  while (static_cast<double>(history.size()) > keep) history.pop_front();
+}
+
+double MixAnalysis::Correlation() const { return CorrelationOf(averageLL, averageRR, averageLR); }
+
+void CorrelationAnalyser::SetRate(double newRate)
+{
+  rate = newRate;
+  sideA.SetRate(newRate);
+  sideB.SetRate(newRate);
+}
+
+void CorrelationAnalyser::ProcessStereo(const std::vector<HistoryFrame>& frames, const std::vector<double>& seconds,
+                                        bool withSideB)
+{
+  if (frames.empty()) return;
+  const double* times = seconds.size() >= frames.size() ? seconds.data() : nullptr;
+  leftBuffer.resize(frames.size());
+  rightBuffer.resize(frames.size());
+  for (int side = 0; side < (withSideB ? 2 : 1); ++side) {
+    for (size_t i = 0; i < frames.size(); ++i) {
+      leftBuffer[i] = frames[i][static_cast<size_t>(2 * side)];
+      rightBuffer[i] = frames[i][static_cast<size_t>(2 * side + 1)];
+    }
+    (side == 0 ? sideA : sideB).Process(leftBuffer.data(), rightBuffer.data(), times, frames.size(), settings);
+  }
+}
+
+}  // namespace kelvara
