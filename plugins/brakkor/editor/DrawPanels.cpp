@@ -265,8 +265,16 @@ void DrawOverviewStrip(NVGcontext* vg, const Snapshot& s)
     nvgFillColor(vg, WithAlpha(kCyan, 90 / 255.f));
     nvgFill(vg);
   }
-  for (float f : s.overviewBleed) kelvara::ui::FillRect(vg, x0 + f * a, S.Bottom() - 6, 1, 3, Rgb(150, 153, 160, 120));
-  for (float f : s.overviewHits) kelvara::ui::FillRect(vg, x0 + f * a, S.Bottom() - 7, 1, 4, WithAlpha(kAmber, 200 / 255.f));
+  // One path per tick kind: a long clip has thousands of hits.
+  const auto ticks = [&](const std::vector<float>& at, float top, float h, NVGcolor c) {
+    if (at.empty()) return;
+    nvgBeginPath(vg);
+    for (float f : at) nvgRect(vg, x0 + f * a, top, 1, h);
+    nvgFillColor(vg, c);
+    nvgFill(vg);
+  };
+  ticks(s.overviewBleed, S.Bottom() - 6, 3, Rgb(150, 153, 160, 120));
+  ticks(s.overviewHits, S.Bottom() - 7, 4, WithAlpha(kAmber, 200 / 255.f));
   const Rect box{x0 + s.overviewViewStart * a, S.y + 2, std::max((s.overviewViewEnd - s.overviewViewStart) * a, 4.0f),
                  S.h - 4};
   FillRoundRect(vg, box, 3, Rgb(255, 255, 255, 18));
