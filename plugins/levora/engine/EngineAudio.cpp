@@ -269,6 +269,12 @@ void Engine::ProcessBlock(float* const* buf, int channelCount, int frames, bool 
       sideAge[b] += frames;
     }
     if (sideAge[b] < fresh) sources[b] = sideCopy[b];
+    // Bands keyed by one source hand the EQ one copy, which it converts once per chunk.
+    for (int a = 0; a < b && sources[b]; ++a)
+      if (sources[a] && bandSourceSlots[a].load(kRelaxed) == src) {
+        sources[b] = sources[a];
+        break;
+      }
   }
   eqProcessor.SetBypass(bypassed);
   eqProcessor.Process(buf, channelCount, frames, analysis ? bandAnalyzer.LevelsDb() : nullptr, sources);

@@ -1,6 +1,7 @@
 #include "Eq.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace levora::eq {
@@ -20,21 +21,37 @@ float Interpolate(const float* f, const float* y, int n, float frequency)
 
 bool Shapes(int type) { return type == kBell || type == kLowShelf || type == kHighShelf; }
 
-// Power sum of the bands that fall into [lo, hi], in dB; -120 for silence.
-float RangeLevel(const float* levels, double lo, double hi)
+const std::array<double, 28>& BandCentres()
 {
+  static const std::array<double, 28> fc = [] {
+    std::array<double, 28> f{};
+    for (int i = 0; i < 28; ++i) f[size_t(i)] = 1000.0 * std::pow(2.0, (i - 15) / 3.0);
+    return f;
+  }();
+  return fc;
+}
+
+// The 28 levels as powers, computed once per chunk rather than once per band.
+void ToPowers(const float* levels, double* powers)
+{
+  for (int i = 0; i < 28; ++i) powers[i] = std::pow(10.0, levels[i] / 10.0);
+}
+
+// Power sum of the bands that fall into [lo, hi], in dB; -120 for silence.
+float RangeLevel(const double* powers, double lo, double hi)
+{
+  const std::array<double, 28>& fc = BandCentres();
   double sum = 0.0;
   bool any = false;
   for (int i = 0; i < 28; ++i) {
-    const double fc = 1000.0 * std::pow(2.0, (i - 15) / 3.0);
-    if (fc * 1.12 > lo && fc / 1.12 < hi) {
-      sum += std::pow(10.0, levels[i] / 10.0);
+    if (fc[size_t(i)] * 1.12 > lo && fc[size_t(i)] / 1.12 < hi) {
+      sum += powers[i];
       any = true;
     }
   }
   if (!any) {
     const int i = std::clamp(int(std::lround(3.0 * std::log2(std::sqrt(lo * hi) / 1000.0) + 15.0)), 0, 27);
-    sum = std::pow(10.0, levels[i] / 10.0);
+    sum = powers[i];
   }
   return sum > 1e-12 ? float(10.0 * std::log10(sum)) : -120.0f;
 }
@@ -215,6 +232,9 @@ void Processor::ComputeDynamics(int frames, const float* ownLevels, const float*
 {
   const double dt = frames / sampleRate;
   auto follow = [dt](float& value, float x, double tau) { value += float((1.0 - std::exp(-dt / tau)) * (x - value)); };
+  double ownPowers[28], sourcePowers[28];
+  if (ownLevels) ToPowers(ownLevels, ownPowers);
+  const float* converted = nullptr;  // bands keyed by one source share its powers
   for (int b = 0; b < kBandCount; ++b) {
     const Band& band = current.bands[b];
     Detector& d = detectors[b];
@@ -227,11 +247,15 @@ void Processor::ComputeDynamics(int frames, const float* ownLevels, const float*
                            : 1.0;
       const double lo = band.frequencyHz * std::pow(2.0, -w / 2.0);
       const double hi = band.frequencyHz * std::pow(2.0, w / 2.0);
-      const float O = RangeLevel(ownLevels, lo, hi);
+      const float O = RangeLevel(ownPowers, lo, hi);
       const float depth = -std::min(band.rangeDb, 0.0f);
       const bool keyed = band.sourceSlot >= 0;
       const float* src = sourceLevels ? sourceLevels[b] : nullptr;
-      const float S = src ? RangeLevel(src, lo, hi) : -120.0f;
+      if (src && src != converted) {
+        ToPowers(src, sourcePowers);
+        converted = src;
+      }
+      const float S = src ? RangeLevel(sourcePowers, lo, hi) : -120.0f;
       const float x = keyed ? S : O;
       if (x > -70.0f) {
         if (d.slow < -150.0f)
