@@ -341,18 +341,6 @@ std::vector<int> ListModuleChoices(int kind)
   return codes;
 }
 
-int ModuleColourSlot(int kind)
-{
-  switch (kind) {
-    case 0: return 0;
-    case 1: return 1;
-    case 2: return 2;
-    case 6: return 3;
-    case 9: return 4;
-    default: return -1;
-  }
-}
-
 bool RowOnPage(const ViewState& state, int row)
 {
   const auto& rows = SettingsRows();

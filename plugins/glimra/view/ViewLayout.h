@@ -4,6 +4,7 @@
 // every frame and every pointer event; nothing is cached.
 #include <vector>
 
+#include "ColourSettings.h"  // ModuleColourSlot
 #include "ModuleAreaGeometry.h"
 #include "ViewState.h"
 
@@ -83,7 +84,5 @@ PhaseBandsGeometryResult PhaseBandsGeometry(const ViewState& state, const ViewRe
                                             const ViewRect& spectrumPlot);
 // Look choices of a module's colours page, in display order.
 std::vector<int> ListModuleChoices(int kind);
-// The colour group 0..4 of a module kind, -1 for kinds without one.
-int ModuleColourSlot(int kind);
 // Whether a settings row shows on the page open in the state.
 bool RowOnPage(const ViewState& state, int row);
