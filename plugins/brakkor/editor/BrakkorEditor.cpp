@@ -79,8 +79,7 @@ bool EditorIdle(Brakkor& plugin, double now)
     changed = true;
   }
   const bool running = vm->snapshot.analysing || vm->snapshot.phaseState == 1;
-  static int tick = 0;
-  if (vm->NeedsRedraw() || (running && ++tick % 6 == 0)) {
+  if (vm->NeedsRedraw() || (running && ++vm->idleTicks % 6 == 0)) {
     vm->Refresh();
     changed = true;
   }

@@ -157,6 +157,7 @@ public:
   BrakkorAudioSource* resolvedTarget = nullptr;
   BrakkorAudioSource* manualTarget = nullptr;
   std::vector<BrakkorAudioSource*> tracks;   // R, parallel to snapshot.rows
+  int idleTicks = 0;                         // the plug-in's idle calls, for the refresh during an analysis
 
   // ---- Target and refresh -------------------------------------------------------------------------------------------
   // Follows the bound document and the host's choice of clip (candidate); false while the host edits the document.

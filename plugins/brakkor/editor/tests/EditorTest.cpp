@@ -94,6 +94,7 @@ TEST_F(InsertEditor, TooltipsFollowTheElementAndFlipAtTheEdges)
   const ui::Rect& gear = ui::SharedLayout().settingsButton;
   g.OnMouseOver(gear.x + 5, gear.y + 5, IMouseMod());
   EXPECT_EQ(inst.Control().TooltipText(), "Settings: tooltips, manual and about");
+  g.OnMouseOver(gear.x + 15, gear.y + 15, IMouseMod());  // inside the same element the bubble stays put
   ASSERT_TRUE(inst.editor->Render());
   // Near the right edge the bubble sits left of the pointer.
   EXPECT_GT(inst.Count(gear.x - 200, gear.y + 25, 190, 20, [](auto p) { return p[0] > 230 && p[2] > 230; }), 200);
@@ -258,6 +259,42 @@ TEST_F(KitEditor, WheelZoomsAroundThePointerAndChipsJoinAndUnlink)
   EXPECT_EQ(inst.Group(0)->id, 0);
   EXPECT_EQ(inst.Group(1)->id, 0);
   EXPECT_NE(inst.Group(0), inst.Group(1));
+}
+
+TEST_F(KitEditor, PlayheadFollowsTheHostSmoothlyAndNeverStepsBackForLittle)
+{
+  double now = 100.0;
+  inst.G().SetClock([&] { return now; });
+  ViewModel& vm = inst.Vm();
+  struct Case {
+    double reported;   // the host's playhead, reported at this frame's time
+    double low, high;  // where the shown playhead (1.0 before) ends after one frame of 1/60 s
+  };
+  for (const Case c : {Case{1.4, 1.02, 1.05}, Case{1.6, 1.6, 1.6}, Case{0.8, 1.0, 1.0166}, Case{0.3, 0.3, 0.3}}) {
+    vm.snapshot.playing = true;
+    vm.snapshot.playhead = 1.0;
+    vm.editorTime = now;
+    now += 1.0 / 60.0;
+    vm.lastPlayhead = c.reported;
+    vm.playheadChangedAt = now;
+    EXPECT_TRUE(inst.Control().IsDirty());
+    ASSERT_TRUE(inst.editor->Render());
+    EXPECT_GE(vm.snapshot.playhead, c.low - 1e-9) << c.reported;
+    EXPECT_LE(vm.snapshot.playhead, c.high + 1e-9) << c.reported;
+  }
+  // Leaving the view while playing inside the clip moves the view so the playhead sits 10 % in.
+  vm.viewSpan = 1.0;
+  vm.viewStart = 0.0;
+  vm.snapshot.playhead = 2.0;
+  vm.lastPlayhead = 2.0;
+  vm.editorTime = now;
+  vm.playheadChangedAt = now;
+  ASSERT_TRUE(inst.editor->Render());
+  EXPECT_NEAR(vm.viewStart, 1.9, 1e-6);
+  // Stopped: no more frames unless something changed.
+  vm.snapshot.playing = false;
+  inst.editor->Render();
+  EXPECT_FALSE(inst.Control().IsDirty());
 }
 
 TEST_F(KitEditor, LaneClickSeeksAndBandSelects)
