@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared/BandFit.h"
+
 namespace levora {
 
 namespace {
@@ -196,6 +198,32 @@ double PhaseSummedPower(const PhaseResult& r, const std::vector<AllPassBand>& ba
              2.0 * std::sqrt(double(r.bandPowerRef[i]) * r.bandPowerMem[i]) * r.bandCoherence[i] * std::cos(phi);
   }
   return total;
+}
+
+AllPassFit FitAllPassBands(const PhaseResult& r, double rate, bool twoMembers)
+{
+  AllPassFit fit;
+  if (!r.valid) return fit;
+  kelvara::PhaseResult k;
+  k.valid = true;
+  k.delaySamples = r.delay;
+  k.inverted = r.inverted;
+  k.peakRatio = r.peakRatio;
+  k.coherence = r.coherence;
+  k.spreadMs = r.spread;
+  k.seconds = r.seconds;
+  k.quality = r.quality;
+  for (int i = 0; i < 28; ++i) {
+    k.bandPhase[size_t(i)] = r.bandPhase[i];
+    k.bandCoherence[size_t(i)] = r.bandCoherence[i];
+    k.bandPowerA[size_t(i)] = r.bandPowerRef[i];
+    k.bandPowerB[size_t(i)] = r.bandPowerMem[i];
+  }
+  for (const kelvara::FittedBand& b : kelvara::AllPassFit::FitBands(k, rate, twoMembers).bands)
+    fit.bands.push_back({b.frequency, b.q, b.side});
+  const double with = PhaseSummedPower(r, fit.bands, rate), without = PhaseSummedPower(r, {}, rate);
+  fit.gainDb = with > 0.0 && without > 0.0 ? float(10.0 * std::log10(with / without)) : 0.0f;
+  return fit;
 }
 
 std::vector<float> AlignDelays(const std::vector<float>& delays)

@@ -65,6 +65,14 @@ private:
 
 // Predicted power of the compensated member-plus-reference sum after the given all-pass bands.
 double PhaseSummedPower(const PhaseResult& result, const std::vector<AllPassBand>& bands, double sampleRate);
+// All-pass bands that bring the member's residual band phases towards the reference (the shared fit, weighing the
+// bands from 30 Hz up by their power and coherence), and the gain in dB they give the summed pair. None for a
+// result that is not valid. twoMembers: the group has exactly two members, so either side may take a band.
+struct AllPassFit {
+  std::vector<AllPassBand> bands;
+  float gainDb = 0.0f;
+};
+AllPassFit FitAllPassBands(const PhaseResult& result, double sampleRate, bool twoMembers);
 // Member delays (the reference first, 0) to corrections: max(0, largest) minus each delay.
 std::vector<float> AlignDelays(const std::vector<float>& delays);
 

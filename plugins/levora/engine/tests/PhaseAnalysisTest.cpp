@@ -1,10 +1,12 @@
 // The evaluation of a microphone pair: delay, polarity, grade and the corrections that line members up.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "PhaseAnalysis.h"
+#include "PhaseGroups.h"
 
 namespace {
 
@@ -55,6 +57,45 @@ TEST(LevoraPhaseAnalysis, DelaysBecomeCorrections)
 {
   EXPECT_EQ(AlignDelays({0.0f, 3.0f, -2.0f}), (std::vector<float>{3.0f, 0.0f, 5.0f}));
   EXPECT_EQ(AlignDelays({0.0f, -4.0f}), (std::vector<float>{0.0f, 4.0f}));
+}
+
+TEST(LevoraPhaseAnalysis, FitOfANarrowPhaseTwistGainsLevel)
+{
+  PhaseResult r;
+  r.valid = true;
+  for (int i = 0; i < 28; ++i) {
+    r.bandPowerRef[i] = r.bandPowerMem[i] = 1.0f;
+    r.bandCoherence[i] = 1.0f;
+    r.bandPhase[i] = i >= 10 && i <= 14 ? 2.0f : 0.0f;  // the member turned around 300 Hz
+  }
+  const AllPassFit fit = FitAllPassBands(r, 48000.0, true);
+  EXPECT_FALSE(fit.bands.empty());
+  EXPECT_GT(fit.gainDb, 0.0f);
+  EXPECT_TRUE(FitAllPassBands(PhaseResult{}, 48000.0, true).bands.empty());
+}
+
+TEST(LevoraPhaseGroups, DrumsGatherAroundTheOverheads)
+{
+  auto reg = std::make_unique<Registry>();
+  auto track = [&](int source) {
+    const int i = reg->Register();
+    reg->slots[i].source = source;
+    return i;
+  };
+  const int kick = track(2), snare = track(3), oh1 = track(6), bass = track(9), oh2 = track(6), bus = track(21);
+  (void)bass;
+  (void)bus;
+  const PhaseGroup g = PhaseGroups::BuildDrumGroup(*reg, kick);
+  EXPECT_EQ(g.name, "Drums");
+  EXPECT_EQ(g.members, (std::vector<int32_t>{oh1, oh2, kick, snare}));
+  EXPECT_EQ(g.memberFlags, (std::vector<bool>{false, true, false, false}));
+  EXPECT_TRUE(PhaseGroups::BuildDrumGroup(*reg, bass).members.empty());
+
+  auto lone = std::make_unique<Registry>();
+  lone->slots[lone->Register()].source = 6;
+  EXPECT_TRUE(PhaseGroups::BuildDrumGroup(*lone, 0).members.empty());  // one overhead alone
+  lone->slots[lone->Register()].source = 2;
+  EXPECT_EQ(PhaseGroups::BuildDrumGroup(*lone, 1).members.size(), 2u);
 }
 
 }  // namespace
