@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ColourSettings.h"
 #include "FactoryPresets.h"
 #include "SettingsRows.h"
 #include "SpectrumAnalyzer.h"
@@ -32,6 +33,8 @@ void AnalyzerView::SyncFromPlugin()
   }
   state.layout = plugin.CopyLayout();
   state.layout.maximised = -1;
+  state.colours = ColourSettingsInstance();
+  state.userPresets = UserPresets();
   if (state.settingsOpen && state.settingsTab == 6) RefreshRemoteDisplay();
 }
 
@@ -94,8 +97,10 @@ void AnalyzerView::Draw(ig::IGraphics& g)
 
 void AnalyzerView::ApplyPreset(int index)
 {
-  if (index < 0 || index >= kFactoryPresetCount) return;
-  const AnalyzerPreset preset = FactoryPresets()[size_t(index)];
+  const std::vector<AnalyzerPreset>& user = UserPresets();
+  if (index < 0 || size_t(index) >= kFactoryPresetCount + user.size()) return;
+  const AnalyzerPreset preset =
+      index < kFactoryPresetCount ? FactoryPresets()[size_t(index)] : user[size_t(index - kFactoryPresetCount)];
   for (const auto& [param, value] : preset.params) SetParam(param, value);
   ModuleLayout layout = preset.layout;
   layout.maximised = -1;

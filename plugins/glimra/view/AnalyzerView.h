@@ -51,6 +51,7 @@ private:
   void OpenValueEntry(int row, const ViewRect& r);
   void DropMovedModule(float x, float y);
   void ResetHolds();
+  void SavePreset(const std::string& typed);
 
   SpectrumAnalyzer& plugin;
   ViewState state;

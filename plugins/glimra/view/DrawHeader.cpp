@@ -341,10 +341,14 @@ void DrawPresetsMenu(NVGcontext* vg, const ViewState& s, const ViewLayout& l)
   Text(vg, M.x + 18, l.factoryHeadingY, "Saira", 10, 2.4f, 0, Rgb(88, 91, 97), "FACTORY");
   Text(vg, M.x + 18, l.userHeadingY, "Saira", 10, 2.4f, 0, Rgb(88, 91, 97), "MY PRESETS");
   const auto& factory = FactoryPresets();
-  for (size_t i = 0; i < factory.size() && i < l.presetRows.size(); ++i) {
+  for (size_t i = 0; i < l.presetRows.size(); ++i) {
+    const bool isUser = i >= factory.size();
+    const size_t u = i - factory.size();
+    if (isUser && u >= s.userPresets.size()) break;
+    const AnalyzerPreset& p = isUser ? s.userPresets[u] : factory[i];
     const ViewRect& E = l.presetRows[i];
-    const AnalyzerPreset& p = factory[i];
-    const bool hovered = s.hoverItem == 56 && s.hoverIndex == int(i);
+    const bool overDelete = isUser && s.hoverItem == 57 && s.hoverIndex == int(u);
+    const bool hovered = (s.hoverItem == 56 && s.hoverIndex == int(i)) || overDelete;
     const bool current = IsCurrentPreset(s, p.name);
     const float mid = E.y + E.h / 2;
     if (hovered) FillRoundRect(vg, {E.x, E.y + 2, E.w, E.h - 4}, 6, Rgb(255, 255, 255, 12));
@@ -352,6 +356,19 @@ void DrawPresetsMenu(NVGcontext* vg, const ViewState& s, const ViewLayout& l)
     const NVGcolor ink = current ? kAccent : hovered ? Rgb(240, 241, 243) : Rgb(214, 216, 220);
     Text(vg, E.x + 28, mid + 0.5f, "Saira", 13, 2, 0, ink,
          FitText(vg, ToUpperCopy(p.name), "Saira", 13, 2, E.w - 28 - 90).c_str());
+    if (isUser && hovered && u < l.presetDeleteButtons.size()) {
+      const ViewRect& D = l.presetDeleteButtons[u];
+      const float cx = D.x + D.w / 2, cy = D.y + D.h / 2;
+      nvgBeginPath(vg);
+      nvgMoveTo(vg, cx - 4, cy - 4);
+      nvgLineTo(vg, cx + 4, cy + 4);
+      nvgMoveTo(vg, cx + 4, cy - 4);
+      nvgLineTo(vg, cx - 4, cy + 4);
+      nvgStrokeColor(vg, overDelete ? kRed : Rgb(140, 143, 149));
+      nvgStrokeWidth(vg, 1.6f);
+      nvgStroke(vg);
+      continue;
+    }
     std::vector<int> kinds;
     LayoutNode::CollectKinds(p.layout.root, kinds);
     float x = E.x + E.w - 14;
@@ -363,7 +380,7 @@ void DrawPresetsMenu(NVGcontext* vg, const ViewState& s, const ViewLayout& l)
       nvgRestore(vg);
     }
   }
-  if (s.userPresetCount == 0)
+  if (s.userPresets.empty())
     Text(vg, M.x + 34, l.userHeadingY + 30, "Saira", 12, 0.3f, 0, Rgb(88, 91, 97), "None saved yet");
   const ViewRect& S = l.savePresetRow;
   nvgBeginPath(vg);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ColourSettings.h"
 #include "SettingsRows.h"
 
 int CellAt(const ViewRect& r, int n, float x)
@@ -45,7 +46,7 @@ HitResult HitColoursPage(const ViewState& s, const ViewLayout& l, float x, float
   for (int i = 0; i < 4; ++i)
     if (l.vintageChoices[i].Contains(x, y)) return Hit(HitVintageDetail, i, CellAt(l.vintageChoices[i], 3, x));
   const int m = s.settingsModule;
-  if (s.looks.IsVintage(m) || ModuleColourSlot(m) < 0) return {};
+  if (s.IsVintage(m) || ModuleColourSlot(m) < 0) return {};
   if (l.colourField.Contains(x, y)) return Hit(HitColourField);
   if (l.hueBar.Contains(x, y)) return Hit(HitHueBar);
   for (int k = 0; k < 5; ++k) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "AnalyzerView.h"
+#include "ColourSettings.h"
 #include "DropTarget.h"
 #include "SettingsFiles.h"
 #include "SettingsRows.h"
@@ -191,6 +192,26 @@ void AnalyzerView::ClickAction(const HitResult& hit, float x, float y)
       state.addMenuOpen = false;
       break;
     case HitPresetEntry: ApplyPreset(hit.index); break;
+    case HitPresetDelete: {
+      std::vector<AnalyzerPreset>& user = UserPresets();
+      if (hit.index < 0 || size_t(hit.index) >= user.size()) break;
+      if (ToUpperCopy(state.currentPresetName) == ToUpperCopy(user[size_t(hit.index)].name))
+        state.currentPresetName.clear();
+      user.erase(user.begin() + hit.index);
+      SaveUserPresets();
+      SyncFromPlugin();
+      break;
+    }
+    case HitPresetSaveRow: {
+      if (!g) break;
+      const ViewRect r = BuildLayout(state).savePresetRow;
+      textEntryKind = 0;
+      const ig::IText style(13, ig::COLOR_WHITE, "Rajdhani", ig::EAlign::Near, ig::EVAlign::Middle,
+                            ig::IColor(255, 22, 24, 28), ig::COLOR_WHITE);
+      g->CreateTextEntry(*this, style, ig::IRECT(r.x + 4, r.y + 3, r.x + r.w - 4, r.y + r.h - 3),
+                         state.currentPresetName.c_str());
+      break;
+    }
     case HitRemoteSwitch:
       plugin.SetRemoteDisplayEnabled(!state.remote.shown);
       RefreshRemoteDisplay();
@@ -349,6 +370,10 @@ void AnalyzerView::OnTextEntryCompletion(const char* text, int valIdx)
   (void)valIdx;
   const int kind = textEntryKind;
   textEntryKind = 0;
+  if (kind == 0) {
+    SavePreset(text ? text : "");
+    return;
+  }
   if (kind != 2) return;
   const std::optional<double> v = ParseTypedValue(text ? text : "");
   const int param = textEntryParam;
@@ -356,4 +381,25 @@ void AnalyzerView::OnTextEntryCompletion(const char* text, int valIdx)
   if (!v || param < 0) return;
   const iplug::IParam* p = plugin.GetParam(param);
   if (p) SetParam(param, std::clamp(*v, p->GetMin(), p->GetMax()));
+}
+
+void AnalyzerView::SavePreset(const std::string& typed)
+{
+  const std::string name = CleanSettingValue(typed);
+  if (name.empty()) return;
+  SyncFromPlugin();
+  AnalyzerPreset preset;
+  preset.name = name;
+  preset.layout = state.layout;
+  for (int i = 0; i < kGlimraNumParams; ++i) preset.params.emplace_back(i, state.params[i]);
+  std::vector<AnalyzerPreset>& user = UserPresets();
+  auto same = std::find_if(user.begin(), user.end(),
+                           [&](const AnalyzerPreset& p) { return ToUpperCopy(p.name) == ToUpperCopy(name); });
+  if (same != user.end()) *same = std::move(preset);
+  else if (user.size() < kMaxUserPresets) user.push_back(std::move(preset));
+  else return;  // a 25th name is not kept and nothing changes
+  SaveUserPresets();
+  state.currentPresetName = name;
+  state.presetsMenuOpen = false;
+  state.userPresets = user;
 }

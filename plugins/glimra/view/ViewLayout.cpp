@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ColourSettings.h"
 #include "FactoryPresets.h"
 #include "SettingsRows.h"
 
@@ -15,7 +16,7 @@ ViewRect Shrink(const ViewRect& r, float d) { return {r.x + d, r.y + d, r.w - 2 
 void PlaceSpectrum(const ViewState& s, ViewLayout& l)
 {
   const ViewRect S = l.moduleFrame[0];
-  const bool vintage = s.looks.IsVintage(0);
+  const bool vintage = s.IsVintage(0);
   const bool piano = s.ParamInt(9) != 0;
   l.spectrumHeaderY = S.y + 23;
   if (!vintage) {
@@ -47,7 +48,7 @@ void PlaceSpectrum(const ViewState& s, ViewLayout& l)
 void PlaceLoudness(const ViewState& s, ViewLayout& l)
 {
   const ViewRect L = l.moduleFrame[1];
-  const bool vintage = s.looks.IsVintage(1);
+  const bool vintage = s.IsVintage(1);
   const bool curve = s.ParamInt(46) != 0;
   const float limit = curve && L.w > L.h ? 500.0f : 560.0f;
   l.loudnessNarrow = L.w < limit;
@@ -95,7 +96,7 @@ void PlaceLoudness(const ViewState& s, ViewLayout& l)
 void PlaceVu(const ViewState& s, ViewLayout& l)
 {
   const ViewRect V = l.moduleFrame[2];
-  const bool vintage = s.looks.IsVintage(2);
+  const bool vintage = s.IsVintage(2);
   const float left = vintage ? V.x + 16 : V.x + 8, top = vintage ? V.y + 42 : V.y + 40;
   const float aw = vintage ? V.w - 32 : V.w - 16, ah = vintage ? V.h - 56 : V.h - 46;
   const int n = s.ParamInt(19) == 1 ? 1 : 2;
@@ -123,7 +124,7 @@ void PlaceInnerAreas(const ViewState& s, ViewLayout& l)
   if (l.moduleFrame[1].Present()) PlaceLoudness(s, l);
   if (l.moduleFrame[2].Present()) PlaceVu(s, l);
   if (l.moduleFrame[3].Present()) {
-    const LevelGeometry g = LevelModuleGeometry(l.moduleFrame[3], s.looks.IsVintage(3));
+    const LevelGeometry g = LevelModuleGeometry(l.moduleFrame[3], s.IsVintage(3));
     l.levelResetButton = g.button;
     for (int i = 0; i < 2; ++i) {
       const ViewRect& b = g.bars[i];
@@ -133,14 +134,14 @@ void PlaceInnerAreas(const ViewState& s, ViewLayout& l)
   }
   if (l.moduleFrame[6].Present()) {
     const ViewRect& G = l.moduleFrame[6];
-    const bool vintage = s.looks.IsVintage(6);
+    const bool vintage = s.IsVintage(6);
     const ViewRect inner = vintage ? Shrink(G, 8) : G;
     const float y1 = G.y + (vintage ? 42.0f : 40.0f), pad = vintage ? 28.0f : 30.0f;
     l.spectrogramPlot = {inner.x + 48, y1, inner.w - 64, std::max(inner.y + inner.h - pad - y1, 30.0f)};
   }
   if (l.moduleFrame[7].Present()) {
     const ViewRect& T = l.moduleFrame[7];
-    const bool vintage = s.looks.IsVintage(7);
+    const bool vintage = s.IsVintage(7);
     const ViewRect inner = vintage ? Shrink(T, 8) : T;
     const float y1 = T.y + (vintage ? 42.0f : 44.0f), pad = vintage ? 30.0f : 32.0f;
     l.stereoSpectrumPlot = {inner.x + 44, y1, std::max(inner.w - 60, 30.0f),
@@ -178,12 +179,12 @@ void PlaceHeader(const ViewState& s, ViewLayout& l)
   for (int n = 0; n < kFactoryPresetCount; ++n) l.presetRows.push_back({px + 6, 82 + 32.0f * float(n), 268, 32});
   l.userHeadingY = 199.4f;
   float y = 212;
-  for (size_t i = 0; i < s.userPresetCount; ++i) {
+  for (size_t i = 0; i < s.userPresets.size(); ++i) {
     l.presetRows.push_back({px + 6, y, 268, 32});
     l.presetDeleteButtons.push_back({px + 240, y + 4, 28, 24});
     y += 32;
   }
-  if (s.userPresetCount == 0) y += 32;
+  if (s.userPresets.empty()) y += 32;
   l.savePresetRow = {px + 6, y + 10, 268, 34};
   l.presetsMenu = {px, 46, 280, y + 10 + 42 - 46};
 }
@@ -233,7 +234,7 @@ void PlaceColoursPage(const ViewState& s, ViewLayout& l, float fy)
   const int m = s.settingsModule;
   if (m >= 0) l.lookSwitch = {l.settingsDone.x - 24 - 250, l.settingsDone.y, 250, 28};
   const bool coloursShown = m >= 0 && s.coloursTab;
-  const bool vintage = m >= 0 && s.looks.IsVintage(m);
+  const bool vintage = m >= 0 && s.IsVintage(m);
   if (coloursShown) {
     l.lookChoiceCodes = ListModuleChoices(m);
     l.lookChoices = {l.gridLeftX + 80, l.gridTitleY - 15,
@@ -386,7 +387,7 @@ LevelGeometry LevelModuleGeometry(const ViewRect& F, bool vintage)
 PhaseBandsGeometryResult PhaseBandsGeometry(const ViewState& state, const ViewRect& P, const ViewRect& spectrumPlot)
 {
   PhaseBandsGeometryResult g;
-  g.vintage = state.looks.IsVintage(9);
+  g.vintage = state.IsVintage(9);
   if (g.vintage) {
     g.plot = {P.x + 62, P.y + 42, std::max(P.w - 162, 60.0f), std::max(P.h - 86, 40.0f)};
     g.sideMeter = {P.x + P.w - 58, P.y + 82, 9, std::max(g.plot.h - 40, 20.0f)};
@@ -429,7 +430,7 @@ ViewLayout BuildLayout(const ViewState& s)
   for (const ModuleRect& m : l.modules) {
     if (m.kind < 0 || m.kind >= kModuleKindCount) continue;
     const ViewRect F = m.Rect();
-    const bool vintage = s.looks.IsVintage(m.kind);
+    const bool vintage = s.IsVintage(m.kind);
     const float r = F.x + F.w - (vintage ? 16.0f : 14.0f), t = F.y + (vintage ? 15.0f : 11.0f);
     l.moduleFrame[m.kind] = F;
     l.moduleSettingsButton[m.kind] = {r - 24, t, 24, 24};

@@ -4,7 +4,6 @@
 // every frame and every pointer event; nothing is cached.
 #include <vector>
 
-#include "ColourSettings.h"  // ModuleColourSlot
 #include "ModuleAreaGeometry.h"
 #include "ViewState.h"
 

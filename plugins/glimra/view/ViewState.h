@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "ColourSettings.h"
 #include "GlimraParams.h"
 #include "ModuleLayout.h"
 #include "RemoteAddress.h"
+#include "UserPresets.h"
 
 // The program's audio input as the view shows it; the plug-ins have no host and leave it empty.
 struct AudioStatus {
@@ -26,17 +28,6 @@ struct AudioStatus {
   std::vector<std::string> drivers;
   bool isAsio = false;
   std::string silentSource;
-};
-
-// The looks of the modules: one per kind (-1 follows the editor's), 1 is the vintage look.
-struct ModuleLooks {
-  int skin = 0;
-  int moduleSkin[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  bool IsVintage(int kind) const
-  {
-    const int look = kind >= 0 && kind < 16 && moduleSkin[kind] >= 0 ? moduleSkin[kind] : skin;
-    return look == 1;
-  }
 };
 
 struct ViewState {
@@ -58,7 +49,7 @@ struct ViewState {
   bool aboutOpen = false;
   int settingsTab = 0;
   int colourGroup = 0;
-  ModuleLooks looks;
+  ColourSettings colours;
   int colourIndex = 0;
   float editorHue = 0, editorSaturation = 0, editorValue = 0;
   double nowSeconds = 0;
@@ -72,7 +63,7 @@ struct ViewState {
   float moveX = 0, moveY = 0;
   bool addMenuOpen = false;
   bool presetsMenuOpen = false;
-  size_t userPresetCount = 0;
+  std::vector<AnalyzerPreset> userPresets;
   std::string currentPresetName;
   bool coloursTab = false;
   RemoteDisplayAddress remote;
@@ -84,6 +75,7 @@ struct ViewState {
   AudioStatus audio;
   bool noSignal = false;
 
+  bool IsVintage(int kind) const { return colours.EffectiveSkin(kind) == 1; }
   double Param(int index) const { return index >= 0 && index < kGlimraNumParams ? params[index] : 0.0; }
   int ParamInt(int index) const
   {

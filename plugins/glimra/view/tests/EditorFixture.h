@@ -10,6 +10,7 @@
 #include <string>
 
 #include "AnalyzerView.h"
+#include "ColourSettings.h"
 #include "SpectrumAnalyzer.h"
 #include "kit/core/tests/TestDoubles.h"
 #include "kit/window/OffscreenEditor.h"
@@ -25,6 +26,9 @@ protected:
     root = pattern;
     setenv("XDG_CONFIG_HOME", root.c_str(), 1);
     setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
+    // The shared per-user records live for the process: every test starts from none.
+    UserPresets().clear();
+    ColourSettingsInstance() = ColourSettings();
     plug = std::make_unique<SpectrumAnalyzer>(iplug::InstanceInfo{});
     plug->SetHostBridge(&host);
     plug->SetSampleRateAndBlockSize(48000.0, 512);

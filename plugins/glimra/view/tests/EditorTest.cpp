@@ -4,6 +4,7 @@
 
 #include "EditorFixture.h"
 #include "HitTest.h"
+#include "ColourSettings.h"
 #include "SettingsFiles.h"
 #include "kit/graphics/ICornerResizerControl.h"
 
@@ -212,4 +213,52 @@ TEST_F(EditorFixture, GripDoubleClickRestoresTheFirstSize)
   EXPECT_EQ(G().Width(), 1100);
   EXPECT_EQ(G().Height(), 640);
   EXPECT_FALSE(G().Resize(800, 400, 1.f) && G().Width() < 900) << "size limits hold";
+}
+
+TEST_F(EditorFixture, UserPresetsSaveReplaceAndDelete)
+{
+  auto saveAs = [&](const std::string& name) {
+    if (!S().presetsMenuOpen) Click(1100 - 330, 20);
+    const ViewRect row = Layout().savePresetRow;
+    Click(row.x + 40, row.y + row.h / 2);
+    ASSERT_TRUE(G().IsInTextEntry());
+    Type(name);
+  };
+  plug->GetParam(3)->Set(0);
+  saveAs("Mixing");
+  ASSERT_EQ(UserPresets().size(), 1u);
+  EXPECT_EQ(S().currentPresetName, "Mixing");
+  EXPECT_FALSE(S().presetsMenuOpen);
+  const std::string file = ReadSettingsFile(PresetsCfgPath(), 1 << 20).value_or("");
+  EXPECT_NE(file.find("Mixing"), std::string::npos);
+  // Another letter case replaces it and keeps the list length.
+  plug->GetParam(3)->Set(2);
+  saveAs("mixing");
+  ASSERT_EQ(UserPresets().size(), 1u);
+  EXPECT_EQ(UserPresets()[0].name, "mixing");
+  // Applying it puts its values back.
+  plug->GetParam(3)->Set(1);
+  Click(1100 - 330, 20);
+  Click(1100 - 470 + 40, 212 + 16);
+  EXPECT_DOUBLE_EQ(Param(3), 2);
+  // Full list: a new name changes nothing, the menu stays open. Its save row lies 990 px down.
+  ASSERT_TRUE(G().Resize(1100, 1100, 1.f));
+  while (UserPresets().size() < 24) UserPresets().push_back({"P" + std::to_string(UserPresets().size())});
+  SaveUserPresets();
+  const std::string before = ReadSettingsFile(PresetsCfgPath(), 1 << 20).value_or("");
+  saveAs("One too many");
+  EXPECT_EQ(UserPresets().size(), 24u);
+  EXPECT_TRUE(S().presetsMenuOpen);
+  EXPECT_EQ(ReadSettingsFile(PresetsCfgPath(), 1 << 20).value_or(""), before);
+  // Deleting the current one clears the button's name.
+  Click(20, 620);
+  Click(1100 - 330, 20);
+  const ViewRect del = Layout().presetDeleteButtons.at(0);
+  G().OnMouseOver(del.x + 5, del.y + 5, {});
+  EXPECT_EQ(S().hoverItem, HitPresetDelete);
+  Render();
+  Click(del.x + 5, del.y + 5);
+  EXPECT_EQ(UserPresets().size(), 23u);
+  EXPECT_EQ(S().currentPresetName, "");
+  EXPECT_TRUE(S().presetsMenuOpen);
 }

@@ -148,7 +148,7 @@ TEST(ViewLayout, PresetsMenuGrowsWithUserPresets)
   EXPECT_FLOAT_EQ(l.savePresetRow.y, 254);
   EXPECT_FLOAT_EQ(l.presetsMenu.h, 250);
   EXPECT_EQ(l.presetRows.size(), 3u);
-  s.userPresetCount = 2;
+  s.userPresets.resize(2);
   l = BuildLayout(s);
   EXPECT_FLOAT_EQ(l.savePresetRow.y, 286);
   EXPECT_FLOAT_EQ(l.presetsMenu.h, 282);
