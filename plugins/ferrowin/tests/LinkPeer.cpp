@@ -12,6 +12,7 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 480;
 constexpr int64_t kPiece = 4800;
+constexpr int kMinPieces = 60;  // 6 s: the gain has settled before the last 3 s measured
 
 void Measure(kelvara::LoudnessMeter& meter, const kvhost::AudioBuffer& audio)
 {
@@ -50,7 +51,9 @@ PeerResult RunPeer(const PeerOptions& options, const std::atomic<bool>* stop)
   in.SetSampleRate(kRate);
   out.SetSampleRate(kRate);
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.seconds);
-  while (std::chrono::steady_clock::now() < end && !(stop && stop->load())) {
+  for (int pieces = 0; (pieces < kMinPieces || std::chrono::steady_clock::now() < end) &&
+                       !(stop && stop->load());
+       ++pieces) {
     const kvhost::AudioBuffer output = plugin->Render(input, {});
     Measure(in, input);
     Measure(out, output);

@@ -21,7 +21,8 @@ struct PeerResult {
 // Short-term loudness of the peer's input signal at that level (what a sender publishes).
 double SignalLufs(double levelDbfs);
 
-// Renders until `seconds` have passed or `stop` is set. Throws kvhost::HostError when the plug-in fails.
+// Renders until `seconds` have passed and at least 6 s of audio are rendered (a loaded machine renders slower
+// than real time), or until `stop` is set. Throws kvhost::HostError when the plug-in fails.
 PeerResult RunPeer(const PeerOptions& options, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace ferrowin::test
