@@ -26,6 +26,7 @@ struct TenModules {
     setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
     plug = std::make_unique<SpectrumAnalyzer>(iplug::InstanceInfo{});
     plug->SetSampleRateAndBlockSize(48000.0, 512);
+    plug->SetChannelConnections(2, 2);
     plug->OnReset();
     plug->GetParam(kFftSize)->Set(3);
     plug->OnParamChange(kFftSize);
