@@ -1,5 +1,5 @@
-// KV Duovex's file preparation so far: reading a 3-minute 44.1 kHz stereo WAV and converting both channels to
-// 48 kHz. The counter "x_realtime" is seconds of audio handled per second of work.
+// KV Duovex: reading a 3-minute 44.1 kHz stereo WAV and converting it to 48 kHz, the whole preparation of that
+// file, and the player's blocks. The counter "x_realtime" is seconds of audio handled per second of work.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AnalysisPreparedFile.h"
 #include "AudioFileReaders.h"
 #include "CommandQueue.h"
 #include "Player.h"
@@ -57,6 +58,20 @@ void BM_ReadAndResample3Minutes(benchmark::State& state)
 }
 BENCHMARK(BM_ReadAndResample3Minutes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The whole preparation the worker runs per file: decoding, conversion to 48 kHz and every analysis.
+void BM_PrepareFile3Minutes(benchmark::State& state)
+{
+  const auto path = MakeWav();
+  for (auto _ : state) {
+    auto prepared = kelvara::PrepareFile(path, 48000.0);
+    benchmark::DoNotOptimize(prepared.get());
+  }
+  state.counters["x_realtime"] =
+      benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_PrepareFile3Minutes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Stereo blocks of 512 frames at 48 kHz in the program's mode, both sides playing files, the side switched every
 // block so that a crossfade between two voices always runs.
 void BM_PlayerBlocksWithCrossfade(benchmark::State& state)
@@ -70,6 +85,8 @@ void BM_PlayerBlocksWithCrossfade(benchmark::State& state)
     return s;
   };
   auto player = std::make_unique<kelvara::Player>();
+  kelvara::InputHistory history;
+  player->SetHistory(&history);
   player->Init(48000.0, false);
   kelvara::CommandQueue queue(*player);
   queue.PostSource(0, source(0.05));
@@ -80,6 +97,8 @@ void BM_PlayerBlocksWithCrossfade(benchmark::State& state)
   queue.Post(play);
   std::vector<double> outL(kBlock), outR(kBlock);
   double* out[2] = {outL.data(), outR.data()};
+  std::vector<kelvara::HistoryFrame> frames;
+  std::vector<int64_t> positions;
   uint8_t side = 0;
   for (auto _ : state) {
     kelvara::AudioCommand select;
@@ -88,6 +107,11 @@ void BM_PlayerBlocksWithCrossfade(benchmark::State& state)
     queue.Post(select);
     player->Process(nullptr, 0, out, kBlock, false, 0.0);
     benchmark::DoNotOptimize(outL.data());
+    if (history.WriteCount() % 65536 < kBlock) {  // the idle tick's reader, untimed
+      state.PauseTiming();
+      history.Snapshot(frames, positions);
+      state.ResumeTiming();
+    }
   }
   state.counters["x_realtime"] =
       benchmark::Counter(double(kBlock) / 48000.0 * double(state.iterations()), benchmark::Counter::kIsRate);

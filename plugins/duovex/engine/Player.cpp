@@ -23,6 +23,10 @@ void Player::Init(double sampleRate, bool liveInput)
   mSampleRate = std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
   mLiveInput = liveInput;
   mCrossfade = std::max<int32_t>(16, int32_t(std::lround(0.015 * mSampleRate)));
+  // sin of the fade angle for every step of a crossfade; the fade-out's cos is the same table read backwards.
+  mFadeTable.resize(size_t(mCrossfade) + 1);
+  for (int32_t c = 0; c <= mCrossfade; ++c)
+    mFadeTable[size_t(c)] = std::sin(float(c) / float(mCrossfade) * std::numbers::pi_v<float> * 0.5f);
   mFilterPosition = 0;
   mWetMix = 0.0f;
 }
@@ -284,7 +288,9 @@ void Player::Process(const double* const* inputs, int nInputs, double* const* ou
         r = SourceSample(v.source->right, v.position);
       }
       float w;
-      if (v.fadeCounter >= 0) {
+      if (v.fadeCounter >= 0 && v.fadeLength == mCrossfade) {
+        w = mFadeTable[size_t(v.fadingOut ? mCrossfade - v.fadeCounter : v.fadeCounter)];
+      } else if (v.fadeCounter >= 0) {  // a fade begun before the rate changed
         const float x = float(v.fadeCounter) / float(v.fadeLength) * std::numbers::pi_v<float> * 0.5f;
         w = v.fadingOut ? std::cos(x) : std::sin(x);
       } else {

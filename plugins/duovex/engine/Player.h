@@ -5,6 +5,7 @@
 // return rings, so the audio thread never allocates, frees, locks or touches a reference count.
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "InputHistory.h"
 #include "PreparedSource.h"
@@ -57,6 +58,8 @@ public:
     int32_t fadeLength = 1;
   };
 
+  Player() { Init(48000.0, false); }
+
   // Rate and mode; leaves the queue, voices, sources and kernels alone. Not while processing.
   void Init(double sampleRate, bool liveInput);
   void SetHistory(InputHistory* history) { mHistory = history; }
@@ -107,6 +110,7 @@ private:
   double mSampleRate = 48000.0;
   bool mLiveInput = false;
   int32_t mCrossfade = 720;
+  std::vector<float> mFadeTable;  // sized by Init, never on the audio thread
 
   SpscRing<AudioCommand, 256> mCommands;
   SpscRing<const PreparedSource*, 256> mSourceReturns;
