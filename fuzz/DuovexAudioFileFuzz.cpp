@@ -1,4 +1,4 @@
-// KV Duovex's WAV and AIFF readers and its FLAC decoding on the bytes of one file. Each must give a record whose two channels are equally
+// KV Duovex's WAV and AIFF readers and its FLAC and MP3 decoding on the bytes of one file. Each must give a record whose two channels are equally
 // long and finite, or fail with its text; never crash.
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 
 #include "AudioFileReaders.h"
 #include "FlacDecoder.h"
+#include "Mp3Decoder.h"
 
 namespace {
 
@@ -47,5 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   Read([](const std::filesystem::path& p, uint64_t limit) { return kelvara::ReadWav(p, limit); });
   Read([](const std::filesystem::path& p, uint64_t limit) { return kelvara::ReadAiff(p, limit); });
   Read([](const std::filesystem::path& p, uint64_t limit) { return kelvara::DecodeFlac(p, limit); });
+  Read([](const std::filesystem::path& p, uint64_t limit) { return kelvara::DecodeMp3(p, limit); });
   return 0;
 }
