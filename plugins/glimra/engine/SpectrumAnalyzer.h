@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AnalysisState.h"
+#include "AudioStatus.h"
 #include "GlimraParams.h"
 #include "ModuleLayout.h"
 #include "RemoteDisplayServer.h"
@@ -51,6 +52,14 @@ public:
   // The full frame of the remote display; the server thread calls it.
   std::string BuildRemoteFrame();
 
+  // The program's audio page: the host's state (device names and channel count only with enumerate), the log of
+  // its changes (at most once a second), the choice of input, and the folder of the log and reports. Without the
+  // program's host they report no host and do nothing.
+  void CollectAudioStatus(AudioHostStatus& status, bool enumerate);
+  void LogAudioStatus();
+  void SelectAudioInput(const std::string& device, int firstChannel);
+  static void OpenLogFolder();
+
   // Whether this instance is the standalone program's; set by the program before construction.
   static void SetStandaloneBuild(bool standalone);
   static bool IsStandaloneBuild();
@@ -71,6 +80,8 @@ private:
   mutable std::mutex mLayoutMutex;
   ModuleLayout mLayout;
   std::atomic<uint64_t> mFrameCount{0};
+  AudioStatusLog mAudioLog;
+  int32_t mInputChannelCount = 0;
   std::unique_ptr<RemoteDisplayServer> mRemote;
   std::atomic<uint64_t> mRemoteFrameCounter{0};
   std::chrono::steady_clock::time_point mLastSessionSave = std::chrono::steady_clock::now();

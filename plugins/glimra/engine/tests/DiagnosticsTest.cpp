@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "AudioStatus.h"
 #include "Diagnostics.h"
 #include "SpectrumAnalyzer.h"
 
@@ -158,6 +159,88 @@ TEST_F(DiagnosticsFolder, HangReportListsEveryThread)
   EXPECT_GE(threads, 2u);
   EXPECT_NE(dump.find(" state S"), std::string::npos) << dump;
   EXPECT_NE(dump.find(" state R"), std::string::npos) << dump;
+}
+
+struct FakeHost final : AudioHostAccess {
+  bool running = true;
+  double rate = 48000.0;
+  std::string device = "Card", error;
+  int first = 1, driver = 1;
+  std::string selected;
+  int selectedChannel = 0;
+  bool Running() const override { return running; }
+  double StreamRate() const override { return rate; }
+  std::string InputDevice() const override { return device; }
+  int FirstInput() const override { return first; }
+  int DriverType() const override { return driver; }
+  std::string LastError() const override { return error; }
+  std::vector<std::string> InputDeviceNames() const override { return {"Card", "Other"}; }
+  int InputChannelCount(const std::string& name) const override { return name == "Card" ? 8 : 0; }
+  bool SelectInputDevice(const std::string& name, int channel) override
+  {
+    selected = name;
+    selectedChannel = channel;
+    return true;
+  }
+  bool SetDriverType(int) override { return true; }
+};
+
+FakeHost* gFake = nullptr;
+AudioHostAccess* FakeProvider() { return gFake; }
+
+TEST_F(DiagnosticsFolder, AudioStatusLinesAndArrivalRate)
+{
+  FakeHost host;
+  AudioStatusLog status;
+  // Frames arrive at 44.1 kHz while the stream claims 48 kHz: reported once, after two measurements of 4 s.
+  double t = 0.0;
+  uint64_t frames = 0;
+  for (int i = 0; i < 5; ++i, t += 4.0, frames += 4 * 44100) status.Log(host, frames, t);
+  EXPECT_EQ(status.ConfirmedRate(), 44100.0);
+  for (int i = 0; i < 2; ++i, t += 4.0, frames += 4 * 48000) status.Log(host, frames, t);
+  EXPECT_EQ(status.ConfirmedRate(), 0.0);
+  host.running = false;
+  host.device = "";
+  host.error = "Device busy";
+  status.Log(host, frames, t);
+  status.Log(host, frames, t + 1);
+  host.error = "";
+  status.Log(host, frames, t + 2);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"audio running: Card, inputs 1/2, 48000 Hz",
+                                               "samples arrive at 44100 Hz, the stream runs at 48000 Hz",
+                                               "samples arrive at the stream rate again",
+                                               "audio not running: no input, Device busy",
+                                               "audio not running: no input"}));
+}
+
+TEST_F(DiagnosticsFolder, ProgramAudioPageThroughTheHost)
+{
+  std::unique_ptr<SpectrumAnalyzer> plug(static_cast<SpectrumAnalyzer*>(iplug::MakePlug({})));
+  AudioHostStatus status;
+  plug->CollectAudioStatus(status, true);
+  EXPECT_FALSE(status.hasHost);
+  EXPECT_EQ(status.driverNames, (std::vector<std::string>{"PULSEAUDIO", "JACK", "ALSA"}));
+  plug->SelectAudioInput("Card", 0);  // no host: nothing happens
+  EXPECT_TRUE(Lines().empty());
+
+  FakeHost host;
+  gFake = &host;
+  SetAudioHostProvider(&FakeProvider);
+  plug->CollectAudioStatus(status, false);
+  EXPECT_TRUE(status.hasHost);
+  EXPECT_TRUE(status.inputDeviceNames.empty());
+  EXPECT_EQ(status.inputChannelCount, 0);
+  plug->CollectAudioStatus(status, true);
+  EXPECT_EQ(status.inputDeviceNames.size(), 2u);
+  EXPECT_EQ(status.inputChannelCount, 8);
+  EXPECT_EQ(status.driverIndex, 1);
+  EXPECT_FALSE(status.isAsio);
+  plug->SelectAudioInput("Other", 0);
+  EXPECT_EQ(host.selected, "Other");
+  EXPECT_EQ(host.selectedChannel, 1);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"input chosen: Other, inputs 1/2"});
+  SetAudioHostProvider(nullptr);
+  gFake = nullptr;
 }
 
 TEST(Diagnostics, PluginBuildsLeaveSignalsAlone)
