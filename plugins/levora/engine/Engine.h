@@ -85,6 +85,10 @@ public:
 
   // ---- phase ----
   void SetPhaseSetup(const PhaseSetup& setup);
+  // The own slot through SetPhaseSetup, another slot as a pending setup its owner takes on its next idle.
+  void WritePhaseSetup(int slot, const PhaseSetup& setup);
+  // Switches "enable" (which 0) or "spectral" (otherwise) for the whole group of the slot, or the slot alone.
+  void ApplyPhaseSetupToGroup(int slot, int which, bool value);
   void RefreshPhaseFromRegistry();
   const PhaseSetup& CurrentPhaseSetup() const { return phaseSetup; }
 

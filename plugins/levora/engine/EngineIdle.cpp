@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "Engine.h"
+#include "PhaseGroups.h"
 #include "PinkMix.h"
 #include "TrackNames.h"
 
@@ -339,6 +340,25 @@ void Engine::SetPhaseSetup(const PhaseSetup& setup)
     phasePendingFlag.store(true, std::memory_order_release);
   }
   if (HasSlot()) registry->CommitPhaseSetup(slot, setup);
+}
+
+void Engine::WritePhaseSetup(int target, const PhaseSetup& setup)
+{
+  if (target == slot && HasSlot())
+    SetPhaseSetup(setup);
+  else if (ValidSlot(target))
+    registry->WritePendingPhaseSetup(target, setup);
+}
+
+void Engine::ApplyPhaseSetupToGroup(int target, int which, bool value)
+{
+  PhaseGroup group = PhaseGroups::Build(*registry, target);
+  if (group.members.empty()) group.members.push_back(target);
+  for (int32_t m : group.members) {
+    PhaseSetup s = registry->ReadPhaseSetup(m);
+    (which == 0 ? s.enabled : s.spectralEnabled) = value;
+    WritePhaseSetup(m, s);
+  }
 }
 
 void Engine::RefreshPhaseFromRegistry()

@@ -98,4 +98,33 @@ TEST(LevoraPhaseGroups, DrumsGatherAroundTheOverheads)
   EXPECT_EQ(PhaseGroups::BuildDrumGroup(*lone, 1).members.size(), 2u);
 }
 
+TEST(LevoraPhaseGroups, MicrophoneFamiliesAndTheirReference)
+{
+  auto reg = std::make_unique<Registry>();
+  auto track = [&](int source, const char* name) {
+    const int i = reg->Register();
+    reg->slots[i].source = source;
+    reg->SetInstanceName(i, name);
+    return i;
+  };
+  const int bottom = track(42, "Snare Bottom"), gtr = track(10, "Rhythm"), top = track(41, "Snare Top");
+  const int kin = track(39, "Kick In"), kout = track(40, "Kick Out"), bus = track(21, "Drum Bus");
+  const int amp = track(10, "Gtr Amp"), di = track(10, "Gtr DI");
+  PhaseGroup snare = PhaseGroups::Build(*reg, bottom);
+  EXPECT_EQ(snare.members, (std::vector<int32_t>{top, bottom}));
+  EXPECT_EQ(snare.name, "Snare");
+  EXPECT_FALSE(snare.drums);
+  const PhaseGroup kick = PhaseGroups::Build(*reg, kout);
+  EXPECT_EQ(kick.members, (std::vector<int32_t>{kin, kout}));
+  EXPECT_EQ(kick.name, "Kick");
+  const PhaseGroup guitar = PhaseGroups::Build(*reg, amp);
+  EXPECT_EQ(guitar.members, (std::vector<int32_t>{di, amp}));  // the DI is the close microphone
+  EXPECT_EQ(guitar.name, "Gtr");
+  EXPECT_TRUE(PhaseGroups::Build(*reg, gtr).members.empty());
+  EXPECT_TRUE(PhaseGroups::Build(*reg, bus).members.empty());
+  EXPECT_TRUE(PhaseGroups::Build(*reg, 200).members.empty());
+  EXPECT_EQ(reg->ReadPhaseSetup(200).bands[3].frequency, 1000.0f);
+  EXPECT_EQ(reg->ReadPhaseSetup(200).bands[3].q, 0.7f);
+}
+
 }  // namespace
