@@ -5,6 +5,7 @@
 
 #include "AnalyzerView.h"
 #include "DropTarget.h"
+#include "ModuleDrawers.h"
 #include "SettingsRows.h"
 #include "ViewDrawing.h"
 #include "shared/ui/CNumbers.h"
@@ -13,12 +14,7 @@ namespace glimra_draw {
 
 void DrawModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l, int kind)
 {
-  if (kind < 0 || kind >= kModuleKindCount) return;
-  // Until the module drawers arrive every module shows its panel and title.
-  const ViewRect& F = l.moduleFrame[kind];
-  DrawModulePanel(vg, F);
-  DrawModuleTitle(vg, F, ModuleCatalogue(kind).name);
-  (void)s;
+  glimra_modules::DrawModuleContent(vg, s, l, kind, ColourSettingsInstance());
 }
 
 void DrawCurveButton(NVGcontext* vg, const ViewState& s, const ViewLayout& l)
@@ -256,6 +252,7 @@ void DrawAnalyzerFrame(NVGcontext* vg, const ViewState& s)
     DrawSettingsPanelHeader(vg, s, l);
     if (s.settingsModule == -1 && s.settingsTab == 6) DrawRemoteDisplayPage(vg, s, l);
     else if (s.settingsModule >= 0 && !s.coloursTab) DrawSettingsPage(vg, s, l);
+    else if (s.settingsModule >= 0) DrawColoursPage(vg, s, l);
     DrawPanelButton(vg, l.manualButton, "MANUAL", s.hoverItem == 13, false);
     DrawPanelButton(vg, l.crashReportsButton, "CRASH REPORTS", s.hoverItem == 14, false);
     DrawPanelButton(vg, l.aboutButton, "ABOUT", s.hoverItem == 15, false);

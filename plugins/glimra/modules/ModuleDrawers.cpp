@@ -1,0 +1,68 @@
+#include "ModuleDrawers.h"
+
+#include <algorithm>
+
+#include "ColourSettings.h"
+#include "ViewDrawing.h"
+#include "VintageKit.h"
+
+namespace glimra_modules {
+
+bool ModuleLookIsVintage(const ColourSettings& colours, int kind)
+{
+  if (kind >= 0 && kind < kColourKinds && colours.moduleSkin[size_t(kind)] >= 0)
+    return colours.moduleSkin[size_t(kind)] == 1;
+  return colours.skin == 1;
+}
+
+namespace {
+
+const ColourSettings* gColours = nullptr;
+
+}  // namespace
+
+const ColourSettings& CurrentModuleColours()
+{
+  static const ColourSettings defaults;
+  return gColours ? *gColours : defaults;
+}
+
+NVGcolor PaletteColour(const ViewState& s, int kind, int index, float alpha)
+{
+  (void)s;
+  const Rgb c = CurrentModuleColours().moduleColours[size_t(std::clamp(kind, 0, kColourKinds - 1))]
+                                       [size_t(std::clamp(index, 0, kColourCount - 1))];
+  return nvgRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, alpha);
+}
+
+float FirstHeaderButtonX(const ViewLayout& l, int kind) { return l.moduleCloseButton[kind].x; }
+
+void DrawModuleContent(NVGcontext* vg, const ViewState& s, const ViewLayout& l, int kind, const ColourSettings& colours,
+                       const ModuleMeters* meters)
+{
+  if (kind < 0 || kind >= kModuleKindCount) return;
+  static const ModuleMeters silence;
+  const ModuleMeters& m = meters ? *meters : silence;
+  gColours = &colours;
+  const bool vintage = ModuleLookIsVintage(colours, kind);
+  SetVintageDetails(
+      VintageDetailsFrom(colours.vintageWear, colours.vintageGlow, colours.vintageLamp, colours.vintageFlicker));
+  switch (kind) {
+    case 2:
+      vintage ? DrawVintageVuMeterModule(vg, s, l) : DrawVuMeterModule(vg, s, l);
+      break;
+    case 3:
+      vintage ? DrawVintageLevelModule(vg, s, l, m.level) : DrawLevelModule(vg, s, l, m.level);
+      break;
+    default: {
+      // Kinds without a drawer yet show their frame and title.
+      const ViewRect& F = l.moduleFrame[kind];
+      glimra_draw::DrawModulePanel(vg, F);
+      glimra_draw::DrawModuleTitle(vg, F, ModuleCatalogue(kind).name);
+      break;
+    }
+  }
+  gColours = nullptr;
+}
+
+}  // namespace glimra_modules

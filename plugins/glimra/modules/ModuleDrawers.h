@@ -1,0 +1,32 @@
+#pragma once
+// The module dispatcher and the drawers of the module kinds, each in the modern and the vintage look. Drawers
+// read the view state and layout; the only state they keep is in the named caches of the vintage kit.
+#include <nanovg.h>
+
+#include "ColourSettings.h"
+#include "ModuleMeters.h"
+#include "ViewLayout.h"
+
+namespace glimra_modules {
+
+// The look of a kind: its override byte when not negative, else the default; 1 is vintage.
+bool ModuleLookIsVintage(const ColourSettings& colours, int kind);
+
+// Draws the module of `kind` inside its frame in the colours and look of the settings; the caller saves and
+// restores the NanoVG state around the call. Without meters the modules show silence.
+void DrawModuleContent(NVGcontext* vg, const ViewState& s, const ViewLayout& l, int kind,
+                       const ColourSettings& colours, const ModuleMeters* meters = nullptr);
+// The colour settings of the module being drawn, set by DrawModuleContent for its drawer.
+const ColourSettings& CurrentModuleColours();
+
+// The module's palette colour (colours.cfg key order) at an alpha.
+NVGcolor PaletteColour(const ViewState& s, int kind, int index, float alpha = 1.0f);
+// The left edge of the module's first header button.
+float FirstHeaderButtonX(const ViewLayout& l, int kind);
+
+void DrawVuMeterModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l);
+void DrawVintageVuMeterModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l);
+void DrawLevelModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LevelDisplayData& d);
+void DrawVintageLevelModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LevelDisplayData& d);
+
+}  // namespace glimra_modules

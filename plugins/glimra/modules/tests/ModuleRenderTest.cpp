@@ -1,0 +1,204 @@
+// The drawers rendered offscreen from known view states, probed by their pixels; the pictures are also written to
+// the build folder for a look.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "GlimraParams.h"
+#include "ModuleCanvas.h"
+#include "ModuleDrawers.h"
+#include "VintageKit.h"
+#include "LevelMeter.h"
+#include "VuMeter.h"
+
+using namespace glimra_modules;
+
+namespace {
+
+class ModuleRender : public ::testing::Test {
+protected:
+  static void SetUpTestSuite()
+  {
+    std::string error;
+    canvas = glimra::test::ModuleCanvas::Create(900, 420, error).release();
+    if (!canvas) reason = new std::string(error);
+  }
+  static void TearDownTestSuite()
+  {
+    delete canvas;
+    canvas = nullptr;
+  }
+  void SetUp() override
+  {
+    if (!canvas) GTEST_SKIP() << "no GL context: " << *reason;
+  }
+
+  static ViewState StateWith(const char* layoutText)
+  {
+    ViewState s;
+    s.width = float(canvas->Width());
+    s.height = float(canvas->Height());
+    ModuleLayout layout = ModuleLayout::Empty();
+    EXPECT_TRUE(ModuleLayout::Parse(layoutText, layout));
+    s.layout = layout;
+    const auto& table = GlimraParamTable();
+    for (int i = 0; i < kGlimraNumParams; ++i) s.params[i] = table[size_t(i)].defaultValue;
+    s.nowSeconds = 100.0;
+    return s;
+  }
+  static void Draw(const ViewState& s, const ViewLayout& l, int kind, const ColourSettings& colours, const char* png,
+                   const ModuleMeters* meters = nullptr)
+  {
+    canvas->Render([&](NVGcontext* vg) { DrawModuleContent(vg, s, l, kind, colours, meters); });
+    canvas->Save(std::string(KV_BINARY_DIR) + "/" + png);
+  }
+  static ColourSettings Look(int look)
+  {
+    ColourSettings c;
+    c.skin = look;
+    return c;
+  }
+  static int Distance(std::array<uint8_t, 4> p, Rgb c)
+  {
+    return std::abs(p[0] - c.r) + std::abs(p[1] - c.g) + std::abs(p[2] - c.b);
+  }
+
+  static glimra::test::ModuleCanvas* canvas;
+  static std::string* reason;
+};
+glimra::test::ModuleCanvas* ModuleRender::canvas = nullptr;
+std::string* ModuleRender::reason = nullptr;
+
+// A point at `fraction` of the needle's length for a level in VU, in view pixels.
+std::pair<int, int> NeedlePoint(const ViewRect& face, double vu, float fraction)
+{
+  const VuDial d = VuDialOf(face.x, face.y, face.w, face.h);
+  const float phi = VuNeedleAngle(VuScalePosition(vu)), r = 0.88f * d.s * fraction;
+  return {int(std::lround(d.cx + r * std::sin(phi))), int(std::lround(d.cy - r * std::cos(phi)))};
+}
+
+TEST_F(ModuleRender, VuNeedleStandsAtTheLevelInBothLooks)
+{
+  for (int look = 0; look < 2; ++look) {
+    ViewState s = StateWith("T:2;max=-1");
+    s.params[19] = 0;  // Stereo L/R
+    s.params[1] = -18;
+    s.vuLevel[0] = -18;  // 0 VU
+    s.vuLevel[1] = -38;  // -20 VU
+    s.vuPeak[0] = 0;
+    s.vuPeak[1] = -40;
+    const ViewLayout l = BuildLayout(s);
+    const ColourSettings colours = Look(look);
+    Draw(s, l, 2, colours, look ? "glimra-vu-vintage.png" : "glimra-vu-modern.png");
+    const Rgb needle = look ? Rgb{16, 14, 12} : colours.moduleColours[2][10];
+    for (int m = 0; m < 2; ++m) {
+      const double vu = m == 0 ? 0.0 : -20.0;
+      const auto [x, y] = NeedlePoint(l.vuFaces[m], vu, 0.75f);
+      const auto [mx, my] = NeedlePoint(l.vuFaces[m], -vu - 10, 0.75f);  // somewhere else on the dial
+      EXPECT_LT(Distance(canvas->At(x, y), needle), 200) << "look " << look << " meter " << m;
+      EXPECT_GT(Distance(canvas->At(mx, my), needle), Distance(canvas->At(x, y), needle) + 150)
+          << "look " << look << " meter " << m;
+    }
+  }
+}
+
+TEST_F(ModuleRender, VuPeakLedLightsAtItsThreshold)
+{
+  ViewState s = StateWith("T:2;max=-1");
+  s.params[20] = -1;
+  s.vuPeak[0] = -1;     // at the threshold: lit
+  s.vuPeak[1] = -1.01;  // just below: dark
+  s.vuLevel[0] = s.vuLevel[1] = -30;
+  const ViewLayout l = BuildLayout(s);
+  Draw(s, l, 2, Look(0), "glimra-vu-peak.png");
+  int bright[2];
+  for (int m = 0; m < 2; ++m) {
+    const ViewRect& f = l.vuFaces[m];
+    const VuDial d = VuDialOf(f.x, f.y, f.w, f.h);
+    const auto p = canvas->At(int(f.x + 0.86f * f.w), int(f.y + f.h - d.s + 0.74f * d.s));
+    bright[m] = p[0] + p[1] + p[2];
+  }
+  EXPECT_GT(bright[0], bright[1] + 150);
+}
+
+TEST_F(ModuleRender, LevelBarsLampsAndLedsFollowTheValues)
+{
+  ViewState s = StateWith("T:3;max=-1");
+  s.params[21] = 60;  // Level Range
+  ModuleMeters meters;
+  LevelDisplayData& d = meters.level;
+  d.rms[0] = -30;
+  d.peak[0] = -12;
+  d.peakHold[0] = -6;
+  d.clip[0] = -0.01;  // lights the lamp
+  d.clip[1] = -0.02;  // does not
+  d.tpMax[0] = -0.5;
+  d.crest[0] = 12;
+  const ViewLayout l = BuildLayout(s);
+  Draw(s, l, 3, Look(0), "glimra-level-modern.png", &meters);
+  const LevelGeometry g = LevelModuleGeometry(l.moduleFrame[3], false);
+  ASSERT_TRUE(g.wide);
+  const Rgb over = Look(0).moduleColours[3][9];
+  for (int c = 0; c < 2; ++c) {
+    const ViewRect& B = g.bars[c];
+    const auto lamp = canvas->At(int(B.x + B.w + 6), int(B.y + B.h / 2));
+    if (c == 0) EXPECT_LT(Distance(lamp, over), 30);
+    else EXPECT_GT(Distance(lamp, over), 200);
+  }
+  // The RMS bar of L ends at -30 dB: lit just before, dark just after.
+  const ViewRect& L = g.bars[0];
+  const float end = LevelToPixel(-60, 0, L, true, -30);
+  auto brightness = [&](float x) {
+    const auto p = canvas->At(int(x), int(L.y + 6));
+    return p[0] + p[1] + p[2];
+  };
+  EXPECT_GT(brightness(end - 3), brightness(end + 3) + 100);
+
+  Draw(s, l, 3, Look(1), "glimra-level-vintage.png", &meters);
+}
+
+TEST_F(ModuleRender, LedBatchesCostAtMost85Fills)
+{
+  LedBatches full;
+  for (int c = 0; c < 5; ++c) {
+    full.AddUnlit(c, {10.0f + 12 * c, 10, 8, 8});
+    for (int step = 1; step <= 8; ++step) full.AddLit(c, step, {10.0f + 12 * step, 30.0f + 12 * c, 8, 8});
+  }
+  int fills = 0, noGlow = 0;
+  canvas->Render([&](NVGcontext* vg) {
+    fills = DrawLedBatches(full, vg, 1, 1.5f);
+    noGlow = DrawLedBatches(full, vg, 1, 0);
+  });
+  EXPECT_EQ(fills, 85);
+  EXPECT_EQ(noGlow, 45);
+  // Full brightness is the LED colour itself; step 1 is dim and leans to red.
+  const auto full8 = canvas->At(10 + 12 * 8 + 4, 30 + 4);
+  EXPECT_NEAR(full8[0], 80, 3);
+  EXPECT_NEAR(full8[1], 255, 3);
+  const auto dim = canvas->At(10 + 12 * 1 + 4, 30 + 4);
+  EXPECT_LT(dim[1], 40);
+  EXPECT_GT(dim[0], dim[2]);
+}
+
+TEST_F(ModuleRender, SevenSegmentLightsOnlyTheDigitsSegments)
+{
+  SetVintageDetails(VintageDetailsFrom(0, 1, 1, 0));
+  canvas->Render([&](NVGcontext* vg) {
+    DrawSevenSegmentText(vg, 200, 100, 40, "1", 2, kLedGreen, 3, 0);
+    DrawSevenSegmentText(vg, 400, 100, 40, "  ", 2, kLedGreen, 3, 0);
+  });
+  // "1" lights b and c (the right column of the last cell) and not a (the top bar).
+  const float p = 0.84f * 40, u = 0.52f * 40, Xi = -p + (p - u) / 2;
+  auto at = [&](float lx, float ly) {  // local display coordinates, skew of -0.1 rad
+    const float x = 200 + lx + std::tan(-0.1f) * ly;
+    return canvas->At(int(std::lround(x)), int(std::lround(140 + ly)));
+  };
+  EXPECT_GT(at(Xi + u, -30)[1], 180) << "segment b";
+  EXPECT_GT(at(Xi + u, -10)[1], 180) << "segment c";
+  EXPECT_LT(at(Xi + u / 2, -40)[1], 40) << "segment a";
+  for (int x = 300; x < 400; ++x)
+    for (int y = 90; y < 150; ++y) ASSERT_LT(canvas->At(x, y)[1], 40) << "blank cells stay dark";
+}
+
+}  // namespace
