@@ -36,6 +36,10 @@ void AnalyzerView::SyncFromPlugin()
   state.colours = ColourSettingsInstance();
   state.userPresets = UserPresets();
   if (state.settingsOpen && state.settingsTab == 6) RefreshRemoteDisplay();
+  if (!coloursSynced) {
+    SyncColourEditor();
+    coloursSynced = true;
+  }
 }
 
 void AnalyzerView::SetParam(int index, double value)

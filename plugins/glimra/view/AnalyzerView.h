@@ -39,6 +39,8 @@ public:
   void ApplyPreset(int index);
   void StepSettingsRow(const HitResult& hit, int delta);
   void RefreshRemoteDisplay();
+  void SyncColourEditor();
+  void PickColour(float x, float y);
 
   const ViewState& State() const { return state; }
   ViewState& MutableState() { return state; }
@@ -52,6 +54,8 @@ private:
   void DropMovedModule(float x, float y);
   void ResetHolds();
   void SavePreset(const std::string& typed);
+  // Copies the shared colours into the view, re-reads the editor's colour and writes colours.cfg.
+  void CommitColours();
 
   SpectrumAnalyzer& plugin;
   ViewState state;
@@ -67,6 +71,8 @@ private:
   int textEntryParam = -1;
   int lastAverageChoice = 2;
   std::string qrText;
+  bool coloursDirty = false;
+  bool coloursSynced = false;
 };
 
 // One whole frame; the caller saves and restores the NanoVG state around it.

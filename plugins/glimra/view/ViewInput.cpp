@@ -82,7 +82,16 @@ void AnalyzerView::ClickAction(const HitResult& hit, float x, float y)
     case HitSettingsButton: SettingsButtonAction(); break;
     case HitSettingsDone: state.settingsOpen = false; break;
     case HitFooterButton:
-      if (state.settingsModule >= 0 && !state.coloursTab) {
+      if (state.settingsModule >= 0 && state.coloursTab) {
+        ColourSettings& shared = ColourSettingsInstance();
+        const int m = std::clamp(state.settingsModule, 0, kColourKinds - 1);
+        if (state.IsVintage(m)) {
+          shared.vintageWear = 1, shared.vintageGlow = 1, shared.vintageLamp = 1, shared.vintageFlicker = 0;
+        } else {
+          shared.SetModulePalette(m, std::clamp(int(shared.moduleTheme[size_t(m)]), 0, kThemeCount - 1));
+        }
+        CommitColours();
+      } else if (state.settingsModule >= 0) {
         const auto& rows = SettingsRows();
         for (size_t i = 0; i < rows.size(); ++i)
           if (RowOnPage(state, int(i))) SetParam(rows[i].param, plugin.GetParam(rows[i].param)->GetDefault());
@@ -216,7 +225,25 @@ void AnalyzerView::ClickAction(const HitResult& hit, float x, float y)
       plugin.SetRemoteDisplayEnabled(!state.remote.shown);
       RefreshRemoteDisplay();
       break;
-    case HitSettingsColoursSwitch: state.coloursTab = hit.part == 1; break;
+    case HitSettingsColoursSwitch: {
+      state.coloursTab = hit.part == 1;
+      const int group = ModuleColourSlot(state.settingsModule);
+      if (group >= 0) {
+        state.colourGroup = group;
+        state.colourIndex = state.colourIndex % 5 + 5 * group;
+        SyncColourEditor();
+      }
+      break;
+    }
+    case HitColourRow:
+      state.colourIndex = hit.index;
+      SyncColourEditor();
+      break;
+    case HitColourField:
+    case HitHueBar:
+      dragMode = hit.item;
+      PickColour(x, y);
+      break;
     case HitLoudnessCurve: SetParam(46, state.ParamInt(46) != 0 ? 0 : 1); break;
     case HitInputDeviceButton:
     case HitAudioBanner:
@@ -244,6 +271,8 @@ void AnalyzerView::OnMouseDrag(float x, float y, float dX, float dY, const ig::I
         state.movingModule = moveSource;
       state.moveX = x, state.moveY = y;
       break;
+    case HitColourField:
+    case HitHueBar: PickColour(x, y); break;
     case 5: {
       const auto& rows = SettingsRows();
       if (dragRow < 0 || size_t(dragRow) >= rows.size()) break;
@@ -294,6 +323,11 @@ void AnalyzerView::OnMouseUp(float x, float y, const ig::IMouseMod& mod)
   if (dragMode == HitModuleMoveHandle && state.movingModule >= 0) DropMovedModule(x, y);
   moveSource = -1;
   dragMode = 0;
+  // The picker writes colours.cfg once, when the button is released.
+  if (coloursDirty) {
+    SaveColourSettings();
+    coloursDirty = false;
+  }
 }
 
 void AnalyzerView::OnMouseDblClick(float x, float y, const ig::IMouseMod& mod)

@@ -262,3 +262,33 @@ TEST_F(EditorFixture, UserPresetsSaveReplaceAndDelete)
   EXPECT_EQ(S().currentPresetName, "");
   EXPECT_TRUE(S().presetsMenuOpen);
 }
+
+TEST_F(EditorFixture, ColourPickerWritesColoursCfgOnRelease)
+{
+  ViewLayout l = Layout();
+  Click(l.moduleSettingsButton[0].x + 5, l.moduleSettingsButton[0].y + 5);
+  l = Layout();
+  Click(l.lookSwitch.x + l.lookSwitch.w - 10, l.lookSwitch.y + 10);  // COLOURS
+  ASSERT_TRUE(S().coloursTab);
+  EXPECT_EQ(S().colourGroup, 0);
+  l = Layout();
+  Click(l.colourRows[1].x + 5, l.colourRows[1].y + 18);
+  EXPECT_EQ(S().colourIndex, 1);
+  ASSERT_FALSE(ReadSettingsFile(ColoursCfgPath(), 1 << 20).has_value());
+  // Top right of the square: full saturation and value at the bar's hue (green at a third down).
+  const ViewRect hue = l.hueBar, field = l.colourField;
+  Drag(hue.x + 5, hue.y + hue.h / 3, hue.x + 5, hue.y + hue.h / 3);
+  G().OnMouseOver(field.x + 2, field.y + 2, {});
+  G().OnMouseDown(field.x + 2, field.y + 2, iplug::igraphics::IMouseMod(true));
+  G().OnMouseDrag(field.x + field.w - 0.5f, field.y, 1, 1, iplug::igraphics::IMouseMod(true));
+  const Rgb picked = ColourSettingsInstance().moduleColours[0][1];
+  EXPECT_EQ(picked, (Rgb{0, 255, 0}));
+  G().OnMouseUp(field.x + field.w - 0.5f, field.y, {});
+  const std::string cfg = ReadSettingsFile(ColoursCfgPath(), 1 << 20).value_or("");
+  EXPECT_NE(cfg.find("00FF00"), std::string::npos) << cfg.substr(0, 400);
+  Render();
+  // RESET TO THEME puts the theme's colour back and saves.
+  l = Layout();
+  Click(l.settingsDefaults.x + 5, l.settingsDefaults.y + 5);
+  EXPECT_NE(ColourSettingsInstance().moduleColours[0][1], picked);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ColourEditor.h"
 #include "ViewTestSupport.h"
 #include "ViewText.h"
 
@@ -66,4 +67,30 @@ TEST(ViewText, UpperCaseAndCutsKeepUtf8Whole)
   const std::string fitted = FitWithEllipsis("Mic\xE2\x80\x94" "front", 8, width);
   EXPECT_EQ(fitted, "Mic\xE2\x80\xA6");
   EXPECT_EQ(FitWithEllipsis("short", 8, width), "short");
+}
+
+TEST(ColourEditor, HueSaturationValueOfAColour)
+{
+  struct Case {
+    Rgb colour;
+    float h, s, v;
+  } cases[] = {
+      {{255, 0, 0}, 0, 1, 1},
+      {{0, 255, 0}, 1.0f / 3, 1, 1},
+      {{0, 0, 255}, 2.0f / 3, 1, 1},
+      {{255, 0, 255}, 5.0f / 6, 1, 1},
+      {{128, 128, 128}, 0.4f, 0, 128.0f / 255},  // grey keeps the previous hue
+      {{0, 0, 0}, 0.4f, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const Hsv hsv = RgbToHsv(c.colour, 0.4f);
+    EXPECT_NEAR(hsv.h, c.h, 1e-6) << int(c.colour.r) << "," << int(c.colour.g) << "," << int(c.colour.b);
+    EXPECT_NEAR(hsv.s, c.s, 1e-6);
+    EXPECT_NEAR(hsv.v, c.v, 1e-6);
+    if (c.s > 0) {
+      EXPECT_EQ(HsvToRgb(hsv.h, hsv.s, hsv.v), c.colour);
+    }
+  }
+  EXPECT_EQ(HsvToRgb(1.0f, 1, 1), (Rgb{255, 0, 0})) << "hue wraps";
+  EXPECT_EQ(HsvToRgb(0.5f, 2, -1), (Rgb{0, 0, 0})) << "saturation and value limited";
 }
