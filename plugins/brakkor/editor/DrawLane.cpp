@@ -228,7 +228,8 @@ void TimeRuler(NVGcontext* vg, const Snapshot& s, bool rulerHot)
   for (double t = std::ceil(s.viewStartSong / step) * step; t < s.viewStartSong + visible; t += step) {
     const float x = plot.x + float((t - s.viewStartSong) / spp);
     kelvara::ui::FillRect(vg, x, plot.Bottom() + 2, 1, 5, Rgb(255, 255, 255, 110));
-    if (focus && std::fabs(x - focusX) < 60) continue;
+    // The live view starts before the first processed sample; those times have no label.
+    if ((focus && std::fabs(x - focusX) < 60) || t < -1e-9) continue;
     const int m = int(std::trunc(t / 60));
     const double sec = t - 60.0 * m;
     const std::string text = step < 1 ? kelvara::ui::FormatC("%d:%04.1f", m, sec + 0.000000001)
