@@ -457,4 +457,33 @@ TEST_F(RemoteSwitch, OnOffAndRemoteCfg)
   EXPECT_FALSE(gone.connected);
 }
 
+TEST_F(RemoteSwitch, FramesWhileAudioPlays)
+{
+  const int base = FreePortRange(16);
+  ASSERT_TRUE(WriteRemoteCfg(RemoteCfgPath(), {true, base}));
+  std::unique_ptr<SpectrumAnalyzer> plug(static_cast<SpectrumAnalyzer*>(iplug::MakePlug({})));
+  ASSERT_NE(plug->RemoteServer(), nullptr);
+  plug->SetSampleRateAndBlockSize(48000.0, 512);
+  plug->SetChannelConnections(2, 2);
+  plug->OnReset();
+  // The audio thread, the worker, the server thread and this reader all meet in the analysis block.
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    std::vector<double> in(512), out(512);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = 0.25 * ((i * 7919) % 200 / 100.0 - 1.0);
+    double* ins[2] = {in.data(), in.data()};
+    double* outs[2] = {out.data(), out.data()};
+    while (!done.load()) plug->ProcessBlock(ins, outs, 512);
+  });
+  Socket display(base);
+  display.Send("GET /events HTTP/1.1\r\n\r\n");
+  const std::string events = display.ReadUntil("\n\n", 12);
+  std::string frame;
+  for (int i = 0; i < 5; ++i) frame = Get(base, "GET /frame HTTP/1.1\r\n\r\n");
+  done.store(true);
+  audio.join();
+  EXPECT_NE(events.find("data: {\"v\":1,"), std::string::npos);
+  EXPECT_NE(frame.find("\"valid\":true"), std::string::npos);
+}
+
 }  // namespace
