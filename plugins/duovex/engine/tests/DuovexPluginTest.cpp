@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -211,6 +212,60 @@ TEST(DuovexPlugin, LiveLoudnessWhileTheTransportRuns)
   EXPECT_NEAR(plug.LiveIntegratedLufs(), integrated, 0.3);  // kept until the transport runs again
   block(true);
   EXPECT_NEAR(plug.LiveSeconds(), 512 / 48000.0, 1e-9);
+}
+
+// With the host's mix as reference, B plays at its trims until ten seconds of the mix were measured; the next switch
+// to B then applies the matching.
+TEST(DuovexPlugin, LiveMatchingAfterTenSecondsOfTheMix)
+{
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("duovex-live-match-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string version = (dir / "take.wav").string();
+  ASSERT_EQ(std::system(("sox -n -r 48000 -c 2 -b 24 \"" + version + "\" synth 4 sine 1000 vol 0.05 2>/dev/null").c_str()),
+            0);
+
+  KVDuovex plug{iplug::InstanceInfo{}};
+  plug.SetSampleRateAndBlockSize(48000.0, 512);
+  plug.OnReset();
+  ASSERT_TRUE(plug.SetStateChunk(ChunkWith("kelvara-duovex-preset 1\nfile=" + version + "\nb=take.wav\n")));
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       plug.Engine().selected < 0 && std::chrono::steady_clock::now() < until; std::this_thread::yield())
+    plug.RunIdle();
+  ASSERT_EQ(plug.Engine().selected, 0);
+  const double versionLufs = plug.Engine().slots[0]->integratedLufs;
+
+  std::vector<double> left(512), right(512), outL(512), outR(512);
+  iplug::ITimeInfo time;
+  time.mTransportIsRunning = true;
+  double phase = 0.0;
+  auto block = [&] {
+    for (size_t i = 0; i < 512; ++i, phase += 2 * std::numbers::pi * 1000.0 / 48000.0)
+      left[i] = right[i] = 0.2 * std::sin(phase);
+    plug.SetTimeInfo(time);
+    double* in[2] = {left.data(), right.data()};
+    double* out[2] = {outL.data(), outR.data()};
+    plug.ProcessBuffers(in, 2, out, 2, 512);
+    time.mSamplePos += 512;
+  };
+  for (int i = 0; i < 900; ++i) block();  // 9.6 s
+  plug.RunIdle();
+  plug.Engine().SelectSide(1);
+  block();
+  EXPECT_FLOAT_EQ(plug.GetPlayer().Gain(1), 1.0f);
+
+  for (int i = 0; i < 60; ++i) block();
+  plug.RunIdle();
+  ASSERT_GE(plug.LiveSeconds(), 10.0);
+  plug.Engine().SelectSide(0);
+  plug.Engine().SelectSide(1);
+  block();
+  const double expectedDb = plug.LiveIntegratedLufs() - versionLufs;
+  EXPECT_NEAR(expectedDb, 20 * std::log10(0.2 / 0.05), 0.1);
+  EXPECT_NEAR(plug.Engine().SourceGainDb(), expectedDb, 0.05);
+  EXPECT_NEAR(plug.GetPlayer().Gain(1), std::pow(10.0, expectedDb / 20.0), 1e-3);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
