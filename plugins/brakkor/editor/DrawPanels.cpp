@@ -41,6 +41,12 @@ bool SelectionAllBleed(const Snapshot& s)
   return any;
 }
 
+InspectorHover& SharedInspectorHover()
+{
+  static InspectorHover hover;
+  return hover;
+}
+
 Rect LevellingValueBox()
 {
   const EditorLayout& l = SharedLayout();
@@ -233,15 +239,16 @@ void DrawHitInspector(NVGcontext* vg, const Snapshot& s)
   StrokeRoundRect(vg, r, 7, bracket, 1.2f);
   Text(vg, r.x + 18, t, kelvara::ui::FormatC("%d HITS", int(s.selectionCount)), "Saira", 16.8f, Grey(176), 2.34f, 0);
   Text(vg, r.x + 130, t, s.selectionLevelling < 0 ? "EXPANSION" : "LEVELLING", "Saira", 13.6f, Grey(140), 1.56f, 0);
-  FillRoundRect(vg, parts.amountBox, 5, Rgb(255, 255, 255, 6));
-  StrokeRoundRect(vg, parts.amountBox, 5, Rgb(255, 255, 255, 22));
+  const InspectorHover& hover = SharedInspectorHover();
+  FillRoundRect(vg, parts.amountBox, 5, Rgb(255, 255, 255, hover.amountBoxHot ? 14 : 6));
+  StrokeRoundRect(vg, parts.amountBox, 5, hover.amountBoxHot ? WithAlpha(K, 0.6f) : Rgb(255, 255, 255, 22));
   const std::string amount = PercentText(s.selectionLevelling);
-  if (s.selectionLevellingIsGroup)
+  if (s.selectionLevellingIsGroup && !hover.amountBoxHot)
     Text(vg, r.Right() - 22, r.y + 25, amount, "Rajdhani", 30.4f, Grey(176), 0.39f, 2);
   else
     DrawGlowText(vg, r.Right() - 22, r.y + 25, amount, 19, K, 6, 0.3f, 2, "Rajdhani");
   DrawPillToggle(vg, parts.selectionBleed, "BLEED", SelectionAllBleed(s), kBleedGrey);
-  DrawTextButton(vg, parts.selectionReset, "RESET", false, kAmber, false);
+  DrawTextButton(vg, parts.selectionReset, "RESET", hover.selectionButtonHot == 2, kAmber, false);
   Text(vg, r.Right() - 18, b + 15.5f, "CLICK ELSEWHERE = WHOLE TRACK", "Saira", 12, Grey(88), 1.3f, 2);
 }
 

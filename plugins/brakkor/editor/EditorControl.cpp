@@ -827,6 +827,14 @@ void EditorControl::OnMouseOver(float x, float y, const ig::IMouseMod& mod)
         changed = true;
       }
     }
+    const bool multi = s.selectionCount >= 2 && ui::HitInspectorRect(s).w > 0;
+    const ui::InspectorParts parts = ui::ComputeInspectorParts(s);
+    ui::InspectorHover& inspector = ui::SharedInspectorHover();
+    store(inspector.amountBoxHot, multi && parts.amountBox.Contains(x, y));
+    store(inspector.selectionButtonHot, !multi                              ? 0
+                                        : parts.selectionBleed.Contains(x, y) ? 1
+                                        : parts.selectionReset.Contains(x, y) ? 2
+                                                                              : 0);
     int link = -1;
     for (const auto& [rect, i] : ui::SharedStrip().linkMarks)
       if (rect.Contains(x, y)) link = i;
@@ -855,6 +863,7 @@ void EditorControl::OnMouseOut()
   rulerHot = false;
   hoveredHit = -1;
   barValueShown = false;
+  ui::SharedInspectorHover().amountBoxHot = false;
   settingsButtonHot = false;
   tooltipText.clear();
   analyseHot = bypassHot = soloHot = phaseHot = false;

@@ -95,6 +95,12 @@ struct InspectorParts {
   Rect levelDown, levelBox, levelUp, hitBleed, hitBypass, amountBox, selectionBleed, selectionReset;
 };
 InspectorParts ComputeInspectorParts(const Snapshot& s);
+// Hover of the multi-selection's amount box and its BLEED (1) and RESET (2) buttons, shared by all editors.
+struct InspectorHover {
+  bool amountBoxHot = false;
+  int selectionButtonHot = 0;
+};
+InspectorHover& SharedInspectorHover();
 // Every selected visible hit is bleed (and there is one).
 bool SelectionAllBleed(const Snapshot& s);
 struct StripState {
