@@ -48,6 +48,9 @@ void DrawModuleContent(NVGcontext* vg, const ViewState& s, const ViewLayout& l, 
   SetVintageDetails(
       VintageDetailsFrom(colours.vintageWear, colours.vintageGlow, colours.vintageLamp, colours.vintageFlicker));
   switch (kind) {
+    case 1:
+      DrawLoudnessModern(vg, s, l, m.loudness);
+      break;
     case 2:
       vintage ? DrawVintageVuMeterModule(vg, s, l) : DrawVuMeterModule(vg, s, l);
       break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AnalysisState.h"
 #include "Snapshot.h"
 
 namespace glimra_modules {
@@ -51,6 +52,27 @@ void LevelDisplayData::Reset()
     holdTimer[c] = crestTimer[c] = power[c] = 0;
     crest[c] = std::numeric_limits<double>::quiet_NaN();
   }
+}
+
+void LoudnessReadout::Update(const spectrum::Snapshot& s, const AnalysisState* analysis, double historySpan,
+                             size_t points)
+{
+  momentary = s.momentary;
+  shortTerm = s.shortTerm;
+  integrated = s.integrated;
+  range = s.loudnessRange;
+  truePeakMax = std::max(s.truePeakL, s.truePeakR);
+  const size_t channels = std::min<size_t>(s.surround.channelCount, 12);
+  for (size_t c = 0; c < channels; ++c) truePeakMax = std::max(truePeakMax, s.surround.truePeak[c]);
+  if (!analysis) return;
+  float maxM = -200.0f, maxS = -200.0f;
+  DecimatedHistory h = analysis->DecimateHistory(historySpan, points, maxM, maxS);
+  momentaryMax = maxM > -200.0f ? double(maxM) : kNone;
+  shortTermMax = maxS > -200.0f ? double(maxS) : kNone;
+  momentaryHistory = std::move(h.maxMomentary);
+  shortTermHistory = std::move(h.meanShortTerm);
+  ages = std::move(h.age);
+  historySeconds = h.span;
 }
 
 }  // namespace glimra_modules

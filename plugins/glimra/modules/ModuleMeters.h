@@ -1,8 +1,11 @@
 #pragma once
 // What the drawers show beyond the view state: the level values with their peak hold and crest factor, moved
 // once per frame from the newest analysis copy. Owned by the view, UI thread only.
+#include <cstddef>
 #include <limits>
+#include <vector>
 
+class AnalysisState;
 namespace spectrum {
 struct Snapshot;
 }
@@ -22,8 +25,22 @@ struct LevelDisplayData {
   void Reset();
 };
 
+// The loudness figures of one frame; maxima are minus infinity when none, histories hold -200 for no value.
+struct LoudnessReadout {
+  static constexpr double kNone = -std::numeric_limits<double>::infinity();
+  double momentary = kNone, shortTerm = kNone, integrated = kNone;
+  double range = std::numeric_limits<double>::quiet_NaN();
+  double truePeakMax = -240, momentaryMax = kNone, shortTermMax = kNone;
+  std::vector<float> momentaryHistory, shortTermHistory, ages;
+  double historySeconds = 0;
+
+  // historySpan: the Loudness History seconds (0 = all); points: at most this many history groups.
+  void Update(const spectrum::Snapshot& snapshot, const AnalysisState* analysis, double historySpan, size_t points);
+};
+
 struct ModuleMeters {
   LevelDisplayData level;
+  LoudnessReadout loudness;
 };
 
 }  // namespace glimra_modules

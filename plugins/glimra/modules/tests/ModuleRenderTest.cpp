@@ -158,6 +158,48 @@ TEST_F(ModuleRender, LevelBarsLampsAndLedsFollowTheValues)
   Draw(s, l, 3, Look(1), "glimra-level-vintage.png", &meters);
 }
 
+TEST_F(ModuleRender, LoudnessColumnsStayEmptyBeforeAnySignal)
+{
+  ViewState s = StateWith("T:1;max=-1");
+  s.params[12] = 2;  // EBU R128, -23
+  ModuleMeters meters;
+  const ViewLayout l = BuildLayout(s);
+  Draw(s, l, 1, Look(0), "glimra-loudness-silent.png", &meters);
+  const ViewRect& R = l.loudnessReadout;
+  ASSERT_GT(R.w, 0);
+  // The momentary column's well: from its first to its last row of well colour.
+  const int x = int(R.x + 13);
+  auto column = [&](int& first, int& last) {
+    first = last = -1;
+    for (int y = int(R.y); y < int(R.y + R.h); ++y)
+      if (Distance(canvas->At(x, y), Rgb{14, 15, 18}) < 4) {
+        if (first < 0) first = y;
+        last = y;
+      }
+  };
+  int first, last;
+  column(first, last);
+  ASSERT_GT(last - first, 40);
+  const Rgb target = Look(0).moduleColours[1][7];
+  int tick = 0, fill = 0;
+  for (int y = first; y <= last; ++y) {
+    const auto p = canvas->At(x, y);
+    if (Distance(p, target) < 120) ++tick;
+    else if (Distance(p, Rgb{14, 15, 18}) > 30) ++fill;
+  }
+  EXPECT_GT(tick, 0) << "the target tick crosses the empty well";
+  EXPECT_LE(fill, 2) << "only the tick's anti-aliased edges";
+
+  meters.loudness.momentary = meters.loudness.shortTerm = meters.loudness.integrated = -23;
+  meters.loudness.momentaryMax = -20;
+  Draw(s, l, 1, Look(0), "glimra-loudness-signal.png", &meters);
+  // Up to the target (10 LU below the top) the bar is filled.
+  int lit = 0;
+  for (int y = first; y <= last; ++y)
+    if (Distance(canvas->At(x, y), Rgb{14, 15, 18}) > 60) ++lit;
+  EXPECT_GT(lit, (last - first) * 2 / 3);
+}
+
 TEST_F(ModuleRender, LedBatchesCostAtMost85Fills)
 {
   LedBatches full;

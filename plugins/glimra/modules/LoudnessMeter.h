@@ -1,0 +1,26 @@
+#pragma once
+// The loudness module's target, scale and text rules, shared by both looks.
+#include <string>
+
+#include "ViewState.h"
+
+namespace glimra_modules {
+
+// The target row (rounded half away from zero, clamped to 0..5) and its LUFS; row 5 takes Custom Target.
+int LoudnessTargetIndex(const ViewState& s);
+double TargetLoudness(const ViewState& s);
+const char* LoudnessTargetShortName(int row);
+
+struct LoudnessScale {
+  double target, lo, hi;
+  bool luMode;
+};
+LoudnessScale LoudnessScaleOf(const ViewState& s);
+// "-.-" when the value is not finite or not above -70 LUFS; in LU mode the value less the target.
+std::string FormatLoudnessValue(double value, const LoudnessScale& scale);
+// y of a loudness in a rectangle whose top is hi and bottom lo.
+float LoudnessY(double value, const LoudnessScale& scale, float top, float height);
+// The TARGET header's value text.
+std::string LoudnessTargetText(const ViewState& s, bool compact);
+
+}  // namespace glimra_modules
