@@ -116,10 +116,16 @@ void KVDuovex::UiTick()
   mEngine.liveMaxShortTermLufs = LiveMaxShortTermLufs();
   mEngine.liveMaxMomentaryLufs = LiveMaxMomentaryLufs();
 
+  if (!(mEngine.sampleRate == mLastEngineRate)) {
+    mLastEngineRate = mEngine.sampleRate;
+    mAnalysis.SetRate(mLastEngineRate);
+  }
+
   mHistory->Snapshot(mSnapshotFrames, mSnapshotPositions);
   mSnapshotSeconds.resize(mSnapshotPositions.size());
   for (size_t i = 0; i < mSnapshotPositions.size(); ++i)
     mSnapshotSeconds[i] = double(mSnapshotPositions[i]) / mEngine.sampleRate;
+  mAnalysis.ProcessStereo(mSnapshotFrames, mSnapshotSeconds, mHistory->SideB());
 }
 
 void KVDuovex::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)

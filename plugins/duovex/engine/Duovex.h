@@ -11,6 +11,7 @@
 
 #include "CompareEngine.h"
 #include "InputHistory.h"
+#include "LiveAnalysis.h"
 #include "shared/LoudnessMeter.h"
 #include "Player.h"
 #include "PresetStore.h"
@@ -54,12 +55,16 @@ public:
   const std::vector<kelvara::HistoryFrame>& SnapshotFrames() const { return mSnapshotFrames; }
   const std::vector<double>& SnapshotSeconds() const { return mSnapshotSeconds; }
   bool SnapshotHasSideB() const { return mHistory->SideB(); }
+  // Live views of both played sides, fed by every UI tick (user-interface thread).
+  kelvara::CorrelationAnalyser& Analysis() { return mAnalysis; }
 
 private:
   void MeasureLiveInput(const iplug::sample* left, const iplug::sample* right, int nFrames);
 
   std::unique_ptr<kelvara::InputHistory> mHistory = std::make_unique<kelvara::InputHistory>();
   kelvara::Player mPlayer;
+  kelvara::CorrelationAnalyser mAnalysis;
+  double mLastEngineRate = 0.0;
   kelvara::CompareEngine mEngine{mPlayer};
   std::atomic<float> mInputPeak[2]{0.0f, 0.0f};
   std::atomic<float> mOutputPeak[2]{0.0f, 0.0f};

@@ -14,11 +14,7 @@ float SourceSample(const std::vector<float>& channel, int64_t index)
   return index >= 0 && uint64_t(index) < channel.size() ? channel[size_t(index)] : 0.0f;
 }
 
-float Finite(double value)
-{
-  const float f = float(value);
-  return std::isfinite(f) ? f : 0.0f;
-}
+float Finite(double value) { return std::isfinite(value) ? float(value) : 0.0f; }
 
 }  // namespace
 
@@ -31,7 +27,7 @@ void Player::Init(double sampleRate, bool liveInput)
   mFadeTable.resize(size_t(mCrossfade) + 1);
   for (int32_t c = 0; c <= mCrossfade; ++c)
     mFadeTable[size_t(c)] = std::sin(float(c) / float(mCrossfade) * std::numbers::pi_v<float> * 0.5f);
-  mFilterPosition = 0;
+  mConvolver.Init(mSampleRate);
   mWetMix = 0.0f;
 }
 
@@ -225,14 +221,23 @@ void Player::RestartSelectedSide()
 
 void Player::FilterSample(float& left, float& right)
 {
-  (void)left;
-  (void)right;
-  if (++mFilterPosition == kFilterBlock) {
-    mFilterPosition = 0;
-    if (mKernelCrossfadeBlocks > 0) --mKernelCrossfadeBlocks;
-  }
+  float filteredLeft = 0.0f, filteredRight = 0.0f;
+  if (mConvolver.Process(left, right, mKernel, mPreviousKernel, mKernelCrossfadeBlocks > 0, filteredLeft,
+                         filteredRight) &&
+      mKernelCrossfadeBlocks > 0)
+    --mKernelCrossfadeBlocks;
   const float step = 1.0f / float(kFilterBlock);
   mWetMix = std::clamp(mWetMix + (mKernel ? step : -step), 0.0f, 1.0f);
+  if (mWetMix >= 1.0f) {
+    left = filteredLeft;
+    right = filteredRight;
+  } else if (mWetMix > 0.0f) {
+    // Equal power between two copies of the signal that are half a kernel apart.
+    const float a = mWetMix * float(std::numbers::pi / 2);
+    const float c = std::cos(a), s = std::sin(a);
+    left = c * left + s * filteredLeft;
+    right = c * right + s * filteredRight;
+  }
 }
 
 void Player::ReturnKernelAtBlockEnd()
@@ -277,9 +282,8 @@ void Player::Process(const double* const* inputs, int nInputs, double* const* ou
   }
 
   for (int i = 0; i < frames; ++i) {
-    // A sample from the host that is not a number is heard as silence: it would linger in the listening filter.
-    const float liveL = inL ? Finite(inL[i]) : 0.0f;
-    const float liveR = inR ? Finite(inR[i]) : 0.0f;
+    const float liveL = inL ? float(inL[i]) : 0.0f;
+    const float liveR = inR ? float(inR[i]) : 0.0f;
 
     float sumL = 0.0f, sumR = 0.0f;
     for (Voice& v : mVoices) {
@@ -316,8 +320,9 @@ void Player::Process(const double* const* inputs, int nInputs, double* const* ou
       int64_t framePosition = mTimeline;
       bool write = true;
       if (mLiveInput) {
-        aL = liveL * mGainA;
-        aR = liveR * mGainA;
+        // Not-a-number from the host must not stick in the analysis fed from here.
+        aL = Finite(double(liveL) * mGainA);
+        aR = Finite(double(liveR) * mGainA);
         framePosition = mTimeline + i;
       } else if (mPlaying) {
         if (mSourceA) {

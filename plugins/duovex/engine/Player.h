@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "FilterConvolver.h"
 #include "InputHistory.h"
 #include "PreparedSource.h"
 #include "SpscRing.h"
@@ -140,12 +141,12 @@ private:
   bool mMono = false;
   InputHistory* mHistory = nullptr;
 
-  // Listening filter hand-over: the kernel in use, the one it replaced while the 512-sample crossfade runs, and
-  // the dry/wet ramp. Until the convolution is attached the filtered signal is the dry one.
+  // Listening filter: the convolution, the kernel in use, the one it replaced while the 512-sample crossfade runs,
+  // and the dry/wet ramp.
+  FilterConvolver mConvolver;
   FirKernel* mKernel = nullptr;
   FirKernel* mPreviousKernel = nullptr;
   int32_t mKernelCrossfadeBlocks = 0;
-  int32_t mFilterPosition = 0;
   float mWetMix = 0.0f;
 
   std::atomic<int64_t> mPubTimeline{0};

@@ -10,6 +10,7 @@
 #include "AnalysisSignals.h"
 #include "FilterConvolver.h"
 #include "FilterDesign.h"
+#include "Player.h"
 #include "PresetStore.h"
 
 namespace {
@@ -161,6 +162,41 @@ TEST(FilterConvolverTest, KernelChangeCrossfadesFromTheDrySignal)
   EXPECT_NEAR(l, std::cos(0.5 / 512 * std::numbers::pi / 2), 1e-3);
   for (int i = 1; i < 511; ++i) convolver.Process(0.0f, 0.0f, kernel.get(), nullptr, false, l, r);
   EXPECT_NEAR(l, std::cos(510.5 / 512 * std::numbers::pi / 2), 1e-3);
+}
+
+// The player with the host's mix as side A: a 1 kHz tone through "Solo" on the bass band, then the filter off.
+TEST(PlayerFilterTest, KernelFiltersThePlayedSignalAndComesBack)
+{
+  Player player;
+  player.Init(48000.0, true);
+  InputHistory history;
+  player.SetHistory(&history);
+  CompareEngine engine{player};
+  const std::vector<double> tone = [] {
+    const std::vector<float> f = duovex_test::Sine(512 * 64, 1000.0, 48000.0, 0.5);
+    return std::vector<double>(f.begin(), f.end());
+  }();
+  std::vector<double> outL(512), outR(512);
+  size_t at = 0;
+  auto peakOf = [&](int blocks) {
+    double peak = 0.0;
+    for (int b = 0; b < blocks; ++b, at = (at + 512) % tone.size()) {
+      const double* in[2] = {tone.data() + at, tone.data() + at};
+      double* out[2] = {outL.data(), outR.data()};
+      player.Process(in, 2, out, 512, true, 0.0);
+      for (double v : outL) peak = std::max(peak, std::abs(v));
+      engine.PollReplies();
+    }
+    return peak;
+  };
+  EXPECT_NEAR(peakOf(4), 0.5, 1e-3);
+  engine.SetListeningFilter(Filter(1, 1));
+  peakOf(12);  // ramp and the kernel's latency
+  EXPECT_LT(peakOf(8), 0.01);
+  engine.SetListeningFilter({});
+  peakOf(2);
+  EXPECT_NEAR(peakOf(4), 0.5, 1e-3);
+  EXPECT_TRUE(engine.kernels.empty());  // the kernel went back and was released
 }
 
 class FilterPresetTest : public ::testing::Test {

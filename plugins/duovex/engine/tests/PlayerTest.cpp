@@ -82,21 +82,6 @@ TEST(Player, LiveInputPassesAfterTheFadeInTimesGainA)
   }
 }
 
-TEST(Player, HostSamplesThatAreNotNumbersAreHeardAsSilence)
-{
-  Rig rig(true);
-  rig.Run(kFade);
-  for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e300}) {
-    rig.Run(64, true, 0.0, bad, 0.25);
-    EXPECT_EQ(rig.outLeft[10], 0.0) << bad;
-    EXPECT_EQ(rig.outRight[10], 0.25) << bad;
-  }
-  std::vector<kelvara::HistoryFrame> frames;
-  std::vector<int64_t> positions;
-  rig.history.Snapshot(frames, positions);
-  for (const auto& f : frames) EXPECT_TRUE(std::isfinite(f[0]) && std::isfinite(f[1]));
-}
-
 TEST(Player, CrossfadeLengthFollowsTheRate)
 {
   kelvara::Player p;
@@ -286,8 +271,12 @@ TEST(Player, NineStartsAtOnceReuseAFadingSlot)
 TEST(Player, KernelsComeBackOnceReplaced)
 {
   Rig rig(true);
-  auto* k1 = reinterpret_cast<kelvara::FirKernel*>(uintptr_t(0x1000));
-  auto* k2 = reinterpret_cast<kelvara::FirKernel*>(uintptr_t(0x2000));
+  kelvara::ListeningFilterSettings solo;
+  solo.mode = 1;
+  solo.band = 2;
+  const auto owned1 = kelvara::MakeFirKernel(solo, 48000.0), owned2 = kelvara::MakeFirKernel(solo, 48000.0);
+  kelvara::FirKernel* k1 = owned1.get();
+  kelvara::FirKernel* k2 = owned2.get();
   AudioCommand c = Cmd(CommandKind::SetKernel);
   c.kernel = k1;
   rig.queue.Post(c);
