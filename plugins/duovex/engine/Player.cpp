@@ -14,7 +14,11 @@ float SourceSample(const std::vector<float>& channel, int64_t index)
   return index >= 0 && uint64_t(index) < channel.size() ? channel[size_t(index)] : 0.0f;
 }
 
-float Finite(double value) { return std::isfinite(value) ? float(value) : 0.0f; }
+float Finite(double value)
+{
+  const float f = float(value);
+  return std::isfinite(f) ? f : 0.0f;
+}
 
 }  // namespace
 
@@ -282,8 +286,9 @@ void Player::Process(const double* const* inputs, int nInputs, double* const* ou
   }
 
   for (int i = 0; i < frames; ++i) {
-    const float liveL = inL ? float(inL[i]) : 0.0f;
-    const float liveR = inR ? float(inR[i]) : 0.0f;
+    // A sample from the host that is not a number is heard as silence: it would linger in the listening filter.
+    const float liveL = inL ? Finite(inL[i]) : 0.0f;
+    const float liveR = inR ? Finite(inR[i]) : 0.0f;
 
     float sumL = 0.0f, sumR = 0.0f;
     for (Voice& v : mVoices) {
@@ -320,9 +325,8 @@ void Player::Process(const double* const* inputs, int nInputs, double* const* ou
       int64_t framePosition = mTimeline;
       bool write = true;
       if (mLiveInput) {
-        // Not-a-number from the host must not stick in the analysis fed from here.
-        aL = Finite(double(liveL) * mGainA);
-        aR = Finite(double(liveR) * mGainA);
+        aL = liveL * mGainA;
+        aR = liveR * mGainA;
         framePosition = mTimeline + i;
       } else if (mPlaying) {
         if (mSourceA) {

@@ -82,6 +82,21 @@ TEST(Player, LiveInputPassesAfterTheFadeInTimesGainA)
   }
 }
 
+TEST(Player, HostSamplesThatAreNotNumbersAreHeardAsSilence)
+{
+  Rig rig(true);
+  rig.Run(kFade);
+  for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e300}) {
+    rig.Run(64, true, 0.0, bad, 0.25);
+    EXPECT_EQ(rig.outLeft[10], 0.0) << bad;
+    EXPECT_EQ(rig.outRight[10], 0.25) << bad;
+  }
+  std::vector<kelvara::HistoryFrame> frames;
+  std::vector<int64_t> positions;
+  rig.history.Snapshot(frames, positions);
+  for (const auto& f : frames) EXPECT_TRUE(std::isfinite(f[0]) && std::isfinite(f[1]));
+}
+
 TEST(Player, CrossfadeLengthFollowsTheRate)
 {
   kelvara::Player p;
