@@ -5,12 +5,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "Eq.h"
 #include "Meters.h"
+#include "PhaseAnalysis.h"
 #include "PhaseSetup.h"
 #include "Registry.h"
 #include "Tables.h"
@@ -90,6 +92,11 @@ public:
   // Switches "enable" (which 0) or "spectral" (otherwise) for the whole group of the slot, or the slot alone.
   void ApplyPhaseSetupToGroup(int slot, int which, bool value);
   void RefreshPhaseFromRegistry();
+  // The phase learn of a slot's group, run on this instance's idle from the members' capture rings.
+  bool RunPhaseLearn(int slot);
+  int PhaseConfidence();
+  void CommitPhaseReports(bool finish);
+  bool PhaseLearnRunning() const { return learn.running; }
   const PhaseSetup& CurrentPhaseSetup() const { return phaseSetup; }
 
   // ---- access ----
@@ -141,7 +148,7 @@ private:
   int32_t takeoverTicks = 0;
   int32_t seenDetectRequest = 0, seenPhaseGroupVersion = 0;
   std::atomic<int32_t> detectedSource{-1};
-  bool transportRunning = false;
+  std::atomic<bool> transportRunning{false};
   std::atomic<bool> measuredWhileLearning{false};
 
   eq::Processor eqProcessor;
@@ -159,6 +166,29 @@ private:
   double learnStopTime = -1.0;
   bool followLead = true;
   float followedTargetPeak, followedTargetLufs;
+
+  void PhaseLearnStep();
+  void EndPhaseLearn(bool restoreReports);
+  void PublishPhaseProgress();
+  void FinishPhaseLearn();
+  bool CopyCaptured(int slot, int64_t at, float* frame) const;
+
+  struct PhaseLearn {
+    bool running = false;
+    std::string name;
+    bool drums = false;
+    std::vector<int32_t> members;
+    std::vector<bool> memberFlags;
+    std::vector<std::unique_ptr<PhaseAnalyzer>> analyzers;
+    std::vector<PhaseReport> previous;
+    int64_t readPosition = -1;
+    double seconds = 0.0;
+    double sampleRate = 48000.0;
+    std::vector<float> referenceFrame, memberFrame;
+    double nextCheck = 2.0;
+    int32_t confidence = 0;
+    int32_t stableChecks = 0;
+  } learn;
 
   PhaseSetup phaseSetup;
   std::mutex phaseMutex;

@@ -68,6 +68,7 @@ Engine::Engine(Registry& reg) : registry(&reg), pinkMixResult(-kInf), followedTa
 
 Engine::~Engine()
 {
+  CommitPhaseReports(false);
   if (!HasSlot()) return;
   registry->Release(slot);
 }
@@ -194,7 +195,7 @@ void Engine::ProcessBlock(float* const* buf, int channelCount, int frames, bool 
     s.outputPeakHoldDb.store(-120.0f, kRelaxed);
     measuredWhileLearning.store(false);
   }
-  transportRunning = running;
+  transportRunning.store(running, kRelaxed);
   if (On(s.learning) && running) {
     measuredWhileLearning.store(true);
     s.meter.Process(buf, channelCount, frames);

@@ -74,7 +74,7 @@ void Engine::OnIdle()
     learnStopTime = -1.0;
   } else if (measuredWhileLearning.load()) {
     if (learnStopTime < 0.0) {
-      if (!transportRunning) learnStopTime = now;
+      if (!transportRunning.load(std::memory_order_relaxed)) learnStopTime = now;
     } else if (now - learnStopTime >= 5.0) {
       registry->FinishLearn(slot);
       measuredWhileLearning.store(false);
@@ -85,7 +85,14 @@ void Engine::OnIdle()
   UpdateUndoHistory(now);
 
   const int32_t groupVersion = registry->phaseGroupVersion.load();
-  if (groupVersion != seenPhaseGroupVersion) seenPhaseGroupVersion = groupVersion;
+  if (groupVersion != seenPhaseGroupVersion) {
+    seenPhaseGroupVersion = groupVersion;
+    // A learn of all tracks: the reference of each group learns that group.
+    const PhaseGroup group = PhaseGroups::Build(*registry, slot);
+    bool anyRunning = false;
+    for (int32_t m : group.members) anyRunning = anyRunning || registry->ReadPhaseReport(m).status == 2;
+    if (group.members.size() >= 2 && group.members.front() == slot && !anyRunning) RunPhaseLearn(slot);
+  }
 
   const int32_t request = registry->detectRequest.load();
   if (request != seenDetectRequest) {
@@ -365,6 +372,7 @@ void Engine::RefreshPhaseFromRegistry()
 {
   PhaseSetup pending;
   if (HasSlot() && registry->TakePendingPhaseSetup(slot, pending)) SetPhaseSetup(pending);
+  if (learn.running) PhaseLearnStep();
 }
 
 }  // namespace levora

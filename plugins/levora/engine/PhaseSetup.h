@@ -20,6 +20,7 @@ struct PhaseReport {
   int32_t quality = 0;
   float trimA = 0.0f;
   float trimB = 0.0f;
+  float secondsLearned = 0.0f;
   float correctionSamples = 0.0f;
   bool inverted = false;
   float secondsGoal = 60.0f;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -492,6 +493,67 @@ TEST(LevoraSession, UndoKeepsTheViewSettings)
   EXPECT_EQ(p.GetParamValue(kTargetLufs), -30.0);
   EXPECT_EQ(p.Engine().trackTab, 2);
   EXPECT_EQ(p.Engine().uiScale, 1.5f);
+}
+
+// Kick In and Kick Out, the outer microphone 12 samples later: the learn delays the inner one to match.
+TEST(LevoraSession, PhaseLearnAlignsAMemberTwelveSamplesLate)
+{
+  std::mt19937 rng(3);
+  std::normal_distribution<float> dist(0.0f, 0.1f);
+  std::vector<float> inner(150000), outer(150000);
+  for (float& x : inner) x = dist(rng);
+  for (size_t i = 0; i < outer.size(); ++i) outer[i] = 0.7f * inner[(i + outer.size() - 12) % outer.size()];
+  Rig rig;
+  Levora& in = rig.Add("Kick In", inner);
+  Levora& out = rig.Add("Kick Out", outer);
+  rig.Idle(11);
+  Engine& e = in.Engine();
+  ASSERT_EQ(in.GetParamValue(kSource), 39.0);
+  ASSERT_EQ(out.GetParamValue(kSource), 40.0);
+  ASSERT_TRUE(e.RunPhaseLearn(out.Engine().Slot()));
+  EXPECT_EQ(e.Reg().runningPhaseLearns.load(), 1);
+  EXPECT_EQ(e.Reg().ReadPhaseReport(out.Engine().Slot()).status, 2);
+  rig.Play();
+  for (int t = 0; t < 400 && e.PhaseLearnRunning(); ++t) rig.Run(0.1);
+  ASSERT_FALSE(e.PhaseLearnRunning());
+  EXPECT_EQ(e.Reg().runningPhaseLearns.load(), 0);
+  rig.Idle();  // the member takes its pending setup
+  EXPECT_NEAR(e.CurrentPhaseSetup().delaySamples, 12.0f, 0.1f);
+  EXPECT_NEAR(out.Engine().CurrentPhaseSetup().delaySamples, 0.0f, 1e-6f);
+  EXPECT_FALSE(e.CurrentPhaseSetup().enabled);  // the user switches the group on
+  for (Levora* p : {&in, &out}) {
+    const PhaseReport r = e.Reg().ReadPhaseReport(p->Engine().Slot());
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.quality, 2);
+    EXPECT_EQ(r.why, "");
+    EXPECT_EQ(r.source, "Kick");
+    EXPECT_EQ(r.reference, "Kick In");
+  }
+  // Switched on for the group, the inner microphone plays 12 samples later.
+  e.ApplyPhaseSetupToGroup(e.Slot(), 0, true);
+  rig.Idle();
+  EXPECT_TRUE(e.CurrentPhaseSetup().enabled);
+  EXPECT_TRUE(out.Engine().CurrentPhaseSetup().enabled);
+}
+
+TEST(LevoraSession, AbandonedPhaseLearnRestoresTheReports)
+{
+  Rig rig;
+  Levora& a = rig.Add("Snare Top");
+  Levora& b = rig.Add("Snare Bottom");
+  rig.Idle(11);
+  Engine& e = a.Engine();
+  ASSERT_TRUE(e.RunPhaseLearn(b.Engine().Slot()));
+  e.CommitPhaseReports(false);
+  EXPECT_EQ(e.Reg().ReadPhaseReport(b.Engine().Slot()).status, 0);
+  EXPECT_EQ(e.Reg().runningPhaseLearns.load(), 0);
+  // A member that leaves ends the run the same way.
+  ASSERT_TRUE(e.RunPhaseLearn(a.Engine().Slot()));
+  rig.Remove(1);
+  rig.Idle();
+  EXPECT_FALSE(e.PhaseLearnRunning());
+  EXPECT_EQ(e.Reg().runningPhaseLearns.load(), 0);
+  EXPECT_EQ(e.Reg().ReadPhaseReport(e.Slot()).status, 0);
 }
 
 }  // namespace

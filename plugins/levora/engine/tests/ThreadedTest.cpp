@@ -1,4 +1,5 @@
-// An audio thread per instance beside the idle ticks and registry actions of the main thread (ThreadSanitizer).
+// An audio thread per instance beside the idle ticks, registry actions and a phase learn of the main thread
+// (ThreadSanitizer).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,7 +20,9 @@ TEST(LevoraThreads, AudioThreadsBesideIdlesAndRegistryActions)
   rig.Add("Kick In", Sine(60.0, -18.0, 1.0), 2);
   rig.Add("Bass DI", Sine(80.0, -22.0, 1.0));
   rig.Add("Vocals", Sine(1000.0, -20.0, 1.0));
+  rig.Add("Kick Out", Sine(60.0, -24.0, 1.0), 2);
   rig.Idle(12);
+  rig.Play();  // the phase learn below reads the capture rings the audio threads fill
   Levora& vox = rig.Plug(3);
   Registry& reg = vox.Engine().Reg();
   // The vocal ducks the bass where they meet: a dynamic band keyed by another instance.
@@ -29,11 +32,11 @@ TEST(LevoraThreads, AudioThreadsBesideIdlesAndRegistryActions)
 
   std::atomic<bool> stop{false};
   std::vector<std::thread> audio;
-  for (size_t i = 0; i < 4; ++i)
+  for (size_t i = 0; i < 5; ++i)
     audio.emplace_back([&rig, &stop, i] {
       while (!stop.load()) rig.Render(rig.At(i), 2048);
     });
-  reg.RequestLearn(-1);
+  reg.RequestLearn(-1);  // also starts the Kick group's phase learn on its reference's idle
   for (int t = 0; t < 30; ++t) {
     rig.Idle();
     reg.ApplyGainStaging(-1);
@@ -46,6 +49,7 @@ TEST(LevoraThreads, AudioThreadsBesideIdlesAndRegistryActions)
   stop = true;
   for (auto& th : audio) th.join();
   EXPECT_EQ(reg.learnAll.load(), 0);
+  EXPECT_NE(reg.ReadPhaseReport(rig.Plug(4).Engine().Slot()).status, 0);
   EXPECT_GE(reg.slots[vox.Engine().Slot()].liveBandsVersion.load(), 1);
 }
 
