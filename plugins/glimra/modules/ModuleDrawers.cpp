@@ -18,8 +18,12 @@ bool ModuleLookIsVintage(const ColourSettings& colours, int kind)
 namespace {
 
 const ColourSettings* gColours = nullptr;
+const ModuleMeters* gFrameMeters = nullptr;
 
 }  // namespace
+
+void SetFrameMeters(const ModuleMeters* meters) { gFrameMeters = meters; }
+const ModuleMeters* FrameMeters() { return gFrameMeters; }
 
 const ColourSettings& CurrentModuleColours()
 {

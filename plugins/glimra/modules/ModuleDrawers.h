@@ -16,6 +16,9 @@ bool ModuleLookIsVintage(const ColourSettings& colours, int kind);
 // restores the NanoVG state around the call. Without meters the modules show silence.
 void DrawModuleContent(NVGcontext* vg, const ViewState& s, const ViewLayout& l, int kind,
                        const ColourSettings& colours, const ModuleMeters* meters = nullptr);
+// The view's meters for the frame being drawn (null outside a frame); the view sets them around its frame.
+void SetFrameMeters(const ModuleMeters* meters);
+const ModuleMeters* FrameMeters();
 // The colour settings of the module being drawn, set by DrawModuleContent for its drawer.
 const ColourSettings& CurrentModuleColours();
 
