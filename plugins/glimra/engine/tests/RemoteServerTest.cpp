@@ -274,6 +274,8 @@ TEST_F(RemoteServer, EightDisplaysThenRefusal)
 
 TEST_F(RemoteServer, SeventeenthConnectionClosedUnanswered)
 {
+  // Displays of an earlier test must have left the list first, or they would take some of the sixteen places.
+  ASSERT_TRUE(WaitFor([] { return server->DisplayCount() == 0; }));
   std::vector<std::unique_ptr<Socket>> idle;
   for (int i = 0; i < 16; ++i) idle.push_back(std::make_unique<Socket>(port));
   Socket extra(port);
