@@ -87,8 +87,6 @@ public:
   // ---- Read by tests and the audio thread only -------------------------------------------------------------------
   const Voice& VoiceAt(int i) const { return mVoices[i]; }
   float Gain(int side) const { return side ? mGainB : mGainA; }
-  int64_t BOffset() const { return mBOffset; }
-  bool Locked() const { return mLocked; }
   bool Looping() const { return mLoop; }
   int64_t CueStart() const { return mCueStart; }
   int64_t CueEnd() const { return mCueEnd; }

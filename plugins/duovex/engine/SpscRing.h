@@ -16,7 +16,6 @@ public:
   static constexpr size_t kSlots = N;
 
   // Writer side.
-  bool Full() const { return mWrite.load(std::memory_order_relaxed) - mRead.load(std::memory_order_acquire) >= N; }
   bool TryPush(const T& value)
   {
     const uint64_t w = mWrite.load(std::memory_order_relaxed);
