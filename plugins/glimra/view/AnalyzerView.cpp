@@ -5,7 +5,6 @@
 
 #include "ColourSettings.h"
 #include "FactoryPresets.h"
-#include "ModuleDrawers.h"
 #include "SettingsRows.h"
 #include "SpectrumAnalyzer.h"
 #include "kit/graphics/IGraphics.h"
@@ -67,9 +66,6 @@ void AnalyzerView::UpdateMeters(const spectrum::Snapshot& snap, double dt)
   state.sampleRate = snap.sampleRate;
   state.droppedSamples = snap.droppedSamples;
   state.analysisValid = snap.ok;
-  moduleMeters.level.Update(snap, state.Param(23), dt);
-  static constexpr double kHistorySpans[4] = {30, 60, 300, 0};
-  moduleMeters.loudness.Update(snap, &plugin.Analysis(), kHistorySpans[std::clamp(state.ParamInt(16), 0, 3)], 0);
   if (std::max(snap.samplePeakL, snap.samplePeakR) > -90.0) silenceSeconds = 0;
   else silenceSeconds += dt;
   if (LayoutShows(state.layout, 2)) {
@@ -96,12 +92,10 @@ void AnalyzerView::Draw(ig::IGraphics& g)
   state.nowSeconds = double(now) / 1e9;
   // The meters hold still while the settings panel is open; the header keeps the last figures.
   if (!state.settingsOpen) UpdateMeters(plugin.Analysis().CopySnapshot(), dt);
-  state.noSignal = state.audio.hasHost && silenceSeconds > 3.0;
+  RefreshAudioStatus(now, false);
   NVGcontext* vg = g.GetDrawContext();
   nvgSave(vg);
-  glimra_modules::SetFrameMeters(&moduleMeters);
   DrawAnalyzerFrame(vg, state);
-  glimra_modules::SetFrameMeters(nullptr);
   nvgRestore(vg);
 }
 

@@ -8,7 +8,6 @@
 
 #include "HitTest.h"
 #include "MakerLinks.h"
-#include "ModuleMeters.h"
 #include "ViewLayout.h"
 #include "ViewState.h"
 #include "kit/graphics/IControl.h"
@@ -40,6 +39,8 @@ public:
   void ApplyPreset(int index);
   void StepSettingsRow(const HitResult& hit, int delta);
   void RefreshRemoteDisplay();
+  // The program's audio status: in full at most once a second, at once with force (device list included).
+  void RefreshAudioStatus(int64_t nowNs, bool force);
   void SyncColourEditor();
   void PickColour(float x, float y);
 
@@ -55,14 +56,16 @@ private:
   void DropMovedModule(float x, float y);
   void ResetHolds();
   void SavePreset(const std::string& typed);
+  void RefreshAudioStatusNow();
+  void AudioAction(const HitResult& hit);
   // Copies the shared colours into the view, re-reads the editor's colour and writes colours.cfg.
   void CommitColours();
 
   SpectrumAnalyzer& plugin;
   ViewState state;
-  glimra_modules::ModuleMeters moduleMeters;
   double silenceSeconds = 0;
   std::optional<int64_t> lastFrameTime;
+  std::optional<int64_t> lastAudioRefresh;
   int dragMode = 0;
   int dragRow = -1;
   int moveSource = -1;

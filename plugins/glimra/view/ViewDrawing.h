@@ -42,6 +42,9 @@ void DrawCurveButton(NVGcontext* vg, const ViewState& s, const ViewLayout& l);
 void DrawSettingsPanelHeader(NVGcontext* vg, const ViewState& s, const ViewLayout& l);
 void DrawSettingsPage(NVGcontext* vg, const ViewState& s, const ViewLayout& l);
 void DrawColoursPage(NVGcontext* vg, const ViewState& s, const ViewLayout& l);
+void DrawAudioPage(NVGcontext* vg, const ViewState& s, const ViewLayout& l);
+void DrawInputDeviceButton(NVGcontext* vg, const ViewState& s, const ViewLayout& l);
+void DrawAudioStatusBanner(NVGcontext* vg, const ViewState& s, const ViewLayout& l);
 void DrawRemoteDisplayPage(NVGcontext* vg, const ViewState& s, const ViewLayout& l);
 void DrawSegmentedControl(NVGcontext* vg, const ViewRect& r, const char* const* texts, int count, int selected,
                           int hovered, float fontSize);

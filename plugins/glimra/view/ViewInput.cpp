@@ -57,8 +57,9 @@ void AnalyzerView::SettingsButtonAction()
   }
   state.settingsOpen = true;
   state.settingsModule = -1;
-  const bool audio = state.standaloneAudio;
+  const bool audio = state.audio.hasHost;
   if (!(state.settingsTab == 6 || (state.settingsTab == 7 && audio))) state.settingsTab = audio ? 7 : 6;
+  if (state.settingsTab == 7) RefreshAudioStatusNow();
 }
 
 void AnalyzerView::OpenValueEntry(int row, const ViewRect& r)
@@ -73,11 +74,7 @@ void AnalyzerView::OpenValueEntry(int row, const ViewRect& r)
   g->CreateTextEntry(*this, style, bounds, kelvara::ui::FormatC("%g", state.Param(textEntryParam)).c_str());
 }
 
-void AnalyzerView::ResetHolds()
-{
-  plugin.Analysis().RequestRestart();
-  moduleMeters.level.Reset();
-}
+void AnalyzerView::ResetHolds() { plugin.Analysis().RequestRestart(); }
 
 void AnalyzerView::ClickAction(const HitResult& hit, float x, float y)
 {
@@ -148,7 +145,10 @@ void AnalyzerView::ClickAction(const HitResult& hit, float x, float y)
       if (g) g->OpenURL(MakerLinks::kMail);
       state.aboutOpen = false;
       break;
-    case HitSettingsTab: state.settingsTab = hit.index; break;
+    case HitSettingsTab:
+      state.settingsTab = hit.index;
+      if (hit.index == 7) RefreshAudioStatusNow();
+      break;
     case HitLoudnessReset:
     case HitLevelReset: ResetHolds(); break;
     case HitLoudnessTarget:
@@ -254,7 +254,11 @@ void AnalyzerView::ClickAction(const HitResult& hit, float x, float y)
       state.settingsOpen = true;
       state.settingsModule = -1;
       state.settingsTab = 7;
+      RefreshAudioStatusNow();
       break;
+    case HitInputDeviceRow:
+    case HitChannelPairRow:
+    case HitDriverRow: AudioAction(hit); break;
     default: break;
   }
 }

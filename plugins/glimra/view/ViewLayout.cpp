@@ -162,13 +162,13 @@ void PlaceHeader(const ViewState& s, ViewLayout& l)
   for (int k = 0; k < kModuleKindCount; ++k) l.addMenuRows[k] = {W - 310, 54 + 34.0f * float(k), 248, 34};
   l.presetsButton = {W - 340, 10, 150, 28};
   l.titleArea = {10, 9, 360, 30};
-  if (s.standaloneAudio) {
+  if (s.audio.hasHost) {
     const float room = l.presetsButton.x - 12 - (l.titleArea.x + l.titleArea.w + 16);
     const float P = std::min(260.0f, room);
     if (P >= 150) l.audioPill = {l.presetsButton.x - 12 - P, 10, P, 28};
     float w = 0;
     if (!s.audio.running) w = 340;
-    else if (s.noSignal) w = s.audio.silentSource.empty() ? 340.0f : 500.0f;
+    else if (s.noSignal) w = 340;  // the status names no silent source
     else if (s.audio.arrivalRate > 0) w = 460;
     const ViewRect& A = l.moduleArea;
     if (w > 0) l.statusBox = {A.x + A.w / 2 - w / 2, A.y + A.h / 2 - 15, w, 30};
@@ -268,18 +268,18 @@ void PlaceAudioPage(const ViewState& s, ViewLayout& l, float fy)
 {
   const float a = l.gridTitleY + 22;
   float d = a;
-  const AudioStatus& au = s.audio;
-  if (!au.drivers.empty()) {
-    const float cell = std::min((l.gridLeftColumnRight - l.gridLeftX - 110) / float(au.drivers.size()), 124.0f);
-    for (size_t j = 0; j < au.drivers.size(); ++j)
+  const AudioHostStatus& au = s.audio;
+  if (!au.driverNames.empty()) {
+    const float cell = std::min((l.gridLeftColumnRight - l.gridLeftX - 110) / float(au.driverNames.size()), 124.0f);
+    for (size_t j = 0; j < au.driverNames.size(); ++j)
       l.driverButtons.push_back({l.gridLeftX + float(j) * cell, a, cell - 8, 30});
     l.asioLogo = {std::round(l.gridLeftColumnRight - 78.47222f), l.gridTitleY - 14, 78, 50};
     d = a + 94;
   }
   const size_t maxRows = size_t(std::max(int(std::trunc((fy - 56 - 16 - d) / 34)), 1));
-  for (size_t j = 0; j < au.inputDevices.size() && j < maxRows; ++j)
+  for (size_t j = 0; j < au.inputDeviceNames.size() && j < maxRows; ++j)
     l.deviceRows.push_back({l.gridLeftX - 12, d + 34 * float(j), l.gridLeftColumnRight - l.gridLeftX + 12, 30});
-  const int n = std::clamp((au.channelCount + 1) / 2, 1, 8);
+  const int n = std::clamp((au.inputChannelCount + 1) / 2, 1, 8);
   const float cell = std::min((l.gridRightX - l.gridRightColumnX) / float(n), 70.0f);
   for (int j = 0; j < n; ++j) l.channelPairButtons.push_back({l.gridRightColumnX + float(j) * cell, a, cell - 6, 30});
   if (au.isAsio) l.asioPanelButton = {l.gridRightColumnX, a + 236, 220, 30};
@@ -293,13 +293,13 @@ void PlaceSettingsPanel(const ViewState& s, ViewLayout& l)
   l.settingsDefaults = {A.x + A.w - 190, fy, 160, 30};
   if (s.settingsModule == -1) {
     l.manualButton = {A.x + A.w - 160, fy, 130, 30};
-    if (s.standaloneAudio) l.crashReportsButton = {l.manualButton.x - 12 - 190, fy, 190, 30};
+    if (s.audio.hasHost) l.crashReportsButton = {l.manualButton.x - 12 - 190, fy, 190, 30};
     const float x = l.crashReportsButton.Present() ? l.crashReportsButton.x : l.manualButton.x;
     l.aboutButton = {x - 12 - 120, fy, 120, 30};
     l.settingsDefaults.x = l.aboutButton.x - 12 - 160;
     float tx = A.x + 19;
     for (int tab : {7, 6}) {
-      if (tab == 7 && !s.standaloneAudio) continue;
+      if (tab == 7 && !s.audio.hasHost) continue;
       l.settingsTabs[tab] = {tx, A.y + 12, kTabWidths[tab], 30};
       tx += kTabWidths[tab] + 12;
     }

@@ -8,27 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "AudioStatus.h"
 #include "ColourSettings.h"
 #include "GlimraParams.h"
 #include "ModuleLayout.h"
 #include "RemoteAddress.h"
 #include "UserPresets.h"
-
-// The program's audio input as the view shows it; the plug-ins have no host and leave it empty.
-struct AudioStatus {
-  bool hasHost = false;
-  bool running = false;
-  std::vector<std::string> inputDevices;
-  std::string inputDevice;
-  int channelCount = 0;
-  int firstInput = 1;
-  double deviceRate = 0;
-  double arrivalRate = 0;  // above 0: samples arrive at another rate than the device's
-  std::string error;
-  std::vector<std::string> drivers;
-  bool isAsio = false;
-  std::string silentSource;
-};
 
 struct ViewState {
   float width = 1100, height = 640;
@@ -69,10 +54,7 @@ struct ViewState {
   RemoteDisplayAddress remote;
   int qrSize = 0;                   // modules per side, 0 without a code
   std::vector<uint8_t> qrModules;   // 1 for a dark module at x + y * qrSize
-  // The program with its audio status: the input button, banner and page exist. The status is not collected yet,
-  // so the program shows the plug-ins' pages meanwhile.
-  bool standaloneAudio = false;
-  AudioStatus audio;
+  AudioHostStatus audio;  // the program's input; the plug-ins have no host
   bool noSignal = false;
 
   bool IsVintage(int kind) const { return colours.EffectiveSkin(kind) == 1; }

@@ -133,7 +133,7 @@ TEST(ViewLayout, AudioPillNeedsRoom)
   } cases[] = {{900, true, {386, 10, 162, 28}}, {887, false, {}}, {1100, true, {488, 10, 260, 28}}};
   for (const Case& c : cases) {
     ViewState s = StateWith("T:0;max=-1", c.width, 640);
-    s.standaloneAudio = true;
+    s.audio.hasHost = true;
     const ViewLayout l = BuildLayout(s);
     EXPECT_EQ(l.audioPill.Present(), c.present) << c.width;
     if (c.present) ExpectRect(l.audioPill, c.pill.x, c.pill.y, c.pill.w, c.pill.h, "pill");
@@ -199,10 +199,10 @@ TEST(ViewLayout, AudioPageChannelPairs)
   } cases[] = {{0, 1}, {4, 2}, {5, 3}, {17, 8}, {64, 8}};
   for (const Case& c : cases) {
     ViewState s = StateWith("T:0;max=-1");
-    s.standaloneAudio = true;
+    s.audio.hasHost = true;
     s.settingsOpen = true;
     s.settingsTab = 7;
-    s.audio.channelCount = c.channels;
+    s.audio.inputChannelCount = c.channels;
     EXPECT_EQ(BuildLayout(s).channelPairButtons.size(), c.pairs) << c.channels;
   }
 }
