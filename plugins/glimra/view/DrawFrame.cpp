@@ -235,6 +235,8 @@ void DrawModuleArea(NVGcontext* vg, const ViewState& s, const ViewLayout& l)
   }
   DrawAddModuleButton(vg, s, l);
   DrawPresetsButton(vg, s, l);
+  DrawInputDeviceButton(vg, s, l);
+  DrawAudioStatusBanner(vg, s, l);
   if (s.addMenuOpen) DrawModulePicker(vg, s, l);
   if (s.presetsMenuOpen) DrawPresetsMenu(vg, s, l);
 }
@@ -251,6 +253,7 @@ void DrawAnalyzerFrame(NVGcontext* vg, const ViewState& s)
     DrawModulePanel(vg, l.moduleArea);
     DrawSettingsPanelHeader(vg, s, l);
     if (s.settingsModule == -1 && s.settingsTab == 6) DrawRemoteDisplayPage(vg, s, l);
+    else if (s.settingsModule == -1 && s.settingsTab == 7) DrawAudioPage(vg, s, l);
     else if (s.settingsModule >= 0 && !s.coloursTab) DrawSettingsPage(vg, s, l);
     else if (s.settingsModule >= 0) DrawColoursPage(vg, s, l);
     DrawPanelButton(vg, l.manualButton, "MANUAL", s.hoverItem == 13, false);
