@@ -13,14 +13,12 @@ namespace brakkor {
 namespace ig = iplug::igraphics;
 
 namespace {
-// The clip the host's ARA editor view shows, else the first region this instance renders.
+// The clip selected in this instance's editor view, else the first region this instance renders.
 BrakkorAudioSource* HostCandidate(const Brakkor& plugin)
 {
-  BrakkorDocumentController* doc = plugin.GetDocument();
-  if (!doc) return nullptr;
-  for (BrakkorEditorView* view : doc->editorViews)
-    if (view && view->selectedModification)
-      return static_cast<BrakkorAudioSource*>(&view->selectedModification->GetAudioSource());
+  if (!plugin.GetDocument()) return nullptr;
+  if (BrakkorEditorView* view = plugin.GetEditorView(); view && view->selectedModification)
+    return static_cast<BrakkorAudioSource*>(&view->selectedModification->GetAudioSource());
   if (BrakkorPlaybackRenderer* r = plugin.GetRenderer(); r && !r->GetPlaybackRegions().empty())
     return static_cast<BrakkorAudioSource*>(&r->GetPlaybackRegions().front()->GetAudioModification().GetAudioSource());
   return nullptr;

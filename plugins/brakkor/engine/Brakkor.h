@@ -60,6 +60,10 @@ public:
   // the document.
   brakkor::ViewModel* ResolveEditorTarget();
   brakkor::ViewModel& GetViewModel() { return mViewModel; }
+  brakkor::BrakkorEditorView* GetEditorView() const
+  {
+    return static_cast<brakkor::BrakkorEditorView*>(mAra.GetEditorView());
+  }
   brakkor::BrakkorPlaybackRenderer* GetRenderer() const;
 
   static iplug::Config MakeConfig();

@@ -297,6 +297,19 @@ TEST_F(KitEditor, PlayheadFollowsTheHostSmoothlyAndNeverStepsBackForLittle)
   EXPECT_FALSE(inst.Control().IsDirty());
 }
 
+TEST_F(KitEditor, TheHostsSelectionInThisInstancesViewPicksTheClip)
+{
+  BrakkorEditorView* view = inst.plug.GetEditorView();
+  ASSERT_NE(view, nullptr);
+  view->selectedModification = inst.document->Track(2).modification;
+  ASSERT_NE(inst.plug.ResolveEditorTarget(), nullptr);
+  EXPECT_EQ(inst.Vm().target, inst.Track(2));  // a new choice of the host replaces the track picked in the editor
+  EXPECT_EQ(inst.Vm().manualTarget, nullptr);
+  inst.Vm().SelectTrackRow(0);
+  ASSERT_NE(inst.plug.ResolveEditorTarget(), nullptr);
+  EXPECT_EQ(inst.Vm().target, inst.Vm().tracks.empty() ? nullptr : inst.Vm().tracks[0]);
+}
+
 TEST_F(KitEditor, LaneClickSeeksAndBandSelects)
 {
   auto& g = inst.G();
