@@ -61,6 +61,9 @@ void DrawModuleContent(NVGcontext* vg, const ViewState& s, const ViewLayout& l, 
     case 3:
       vintage ? DrawVintageLevelModule(vg, s, l, m.level) : DrawLevelModule(vg, s, l, m.level);
       break;
+    case 4:
+      vintage ? DrawPhaseScopeVintage(vg, s, l, m.goniometer) : DrawGoniometerModern(vg, s, l, m.goniometer);
+      break;
     default: {
       // Kinds without a drawer yet show their frame and title.
       const ViewRect& F = l.moduleFrame[kind];

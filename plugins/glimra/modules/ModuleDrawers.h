@@ -30,6 +30,8 @@ float FirstHeaderButtonX(const ViewLayout& l, int kind);
 void DrawVuMeterModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l);
 void DrawVintageVuMeterModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l);
 void DrawLoudnessModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LoudnessReadout& d);
+void DrawGoniometerModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const GoniometerData& d);
+void DrawPhaseScopeVintage(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const GoniometerData& d);
 void DrawLevelModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LevelDisplayData& d);
 void DrawVintageLevelModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LevelDisplayData& d);
 

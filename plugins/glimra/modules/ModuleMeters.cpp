@@ -54,6 +54,51 @@ void LevelDisplayData::Reset()
   }
 }
 
+void GoniometerData::Update(const spectrum::Snapshot& s, int afterglow, int speed, double dt)
+{
+  static constexpr double kBlocks[3] = {2, 5, 10}, kSpeed[4] = {2.2, 1.5, 1.0, 0.6};
+  const double sf = kSpeed[std::clamp(speed, 0, 3)];
+  const size_t keep = size_t(std::max(std::lround(kBlocks[std::clamp(afterglow, 0, 2)] * sf), 1L));
+  // The scope buffers hold the newest samples; a frame's share is what arrived in dt at the analysed rate.
+  const size_t available = std::min(s.scopeL.size(), s.scopeR.size());
+  const double arrived = std::isfinite(dt * s.sampleRate) ? dt * s.sampleRate : 0.0;
+  const size_t n = std::min(size_t(std::clamp(std::lround(arrived), 256L, 4096L)), available);
+  const size_t u = n / 1200 >= 2 ? n / 1200 : 1;
+  std::vector<float> block;
+  if (blocks.size() >= keep && !blocks.empty()) {
+    block = std::move(blocks.front());  // reuse the oldest block's storage
+    blocks.erase(blocks.begin());
+  }
+  block.clear();
+  for (size_t i = available - n; i < available; i += u) {
+    block.push_back(s.scopeL[i]);
+    block.push_back(s.scopeR[i]);
+  }
+  blocks.push_back(std::move(block));
+  while (blocks.size() > keep) blocks.erase(blocks.begin());
+
+  std::vector<float> magnitudes;
+  for (const auto& b : blocks)
+    for (size_t i = 0; i + 1 < b.size(); i += 2) magnitudes.push_back(std::max(std::fabs(b[i]), std::fabs(b[i + 1])));
+  float aim = 16.0f;
+  if (!magnitudes.empty()) {
+    const size_t k = std::min(magnitudes.size() - 1, size_t(0.98 * double(magnitudes.size())));
+    std::nth_element(magnitudes.begin(), magnitudes.begin() + std::ptrdiff_t(k), magnitudes.end());
+    const float m = magnitudes[k];
+    if (m > 1e-5f) aim = std::clamp(0.85f / m, 1.0f, 16.0f);
+  }
+  if (aim < zoom) zoom += (aim - zoom) * float(std::min(0.5 / sf, 1.0));
+  else zoom += (aim - zoom) * float(std::min(1.5 * dt / sf, 1.0));
+
+  const double l = std::isfinite(s.rmsL) ? std::pow(10.0, s.rmsL / 20.0) : 0.0;
+  const double r = std::isfinite(s.rmsR) ? std::pow(10.0, s.rmsR / 20.0) : 0.0;
+  balanceValid = r + l > 1e-4;
+  balance = balanceValid ? (r - l) / (r + l) : 0.0;
+  balanceDb = balanceValid ? std::clamp(20.0 * std::log10(std::max(r, 1e-12) / std::max(l, 1e-12)), -99.0, 99.0) : 0.0;
+  correlation = s.correlation;
+  correlationValid = s.correlationValid;
+}
+
 void LoudnessReadout::Update(const spectrum::Snapshot& s, const AnalysisState* analysis, double historySpan,
                              size_t points)
 {

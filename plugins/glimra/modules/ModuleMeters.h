@@ -38,8 +38,22 @@ struct LoudnessReadout {
   void Update(const spectrum::Snapshot& snapshot, const AnalysisState* analysis, double historySpan, size_t points);
 };
 
+// The goniometer's frames of samples (interleaved L, R; oldest first), its automatic zoom and the balance.
+struct GoniometerData {
+  std::vector<std::vector<float>> blocks;
+  float zoom = 16.0f;
+  double balance = 0, balanceDb = 0;
+  bool balanceValid = false;
+  double correlation = 0;
+  bool correlationValid = false;
+
+  // afterglow: Goniometer Afterglow item (0..2); speed: Goniometer Speed item (0..3).
+  void Update(const spectrum::Snapshot& snapshot, int afterglow, int speed, double dt);
+};
+
 struct ModuleMeters {
   LevelDisplayData level;
+  GoniometerData goniometer;
   LoudnessReadout loudness;
 };
 

@@ -5,6 +5,7 @@
 
 #include "ColourSettings.h"
 #include "FactoryPresets.h"
+#include "ModuleDrawers.h"
 #include "SettingsRows.h"
 #include "SpectrumAnalyzer.h"
 #include "kit/graphics/IGraphics.h"
@@ -66,6 +67,10 @@ void AnalyzerView::UpdateMeters(const spectrum::Snapshot& snap, double dt)
   state.sampleRate = snap.sampleRate;
   state.droppedSamples = snap.droppedSamples;
   state.analysisValid = snap.ok;
+  moduleMeters.level.Update(snap, state.Param(23), dt);
+  static constexpr double kHistorySpans[4] = {30, 60, 300, 0};
+  moduleMeters.loudness.Update(snap, &plugin.Analysis(), kHistorySpans[std::clamp(state.ParamInt(16), 0, 3)], 0);
+  if (LayoutShows(state.layout, 4)) moduleMeters.goniometer.Update(snap, state.ParamInt(25), state.ParamInt(51), dt);
   if (std::max(snap.samplePeakL, snap.samplePeakR) > -90.0) silenceSeconds = 0;
   else silenceSeconds += dt;
   if (LayoutShows(state.layout, 2)) {
@@ -95,7 +100,9 @@ void AnalyzerView::Draw(ig::IGraphics& g)
   RefreshAudioStatus(now, false);
   NVGcontext* vg = g.GetDrawContext();
   nvgSave(vg);
+  glimra_modules::SetFrameMeters(&moduleMeters);
   DrawAnalyzerFrame(vg, state);
+  glimra_modules::SetFrameMeters(nullptr);
   nvgRestore(vg);
 }
 

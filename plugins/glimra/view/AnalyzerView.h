@@ -8,6 +8,7 @@
 
 #include "HitTest.h"
 #include "MakerLinks.h"
+#include "ModuleMeters.h"
 #include "ViewLayout.h"
 #include "ViewState.h"
 #include "kit/graphics/IControl.h"
@@ -63,6 +64,7 @@ private:
 
   SpectrumAnalyzer& plugin;
   ViewState state;
+  glimra_modules::ModuleMeters moduleMeters;
   double silenceSeconds = 0;
   std::optional<int64_t> lastFrameTime;
   std::optional<int64_t> lastAudioRefresh;

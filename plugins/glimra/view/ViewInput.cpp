@@ -74,7 +74,11 @@ void AnalyzerView::OpenValueEntry(int row, const ViewRect& r)
   g->CreateTextEntry(*this, style, bounds, kelvara::ui::FormatC("%g", state.Param(textEntryParam)).c_str());
 }
 
-void AnalyzerView::ResetHolds() { plugin.Analysis().RequestRestart(); }
+void AnalyzerView::ResetHolds()
+{
+  plugin.Analysis().RequestRestart();
+  moduleMeters.level.Reset();
+}
 
 void AnalyzerView::ClickAction(const HitResult& hit, float x, float y)
 {

@@ -9,6 +9,7 @@
 #include "ModuleCanvas.h"
 #include "ModuleDrawers.h"
 #include "VintageKit.h"
+#include "Goniometer.h"
 #include "LevelMeter.h"
 #include "VuMeter.h"
 
@@ -198,6 +199,29 @@ TEST_F(ModuleRender, LoudnessColumnsStayEmptyBeforeAnySignal)
   for (int y = first; y <= last; ++y)
     if (Distance(canvas->At(x, y), Rgb{14, 15, 18}) > 60) ++lit;
   EXPECT_GT(lit, (last - first) * 2 / 3);
+}
+
+TEST_F(ModuleRender, GoniometerDrawsMonoOnItsVerticalLine)
+{
+  for (int look = 0; look < 2; ++look) {
+    ViewState s = StateWith("T:4;max=-1");
+    s.params[26] = 1;  // zoom 1x
+    ModuleMeters meters;
+    std::vector<float> block;
+    for (int i = 0; i < 600; ++i) {
+      const float v = 0.9f * float(std::sin(0.05 * i));
+      block.push_back(v);
+      block.push_back(v);
+    }
+    meters.goniometer.blocks = {block};
+    const ViewLayout l = BuildLayout(s);
+    Draw(s, l, 4, Look(look), look ? "glimra-goniometer-vintage.png" : "glimra-goniometer-modern.png", &meters);
+    const GoniometerGeometry g = GoniometerGeometryOf(l.moduleFrame[4], look == 1);
+    const int y = int(g.cy - 0.3f * g.r);
+    auto green = [&](int x) { return int(canvas->At(x, y)[1]); };
+    EXPECT_GT(green(int(g.cx)), green(int(g.cx + 0.2f * g.r)) + 80) << "look " << look;
+    EXPECT_GT(green(int(g.cx)), green(int(g.cx - 0.2f * g.r)) + 80) << "look " << look;
+  }
 }
 
 TEST_F(ModuleRender, LedBatchesCostAtMost85Fills)
