@@ -14,6 +14,7 @@
 #include "AnalysisPreparedFile.h"
 #include "AudioFileReaders.h"
 #include "CommandQueue.h"
+#include "FilterDesign.h"
 #include "Player.h"
 #include "Resampler.h"
 
@@ -73,9 +74,11 @@ void BM_PrepareFile3Minutes(benchmark::State& state)
 BENCHMARK(BM_PrepareFile3Minutes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Stereo blocks of 512 frames at 48 kHz in the program's mode, both sides playing files, the side switched every
-// block so that a crossfade between two voices always runs.
+// block so that a crossfade between two voices always runs; with the listening filter (a Solo band, 8192 taps in
+// 16 partitions) when the argument is 1.
 void BM_PlayerBlocksWithCrossfade(benchmark::State& state)
 {
+  const bool filtered = state.range(0) == 1;
   constexpr int kBlock = 512;
   auto source = [](double f) {
     auto s = std::make_shared<kelvara::PreparedSource>();
@@ -95,6 +98,16 @@ void BM_PlayerBlocksWithCrossfade(benchmark::State& state)
   play.kind = uint8_t(kelvara::CommandKind::SetPlaying);
   play.value = 1.0;
   queue.Post(play);
+  kelvara::ListeningFilterSettings solo;
+  solo.mode = 1;
+  solo.band = 2;
+  const std::shared_ptr<kelvara::FirKernel> kernel = filtered ? kelvara::MakeFirKernel(solo, 48000.0) : nullptr;
+  if (kernel) {
+    kelvara::AudioCommand set;
+    set.kind = uint8_t(kelvara::CommandKind::SetKernel);
+    set.kernel = kernel.get();
+    queue.Post(set);
+  }
   std::vector<double> outL(kBlock), outR(kBlock);
   double* out[2] = {outL.data(), outR.data()};
   std::vector<kelvara::HistoryFrame> frames;
@@ -116,7 +129,7 @@ void BM_PlayerBlocksWithCrossfade(benchmark::State& state)
   state.counters["x_realtime"] =
       benchmark::Counter(double(kBlock) / 48000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PlayerBlocksWithCrossfade)->UseRealTime();
+BENCHMARK(BM_PlayerBlocksWithCrossfade)->Arg(0)->Arg(1)->UseRealTime();
 
 }  // namespace
 
