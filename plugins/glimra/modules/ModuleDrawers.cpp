@@ -64,6 +64,9 @@ void DrawModuleContent(NVGcontext* vg, const ViewState& s, const ViewLayout& l, 
     case 4:
       vintage ? DrawPhaseScopeVintage(vg, s, l, m.goniometer) : DrawGoniometerModern(vg, s, l, m.goniometer);
       break;
+    case 5:
+      vintage ? DrawOscilloscopeVintage(vg, s, l, m.scope) : DrawOscilloscopeModern(vg, s, l, m.scope);
+      break;
     default: {
       // Kinds without a drawer yet show their frame and title.
       const ViewRect& F = l.moduleFrame[kind];

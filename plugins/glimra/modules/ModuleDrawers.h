@@ -32,6 +32,8 @@ void DrawVintageVuMeterModule(NVGcontext* vg, const ViewState& s, const ViewLayo
 void DrawLoudnessModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LoudnessReadout& d);
 void DrawGoniometerModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const GoniometerData& d);
 void DrawPhaseScopeVintage(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const GoniometerData& d);
+void DrawOscilloscopeModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const ScopeData& d);
+void DrawOscilloscopeVintage(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const ScopeData& d);
 void DrawLevelModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LevelDisplayData& d);
 void DrawVintageLevelModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LevelDisplayData& d);
 

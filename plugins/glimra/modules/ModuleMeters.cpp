@@ -99,6 +99,18 @@ void GoniometerData::Update(const spectrum::Snapshot& s, int afterglow, int spee
   correlationValid = s.correlationValid;
 }
 
+void ScopeData::Update(const spectrum::Snapshot& s)
+{
+  sampleRate = s.sampleRate;
+  first.assign(s.scopeL.begin(), s.scopeL.end());
+  second.assign(s.scopeR.begin(), s.scopeR.end());
+  float peak = 0;
+  for (size_t i = 0; i < first.size() && i < second.size(); ++i)
+    peak = std::max(peak, std::max(std::fabs(first[i]), std::fabs(second[i])));
+  // Quiet material is raised to about half the height, at most eightfold.
+  gain = peak > 1e-6f ? std::clamp(0.5f / peak, 1.0f, 8.0f) : 1.0f;
+}
+
 void LoudnessReadout::Update(const spectrum::Snapshot& s, const AnalysisState* analysis, double historySpan,
                              size_t points)
 {

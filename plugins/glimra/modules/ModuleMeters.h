@@ -51,8 +51,18 @@ struct GoniometerData {
   void Update(const spectrum::Snapshot& snapshot, int afterglow, int speed, double dt);
 };
 
+// The oscilloscope's newest samples of the first two inputs and the gain that raises small signals.
+struct ScopeData {
+  double sampleRate = 0;
+  std::vector<float> first, second;
+  float gain = 1.0f;
+
+  void Update(const spectrum::Snapshot& snapshot);
+};
+
 struct ModuleMeters {
   LevelDisplayData level;
+  ScopeData scope;
   GoniometerData goniometer;
   LoudnessReadout loudness;
 };

@@ -224,6 +224,33 @@ TEST_F(ModuleRender, GoniometerDrawsMonoOnItsVerticalLine)
   }
 }
 
+TEST_F(ModuleRender, OscilloscopeTracesASineAndTellsTheTrigger)
+{
+  for (int look = 0; look < 2; ++look) {
+    ViewState s = StateWith("T:5;max=-1");
+    ModuleMeters meters;
+    meters.scope.sampleRate = 48000;
+    for (int i = 0; i < 8192; ++i) {
+      meters.scope.first.push_back(0.5f * float(std::sin(2 * M_PI * i / 480.0)));
+      meters.scope.second.push_back(0.0f);
+    }
+    const ViewLayout l = BuildLayout(s);
+    Draw(s, l, 5, Look(look), look ? "glimra-scope-vintage.png" : "glimra-scope-modern.png", &meters);
+    // 20 ms is two periods of 100 Hz: the positive peaks lie at an eighth and at five eighths of the width.
+    const ViewRect& F = l.moduleFrame[5];
+    const ViewRect P = look ? ViewRect{F.x + 24, F.y + 42, F.w - 48, std::max(F.h - 80, 30.0f)}
+                            : ViewRect{F.x + 16, F.y + 40, F.w - 32, std::max(F.h - 72, 30.0f)};
+    const int peakY = int(P.y + P.h / 2 - P.h * 0.46f * 0.5f);
+    auto bright = [&](float fraction) {
+      int best = 0;
+      for (int dy = -3; dy <= 3; ++dy) best = std::max(best, int(canvas->At(int(P.x + fraction * P.w), peakY + dy)[1]));
+      return best;
+    };
+    EXPECT_GT(bright(0.125f), bright(0.375f) + 80) << "look " << look;
+    EXPECT_GT(bright(0.625f), bright(0.875f) + 80) << "look " << look;
+  }
+}
+
 TEST_F(ModuleRender, LedBatchesCostAtMost85Fills)
 {
   LedBatches full;
