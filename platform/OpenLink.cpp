@@ -1,5 +1,6 @@
 #include "OpenLink.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -78,7 +79,17 @@ bool OpenLinkWith(const char* program, const std::string& address)
   std::string prog = program, arg = target;
   char* argv[] = {prog.data(), arg.data(), nullptr};
   pid_t pid = 0;
-  if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
+  // The opener gets an empty signal mask: the program blocks SIGTERM in all its threads, and the opened browser
+  // must not inherit that.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  const int spawned = posix_spawnp(&pid, program, nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  if (spawned != 0) return false;
   // Reaped in the background so the opener never lingers as a zombie.
   std::thread([pid] {
     int status = 0;

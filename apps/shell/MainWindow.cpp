@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "CommandLine.h"
+#include "QuitSignal.h"
 #include "RtDevices.h"
 #include "Screenshot.h"
 #include "SettingsDialog.h"
@@ -24,6 +25,7 @@ namespace iplug {
 namespace {
 
 const char* const kNotice = "Kelvara Audio";
+constexpr guint kIdleIntervalMs = 33;
 
 template <typename F>
 void AddItem(GtkWidget* menu, const char* label, GtkAccelGroup* accel, guint key, GdkModifierType mods, F&& onActivate,
@@ -100,7 +102,6 @@ MainWindow::~MainWindow()
 {
   mPrompts.SetParent(nullptr);
   if (mFrameTimer) g_source_remove(mFrameTimer);
-  if (mIdleTimer) g_source_remove(mIdleTimer);
   if (mInputWatch) g_source_remove(mInputWatch);
   if (mKeyWatch) g_source_remove(mKeyWatch);
   if (mKeyDisplay) XCloseDisplay(mKeyDisplay);
@@ -132,7 +133,6 @@ void MainWindow::Show()
     limits.max_height = int(c.maxHeight * scale) + gtk_widget_get_allocated_height(mMenuBar);
     gtk_window_set_geometry_hints(GTK_WINDOW(mWindow), nullptr, &limits, GDK_HINT_MAX_SIZE);
   }
-  mIdleTimer = g_timeout_add(33, &MainWindow::OnIdle, this);
   if (!mHost->ScreenshotPath().empty()) g_timeout_add(500, &MainWindow::OnScreenshotTimer, this);
 }
 
@@ -218,13 +218,6 @@ gboolean MainWindow::OnFrame(gpointer self)
   return G_SOURCE_CONTINUE;
 }
 
-gboolean MainWindow::OnIdle(gpointer self)
-{
-  auto* me = static_cast<MainWindow*>(self);
-  if (me->mHost) me->mHost->Idle();
-  return G_SOURCE_CONTINUE;
-}
-
 gboolean MainWindow::OnEditorInput(gint, GIOCondition, gpointer self)
 {
   auto* me = static_cast<MainWindow*>(self);
@@ -301,9 +294,8 @@ void MainWindow::Quit()
   mQuitting = true;
   if (mFrameTimer) g_source_remove(mFrameTimer);
   if (mInputWatch) g_source_remove(mInputWatch);
-  if (mIdleTimer) g_source_remove(mIdleTimer);
   if (mKeyWatch) g_source_remove(mKeyWatch);
-  mFrameTimer = mInputWatch = mIdleTimer = mKeyWatch = 0;
+  mFrameTimer = mInputWatch = mKeyWatch = 0;
   mEditor.reset();
   mHost = nullptr;
   IPlugAPPHost::Destroy();
@@ -314,6 +306,10 @@ void MainWindow::Quit()
 
 int RunStandaloneApp(const AppIdentity& identity, int argc, char** argv)
 {
+  MainWindow* shownWindow = nullptr;
+  bool quitBeforeWindow = false;
+  // Before GTK, the devices or the plug-in start a thread.
+  QuitSignal quitSignal;
   try {
     std::unique_ptr<kv::platform::SingleInstanceLock> lock;
     if (kv::platform::SingleInstanceLock::Acquire(identity.word, lock) ==
@@ -336,15 +332,31 @@ int RunStandaloneApp(const AppIdentity& identity, int argc, char** argv)
     setup.prompts = &prompts;
     IPlugAPPHost* host = IPlugAPPHost::Create(std::move(setup));
     if (!host) return 1;
+    // Before the window exists, SIGTERM answers the start-up's message boxes and the program ends after them.
+    quitSignal.Watch([&shownWindow, &quitBeforeWindow] {
+      if (shownWindow) {
+        shownWindow->Quit();
+      } else {
+        quitBeforeWindow = true;
+        CloseModalDialogsForQuit();
+      }
+    });
+    // The plug-in's idle tick runs from here on, also while a start-up message box waits for the user: a program
+    // waiting for an answer is not hung.
+    const guint idleTimer = g_timeout_add(kIdleIntervalMs, +[](gpointer) {
+      if (IPlugAPPHost* h = IPlugAPPHost::Get()) h->Idle();
+      return gboolean(G_SOURCE_CONTINUE);
+    }, nullptr);
     host->Init();
     host->TryToChangeAudio();
-    MainWindow window(*host, prompts);
-    g_unix_signal_add(SIGTERM, +[](gpointer w) {
-      static_cast<MainWindow*>(w)->Quit();
-      return G_SOURCE_REMOVE;
-    }, &window);
-    window.Show();
-    gtk_main();
+    if (!quitBeforeWindow) {
+      MainWindow window(*host, prompts);
+      shownWindow = &window;
+      window.Show();
+      gtk_main();
+      shownWindow = nullptr;
+    }
+    g_source_remove(idleTimer);
     IPlugAPPHost::Destroy();
     return 0;
   } catch (const std::exception& e) {

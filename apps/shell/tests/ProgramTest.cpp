@@ -257,6 +257,27 @@ struct Loop {
   }
 };
 
+// The threads of a process that do not block the signal, by name: a signal handler run on one of JACK's threads
+// breaks that thread's wait and keeps the client from leaving the server's graph on the way out.
+std::vector<std::string> ThreadsTakingSignal(pid_t pid, int signal)
+{
+  std::vector<std::string> taking;
+  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator(tasks, error)) {
+    std::ifstream status(task.path() / "status");
+    std::string line, name;
+    while (std::getline(status, line)) {
+      if (line.rfind("Name:", 0) == 0) name = line.substr(line.find_first_not_of(" \t", 5));
+      if (line.rfind("SigBlk:", 0) == 0) {
+        const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+        if (!(blocked >> (signal - 1) & 1)) taking.push_back(name);
+      }
+    }
+  }
+  return taking;
+}
+
 // The fixture product's gains (left, right).
 constexpr double FixtureLeftGain = 0.5;
 constexpr double FixtureRightGain = -1.0;
@@ -328,6 +349,8 @@ TEST_F(ProgramTest, FixtureProgramPlaysThroughJackWithExactGainAndMidiThru)
     },
     20000))
     << "the program did not connect its stream and MIDI ports";
+  EXPECT_EQ(ThreadsTakingSignal(program.Pid(), SIGTERM), std::vector<std::string>{})
+    << "SIGTERM must reach the main loop only";
   loop.playing.store(true, std::memory_order_release);
   EXPECT_TRUE(WaitUntil([&] { return loop.recorded.load() >= Loop::kRecord && loop.notesBack.load() > 0; }, 20000));
 
@@ -374,6 +397,32 @@ TEST_F(ProgramTest, FixtureProgramPlaysThroughJackWithExactGainAndMidiThru)
   EXPECT_EQ(loop.lastNote[0], 0x90);
   EXPECT_EQ(loop.lastNote[1], 60);
   EXPECT_EQ(loop.lastNote[2], 100);
+}
+
+// Configured devices that are gone: the "Please check the audio settings" box shows before the main window. The
+// plug-in's idle tick goes on under it (a watchdog must not take the wait for a hang), and SIGTERM still quits.
+TEST_F(ProgramTest, StartUpMessageBoxKeepsTheIdleTickAndSigtermQuitsFromIt)
+{
+  VirtualDisplay display;
+  ASSERT_TRUE(display.Ok());
+  env.push_back("JACK_DEFAULT_SERVER=kvshellnone" + std::to_string(getpid()));
+  env.push_back("JACK_NO_START_SERVER=1");
+  const fs::path mark = root / "idle-mark";
+  env.push_back("KV_FIXTURE_IDLE_MARK=" + mark.string());
+  fs::create_directories(root / "data" / "shellfixture");
+  std::ofstream(root / "data" / "shellfixture" / "settings.ini")
+    << "[audio]\ndriver=1\nindev=gone\noutdev=gone\nbuffer=32\nsr=48000\n";
+  ChildProcess program({kBin + "/KV Shell Fixture"}, env);
+  ASSERT_TRUE(program.Started());
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return FindWindow(x, DefaultRootWindow(x), "Error") != 0; }, 20000))
+    << "no message box";
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(mark); }, 10000)) << "no idle tick while the box waits";
+  EXPECT_EQ(FindWindow(x, DefaultRootWindow(x), "KV Shell Fixture"), 0UL);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(10000), 0);
+  XCloseDisplay(x);
 }
 
 }  // namespace
