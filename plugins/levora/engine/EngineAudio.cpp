@@ -160,7 +160,7 @@ void Engine::ProcessBlock(float* const* buf, int channelCount, int frames, bool 
   Registry& r = *registry;
 
   // Capture for a phase learn somewhere in the process.
-  float* ring = s.captureRing.load(std::memory_order_acquire);
+  std::atomic<float>* ring = s.captureRing.load(std::memory_order_acquire);
   if (Get(r.runningPhaseLearns) > 0 && running && position >= 0 && ring) {
     if (position != Get(s.captureEnd)) {
       s.captureEnd.store(-1, kRelaxed);
@@ -170,7 +170,7 @@ void Engine::ProcessBlock(float* const* buf, int channelCount, int frames, bool 
     for (int j = 0; j < frames; ++j) {
       float sum = 0.0f;
       for (int c = 0; c < channelCount; ++c) sum += buf[c][j];
-      ring[(position + j) & (kCaptureLength - 1)] = sum / float(channelCount);
+      ring[(position + j) & (kCaptureLength - 1)].store(sum / float(channelCount), kRelaxed);
     }
     s.captureEnd.store(position + frames, std::memory_order_release);
   }

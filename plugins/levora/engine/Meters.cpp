@@ -8,6 +8,7 @@ namespace levora {
 
 namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr auto kRelaxed = std::memory_order_relaxed;
 }
 
 double BandCentreHz(int band) { return 1000.0 * std::pow(2.0, (band - 15) / 3.0); }
@@ -50,8 +51,8 @@ void LoudnessMeter::Reset()
   std::fill(std::begin(channelSums), std::end(channelSums), 0.0);
   std::fill(std::begin(blockPowers), std::end(blockPowers), 0.0);
   ringIndex = blocksFilled = samplesInBlock = 0;
-  std::fill(std::begin(energy), std::end(energy), 0.0);
-  std::fill(std::begin(count), std::end(count), 0u);
+  for (auto& e : energy) e.store(0.0, kRelaxed);
+  for (auto& n : count) n.store(0, kRelaxed);
   momentaryLufs = -kInf;
 }
 
@@ -86,8 +87,8 @@ void LoudnessMeter::Process(const float* const* in, int channelCount, int frames
     momentaryLufs = L;
     if (L > -70.0) {
       const int bin = std::min(int(std::floor((L + 70.0) / 0.05)), kBins - 1);
-      energy[bin] += w;
-      count[bin] += 1;
+      energy[bin].store(energy[bin].load(kRelaxed) + w, kRelaxed);
+      count[bin].store(count[bin].load(kRelaxed) + 1, kRelaxed);
     }
   }
 }
@@ -96,9 +97,13 @@ double LoudnessMeter::IntegratedLufs() const
 {
   double E = 0.0;
   double N = 0.0;
+  double e[kBins];
+  uint32_t n[kBins];
   for (int k = 0; k < kBins; ++k) {
-    E += energy[k];
-    N += count[k];
+    e[k] = energy[k].load(kRelaxed);
+    n[k] = count[k].load(kRelaxed);
+    E += e[k];
+    N += n[k];
   }
   if (N <= 0.0) return -kInf;
   if (E / N <= 0.0) return -kInf;
@@ -107,8 +112,8 @@ double LoudnessMeter::IntegratedLufs() const
   double Eg = 0.0;
   double Ng = 0.0;
   for (int k = std::min(j, kBins); k < kBins; ++k) {
-    Eg += energy[k];
-    Ng += count[k];
+    Eg += e[k];
+    Ng += n[k];
   }
   return Ng > 0.0 && Eg / Ng > 0.0 ? 10.0 * std::log10(Eg / Ng) - 0.691 : -kInf;
 }
@@ -116,7 +121,7 @@ double LoudnessMeter::IntegratedLufs() const
 double LoudnessMeter::MeasuredSeconds() const
 {
   double n = 0.0;
-  for (uint32_t c : count) n += c;
+  for (const auto& c : count) n += c.load(kRelaxed);
   return n * 0.1;
 }
 
@@ -141,9 +146,9 @@ void BandAnalyzer::Reset()
   for (auto& ch : states)
     for (auto& s : ch) s[0] = s[1] = 0.0;
   std::fill(std::begin(blockEnergy), std::end(blockEnergy), 0.0);
-  std::fill(std::begin(totalEnergy), std::end(totalEnergy), 0.0);
+  for (auto& e : totalEnergy) e.store(0.0, kRelaxed);
   samplesInBlock = 0;
-  blockCount = 0;
+  blockCount.store(0, kRelaxed);
 }
 
 void BandAnalyzer::Process(const float* const* in, int channelCount, int frames)
@@ -173,8 +178,9 @@ void BandAnalyzer::FinishBlock()
     sum += e;
   }
   if (sum > 1e-7) {
-    for (int b = 0; b < kNumBands; ++b) totalEnergy[b] += blockEnergy[b];
-    ++blockCount;
+    for (int b = 0; b < kNumBands; ++b)
+      totalEnergy[b].store(totalEnergy[b].load(kRelaxed) + blockEnergy[b], kRelaxed);
+    blockCount.store(blockCount.load(kRelaxed) + 1, kRelaxed);
   }
   std::fill(std::begin(blockEnergy), std::end(blockEnergy), 0.0);
   samplesInBlock = 0;
@@ -183,8 +189,9 @@ void BandAnalyzer::FinishBlock()
 BandLevels BandAnalyzer::BandLevelsDb() const
 {
   BandLevels out;
+  const uint32_t blocks = blockCount.load(kRelaxed);
   for (int b = 0; b < kNumBands; ++b) {
-    const double e = blockCount > 0 ? totalEnergy[b] / blockCount : 0.0;
+    const double e = blocks > 0 ? totalEnergy[b].load(kRelaxed) / blocks : 0.0;
     out[size_t(b)] = e > 1e-20 ? float(10.0 * std::log10(e)) : -std::numeric_limits<float>::infinity();
   }
   return out;

@@ -3,6 +3,7 @@
 // and the live band analyser the audio path runs for the unmasking EQ. Buffers are fixed for two channels, so that
 // preparing for another channel count on the audio thread never allocates.
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "Tables.h"
@@ -37,8 +38,9 @@ private:
   int32_t ringIndex = 0;
   int32_t blocksFilled = 0;
   int32_t samplesInBlock = 0;
-  double energy[kBins] = {};
-  uint32_t count[kBins] = {};
+  // The histogram is read by a main thread taking a learn while the audio thread adds to it: relaxed words.
+  std::atomic<double> energy[kBins];
+  std::atomic<uint32_t> count[kBins];
   double momentaryLufs;
 };
 
@@ -60,8 +62,8 @@ private:
   Coeffs coeffs[kNumBands] = {};
   double states[kMaxChannels][kNumBands][2] = {};
   double blockEnergy[kNumBands] = {};
-  double totalEnergy[kNumBands] = {};
-  uint32_t blockCount = 0;
+  std::atomic<double> totalEnergy[kNumBands];  // read by a main thread taking a learn
+  std::atomic<uint32_t> blockCount{0};
 };
 
 // Smoothed live levels of the mono sum, updated every 128 frames.

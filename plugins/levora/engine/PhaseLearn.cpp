@@ -71,11 +71,11 @@ void Engine::CommitPhaseReports(bool finish)
 bool Engine::CopyCaptured(int s, int64_t at, float* frame) const
 {
   const InstanceSlot& slotRef = registry->slots[s];
-  const float* ring = slotRef.captureRing.load(std::memory_order_acquire);
+  const std::atomic<float>* ring = slotRef.captureRing.load(std::memory_order_acquire);
   const int64_t start = slotRef.captureStart.load(std::memory_order_acquire);
   const int64_t end = slotRef.captureEnd.load(std::memory_order_acquire);
   if (!ring || start < 0 || start > at || end < at + kFrame || at < end - 258048) return false;
-  for (int n = 0; n < kFrame; ++n) frame[n] = ring[(at + n) & (kCaptureLength - 1)];
+  for (int n = 0; n < kFrame; ++n) frame[n] = ring[(at + n) & (kCaptureLength - 1)].load(std::memory_order_relaxed);
   const int64_t startAfter = slotRef.captureStart.load(std::memory_order_acquire);
   const int64_t endAfter = slotRef.captureEnd.load(std::memory_order_acquire);
   // A restart or a writer that went round the ring meanwhile may have mixed positions into the copy.

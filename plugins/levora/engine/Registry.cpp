@@ -87,7 +87,7 @@ int Registry::Register()
   s.registrationId.fetch_add(1);
   eqCommitted[i] = eq::State{};
   eqPendingFlag[i] = 0;
-  if (!s.captureRing.load()) s.captureRing.store(new float[kCaptureLength]());
+  if (!s.captureRing.load()) s.captureRing.store(new Atom<float>[kCaptureLength]());
   s.captureStart.exchange(-1);
   s.captureEnd.exchange(-1);
   phaseSetupCommitted[i] = DefaultPhaseSetup();

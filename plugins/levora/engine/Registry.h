@@ -80,7 +80,8 @@ struct InstanceSlot {
   // Written by the owner's audio thread while it learns, read by main threads when a learn is taken.
   LoudnessMeter meter;
   BandAnalyzer analyzer;
-  Atom<float*> captureRing{nullptr};
+  // Read by another instance's phase learn while the owner's audio thread writes it: single words, relaxed.
+  Atom<Atom<float>*> captureRing{nullptr};
   Atom<int64_t> captureStart{-1};
   Atom<int64_t> captureEnd{-1};
   Atom<double> sampleRate{48000.0};

@@ -43,7 +43,7 @@ TEST_F(LevoraRegistryTest, SlotsNamesAndReuse)
   EXPECT_EQ(reg->Register(), -1);
   EXPECT_EQ(reg->InstanceName(128), "");
 
-  float* ring = reg->slots[5].captureRing.load();
+  std::atomic<float>* ring = reg->slots[5].captureRing.load();
   const int32_t id = reg->slots[5].registrationId.load();
   reg->slots[5].measuredLufs = -20.0f;
   reg->Release(5);

@@ -50,7 +50,10 @@ TEST(LevoraThreads, AudioThreadsBesideIdlesAndRegistryActions)
   for (auto& th : audio) th.join();
   EXPECT_EQ(reg.learnAll.load(), 0);
   EXPECT_NE(reg.ReadPhaseReport(rig.Plug(4).Engine().Slot()).status, 0);
-  EXPECT_GE(reg.slots[vox.Engine().Slot()].liveBandsVersion.load(), 1);
+  // However slowly the audio threads ran, the vocal measures its bands for the bass's keyed band.
+  const int32_t before = reg.slots[vox.Engine().Slot()].liveBandsVersion.load();
+  rig.Render(rig.At(3), 2048);
+  EXPECT_GT(reg.slots[vox.Engine().Slot()].liveBandsVersion.load(), before);
 }
 
 }  // namespace
