@@ -1,6 +1,13 @@
 #include "platform/OpenLink.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 
 namespace kv::platform {
 namespace {
@@ -45,6 +52,37 @@ TEST(OpenLinkTest, StartsTheOpenerOnlyForAcceptedAddresses)
   EXPECT_TRUE(OpenLinkWith("true", "https://example.org"));
   EXPECT_FALSE(OpenLinkWith("true", "ftp://example.org"));
   EXPECT_FALSE(OpenLinkWith("kv-no-such-opener-program", "https://example.org"));
+}
+
+// The standalone programs block SIGTERM in all their threads; the opened browser must not inherit that mask.
+TEST(OpenLinkTest, TheOpenerStartsWithAnEmptySignalMask)
+{
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "openlink-mask";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path opener = dir / "opener", out = dir / "mask";
+  // Perl, not a shell: dash clears its mask when it starts.
+  std::ofstream(opener) << "#!/usr/bin/perl\nopen(S, '/proc/self/status'); open(O, '>', '" << out.string()
+                        << ".tmp'); print O grep(/^SigBlk/, <S>); close(O); rename('" << out.string() << ".tmp', '"
+                        << out.string() << "');\n";
+  fs::permissions(opener, fs::perms::owner_all);
+  sigset_t term, before;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &term, &before);
+  const bool started = OpenLinkWith(opener.c_str(), "https://example.org");
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ASSERT_TRUE(started);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(out) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // an outside process, polled to a deadline
+  std::ifstream in(out);
+  std::string label, mask;
+  in >> label >> mask;
+  ASSERT_EQ(label, "SigBlk:");
+  EXPECT_EQ(std::stoull(mask, nullptr, 16) >> (SIGTERM - 1) & 1, 0u) << mask;
+  fs::remove_all(dir);
 }
 
 }  // namespace
