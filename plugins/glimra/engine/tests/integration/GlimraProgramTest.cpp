@@ -170,10 +170,9 @@ TEST(GlimraProgram, MeasuresJackInputForTheRemoteDisplayAndKeepsItsSession)
   EXPECT_NEAR(Number(frame, "tp"), -20.0, 0.5);
   EXPECT_NE(frame.find("\"fmt\":\"STEREO\""), std::string::npos);
 
-  // How the shell quits is its own tests' business: on a loaded machine its JACK client can take long to leave
-  // the dummy server's graph, and the child process is then ended for good when it goes out of scope.
+  // SIGTERM quits the program through its destructor: exit code 0 and the log's quit line.
   program.Signal(SIGTERM);
-  program.Wait(20000);
+  EXPECT_EQ(program.Wait(20000), 0);
   jack_deactivate(client);
   jack_client_close(client);
   jackd.Signal(SIGTERM);
@@ -187,6 +186,7 @@ TEST(GlimraProgram, MeasuresJackInputForTheRemoteDisplayAndKeepsItsSession)
   std::ifstream logFile(settings / "Crash Reports" / "Glimra.log");
   const std::string log((std::istreambuf_iterator<char>(logFile)), {});
   EXPECT_NE(log.find("  ---- Glimra 1.11 started, Linux x86_64, memory "), std::string::npos) << log;
+  EXPECT_NE(log.find("  ---- Glimra quit\n"), std::string::npos) << log;
   fs::remove_all(root);
 }
 
