@@ -16,6 +16,8 @@ QuitSignal::QuitSignal()
   sigaddset(&set, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   mFd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+  // Without the fd nobody would read it: the signal ends the program the default way instead.
+  if (mFd < 0) pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 QuitSignal::~QuitSignal()
