@@ -13,8 +13,11 @@ int64_t Length(const OnsetView& v) { return static_cast<int64_t>((*v.envelopes)[
 
 }  // namespace
 
-std::vector<double> OnsetCrossCorrelation(const std::vector<float>& a, const std::vector<float>& b, int64_t maxLag,
-                                          double exponent)
+namespace {
+
+// The cross-correlation with a plan the caller keeps for all envelope pairs of one alignment.
+std::vector<double> CrossCorrelate(Fft& fft, const std::vector<float>& a, const std::vector<float>& b, int64_t maxLag,
+                                   double exponent)
 {
   const int64_t L = std::max<int64_t>(maxLag, 0);
   std::vector<double> out(static_cast<size_t>(2 * L + 1), 0.0);
@@ -22,6 +25,7 @@ std::vector<double> OnsetCrossCorrelation(const std::vector<float>& a, const std
   if (na < 2 || nb < 2) return out;
   size_t N = 2;
   while (N < na + nb) N <<= 1;
+  if (static_cast<size_t>(fft.Size()) != N) fft.Init(static_cast<int>(N));
 
   auto mean = [](const std::vector<float>& x) {
     double s = 0.0;
@@ -29,33 +33,49 @@ std::vector<double> OnsetCrossCorrelation(const std::vector<float>& a, const std
     return s / static_cast<double>(x.size());
   };
   const double ma = mean(a), mb = mean(b);
-  std::vector<std::complex<float>> A(N), B(N);
-  for (size_t t = 0; t < na; ++t) A[t] = static_cast<float>(a[t] - ma);
-  for (size_t t = 0; t < nb; ++t) B[t] = static_cast<float>(b[t] - mb);
-  Fft fft(static_cast<int>(N));
-  fft.Transform(A.data(), false);
-  fft.Transform(B.data(), false);
+  // A flat envelope has no cross spectrum at all; the shared transform below would leave rounding noise in it.
+  auto flat = [](const std::vector<float>& x, double m) {
+    return std::all_of(x.begin(), x.end(), [m](float v) { return v - m == 0.0; });
+  };
+  if (flat(a, ma) || flat(b, mb)) return out;
+  // Both real envelopes in one transform: a in the real, b in the imaginary part.
+  std::vector<std::complex<float>> Z(N), Q(N);
+  for (size_t t = 0; t < na; ++t) Z[t].real(static_cast<float>(a[t] - ma));
+  for (size_t t = 0; t < nb; ++t) Z[t].imag(static_cast<float>(b[t] - mb));
+  fft.Transform(Z.data(), false);
   for (size_t k = 0; k < N; ++k) {
-    const std::complex<double> q = std::conj(std::complex<double>(A[k])) * std::complex<double>(B[k]);
+    const std::complex<double> z(Z[k]), zc = std::conj(std::complex<double>(Z[(N - k) % N]));
+    const std::complex<double> A = (z + zc) * 0.5;
+    const std::complex<double> B = (z - zc) * std::complex<double>(0.0, -0.5);
+    const std::complex<double> q = std::conj(A) * B;
     const double mag = std::abs(q);
-    A[k] = mag > 1e-12 ? std::complex<float>(q / std::pow(mag, exponent)) : std::complex<float>{};
+    Q[k] = mag > 1e-12 ? std::complex<float>(q * std::pow(mag, -exponent)) : std::complex<float>{};
   }
-  fft.Transform(A.data(), true);  // unscaled; the standardisation below removes any scale
+  fft.Transform(Q.data(), true);  // unscaled; the standardisation below removes any scale
 
   double sum = 0.0, sumSq = 0.0;
   for (int64_t k = -L; k <= L; ++k) {
-    // Lags beyond the transform wrap onto other lags; they cannot occur for L below na + nb.
+    // Lags beyond the transform would wrap onto other lags; they cannot occur for L below na + nb.
     const size_t index = static_cast<size_t>(((k % int64_t(N)) + int64_t(N)) % int64_t(N));
-    const double x = A[index].real();
+    const double x = Q[index].real();
     out[static_cast<size_t>(k + L)] = x;
     sum += x;
     sumSq += x * x;
   }
   const double count = static_cast<double>(out.size());
   const double m = sum / count;
-  const double s = std::sqrt(std::max(0.0, sumSq / count - m * m));
-  for (double& x : out) x = s > 0.0 ? (x - m) / s : 0.0;
+  const double sd = std::sqrt(std::max(0.0, sumSq / count - m * m));
+  for (double& x : out) x = sd > 0.0 ? (x - m) / sd : 0.0;
   return out;
+}
+
+}  // namespace
+
+std::vector<double> OnsetCrossCorrelation(const std::vector<float>& a, const std::vector<float>& b, int64_t maxLag,
+                                          double exponent)
+{
+  Fft fft;
+  return CrossCorrelate(fft, a, b, maxLag, exponent);
 }
 
 double OnsetCorrelation(const OnsetView& reference, const OnsetView& version, int64_t first, int64_t end, int64_t lag)
@@ -103,8 +123,9 @@ AlignmentResult AlignOnsets(const OnsetView& reference, const OnsetView& version
 
   std::vector<double> S(static_cast<size_t>(2 * L + 1), 0.0);
   int used = 0;
+  Fft fft;
   for (size_t i = 0; i < 6; ++i) {
-    const auto z = OnsetCrossCorrelation((*reference.envelopes)[i], (*version.envelopes)[i], L, 0.9);
+    const auto z = CrossCorrelate(fft, (*reference.envelopes)[i], (*version.envelopes)[i], L, 0.9);
     if (std::all_of(z.begin(), z.end(), [](double v) { return v == 0.0; })) continue;
     for (size_t k = 0; k < z.size(); ++k) S[k] += z[k];
     ++used;
@@ -159,19 +180,30 @@ namespace {
 
 constexpr int64_t kWindow = 2048;
 
-// Second difference of the mid signal: stresses transients.
-std::vector<double> Transients(const std::vector<float>& left, const std::vector<float>& right, int64_t n)
-{
-  std::vector<double> d(static_cast<size_t>(n));
-  double m1 = 0.0, m2 = 0.0;
-  for (int64_t i = 0; i < n; ++i) {
-    const double m = (static_cast<double>(left[static_cast<size_t>(i)]) + right[static_cast<size_t>(i)]) * 0.5;
-    d[static_cast<size_t>(i)] = m - 2.0 * m1 + m2;
-    m2 = m1;
-    m1 = m;
+// Second difference of the mid signal, which stresses transients; computed where needed, since whole-file copies
+// of a long file would cost more than the search itself.
+struct Transients {
+  const std::vector<float>& left;
+  const std::vector<float>& right;
+  int64_t n;
+
+  double Mid(int64_t i) const
+  {
+    return i >= 0 && i < n ? (static_cast<double>(left[static_cast<size_t>(i)]) + right[static_cast<size_t>(i)]) * 0.5
+                           : 0.0;
   }
-  return d;
-}
+  // Values over [from, from + count).
+  void Fill(int64_t from, int64_t count, double* out) const
+  {
+    double m2 = Mid(from - 2), m1 = Mid(from - 1);
+    for (int64_t k = 0; k < count; ++k) {
+      const double m = Mid(from + k);
+      out[k] = m - 2.0 * m1 + m2;
+      m2 = m1;
+      m1 = m;
+    }
+  }
+};
 
 }  // namespace
 
@@ -187,23 +219,31 @@ double RefineOffset(const std::vector<float>& refLeft, const std::vector<float>&
   const int64_t b = NearestInt(fs * o);
   // The radius only ever spans milliseconds; a huge one would make the lag scan endless.
   const int64_t c = std::max<int64_t>(1, static_cast<int64_t>(std::min(fs * radiusSeconds, 1e6)));
-  const int64_t D = std::max<int64_t>(kWindow, static_cast<int64_t>(2.0 * fs));
+  const int64_t D = std::max<int64_t>(kWindow, static_cast<int64_t>(std::min(2.0 * fs, 1e9)));
   const int64_t s0 = std::max<int64_t>(0, -b) + c;
   const int64_t end = std::min(nv - b, nr);
   if (D + 2 * c + kWindow + std::max<int64_t>(0, -b) >= end) return o;
 
-  const std::vector<double> dr = Transients(refLeft, refRight, nr);
+  const Transients ref{refLeft, refRight, nr};
+  const Transients ver{verLeft, verRight, nv};
   struct Candidate {
     double energy;
     int64_t position;
   };
   std::vector<Candidate> candidates;
+  // Windows of 2048 at a hop of 1024: each window's energy is the sum of two half-window energies.
+  constexpr int64_t kHalf = kWindow / 2;
+  std::vector<double> d(kHalf);
   for (int64_t s = s0;; s += D) {
     Candidate best{-1.0, s};
-    for (int64_t w = s; w < s + D && w + kWindow <= nr; w += kWindow / 2) {
-      double energy = 0.0;
-      for (int64_t k = w; k < w + kWindow; ++k) energy += dr[static_cast<size_t>(k)] * dr[static_cast<size_t>(k)];
-      if (energy > best.energy) best = {energy, w};
+    double previousHalf = -1.0;
+    for (int64_t h = s; h + kHalf <= nr && h < s + D + kHalf; h += kHalf) {
+      ref.Fill(h, kHalf, d.data());
+      double half = 0.0;
+      for (double v : d) half += v * v;
+      const int64_t w = h - kHalf;  // the window that ends with this half
+      if (previousHalf >= 0.0 && w < s + D && previousHalf + half > best.energy) best = {previousHalf + half, w};
+      previousHalf = half;
     }
     if (best.energy >= 0.0) candidates.push_back(best);
     if (!(s + kWindow + c + 2 * D < end)) break;
@@ -213,21 +253,20 @@ double RefineOffset(const std::vector<float>& refLeft, const std::vector<float>&
   if (candidates.size() > 6) candidates.resize(6);
   if (candidates.size() < 3) return o;
 
-  const std::vector<double> dv = Transients(verLeft, verRight, nv);
-  auto ver = [&](int64_t i) { return i >= 0 && i < nv ? dv[static_cast<size_t>(i)] : 0.0; };
   const int64_t lags = 2 * c + 1;
   std::vector<double> accumulated(static_cast<size_t>(lags), 0.0);
+  std::vector<double> a(kWindow);
   std::vector<double> v(static_cast<size_t>(2 * c + kWindow));
   int good = 0;
   bool consistent = true;
   int64_t firstGoodLag = -1;
   for (const Candidate& cand : candidates) {
     const int64_t P = cand.position;
-    const double* a = &dr[static_cast<size_t>(P)];
+    ref.Fill(P, kWindow, a.data());
     double Ea = 0.0;
-    for (int64_t k = 0; k < kWindow; ++k) Ea += a[k] * a[k];
+    for (double x : a) Ea += x * x;
     if (!(Ea > 1e-12)) continue;
-    for (int64_t k = 0; k < static_cast<int64_t>(v.size()); ++k) v[static_cast<size_t>(k)] = ver(P + b - c + k);
+    ver.Fill(P + b - c, static_cast<int64_t>(v.size()), v.data());
     double Ev = 0.0;
     for (int64_t k = 0; k < kWindow; ++k) Ev += v[static_cast<size_t>(k)] * v[static_cast<size_t>(k)];
     double bestNcc = -2.0;
@@ -239,10 +278,13 @@ double RefineOffset(const std::vector<float>& refLeft, const std::vector<float>&
       }
       double ncc = 0.0;
       if (Ev > 1e-12) {
-        double dot = 0.0;
+        // Four running sums keep the multiply-adds independent of each other.
+        double dot[4] = {0.0, 0.0, 0.0, 0.0};
         const double* vj = &v[static_cast<size_t>(j)];
-        for (int64_t k = 0; k < kWindow; ++k) dot += vj[k] * a[k];
-        ncc = dot / std::sqrt(Ev * Ea);
+        const double* ak = a.data();
+        for (int64_t k = 0; k < kWindow; k += 4)
+          for (int u = 0; u < 4; ++u) dot[u] += vj[k + u] * ak[k + u];
+        ncc = (dot[0] + dot[1] + dot[2] + dot[3]) / std::sqrt(Ev * Ea);
       }
       accumulated[static_cast<size_t>(j)] += ncc;
       if (ncc > bestNcc) {

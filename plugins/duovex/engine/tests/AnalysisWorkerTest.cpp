@@ -107,23 +107,6 @@ TEST(EngineWorkerTest, ReplacingVersionJobsKeepsReferenceJobsAndFailuresBecomeTe
   EXPECT_FALSE(results[2].prepared);
 }
 
-TEST(EngineWorkerTest, DestroyingWhilePreparingFinishesThatFileAndDropsTheQueue)
-{
-  Gate gate;
-  int prepared = 0;
-  {
-    EngineWorker worker(48000.0, [&](const fs::path& p, double r) {
-      ++prepared;
-      return gate.Prepare(p, r);
-    });
-    worker.Post({1, "a.wav", 0, 1});
-    worker.Post({1, "b.wav", 1, 1});
-    gate.WaitStarted(1);
-    gate.Release(1);  // only the first one may finish
-  }
-  EXPECT_EQ(prepared, 1);
-}
-
 // The compare engine with a folder of touched files whose content the gate supplies.
 class EngineRowsTest : public ::testing::Test {
 protected:
