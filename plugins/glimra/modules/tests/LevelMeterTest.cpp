@@ -8,6 +8,7 @@
 #include "LevelMeter.h"
 #include "ModuleMeters.h"
 #include "Snapshot.h"
+#include "ViewLayout.h"
 
 using namespace glimra_modules;
 
@@ -84,4 +85,21 @@ TEST(LevelDisplay, HoldTimeIsClamped)
   s.peakL = -40;
   for (int i = 0; i < 6; ++i) d.Update(s, 0.0, 0.1);  // 0 s hold acts as 0.5 s
   EXPECT_NEAR(d.peakHold[0], -8, 1e-9);
+}
+
+TEST(LevelScale, GeometryTheDrawersRelyOn)
+{
+  const LevelGeometry g = LevelModuleGeometry({0, 0, 400, 200}, false);
+  EXPECT_TRUE(g.wide);
+  const ViewRect want[2] = {{202, 12, 90, 22}, {28, 44, 102, 54}};
+  const ViewRect got[2] = {g.button, g.bars[0]};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FLOAT_EQ(got[i].x, want[i].x) << i;
+    EXPECT_FLOAT_EQ(got[i].y, want[i].y) << i;
+    EXPECT_FLOAT_EQ(got[i].w, want[i].w) << i;
+    EXPECT_FLOAT_EQ(got[i].h, want[i].h) << i;
+  }
+  EXPECT_FALSE(LevelModuleGeometry({0, 0, 319, 200}, false).wide);
+  EXPECT_TRUE(LevelModuleGeometry({0, 0, 320, 200}, false).wide);
+  EXPECT_FALSE(LevelModuleGeometry({0, 0, 400, 400}, false).wide);
 }

@@ -1,0 +1,127 @@
+// Glimra's module drawers on the user-interface thread: all ten modules of a 1100 x 640 view drawn offscreen
+// through the module dispatcher in the modern and in the vintage look, with meters fed from a noise analysis, as
+// shares of the 16.7 ms frame at 60 frames per second.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "GlimraParams.h"
+#include "ModuleDrawers.h"
+#include "Snapshot.h"
+#include "kit/graphics/NanoVGBackend.h"
+#include "kit/window/OffscreenContext.h"
+
+namespace {
+
+constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+constexpr int kWidth = 1100, kHeight = 640;
+
+struct Canvas {
+  Canvas()
+  {
+    std::string error;
+    context = iplug::window::OffscreenContext::Create(error);
+    if (!context || !context->MakeCurrent() || !framebuffer.Resize(kWidth, kHeight)) return;
+    vg = iplug::igraphics::CreateNanoVGContext();
+    if (!vg) return;
+    const std::string dir = KV_FONTS_DIR;
+    nvgCreateFont(vg, "Saira", (dir + "/Saira-Medium.ttf").c_str());
+    nvgCreateFont(vg, "Rajdhani", (dir + "/Rajdhani-SemiBold.ttf").c_str());
+    nvgCreateFont(vg, "Michroma", (dir + "/Michroma-Regular.ttf").c_str());
+    nvgCreateFont(vg, "PermanentMarker", (dir + "/PermanentMarker-Regular.ttf").c_str());
+    state.width = kWidth;
+    state.height = kHeight;
+    ModuleLayout layout = ModuleLayout::Empty();
+    ModuleLayout::Parse("T:V(H(0@0.4,1@0.3,2@0.3)@0.4,H(3@0.1,4@0.2,5@0.2,6@0.25,7@0.25)@0.3,"
+                        "H(8@0.5,9@0.5)@0.3);max=-1",
+                        layout);
+    state.layout = layout;
+    const auto& table = GlimraParamTable();
+    for (int i = 0; i < kGlimraNumParams; ++i) state.params[i] = table[size_t(i)].defaultValue;
+    state.vuLevel[0] = state.vuLevel[1] = -20;
+    state.vuPeak[0] = state.vuPeak[1] = -6;
+    spectrum::Snapshot snap;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    for (size_t i = 0; i < snap.scopeL.size(); ++i) snap.scopeL[i] = noise(rng), snap.scopeR[i] = noise(rng);
+    snap.peakL = snap.peakR = -6;
+    snap.rmsL = snap.rmsR = -15;
+    snap.samplePeakL = snap.samplePeakR = -3;
+    snap.truePeakL = snap.truePeakR = -2.5;
+    snap.momentary = snap.shortTerm = snap.integrated = -14;
+    snap.loudnessRange = 6;
+    for (int frame = 0; frame < 10; ++frame) {
+      meters.level.Update(snap, 2, 1.0 / 60);
+      meters.goniometer.Update(snap, 1, 2, 1.0 / 60);
+    }
+    meters.loudness.Update(snap, nullptr, 60, 0);
+    meters.scope.Update(snap);
+    // One frame in each look first: the font atlas and the shaders are made once per context.
+    const ViewLayout l = BuildLayout(state);
+    for (int look = 0; look < 2; ++look) {
+      ColourSettings colours;
+      colours.skin = look;
+      nvgBeginFrame(vg, kWidth, kHeight, 1);
+      for (const ModuleRect& m : l.modules) glimra_modules::DrawModuleContent(vg, state, l, m.kind, colours, &meters);
+      nvgEndFrame(vg);
+    }
+  }
+  ~Canvas()
+  {
+    if (vg) iplug::igraphics::DeleteNanoVGContext(vg);
+  }
+  std::unique_ptr<iplug::window::OffscreenContext> context;
+  iplug::window::Framebuffer framebuffer;
+  NVGcontext* vg = nullptr;
+  ViewState state;
+  glimra_modules::ModuleMeters meters;
+};
+
+Canvas& Fixture()
+{
+  static Canvas canvas;
+  return canvas;
+}
+
+void BM_AllModulesFrame(benchmark::State& state)
+{
+  Canvas& c = Fixture();
+  if (!c.vg) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  ColourSettings colours;
+  colours.skin = int(state.range(0));
+  const ViewLayout layout = BuildLayout(c.state);
+  double now = 100;
+  for (auto _ : state) {
+    c.state.nowSeconds = now += 1.0 / 60;
+    iplug::igraphics::ClearFramebuffer(kWidth, kHeight, iplug::igraphics::IColor(255, 0, 0, 0));
+    nvgBeginFrame(c.vg, kWidth, kHeight, 1);
+    for (const ModuleRect& m : layout.modules) {
+      if (state.range(1) >= 0 && m.kind != state.range(1)) continue;
+      nvgSave(c.vg);
+      glimra_modules::DrawModuleContent(c.vg, c.state, layout, m.kind, colours, &c.meters);
+      nvgRestore(c.vg);
+    }
+    nvgEndFrame(c.vg);
+  }
+  // Waits for the GPU once, so queued frames are counted.
+  std::vector<uint8_t> pixels;
+  c.framebuffer.ReadRGBA(pixels);
+  state.counters["budget_share"] = benchmark::Counter(double(state.iterations()) * kFrameBudgetMs * 1e-3,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+// kind -1 draws all ten modules; 0..9 one kind alone.
+BENCHMARK(BM_AllModulesFrame)
+    ->ArgsProduct({{0, 1}, {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}})
+    ->ArgNames({"vintage", "kind"})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
