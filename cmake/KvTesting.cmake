@@ -17,7 +17,13 @@ function(kv_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KV_BINARY_DIR="${CMAKE_BINARY_DIR}"
                                              KV_FONTS_DIR="${KV_FONTS_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${T_LABELS}")
+  # Without DISPLAY, X11 clients (JUCE's among them) try ":0", which may be another test's short-lived private
+  # server; its end would then end this test too. A display no server uses keeps headless tests headless.
+  set(environment "")
+  if("$ENV{DISPLAY}" STREQUAL "")
+    set(environment ENVIRONMENT "DISPLAY=:65534")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${environment} LABELS "${T_LABELS}")
   if("tsan" IN_LIST T_LABELS)
     add_dependencies(kv_tsan_tests ${name})
   endif()
