@@ -6,6 +6,7 @@
 #include "kvhost/HostError.h"
 #include "kvhost/PluginLoader.h"
 #include "kvhost/StateFile.h"
+#include "kvhost/TestFormat.h"
 #include "kvhost/TestSignal.h"
 
 namespace {
@@ -14,11 +15,6 @@ using namespace kvhost;
 
 enum EFixtureParams { kGain, kLatency, kIdleSeen, kTrackNameLength };
 constexpr int32_t kVst3LatencyChanged = 1 << 3;
-
-struct Format {
-  const char* name;
-  const char* path;
-};
 
 const Format kVst3{"VST3", KV_KVHOST_FIXTURE_VST3};
 const Format kClap{"CLAP", KV_KVHOST_FIXTURE_CLAP};
@@ -43,8 +39,6 @@ void ExpectHostRulesKept(const HostedPlugin& plugin)
 {
   for (const std::string& m : plugin.Record().messages) EXPECT_EQ(m.find("host rule broken"), std::string::npos) << m;
 }
-
-void PrintTo(const Format& format, std::ostream* os) { *os << format.name; }
 
 class KitIntegration : public ::testing::TestWithParam<Format> {};
 

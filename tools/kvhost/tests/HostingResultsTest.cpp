@@ -8,6 +8,7 @@
 
 #include "kit/hosting/PluginLoader.h"
 #include "kit/hosting/StateFile.h"
+#include "kvhost/TestFormat.h"
 
 namespace {
 
@@ -92,12 +93,6 @@ TEST(HostingResults, ARefusedActivationIsATextAndTheInstanceStaysUsable)
   EXPECT_TRUE(played.ok()) << played.error;
   EXPECT_EQ(played.value.NumFrames(), 64);
 }
-
-struct Format {
-  const char* name;
-  std::string path;
-};
-void PrintTo(const Format& f, std::ostream* os) { *os << f.name; }
 
 class FailingStateLoad : public ::testing::TestWithParam<Format> {};
 

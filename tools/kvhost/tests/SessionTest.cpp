@@ -7,17 +7,12 @@
 
 #include "FerrowinLinkName.h"
 #include "kit/hosting/Session.h"
+#include "kvhost/TestFormat.h"
 #include "kvhost/TestSignal.h"
 
 namespace {
 
 using namespace kvhost;
-
-struct Format {
-  const char* name;
-  std::string path;
-};
-void PrintTo(const Format& f, std::ostream* os) { *os << f.name; }
 
 std::vector<Format> Both(const char* vst3, const char* clap)
 {

@@ -8,17 +8,12 @@
 #include "X11TestDisplay.h"
 #include "kit/hosting/EditorWindow.h"
 #include "kit/hosting/Session.h"
+#include "kvhost/TestFormat.h"
 #include "kvhost/TestSignal.h"
 
 namespace {
 
 using namespace kvhost;
-
-struct Format {
-  const char* name;
-  const char* path;
-};
-void PrintTo(const Format& format, std::ostream* os) { *os << format.name; }
 
 class BrakkorEditorInHost : public ::testing::TestWithParam<Format> {};
 

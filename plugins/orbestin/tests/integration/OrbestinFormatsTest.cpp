@@ -10,6 +10,7 @@
 #include "kvhost/HostError.h"
 #include "kvhost/PluginLoader.h"
 #include "kvhost/StateFile.h"
+#include "kvhost/TestFormat.h"
 #include "kvhost/TestSignal.h"
 
 namespace {
@@ -18,13 +19,8 @@ using namespace kvhost;
 
 enum { kRouting = 0, kMidGain = 1, kWidth = 3, kMonoBass = 4, kMuteLeft = 20, kBalance = 23, kSoloInPlace = 26 };
 
-struct Format {
-  const char* name;
-  const char* path;
-};
 const Format kVst3{"VST3", KV_ORBESTIN_VST3};
 const Format kClap{"CLAP", KV_ORBESTIN_CLAP};
-void PrintTo(const Format& format, std::ostream* os) { *os << format.name; }
 
 void ExpectHostRulesKept(const HostedPlugin& plugin)
 {

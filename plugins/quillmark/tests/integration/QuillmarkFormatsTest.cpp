@@ -9,19 +9,15 @@
 #include "kvhost/PluginLoader.h"
 #include "kit/hosting/Session.h"
 #include "kvhost/StateFile.h"
+#include "kvhost/TestFormat.h"
 #include "kvhost/TestSignal.h"
 
 namespace {
 
 using namespace kvhost;
 
-struct Format {
-  const char* name;
-  const char* path;
-};
 const Format kVst3{"VST3", KV_QUILLMARK_VST3};
 const Format kClap{"CLAP", KV_QUILLMARK_CLAP};
-void PrintTo(const Format& format, std::ostream* os) { *os << format.name; }
 
 // The processor's own bytes inside the format's state (VST3: the component's blob).
 juce::ValueTree TreeIn(const std::vector<uint8_t>& state)

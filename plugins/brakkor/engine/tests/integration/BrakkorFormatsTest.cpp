@@ -11,6 +11,7 @@
 #include "kit/hosting/HostError.h"
 #include "kvhost/PluginLoader.h"
 #include "kvhost/StateFile.h"
+#include "kvhost/TestFormat.h"
 
 namespace {
 
@@ -18,13 +19,8 @@ using namespace kvhost;
 
 enum { kTarget = 2, kLevelling = 3, kHold = 9, kFocus = 12, kBypass = 14 };
 
-struct Format {
-  const char* name;
-  const char* path;
-};
 const Format kVst3{"VST3", KV_BRAKKOR_VST3};
 const Format kClap{"CLAP", KV_BRAKKOR_CLAP};
-void PrintTo(const Format& format, std::ostream* os) { *os << format.name; }
 
 // Stereo drum-like input: a hit every 100 ms, alternating loud and soft.
 AudioBuffer Drums(int64_t frames)

@@ -9,19 +9,15 @@
 #include "kvhost/HostError.h"
 #include "kvhost/PluginLoader.h"
 #include "kvhost/StateFile.h"
+#include "kvhost/TestFormat.h"
 #include "kvhost/TestSignal.h"
 
 namespace {
 
 using namespace kvhost;
 
-struct Format {
-  const char* name;
-  const char* path;
-};
 const Format kVst3{"VST3", KV_GLIMRA_VST3};
 const Format kClap{"CLAP", KV_GLIMRA_CLAP};
-void PrintTo(const Format& format, std::ostream* os) { *os << format.name; }
 
 void ExpectHostRulesKept(const HostedPlugin& plugin)
 {

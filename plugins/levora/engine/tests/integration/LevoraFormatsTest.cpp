@@ -12,19 +12,15 @@
 #include "kvhost/HostError.h"
 #include "kvhost/KitChunk.h"
 #include "kvhost/PluginLoader.h"
+#include "kvhost/TestFormat.h"
 #include "kvhost/TestSignal.h"
 
 namespace {
 
 using namespace kvhost;
 
-struct Format {
-  const char* name;
-  const char* path;
-};
 const Format kVst3{"VST3", KV_LEVORA_VST3};
 const Format kClap{"CLAP", KV_LEVORA_CLAP};
-void PrintTo(const Format& format, std::ostream* os) { *os << format.name; }
 
 const AudioBuffer kTone = MakeSignal(ParseSignalSpec("sine:1000:-20"), 1, 48000 * 4, 48000.0);
 const double kToneDb = RmsDbfs(kTone);  // a -20 dBFS peak: -23 dBFS RMS

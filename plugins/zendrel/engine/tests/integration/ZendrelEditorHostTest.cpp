@@ -11,17 +11,12 @@
 #include "X11TestDisplay.h"
 #include "kit/hosting/EditorWindow.h"
 #include "kit/hosting/Session.h"
+#include "kvhost/TestFormat.h"
 #include "kvhost/TestSignal.h"
 
 namespace {
 
 using namespace kvhost;
-
-struct Format {
-  const char* name;
-  const char* path;
-};
-void PrintTo(const Format& format, std::ostream* os) { *os << format.name; }
 
 constexpr double kRate = 48000.0;
 constexpr int kAlignX = 166, kAlignY = 142;  // the ALIGN button's middle, in pixels at the stored scale 1.3

@@ -13,19 +13,15 @@
 #include "kvhost/PluginLoader.h"
 #include "kvhost/KitChunk.h"
 #include "kvhost/StateFile.h"
+#include "kvhost/TestFormat.h"
 #include "kvhost/TestSignal.h"
 
 namespace {
 
 using namespace kvhost;
 
-struct Format {
-  const char* name;
-  const char* path;
-};
 const Format kVst3{"VST3", KV_ZENDREL_VST3};
 const Format kClap{"CLAP", KV_ZENDREL_CLAP};
-void PrintTo(const Format& format, std::ostream* os) { *os << format.name; }
 
 std::vector<uint8_t> Chunk(const std::vector<double>& params, const std::string& text, const std::string& ui)
 {
