@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/TempFolder.h"
+
 namespace kv::platform {
 namespace {
 
@@ -19,15 +21,7 @@ class HandOver : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    char pattern[] = "/tmp/kv-handover-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-  }
-  void TearDown() override
-  {
-    unlink(HandOverSocketPath("test").c_str());
-    rmdir(folder.c_str());
   }
   // Connects and sends raw bytes, as any local program could.
   void SendRaw(const std::string& bytes)
@@ -46,7 +40,8 @@ protected:
     }
     close(fd);
   }
-  std::string folder;
+  kelvara::test::TempFolder runtime{"kv-handover"};
+  const std::string folder = runtime.Path();
 };
 
 TEST_F(HandOver, ArgumentsArriveInOrderWithSpacesAndEmptyOnes)

@@ -17,6 +17,7 @@
 #include "AudioStatus.h"
 #include "Diagnostics.h"
 #include "SpectrumAnalyzer.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -26,17 +27,9 @@ class DiagnosticsFolder : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    char pattern[] = "/tmp/glimra-diag-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-    log = root + "/Glimra.log";
     AppLog::SetPath(log);
   }
-  void TearDown() override
-  {
-    AppLog::SetPath("");
-    fs::remove_all(root);
-  }
+  void TearDown() override { AppLog::SetPath(""); }
   static std::string Read(const std::string& path)
   {
     std::ifstream in(path, std::ios::binary);
@@ -58,7 +51,9 @@ protected:
     std::sort(out.begin(), out.end());
     return out;
   }
-  std::string root, log;
+  kelvara::test::TempFolder folder{"glimra-diag"};
+  const std::string root = folder.Path();
+  const std::string log = root + "/Glimra.log";
 };
 
 TEST_F(DiagnosticsFolder, LogLinesAndRotation)

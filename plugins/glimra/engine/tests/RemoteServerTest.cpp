@@ -23,6 +23,7 @@
 #include "RemoteDisplayServer.h"
 #include "SettingsFiles.h"
 #include "SpectrumAnalyzer.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -410,18 +411,15 @@ class RemoteSwitch : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    char pattern[] = "/tmp/glimra-remote-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
     setenv("XDG_CONFIG_HOME", root.c_str(), 1);
   }
-  void TearDown() override { fs::remove_all(root); }
   static std::string ReadFile(const std::string& path)
   {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  std::string root;
+  kelvara::test::TempFolder folder{"glimra-remote"};
+  const std::string root = folder.Path();
 };
 
 TEST_F(RemoteSwitch, OnOffAndRemoteCfg)

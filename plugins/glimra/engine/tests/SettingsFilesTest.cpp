@@ -10,6 +10,7 @@
 
 #include "SettingsFiles.h"
 #include "SpectrumAnalyzer.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -20,22 +21,16 @@ class SettingsFolder : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    char pattern[] = "/tmp/glimra-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
     setenv("XDG_CONFIG_HOME", root.c_str(), 1);
   }
-  void TearDown() override
-  {
-    SpectrumAnalyzer::SetStandaloneBuild(false);
-    fs::remove_all(root);
-  }
+  void TearDown() override { SpectrumAnalyzer::SetStandaloneBuild(false); }
   static void Write(const std::string& path, const std::string& bytes)
   {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
   }
-  std::string root;
+  kelvara::test::TempFolder folder{"glimra-settings"};
+  const std::string root = folder.Path();
 };
 
 TEST(RemoteCfg, ParseRules)
