@@ -118,7 +118,7 @@ TEST(AlbumSidecar, NameBesideTheTable)
 
 TEST(AlbumFiles, ReplaceWritesWholeOrNotAtAll)
 {
-  test::TempFolder temp;
+  test::JuceTempFolder temp;
   const juce::File target = temp.dir.getChildFile("t.xlsx");
   EXPECT_TRUE(replaceFileContents(target, "one", 3));
   EXPECT_TRUE(replaceFileContents(target, "second", 6));

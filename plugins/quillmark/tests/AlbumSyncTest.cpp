@@ -29,7 +29,7 @@ protected:
   AlbumSongList Sidecar() { return readAlbumSidecar(albumSidecarFileFor(table).loadFileAsString()); }
 
   int64_t now = 1'700'000'000'000;
-  test::TempFolder temp;
+  test::JuceTempFolder temp;
   juce::File table = temp.dir.getChildFile("Band - Album.xlsx");
   QuillmarkProcessor processor;
   juce::String project = processor.getProjectId();

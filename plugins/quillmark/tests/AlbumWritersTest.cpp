@@ -103,7 +103,7 @@ namespace {
 TEST(AlbumFiles, OtherProgramsReadThem)
 {
   if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0) GTEST_SKIP() << "openpyxl is not installed";
-  test::TempFolder temp;
+  test::JuceTempFolder temp;
   const juce::File table = temp.dir.getChildFile(juce::String::fromUTF8("Band – Album.xlsx"));
   const AlbumSongList songs = {
       {"a", juce::String::fromUTF8("Zweites Lied"), 0, "PN", {{"Bass", juce::Colour(0xFFFF0000u), "tief"}}},

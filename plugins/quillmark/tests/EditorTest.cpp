@@ -17,7 +17,7 @@ protected:
   static void SetUpTestSuite()
   {
     // The settings file goes to a folder of the test's own, read once per process.
-    static test::TempFolder config;
+    static test::JuceTempFolder config;
     setenv("XDG_CONFIG_HOME", config.dir.getFullPathName().toRawUTF8(), 1);
     // With no display set, the library falls back to ":0", which may be another test's short-lived X server; the
     // editor renders in-process without one.

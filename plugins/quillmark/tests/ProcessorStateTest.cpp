@@ -130,7 +130,7 @@ TEST(ProcessorState, ProjectNoteTravelsAndOlderStatesDoNotWin)
 
 TEST(ProcessorState, OnlyTheFirstInstanceOfAProjectWritesTheAlbumCopy)
 {
-  test::TempFolder temp;
+  test::JuceTempFolder temp;
   const juce::String table = temp.dir.getChildFile("Album.xlsx").getFullPathName();
   QuillmarkProcessor a, b;
   const juce::String project = "fedcba9876543210fedcba9876543210";

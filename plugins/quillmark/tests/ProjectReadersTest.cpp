@@ -160,7 +160,7 @@ TEST(LogicReader, TrackNotesAndTheUnreferencedProjectNote)
 
 TEST(LogicReader, NewestAlternative)
 {
-  test::TempFolder temp;
+  test::JuceTempFolder temp;
   const juce::File package = temp.dir.getChildFile("Song.logicx");
   const juce::File a = package.getChildFile("Alternatives/000/ProjectData");
   const juce::File b = package.getChildFile("Alternatives/001/ProjectData");

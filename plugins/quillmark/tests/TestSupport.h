@@ -3,10 +3,10 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/support/TempFolder.h"
 
 namespace kelvara::test {
 
@@ -23,20 +23,10 @@ inline std::vector<uint8_t> Bytes(std::initializer_list<std::string> parts)
   return out;
 }
 
-// A folder of its own below the system's temporary folder, removed with its contents at the end of the test.
-// mkdtemp, because tests run as parallel processes and a name merely free at the moment can be taken twice.
-struct TempFolder {
-  juce::File dir = MakeUnique();
-  ~TempFolder() { dir.deleteRecursively(); }
-
-  static juce::File MakeUnique()
-  {
-    std::string pattern =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("quillmark-test-XXXXXX")
-            .getFullPathName().toStdString();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    return juce::File(pattern);
-  }
+// The shared temporary folder with the juce::File the JUCE code takes.
+struct JuceTempFolder {
+  TempFolder folder{"quillmark-test"};
+  juce::File dir{juce::String(folder.Path())};
 };
 
 }  // namespace kelvara::test
