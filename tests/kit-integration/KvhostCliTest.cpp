@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "kvhost/WavFile.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -37,15 +38,6 @@ std::string Quote(const std::string& arg)
 
 class KvhostCli : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    mDir = fs::temp_directory_path() /
-           ("kvhost-cli-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(mDir);
-  }
-  void TearDown() override { fs::remove_all(mDir); }
-
   Result Run(const std::vector<std::string>& args) const
   {
     std::string command = Quote(KV_KVHOST);
@@ -63,7 +55,8 @@ protected:
     std::ofstream(mDir / name, std::ios::binary) << bytes;
   }
 
-  fs::path mDir;
+  kelvara::test::TempFolder mFolder{"kvhost-cli"};
+  const fs::path mDir = mFolder.Path();
 };
 
 void ExpectOneErrorLine(const Result& r, const std::string& part)

@@ -1,7 +1,6 @@
 // The hosting layer's own calls report failures as results with a clear text and never throw: a broken plug-in
 // file, a refused activation and a state the instance cannot take.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include "kit/hosting/PluginLoader.h"
 #include "kit/hosting/StateFile.h"
 #include "kvhost/TestFormat.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -19,8 +19,6 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 class BrokenFiles : public ::testing::Test {
 protected:
-  void SetUp() override { fs::create_directories(mDir); }
-  void TearDown() override { fs::remove_all(mDir); }
   // Writes `inside` below the test folder and gives the path of `file` there.
   std::string Write(const std::string& file, const std::string& inside, const std::string& bytes)
   {
@@ -29,7 +27,8 @@ protected:
     std::ofstream(path, std::ios::binary) << bytes;
     return (mDir / file).string();
   }
-  fs::path mDir = fs::temp_directory_path() / ("kv-hosting-results-" + std::to_string(getpid()));
+  kelvara::test::TempFolder mFolder{"kv-hosting-results"};
+  const fs::path mDir = mFolder.Path();
 };
 
 TEST_F(BrokenFiles, GiveTheirReasonWithoutAnInstance)
