@@ -9,16 +9,11 @@
 #include "kit/hosting/EditorWindow.h"
 #include "kit/hosting/Session.h"
 #include "kvhost/TestSignal.h"
+#include "kvhost/TestFormat.h"
 
 namespace {
 
 using namespace kvhost;
-
-struct Format {
-  const char* name;
-  const char* path;
-};
-void PrintTo(const Format& format, std::ostream* os) { *os << format.name; }
 
 class GlimraEditorInHost : public ::testing::TestWithParam<Format> {};
 

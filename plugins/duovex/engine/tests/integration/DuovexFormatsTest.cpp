@@ -18,16 +18,13 @@
 #include "kvhost/PluginLoader.h"
 #include "kvhost/KitChunk.h"
 #include "kvhost/StateFile.h"
+#include "kvhost/TestFormat.h"
 #include "kvhost/WavFile.h"
 
 namespace {
 
 using namespace kvhost;
 
-struct Format {
-  const char* name;
-  const char* path;
-};
 const Format kVst3{"VST3", KV_DUOVEX_VST3};
 const Format kClap{"CLAP", KV_DUOVEX_CLAP};
 
