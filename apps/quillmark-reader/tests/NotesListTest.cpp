@@ -108,7 +108,7 @@ TEST(HtmlPage, Escaping)
 
 TEST(HtmlPage, MergedSortedRowsAndTheUnreadablePage)
 {
-  kelvara::test::TempFolder temp;
+  kelvara::test::JuceTempFolder temp;
   const juce::File rpp = temp.dir.getChildFile("Song.rpp");
   test::Write(rpp, "<REAPER_PROJECT\n  <TRACK\n    NAME Vox\n    <FXCHAIN\n      <VST \"VST3: KV Quillmark\"\n" +
                        test::Base64Lines(test::PluginState("plug <note>", "Vox")) +

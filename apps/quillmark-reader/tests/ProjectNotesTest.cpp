@@ -12,13 +12,13 @@ namespace kelvara::reader {
 namespace {
 
 using namespace test;
-using kelvara::test::TempFolder;
+using kelvara::test::JuceTempFolder;
 
 const juce::String kUnreadable = U(kUnreadableFileMessage);
 
 TEST(ReadProjectNotes, EachDawThenThePluginsStates)
 {
-  TempFolder temp;
+  JuceTempFolder temp;
   const juce::File cubase = temp.dir.getChildFile("Song.cpr");
   Write(cubase, CubaseProject({{"Bass", "DAW bass"}}, "pad" + PluginState("plug vox", "Vox", juce::Colour(0xFF3366CC))));
   ProjectNotes n = readProjectNotes(cubase);
@@ -62,7 +62,7 @@ TEST(ReadProjectNotes, EachDawThenThePluginsStates)
 
 TEST(ReadProjectNotes, NewestProjectNoteLastAlbumSongAndBothMarkers)
 {
-  TempFolder temp;
+  JuceTempFolder temp;
   const auto read = [&](const std::string& bytes) {
     const juce::File f = temp.dir.getChildFile("x.bin");
     Write(f, bytes);
@@ -90,7 +90,7 @@ TEST(ReadProjectNotes, NewestProjectNoteLastAlbumSongAndBothMarkers)
 
 TEST(ReadProjectNotes, UntrustedFilesNeverBlockCrashOrSwellMemory)
 {
-  TempFolder temp;
+  JuceTempFolder temp;
   const juce::File fifo = temp.dir.getChildFile("pipe.cpr");
   ASSERT_EQ(mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
   const juce::File sparse = temp.dir.getChildFile("huge.rpp");
@@ -135,7 +135,7 @@ TEST(ReadProjectNotes, UntrustedFilesNeverBlockCrashOrSwellMemory)
 
 TEST(LoadSongs, FolderScanSkipsHiddenBackupsAndDeepFolders)
 {
-  TempFolder temp;
+  JuceTempFolder temp;
   const juce::File album = temp.dir.getChildFile("Album");
   for (const char* path : {"Song1.cpr", "Song1.bak", "Auto Save/Song1.cpr", ".hidden/Song2.cpr", "Album/Song3.rpp",
                            "My Backup/x.cpr", "a/b/Level2.npr", "a/b/c/Level3.cpr", "a/b/c/d/Level4.cpr",
@@ -155,7 +155,7 @@ TEST(LoadSongs, FolderScanSkipsHiddenBackupsAndDeepFolders)
 
 TEST(LoadSongs, OrderTitlesDuplicatesAndAppend)
 {
-  TempFolder temp;
+  JuceTempFolder temp;
   const juce::File a = temp.dir.getChildFile("Album/Song 10.cpr"), b = temp.dir.getChildFile("Album/Mix/Song 9.rpp");
   Write(a, "");
   Write(b, "");
@@ -178,7 +178,7 @@ TEST(LoadSongs, OrderTitlesDuplicatesAndAppend)
 
 TEST(LoadSongs, RowsMergeDawNotesIntoPluginRows)
 {
-  TempFolder temp;
+  JuceTempFolder temp;
   const juce::File f = temp.dir.getChildFile("Mix.cpr");
   Write(f, CubaseProject({{"Vox", "  cubase vox  "}, {"Drums", "dawdrums"}},
                          "|" + PluginState(" plug vox ", "Vox") + "|" + PluginState("coloured", "Keys", juce::Colour(0xFF112233)) +

@@ -14,7 +14,7 @@ using test::U;
 class ReaderWindow : public ::testing::Test {
 protected:
   juce::ScopedJuceInitialiser_GUI gui;
-  kelvara::test::TempFolder temp;
+  kelvara::test::JuceTempFolder temp;
 
   juce::File Project(const char* name, const std::string& bytes)
   {
