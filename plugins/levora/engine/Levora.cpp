@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Clock.h"
+#include "kit/core/FloatChunks.h"
 
 using namespace levora;
 
@@ -107,28 +108,12 @@ void Levora::OnActivate(bool on) { active.exchange(on); }
 
 void Levora::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
 {
-  const int nOut = std::clamp(NOutChansConnected(), 0, 2);
-  const int nIn = std::clamp(NInChansConnected(), 0, 2);
-  const int work = std::max(nOut, 1);
   const bool running = GetTransportIsRunning();
-  const double pos = GetSamplePos();
-  // CLAP gives the position in seconds: rounded, so that it lands on the sample.
-  const int64_t position = running && std::isfinite(pos) && std::fabs(pos) < 9.0e18 ? std::llround(pos) : -1;
-  float* chans[2] = {chunkBuffers[0], chunkBuffers[1]};
-  for (int k = 0; k < nFrames; k += kChunkFrames) {
-    const int m = std::min(kChunkFrames, nFrames - k);
-    for (int j = 0; j < work; ++j) {
-      if (nIn == 0) {
-        std::fill_n(chunkBuffers[j], m, 0.0f);
-      } else {
-        const iplug::sample* in = inputs[std::min(j, nIn - 1)] + k;
-        for (int i = 0; i < m; ++i) chunkBuffers[j][i] = float(in[i]);
-      }
-    }
-    engine.ProcessBlock(chans, work, m, running, position < 0 ? -1 : position + k);
-    for (int j = 0; j < nOut; ++j)
-      for (int i = 0; i < m; ++i) outputs[j][k + i] = double(chunkBuffers[j][i]);
-  }
+  const int64_t position = iplug::RoundedSamplePosition(running, GetSamplePos());
+  iplug::ProcessInFloatChunks(inputs, outputs, NInChansConnected(), NOutChansConnected(), nFrames, chunkBuffers,
+                              [&](float* const* chans, int work, int n, int offset) {
+                                engine.ProcessBlock(chans, work, n, running, position < 0 ? -1 : position + offset);
+                              });
 }
 
 void Levora::SyncBypass()

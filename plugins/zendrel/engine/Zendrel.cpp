@@ -8,6 +8,7 @@
 
 #include "StateText.h"
 #include "ZendrelEditor.h"
+#include "kit/core/FloatChunks.h"
 
 namespace {
 
@@ -149,30 +150,12 @@ void Zendrel::ProcessEngine(float* const* channels, int channelCount, int frameC
 
 void Zendrel::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
 {
-  const int nIn = std::clamp(NInChansConnected(), 0, 2);
-  const int nOut = std::clamp(NOutChansConnected(), 0, 2);
-  const int work = std::max(nOut, 1);
   const bool running = GetTransportIsRunning();
-  const double pos = GetSamplePos();
-  // A position the host cannot give as a finite number counts as unknown. Rounded: a position given in seconds
-  // (CLAP's fixed point) lands a hair below the sample, and a lost sample would read as a jump every block.
-  const int64_t position = running && std::isfinite(pos) && std::fabs(pos) < 9.0e18 ? std::llround(pos) : -1;
-  float* chans[2] = {scratch[0], scratch[1]};
-
-  for (int i = 0; i < nFrames; i += kChunkFrames) {
-    const int n = std::min(kChunkFrames, nFrames - i);
-    for (int j = 0; j < work; ++j) {
-      if (nIn == 0) {
-        std::fill_n(scratch[j], n, 0.0f);
-      } else {
-        const iplug::sample* in = inputs[std::min(j, nIn - 1)] + i;
-        for (int k = 0; k < n; ++k) scratch[j][k] = float(in[k]);
-      }
-    }
-    ProcessEngine(chans, work, n, running, position < 0 ? -1 : position + i);
-    for (int j = 0; j < nOut; ++j)
-      for (int k = 0; k < n; ++k) outputs[j][i + k] = double(scratch[j][k]);
-  }
+  const int64_t position = iplug::RoundedSamplePosition(running, GetSamplePos());
+  iplug::ProcessInFloatChunks(inputs, outputs, NInChansConnected(), NOutChansConnected(), nFrames, scratch,
+                              [&](float* const* chans, int work, int n, int offset) {
+                                ProcessEngine(chans, work, n, running, position < 0 ? -1 : position + offset);
+                              });
 }
 
 void Zendrel::ServeCommand(std::atomic<int32_t>& command, int paramIdx)
