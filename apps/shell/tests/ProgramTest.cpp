@@ -139,8 +139,7 @@ Window FindWindow(Display* x, Window parent, const std::string& title)
   return found;
 }
 
-template <typename F>
-bool WaitUntil(F&& done, int timeoutMs);
+using kvtest::shell::WaitUntil;
 
 TEST_F(ProgramTest, ShortcutsWorkWhileTheEditorHasTheKeyboardAndSigtermClosesDialogsFirst)
 {
@@ -282,18 +281,6 @@ std::vector<std::string> ThreadsTakingSignal(pid_t pid, int signal)
 constexpr double FixtureLeftGain = 0.5;
 constexpr double FixtureRightGain = -1.0;
 
-// Polls an outside process's progress until the deadline.
-template <typename F>
-bool WaitUntil(F&& done, int timeoutMs)
-{
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 TEST_F(ProgramTest, FixtureProgramPlaysThroughJackWithExactGainAndMidiThru)
 {
   VirtualDisplay display;
@@ -301,20 +288,10 @@ TEST_F(ProgramTest, FixtureProgramPlaysThroughJackWithExactGainAndMidiThru)
   const std::string server = "kvshelltest" + std::to_string(getpid());
   setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
   env.push_back("JACK_DEFAULT_SERVER=" + server);
-  ChildProcess jackd({"/usr/bin/jackd", "--no-realtime", "--sync", "--name", server, "-d", "dummy", "-r", "48000",
-                      "-p", "32"},
-                     {"JACK_NO_AUDIO_RESERVATION=1"});
+  ChildProcess jackd(kvtest::shell::DummyJackdCommand(server, 32), {"JACK_NO_AUDIO_RESERVATION=1"});
   ASSERT_TRUE(jackd.Started());
-  jack_client_t* client = nullptr;
-  ASSERT_TRUE(WaitUntil(
-    [&] {
-      jack_status_t status;
-      client = jack_client_open("kvtest", jack_options_t(JackNoStartServer | JackServerName), &status,
-                                server.c_str());
-      return client != nullptr;
-    },
-    10000))
-    << "jackd did not start";
+  jack_client_t* client = kvtest::shell::OpenDummyJackClient(server);
+  ASSERT_NE(client, nullptr) << "jackd did not start";
 
   Loop loop;
   std::mt19937 random(7);

@@ -1,8 +1,11 @@
 #pragma once
 // Child processes for the program tests: started with their own environment, waited for or ended by their pid.
+#include <jack/jack.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kvtest::shell {
@@ -38,5 +41,39 @@ private:
   pid_t mPid = -1;
   std::string mName;
 };
+
+// Polls another process's progress until done() or the deadline (a poll of the outside world, not a wait on time).
+template <typename F>
+bool WaitUntil(F&& done, int timeoutMs)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The command line of a JACK dummy server of the test's own at 48 kHz.
+inline std::vector<std::string> DummyJackdCommand(const std::string& server, int period)
+{
+  return {"/usr/bin/jackd", "--no-realtime", "--sync", "--name", server, "-d", "dummy", "-r", "48000",
+          "-p", std::to_string(period)};
+}
+
+// A client "kvtest" on that server once it answers, or null after 10 s.
+inline jack_client_t* OpenDummyJackClient(const std::string& server)
+{
+  jack_client_t* client = nullptr;
+  WaitUntil(
+      [&] {
+        jack_status_t status;
+        client = jack_client_open("kvtest", jack_options_t(JackNoStartServer | JackServerName), &status,
+                                  server.c_str());
+        return client != nullptr;
+      },
+      10000);
+  return client;
+}
 
 }  // namespace kvtest::shell

@@ -29,17 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using kvtest::shell::ChildProcess;
 using kvtest::shell::VirtualDisplay;
-
-template <typename F>
-bool WaitUntil(F&& done, int timeoutMs)
-{
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling another process, not waiting on time
-  }
-  return true;
-}
+using kvtest::shell::WaitUntil;
 
 // One answer of the program's remote display, or "" when nobody listens.
 std::string Get(int port, const std::string& path)
@@ -133,20 +123,10 @@ TEST(GlimraProgram, MeasuresJackInputForTheRemoteDisplayAndKeepsItsSession)
       "XDG_DATA_HOME=" + (root / "data").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
       "XDG_RUNTIME_DIR=" + (root / "run").string(), "KV_FONTS_DIR=" KV_FONTS_DIR, "JACK_DEFAULT_SERVER=" + server,
       "ASAN_OPTIONS=detect_leaks=0"};
-  ChildProcess jackd({"/usr/bin/jackd", "--no-realtime", "--sync", "--name", server, "-d", "dummy", "-r", "48000",
-                      "-p", "256"},
-                     {"JACK_NO_AUDIO_RESERVATION=1"});
+  ChildProcess jackd(kvtest::shell::DummyJackdCommand(server, 256), {"JACK_NO_AUDIO_RESERVATION=1"});
   ASSERT_TRUE(jackd.Started());
-  jack_client_t* client = nullptr;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        jack_status_t status;
-        client = jack_client_open("kvtest", jack_options_t(JackNoStartServer | JackServerName), &status,
-                                  server.c_str());
-        return client != nullptr;
-      },
-      10000))
-      << "jackd did not start";
+  jack_client_t* client = kvtest::shell::OpenDummyJackClient(server);
+  ASSERT_NE(client, nullptr) << "jackd did not start";
   SineSource sine;
   sine.left = jack_port_register(client, "out_l", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
   sine.right = jack_port_register(client, "out_r", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
