@@ -59,6 +59,22 @@ std::array<uint8_t, 4> OffscreenEditor::PixelAt(int x, int y) const
   return {p[0], p[1], p[2], p[3]};
 }
 
+std::array<uint8_t, 4> OffscreenEditor::PixelAtUnits(float x, float y) const
+{
+  const float s = mGraphics->GetDrawScale();
+  return PixelAt(int(x * s), int(y * s));
+}
+
+int OffscreenEditor::CountPixelsInUnits(float x, float y, float w, float h,
+                                        const std::function<bool(std::array<uint8_t, 4>)>& test) const
+{
+  const float s = mGraphics->GetDrawScale();
+  int n = 0;
+  for (int py = int(y * s); py < int((y + h) * s); ++py)
+    for (int px = int(x * s); px < int((x + w) * s); ++px) n += test(PixelAt(px, py)) ? 1 : 0;
+  return n;
+}
+
 bool WritePNG(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba)
 {
   if (width < 1 || height < 1 || rgba.size() < size_t(width) * size_t(height) * 4) return false;

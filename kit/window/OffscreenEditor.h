@@ -2,6 +2,7 @@
 // An editor rendered without a window: tests and kvshot drive it with events and read its pixels.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ public:
   // Rows top to bottom, RGBA.
   const std::vector<uint8_t>& Pixels() const { return mPixels; }
   std::array<uint8_t, 4> PixelAt(int x, int y) const;
+  // The same in editor units, the draw scale applied: the pixel under a point, and how many pixels of a rectangle
+  // pass a test.
+  std::array<uint8_t, 4> PixelAtUnits(float x, float y) const;
+  int CountPixelsInUnits(float x, float y, float w, float h,
+                         const std::function<bool(std::array<uint8_t, 4>)>& test) const;
 
 private:
   OffscreenEditor() = default;

@@ -56,18 +56,10 @@ struct EditorInstance {
   ViewModel& Vm() { return plug.GetViewModel(); }
   iplug::igraphics::IGraphics& G() { return editor->Graphics(); }
   EditorControl& Control() { return *dynamic_cast<EditorControl*>(G().GetControl(0)); }
-  std::array<uint8_t, 4> At(float x, float y)
-  {
-    const float s = G().GetDrawScale();
-    return editor->PixelAt(int(x * s), int(y * s));
-  }
+  std::array<uint8_t, 4> At(float x, float y) { return editor->PixelAtUnits(x, y); }
   int Count(float x, float y, float w, float h, const std::function<bool(std::array<uint8_t, 4>)>& test)
   {
-    const float s = G().GetDrawScale();
-    int n = 0;
-    for (int py = int(y * s); py < int((y + h) * s); ++py)
-      for (int px = int(x * s); px < int((x + w) * s); ++px) n += test(editor->PixelAt(px, py)) ? 1 : 0;
-    return n;
+    return editor->CountPixelsInUnits(x, y, w, h, test);
   }
 
   iplug::test::RecordingHost host;

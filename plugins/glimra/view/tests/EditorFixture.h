@@ -49,11 +49,7 @@ protected:
   AnalyzerView& View() { return *dynamic_cast<AnalyzerView*>(G().GetControl(0)); }
   const ViewState& S() { return View().State(); }
   void Render() { ASSERT_TRUE(editor->Render(true)); }
-  std::array<uint8_t, 4> At(float x, float y)
-  {
-    const float s = G().GetDrawScale();
-    return editor->PixelAt(int(x * s), int(y * s));
-  }
+  std::array<uint8_t, 4> At(float x, float y) { return editor->PixelAtUnits(x, y); }
   // A press and release with the pointer first moved there, as a window delivers a click.
   void Click(float x, float y)
   {

@@ -35,19 +35,11 @@ struct EditorInstance {
   iplug::igraphics::IGraphics& G() { return editor->Graphics(); }
   EditorControl& Control() { return *dynamic_cast<EditorControl*>(G().GetControl(0)); }
   // The pixel under a point given in editor units.
-  std::array<uint8_t, 4> At(float x, float y)
-  {
-    const float s = G().GetDrawScale();
-    return editor->PixelAt(int(x * s), int(y * s));
-  }
+  std::array<uint8_t, 4> At(float x, float y) { return editor->PixelAtUnits(x, y); }
   // Pixels of a rectangle in editor units that pass the test.
   int Count(float x, float y, float w, float h, const std::function<bool(std::array<uint8_t, 4>)>& test)
   {
-    const float s = G().GetDrawScale();
-    int n = 0;
-    for (int py = int(y * s); py < int((y + h) * s); ++py)
-      for (int px = int(x * s); px < int((x + w) * s); ++px) n += test(editor->PixelAt(px, py)) ? 1 : 0;
-    return n;
+    return editor->CountPixelsInUnits(x, y, w, h, test);
   }
 
   iplug::test::RecordingHost host;
