@@ -64,7 +64,8 @@ const readout = (page, id) => page.locator(id).textContent();
 describe('remote display page', () => {
   it('shows the live meters, loses the stream with the instance and resumes with the next', async () => {
     const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
-    context.setDefaultTimeout(15000);
+    // Generous: the stand-in host plays in real time and a loaded machine (ASan, parallel tests) runs it slowly.
+    context.setDefaultTimeout(60000);
     const page = await context.newPage();
     const problems = [];
     page.on('pageerror', (error) => problems.push(error.message));
