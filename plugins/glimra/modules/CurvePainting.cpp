@@ -1,0 +1,197 @@
+#include "CurvePainting.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace glimra_modules {
+
+namespace {
+
+struct LightStop {
+  double f;
+  uint8_t r, g, b;
+};
+constexpr LightStop kVisibleLightStops[8] = {{20, 232, 58, 64},   {60, 255, 112, 62},  {150, 255, 170, 52},
+                                             {350, 242, 222, 64}, {800, 116, 228, 92}, {2500, 64, 210, 222},
+                                             {6000, 84, 140, 255}, {20000, 188, 108, 255}};
+
+NVGcolor Lerp(NVGcolor a, NVGcolor b, double u)
+{
+  const float t = float(std::clamp(u, 0.0, 1.0));
+  NVGcolor c;
+  for (int i = 0; i < 4; ++i) c.rgba[i] = a.rgba[i] * (1 - t) + b.rgba[i] * t;
+  return c;
+}
+
+void BuildCurvePath(NVGcontext* vg, const CurvePoints& curve, const ViewRect& plot, bool fill)
+{
+  nvgBeginPath(vg);
+  AddSmoothCurvePath(vg, curve);
+  if (fill) {
+    nvgLineTo(vg, plot.x + plot.w, plot.y + plot.h);
+    nvgLineTo(vg, plot.x, plot.y + plot.h);
+    nvgClosePath(vg);
+  }
+}
+
+void PaintBand(NVGcontext* vg, NVGpaint paint, bool stroke, float width)
+{
+  if (stroke) {
+    nvgStrokePaint(vg, paint);
+    nvgStrokeWidth(vg, width);
+    nvgStroke(vg);
+  } else {
+    nvgFillPaint(vg, paint);
+    nvgFill(vg);
+  }
+}
+
+}  // namespace
+
+float FrequencyX(double f, float x0, float w) { return x0 + w * float(std::log(f / 20.0) / std::log(1000.0)); }
+
+CurvePoints LevelsToCurvePoints(size_t n, const ViewRect& plot, float bottom, float top, const float* values)
+{
+  CurvePoints points(n);
+  const float span = top - bottom;
+  for (size_t i = 0; i < n; ++i) {
+    const float x = n > 1 ? plot.x + float(i) * plot.w / float(n - 1) : plot.x;
+    points[i] = {x, plot.y + plot.h * (top - std::clamp(values[i], bottom, top)) / span};
+  }
+  return points;
+}
+
+CurvePoints SmoothCurvePoints(const std::vector<float>& weights, CurvePoints points)
+{
+  const size_t n = points.size();
+  if (n <= 2 || weights.size() < n) return points;
+  for (int pass = 0; pass < 2; ++pass) {
+    const CurvePoints copy = points;
+    for (size_t k = 1; k + 1 < n; ++k) {
+      const float mean = (copy[k - 1].y + 2 * copy[k].y + copy[k + 1].y) / 4;
+      points[k].y = copy[k].y + weights[k] * (mean - copy[k].y);
+    }
+  }
+  return points;
+}
+
+void AddSmoothCurvePath(NVGcontext* vg, const CurvePoints& p)
+{
+  if (p.empty()) return;
+  const size_t n = p.size();
+  nvgMoveTo(vg, p[0].x, p[0].y);
+  for (size_t k = 0; k + 1 < n; ++k) {
+    const CurvePoint& prev = p[k == 0 ? 0 : k - 1];
+    const CurvePoint& next2 = p[std::min(k + 2, n - 1)];
+    const float c1x = p[k].x + (p[k + 1].x - prev.x) / 8, c1y = p[k].y + (p[k + 1].y - prev.y) / 8;
+    const float c2x = p[k + 1].x - (next2.x - p[k].x) / 8, c2y = p[k + 1].y - (next2.y - p[k].y) / 8;
+    nvgBezierTo(vg, c1x, c1y, c2x, c2y, p[k + 1].x, p[k + 1].y);
+  }
+}
+
+void StrokeCurveWithGlow(NVGcontext* vg, const CurvePoints& points, NVGcolor colour, NVGcolor glowColour, float width,
+                         float glow)
+{
+  if (points.empty()) return;
+  nvgLineJoin(vg, NVG_ROUND);
+  nvgLineCap(vg, NVG_ROUND);
+  if (glow > 0) {
+    static constexpr float kWidths[3] = {10, 6, 3}, kShares[3] = {0.05f, 0.1f, 0.22f};
+    for (int i = 0; i < 3; ++i) {
+      NVGcolor c = glowColour;
+      c.a = std::min(glow * kShares[i], 1.0f) * colour.a;
+      nvgBeginPath(vg);
+      AddSmoothCurvePath(vg, points);
+      nvgStrokeColor(vg, c);
+      nvgStrokeWidth(vg, kWidths[i]);
+      nvgStroke(vg);
+    }
+  }
+  nvgBeginPath(vg);
+  AddSmoothCurvePath(vg, points);
+  nvgStrokeColor(vg, colour);
+  nvgStrokeWidth(vg, width);
+  nvgStroke(vg);
+}
+
+int PaintCurveByLevelBands(NVGcontext* vg, const ViewRect& R, const std::vector<GradientStop>& s,
+                           const CurvePoints& curve, const ViewRect& plot, bool stroke, float width)
+{
+  if (curve.empty()) return 0;
+  int bands = 0;
+  const size_t m = s.size();
+  for (size_t i = 0; i + 1 < m; ++i) {
+    const float t = i > 0 && s[i].y > R.y ? s[i].y : R.y;
+    const float b = s[i + 1].y < R.y + R.h && i + 2 != m ? s[i + 1].y : R.y + R.h;
+    if (t >= b || s[i].y >= s[i + 1].y) continue;
+    nvgSave(vg);
+    nvgIntersectScissor(vg, R.x, t, R.w, b - t);
+    BuildCurvePath(vg, curve, plot, !stroke);
+    PaintBand(vg, nvgLinearGradient(vg, 0, s[i].y, 0, s[i + 1].y, s[i].colour, s[i + 1].colour), stroke, width);
+    nvgRestore(vg);
+    ++bands;
+  }
+  return bands;
+}
+
+int PaintCurveVisibleLight(NVGcontext* vg, const ViewRect& R, const ViewRect& plot, const CurvePoints& curve,
+                           float alpha, bool stroke, float width)
+{
+  if (curve.empty()) return 0;
+  int bands = 0;
+  const uint8_t a = uint8_t(std::clamp(int(alpha * 255.0f), 0, 255));
+  for (int i = 0; i < 7; ++i) {
+    const LightStop& p = kVisibleLightStops[i];
+    const LightStop& q = kVisibleLightStops[i + 1];
+    const float xp = FrequencyX(p.f, plot.x, plot.w), xq = FrequencyX(q.f, plot.x, plot.w);
+    const float l = i == 0 ? R.x : std::max(xp, R.x);
+    const float r = i == 6 ? R.x + R.w : std::min(xq, R.x + R.w);
+    if (r <= l) continue;
+    nvgSave(vg);
+    nvgIntersectScissor(vg, l, R.y, r - l, R.h);
+    BuildCurvePath(vg, curve, plot, !stroke);
+    PaintBand(vg, nvgLinearGradient(vg, xp, 0, xq, 0, nvgRGBA(p.r, p.g, p.b, a), nvgRGBA(q.r, q.g, q.b, a)), stroke,
+              width);
+    nvgRestore(vg);
+    ++bands;
+  }
+  return bands;
+}
+
+NVGcolor SpectrumLevelColour(double x, NVGcolor base, bool classic)
+{
+  const NVGcolor dark = classic ? nvgRGBA(10, 14, 11, 255) : nvgRGBA(10, 12, 14, 255);
+  const NVGcolor d = Lerp(dark, base, 0.5);
+  if (x <= -70) return d;
+  if (x < -50) return Lerp(d, base, (x + 70) / 20);
+  if (x <= -30) return base;
+  if (classic) {
+    const NVGcolor lime = nvgRGBA(190, 255, 70, 255), yellow = nvgRGBA(255, 214, 64, 255),
+                   orange = nvgRGBA(255, 150, 40, 255), red = nvgRGBA(255, 62, 46, 255);
+    if (x < -20) return Lerp(base, lime, (x + 30) / 10);
+    if (x < -12) return Lerp(lime, yellow, (x + 20) / 8);
+    if (x < -6) return Lerp(yellow, orange, (x + 12) / 6);
+    if (x < -2) return Lerp(orange, red, (x + 6) / 4);
+    return red;
+  }
+  const NVGcolor top = nvgRGBA(255, 136, 44, 255);
+  if (x < -15) return Lerp(base, top, (x + 30) / 15);
+  return top;
+}
+
+ByteRgb VisibleLightColour(double f)
+{
+  const LightStop& first = kVisibleLightStops[0];
+  const LightStop& last = kVisibleLightStops[7];
+  if (!(f > 20)) return {first.r, first.g, first.b};
+  if (f >= 20000) return {last.r, last.g, last.b};
+  int n = 1;
+  while (kVisibleLightStops[n].f < f) ++n;
+  const LightStop& a = kVisibleLightStops[n - 1];
+  const LightStop& b = kVisibleLightStops[n];
+  const double u = std::log(f / a.f) / std::log(b.f / a.f);
+  auto mix = [u](uint8_t p, uint8_t q) { return uint8_t(int(p + (q - p) * u)); };
+  return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b)};
+}
+
+}  // namespace glimra_modules
