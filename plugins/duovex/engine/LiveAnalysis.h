@@ -57,6 +57,7 @@ public:
   const std::array<double, kBands>& BandCentres() const { return bandCentres; }
   const std::array<std::array<float, kBands>, 4>& DisplayDb() const { return displayDb; }
   const std::array<std::array<float, kBands>, 4>& HoldDb() const { return holdDb; }
+  const std::array<std::array<double, kBands>, 3>& AveragePower() const { return averagePower; }
   const std::array<std::array<double, 6>, 3>& BandPower() const { return bandPower; }
   const std::deque<HistoryPoint>& History() const { return history; }
   const std::deque<std::pair<float, float>>& Scope() const { return scope; }
