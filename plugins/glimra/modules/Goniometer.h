@@ -24,6 +24,9 @@ inline GoniometerXY GoniometerPoint(const GoniometerGeometry& g, float zoom, flo
   return {g.cx + k * (right - left), g.cy - k * (left + right)};
 }
 float GoniometerZoom(const ViewState& s, const GoniometerData& d);
+// Moves the glow picture one frame on with the newest block (none when dt is 0), sized from the modern square of
+// the frame; only while the goniometer shows the modern look in the Glow style.
+void PrepareGoniometerGlow(GoniometerData& d, const ViewState& s, const ViewRect& frame, double dt);
 // "C" within 0.25 dB of the centre, else "L"/"R" and the dB (capped at 9.9), "-.-" when not valid.
 void FormatBalance(const GoniometerData& d, char* out, int size);
 

@@ -22,10 +22,27 @@ NVGcolor WithAlpha(NVGcolor c, float a)
   return c;
 }
 
-float ThicknessFactor(const ViewState& s)
+float ThicknessFactor(const ViewState& s) { return GoniometerThickness(s.ParamInt(49)); }
+
+bool GlowStyle(const ViewState& s) { return std::clamp(s.ParamInt(41), 0, 1) == 1; }
+
+// Shows the glow picture stretched over the square, making its NanoVG image where needed.
+void DrawGoniometerGlow(NVGcontext* vg, const GoniometerImage& img, const ViewRect& square)
 {
-  static constexpr float k[4] = {0.45f, 0.7f, 1.0f, 1.7f};
-  return k[std::clamp(s.ParamInt(49), 0, 3)];
+  if (img.side < 1) return;
+  if (img.imageContext != vg || img.newImage || img.image == 0) {
+    if (img.image != 0 && img.imageContext == vg) nvgDeleteImage(vg, img.image);
+    img.image = nvgCreateImageRGBA(vg, img.side, img.side, 0, img.pixels.data());
+    img.imageContext = vg;
+    img.newImage = false;
+  } else {
+    nvgUpdateImage(vg, img.image, img.pixels.data());
+  }
+  if (img.image == 0) return;
+  nvgBeginPath(vg);
+  nvgRect(vg, square.x, square.y, square.w, square.h);
+  nvgFillPaint(vg, nvgImagePattern(vg, square.x, square.y, square.w, square.h, 0, img.image, 1));
+  nvgFill(vg);
 }
 
 void DrawGoniometerGrid(NVGcontext* vg, const GoniometerGeometry& g, NVGcolor line, NVGcolor label)
@@ -131,6 +148,20 @@ float GoniometerZoom(const ViewState& s, const GoniometerData& d)
   return item == 0 ? d.zoom : k[item];
 }
 
+void PrepareGoniometerGlow(GoniometerData& d, const ViewState& s, const ViewRect& frame, double dt)
+{
+  if (s.IsVintage(4) || !GlowStyle(s) || frame.w <= 0 || frame.h <= 0) return;
+  GoniometerImage& img = d.glow;
+  img.Resize(GoniometerImage::SideFor(GoniometerGeometryOf(frame, false).square.w, ThicknessFactor(s)));
+  img.blur = std::clamp(s.ParamInt(50), 0, 4);
+  img.base = s.colours.moduleColours[4][0];
+  img.hotColour = s.colours.moduleColours[4][2];
+  static const std::vector<float> none;
+  const bool arrived = dt > 0 && !d.blocks.empty();
+  img.Update(arrived ? d.blocks.back() : none, GoniometerZoom(s, d), dt,
+             GoniometerFadeSeconds(s.ParamInt(25), s.ParamInt(51)));
+}
+
 void FormatBalance(const GoniometerData& d, char* out, int size)
 {
   if (!d.balanceValid) std::snprintf(out, size_t(size), "-.-");
@@ -182,13 +213,16 @@ void DrawGoniometerModern(NVGcontext* vg, const ViewState& st, const ViewLayout&
   glimra_draw::DrawModuleTitle(vg, F, "GONIOMETER");
   const GoniometerGeometry g = GoniometerGeometryOf(F, false);
   DrawGoniometerGrid(vg, g, PaletteColour(st, 4, kGrid, 24 / 255.0f), Rgb(88, 91, 97, 153));
-  static constexpr float kBlur[5] = {0, 0.55f, 1.0f, 1.6f, 2.4f}, kStrength[5] = {0, 0.6f, 1.0f, 1.3f, 1.6f};
-  const int blur = std::clamp(st.ParamInt(50), 0, 4);
+  const int blur = st.ParamInt(50);
   nvgSave(vg);
   nvgIntersectScissor(vg, g.square.x, g.square.y, g.square.w, g.square.h);
-  // The glow picture is not made yet: both styles draw the vectors.
-  const NVGcolor glow = PaletteColour(st, 4, kGlow, float(int(255 * 0.12f * kStrength[blur])) / 255.0f);
-  DrawGoniometerTrace(vg, st, g, d, PaletteColour(st, 4, kCurve1), glow, 1.1f * ThicknessFactor(st), kBlur[blur]);
+  if (GlowStyle(st)) {
+    DrawGoniometerGlow(vg, d.glow, g.square);
+  } else {
+    const NVGcolor glow = PaletteColour(st, 4, kGlow, float(int(255 * 0.12f * GoniometerHaloGain(blur))) / 255.0f);
+    DrawGoniometerTrace(vg, st, g, d, PaletteColour(st, 4, kCurve1), glow, 1.1f * ThicknessFactor(st),
+                        GoniometerBlurScale(blur));
+  }
   nvgRestore(vg);
   if (std::clamp(st.ParamInt(26), 0, 3) == 0) {
     char zoom[16];

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "HitTest.h"
+#include "LoudnessHistoryGraph.h"
 #include "LoudnessMeter.h"
 #include "ModuleDrawers.h"
 #include "RemoteFrames.h"
@@ -15,7 +16,7 @@ using glimra_draw::Text;
 
 namespace {
 
-constexpr int kGrid = 4, kShortTerm = 5, kMomentary = 6, kTarget = 7, kInTarget = 8, kOver = 9;
+constexpr int kShortTerm = 5, kMomentary = 6, kTarget = 7, kInTarget = 8, kOver = 9;
 
 bool HasLoudness(double v) { return std::isfinite(v) && v > -70; }
 
@@ -134,7 +135,6 @@ void DrawLoudnessModern(NVGcontext* vg, const ViewState& st, const ViewLayout& l
   const LoudnessScale sc = LoudnessScaleOf(st);
   const NVGcolor targetColour = PaletteColour(st, 1, kTarget), over = PaletteColour(st, 1, kOver);
   const NVGcolor shortColour = PaletteColour(st, 1, kShortTerm), momentColour = PaletteColour(st, 1, kMomentary);
-  (void)kGrid;
   glimra_draw::DrawModulePanel(vg, F);
 
   const ViewRect& T = l.loudnessTargetButton;
@@ -240,6 +240,7 @@ void DrawLoudnessModern(NVGcontext* vg, const ViewState& st, const ViewLayout& l
     Text(vg, tpX, y + 28, "Rajdhani", 24, 0.5f, 0, tpColour, tp);
   }
   nvgRestore(vg);
+  DrawLoudnessHistoryGraph(vg, st, l.loudnessGraph, d, sc);
 }
 
 }  // namespace glimra_modules

@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "GoniometerImage.h"
+
 class AnalysisState;
 namespace spectrum {
 struct Snapshot;
@@ -46,6 +48,7 @@ struct GoniometerData {
   bool balanceValid = false;
   double correlation = 0;
   bool correlationValid = false;
+  GoniometerImage glow;
 
   // afterglow: Goniometer Afterglow item (0..2); speed: Goniometer Speed item (0..3).
   void Update(const spectrum::Snapshot& snapshot, int afterglow, int speed, double dt);

@@ -5,6 +5,7 @@
 
 #include "ColourSettings.h"
 #include "FactoryPresets.h"
+#include "Goniometer.h"
 #include "ModuleDrawers.h"
 #include "SettingsRows.h"
 #include "SpectrumAnalyzer.h"
@@ -70,7 +71,10 @@ void AnalyzerView::UpdateMeters(const spectrum::Snapshot& snap, double dt)
   moduleMeters.level.Update(snap, state.Param(23), dt);
   static constexpr double kHistorySpans[4] = {30, 60, 300, 0};
   moduleMeters.loudness.Update(snap, &plugin.Analysis(), kHistorySpans[std::clamp(state.ParamInt(16), 0, 3)], 0);
-  if (LayoutShows(state.layout, 4)) moduleMeters.goniometer.Update(snap, state.ParamInt(25), state.ParamInt(51), dt);
+  if (LayoutShows(state.layout, 4)) {
+    moduleMeters.goniometer.Update(snap, state.ParamInt(25), state.ParamInt(51), dt);
+    glimra_modules::PrepareGoniometerGlow(moduleMeters.goniometer, state, BuildLayout(state).moduleFrame[4], dt);
+  }
   if (LayoutShows(state.layout, 5)) moduleMeters.scope.Update(snap);
   if (std::max(snap.samplePeakL, snap.samplePeakR) > -90.0) silenceSeconds = 0;
   else silenceSeconds += dt;

@@ -203,9 +203,18 @@ TEST_F(ModuleRender, LoudnessColumnsStayEmptyBeforeAnySignal)
 
 TEST_F(ModuleRender, GoniometerDrawsMonoOnItsVerticalLine)
 {
-  for (int look = 0; look < 2; ++look) {
+  // Modern Classic, modern Glow (the picture) and vintage, which always draws the vectors.
+  struct Case {
+    int look, style;
+    const char* png;
+  } cases[] = {{0, 0, "glimra-goniometer-modern.png"},
+               {0, 1, "glimra-goniometer-glow.png"},
+               {1, 1, "glimra-goniometer-vintage.png"}};
+  for (const Case& c : cases) {
     ViewState s = StateWith("T:4;max=-1");
     s.params[26] = 1;  // zoom 1x
+    s.params[41] = c.style;
+    s.colours = Look(c.look);
     ModuleMeters meters;
     std::vector<float> block;
     for (int i = 0; i < 600; ++i) {
@@ -215,12 +224,14 @@ TEST_F(ModuleRender, GoniometerDrawsMonoOnItsVerticalLine)
     }
     meters.goniometer.blocks = {block};
     const ViewLayout l = BuildLayout(s);
-    Draw(s, l, 4, Look(look), look ? "glimra-goniometer-vintage.png" : "glimra-goniometer-modern.png", &meters);
-    const GoniometerGeometry g = GoniometerGeometryOf(l.moduleFrame[4], look == 1);
+    PrepareGoniometerGlow(meters.goniometer, s, l.moduleFrame[4], 1.0 / 60);
+    EXPECT_EQ(meters.goniometer.glow.side > 0, c.look == 0 && c.style == 1) << c.png;
+    Draw(s, l, 4, Look(c.look), c.png, &meters);
+    const GoniometerGeometry g = GoniometerGeometryOf(l.moduleFrame[4], c.look == 1);
     const int y = int(g.cy - 0.3f * g.r);
     auto green = [&](int x) { return int(canvas->At(x, y)[1]); };
-    EXPECT_GT(green(int(g.cx)), green(int(g.cx + 0.2f * g.r)) + 80) << "look " << look;
-    EXPECT_GT(green(int(g.cx)), green(int(g.cx - 0.2f * g.r)) + 80) << "look " << look;
+    EXPECT_GT(green(int(g.cx)), green(int(g.cx + 0.2f * g.r)) + 80) << c.png;
+    EXPECT_GT(green(int(g.cx)), green(int(g.cx - 0.2f * g.r)) + 80) << c.png;
   }
 }
 

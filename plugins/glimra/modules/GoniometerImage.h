@@ -1,0 +1,47 @@
+#pragma once
+// The goniometer's glow picture: every stereo sample leaves a soft dot that fades, loud transients glow in a
+// second colour, and a blurred halo lies around the trace. The view updates it once per frame; the modern
+// drawer stretches it over the square plot. UI thread only.
+#include <cstdint>
+#include <vector>
+
+#include <nanovg.h>
+
+#include "ColourSettings.h"
+
+namespace glimra_modules {
+
+struct GoniometerImage {
+  static constexpr int kMaxSide = 512;
+
+  int side = 0;
+  std::vector<float> energy, hot;
+  std::vector<uint8_t> pixels;  // RGBA: the colour at full brightness, the intensity in alpha
+  double meanSquare = 0;
+  int blur = 2;
+  Rgb base{}, hotColour{};
+  // The drawer's NanoVG image of the pixels: made again in another context or after a resize.
+  mutable int image = 0;
+  mutable NVGcontext* imageContext = nullptr;
+  mutable bool newImage = false;
+
+  // Side from the plot's side in logical pixels and the thickness factor; a change clears the picture.
+  static int SideFor(float plotSide, float thickness);
+  void Resize(int n);
+  // pairs: interleaved left, right samples of this frame (empty when none arrived); afterglow in seconds.
+  void Update(const std::vector<float>& pairs, float zoom, double dt, double afterglow);
+  void Deposit(double x, double y, double weight, double hotFraction);
+  void Repaint();
+
+private:
+  std::vector<float> blurredEnergy, blurredHot;
+};
+
+// Thickness factor and blur scale and halo gain of the goniometer's settings items.
+float GoniometerThickness(int item);
+float GoniometerBlurScale(int item);
+float GoniometerHaloGain(int item);
+// Fade time in seconds of Goniometer Afterglow and Goniometer Speed items.
+double GoniometerFadeSeconds(int afterglow, int speed);
+
+}  // namespace glimra_modules
