@@ -95,7 +95,10 @@ double Quantile(const std::vector<double>& sorted, double fraction)
 
 LevelStats LevelDistribution(const std::vector<const std::vector<float>*>& series, const std::vector<double>& offsetsDb)
 {
+  size_t total = 0;
+  for (const std::vector<float>* s : series) total += s ? s->size() : 0;
   std::vector<double> values;
+  values.reserve(total);
   for (size_t s = 0; s < series.size(); ++s) {
     if (series[s] == nullptr) continue;
     const double offset = s < offsetsDb.size() ? offsetsDb[s] : 0.0;
@@ -104,11 +107,25 @@ LevelStats LevelDistribution(const std::vector<const std::vector<float>*>& serie
   }
   LevelStats stats;
   if (values.size() < 3) return stats;
-  std::sort(values.begin(), values.end());
+  // The editor rebuilds these every frame for every loaded file: three selections give the sorted neighbours of
+  // each quantile without sorting the whole pool.
+  const double fractions[3] = {0.1, 0.5, 0.9};
+  double results[3];
+  auto from = values.begin();
+  for (int q = 0; q < 3; ++q) {
+    const double x = static_cast<double>(values.size() - 1) * fractions[q];
+    const size_t i = static_cast<size_t>(x);
+    const auto nth = values.begin() + static_cast<std::ptrdiff_t>(i);
+    std::nth_element(from, nth, values.end());
+    const double below = *nth;
+    const double above = i + 1 < values.size() ? *std::min_element(nth + 1, values.end()) : below;
+    results[q] = below + (x - static_cast<double>(i)) * (above - below);
+    from = nth;
+  }
   stats.valid = true;
-  stats.low = Quantile(values, 0.1);
-  stats.median = Quantile(values, 0.5);
-  stats.high = Quantile(values, 0.9);
+  stats.low = results[0];
+  stats.median = results[1];
+  stats.high = results[2];
   return stats;
 }
 
