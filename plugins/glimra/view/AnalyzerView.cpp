@@ -68,16 +68,15 @@ void AnalyzerView::UpdateMeters(const spectrum::Snapshot& snap, double dt)
   state.sampleRate = snap.sampleRate;
   state.droppedSamples = snap.droppedSamples;
   state.analysisValid = snap.ok;
-  moduleMeters.level.Update(snap, state.Param(23), dt);
-  static constexpr double kHistorySpans[4] = {30, 60, 300, 0};
-  moduleMeters.loudness.Update(snap, &plugin.Analysis(), kHistorySpans[std::clamp(state.ParamInt(16), 0, 3)], 0);
-  if (LayoutShows(state.layout, 4)) {
-    moduleMeters.goniometer.Update(snap, state.ParamInt(25), state.ParamInt(51), dt);
-    glimra_modules::PrepareGoniometerGlow(moduleMeters.goniometer, state, BuildLayout(state).moduleFrame[4], dt);
-  }
-  if (LayoutShows(state.layout, 5)) moduleMeters.scope.Update(snap);
   if (std::max(snap.samplePeakL, snap.samplePeakR) > -90.0) silenceSeconds = 0;
   else silenceSeconds += dt;
+  if (LayoutShows(state.layout, 1)) {
+    static constexpr double kHistorySpans[4] = {30, 60, 300, 0};
+    const float graphWidth = BuildLayout(state).loudnessGraph.w;
+    const size_t points = graphWidth > 0 ? size_t(0.5f * graphWidth) : 0;
+    moduleMeters.loudness.Update(snap, &plugin.Analysis(), kHistorySpans[std::clamp(state.ParamInt(16), 0, 3)],
+                                 points);
+  }
   if (LayoutShows(state.layout, 2)) {
     const int channels = std::clamp(state.ParamInt(19), 0, 2);
     const double levels[3][2] = {{snap.vuL, snap.vuR}, {snap.vuMid, snap.vuMid}, {snap.vuMid, snap.vuSide}};
@@ -91,7 +90,52 @@ void AnalyzerView::UpdateMeters(const spectrum::Snapshot& snap, double dt)
       state.vuNeedle[i] += float((target - state.vuNeedle[i]) * smoothing);
     }
   }
+  moduleMeters.level.Update(snap, state.Param(23), dt);
+  if (LayoutShows(state.layout, 4)) {
+    moduleMeters.goniometer.Update(snap, state.ParamInt(25), state.ParamInt(51), dt);
+    glimra_modules::PrepareGoniometerGlow(moduleMeters.goniometer, state, BuildLayout(state).moduleFrame[4], dt);
+  }
+  if (LayoutShows(state.layout, 5)) moduleMeters.scope.Update(snap);
+  if (LayoutShows(state.layout, 0)) UpdateSpectrumCurve(snap, dt);
+  if (LayoutShows(state.layout, 9)) UpdateBandCorrelation(snap);
 }
+
+void AnalyzerView::UpdateSpectrumCurve(const spectrum::Snapshot& snap, double dt)
+{
+  static constexpr double kAverageSeconds[4] = {0, 3, 10, 30};
+  SpectrumCurveSettings s;
+  s.channel = state.ParamInt(2);
+  s.tilt = state.Param(0);
+  s.speed = state.ParamInt(3);
+  s.smoothing = state.ParamInt(5);
+  s.peakHold = state.ParamInt(7) != 0;
+  s.holdSeconds = state.Param(8);
+  s.averageSeconds = std::max(kAverageSeconds[std::clamp(state.ParamInt(40), 0, 3)], 0.5);
+  s.lowFrequency = 20;
+  s.highFrequency = 20000;
+  const float plotWidth = BuildLayout(state).spectrumPlot.w;
+  spectrumCurve.Update(snap, s, std::max(plotWidth > 0 ? int(0.5f * plotWidth) : 0, 2), dt);
+}
+
+void AnalyzerView::UpdateBandCorrelation(const spectrum::Snapshot& snap)
+{
+  if (!snap.bands.valid) return;
+  // Its clock is the audio analysed: a restarted measurement starts the display anew.
+  if (snap.measuredSeconds < lastBandTime) bandCorrelation.Reset();
+  const double diff = snap.measuredSeconds - lastBandTime;
+  if (!(diff > 0) && bandCorrelation.initialised) return;
+  lastBandTime = snap.measuredSeconds;
+  static constexpr double kTau[3] = {1.0, 0.3, 0.1}, kHold[4] = {0, 1, 3, 10}, kHistory[4] = {0, 5, 10, 30};
+  static constexpr int kResolution[3] = {4, 2, 1};
+  BandCorrelationSettings s;
+  s.tau = kTau[std::clamp(state.ParamInt(59), 0, 2)];
+  s.resolution = kResolution[std::clamp(state.ParamInt(58), 0, 2)];
+  s.lowestHoldSeconds = kHold[std::clamp(state.ParamInt(60), 0, 3)];
+  s.historySeconds = std::max(kHistory[std::clamp(state.ParamInt(61), 0, 3)], 1.0);
+  bandCorrelation.Update(snap.bands, diff, s);
+}
+
+void AnalyzerView::ResetHeldValues() { bandCorrelation.ResetLowest(); }
 
 void AnalyzerView::Draw(ig::IGraphics& g)
 {
@@ -103,6 +147,10 @@ void AnalyzerView::Draw(ig::IGraphics& g)
   // The meters hold still while the settings panel is open; the header keeps the last figures.
   if (!state.settingsOpen) UpdateMeters(plugin.Analysis().CopySnapshot(), dt);
   RefreshAudioStatus(now, false);
+  state.spectrumCurve = &spectrumCurve;
+  state.spectrogramCurve = &spectrogramCurve;
+  state.stereoSpectrumCurve = &stereoSpectrumCurve;
+  state.bandCorrelation = &bandCorrelation;
   NVGcontext* vg = g.GetDrawContext();
   nvgSave(vg);
   glimra_modules::SetFrameMeters(&moduleMeters);
@@ -122,6 +170,7 @@ void AnalyzerView::ApplyPreset(int index)
   layout.maximised = -1;
   StoreLayout(layout);
   state.currentPresetName = preset.name;
+  spectrumCurve.ResetHold();
 }
 
 void AnalyzerView::StepSettingsRow(const HitResult& hit, int delta)

@@ -44,12 +44,23 @@ public:
   void RefreshAudioStatus(int64_t nowNs, bool force);
   void SyncColourEditor();
   void PickColour(float x, float y);
+  // The lowest-correlation marks take the current correlation.
+  void ResetHeldValues();
+
+  // Display states advanced by the frame loop (the spectrogram's and stereo spectrum's by their own updates).
+  SpectrumCurveState& SpectrumCurve() { return spectrumCurve; }
+  SpectrumCurveState& SpectrogramCurve() { return spectrogramCurve; }
+  SpectrumCurveState& StereoSpectrumCurve() { return stereoSpectrumCurve; }
+  const BandCorrelationDisplay& BandCorrelation() const { return bandCorrelation; }
+  const glimra_modules::ModuleMeters& Meters() const { return moduleMeters; }
 
   const ViewState& State() const { return state; }
   ViewState& MutableState() { return state; }
 
 private:
   void UpdateMeters(const spectrum::Snapshot& snapshot, double dt);
+  void UpdateSpectrumCurve(const spectrum::Snapshot& snapshot, double dt);
+  void UpdateBandCorrelation(const spectrum::Snapshot& snapshot);
   void StoreLayout(const ModuleLayout& layout);
   void ClickAction(const HitResult& hit, float x, float y);
   void SettingsButtonAction();
@@ -65,6 +76,9 @@ private:
   SpectrumAnalyzer& plugin;
   ViewState state;
   glimra_modules::ModuleMeters moduleMeters;
+  SpectrumCurveState spectrumCurve, spectrogramCurve, stereoSpectrumCurve;
+  BandCorrelationDisplay bandCorrelation;
+  double lastBandTime = 0;
   double silenceSeconds = 0;
   std::optional<int64_t> lastFrameTime;
   std::optional<int64_t> lastAudioRefresh;

@@ -77,6 +77,8 @@ void AnalyzerView::OpenValueEntry(int row, const ViewRect& r)
 void AnalyzerView::ResetHolds()
 {
   plugin.Analysis().RequestRestart();
+  spectrumCurve.ResetHold();
+  ResetHeldValues();
   moduleMeters.level.Reset();
 }
 
@@ -347,6 +349,8 @@ void AnalyzerView::OnMouseDblClick(float x, float y, const ig::IMouseMod& mod)
   SyncFromPlugin();
   const HitResult hit = HitTest(state, x, y);
   switch (hit.item) {
+    case HitSpectrumPlot: spectrumCurve.ResetHold(); break;
+    case HitPhasePlot: ResetHeldValues(); break;
     case HitSettingsRow:
       if (hit.part != 0) StepSettingsRow(hit, 0);
       break;

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "AudioStatus.h"
+#include "BandCorrelationDisplay.h"
 #include "ColourSettings.h"
 #include "GlimraParams.h"
 #include "ModuleLayout.h"
 #include "RemoteAddress.h"
+#include "SpectrumCurveState.h"
 #include "UserPresets.h"
 
 struct ViewState {
@@ -56,6 +58,11 @@ struct ViewState {
   std::vector<uint8_t> qrModules;   // 1 for a dark module at x + y * qrSize
   AudioHostStatus audio;  // the program's input; the plug-ins have no host
   bool noSignal = false;
+  // The view's display states, pointed at before every frame it draws; null outside the editor.
+  const SpectrumCurveState* spectrumCurve = nullptr;
+  const SpectrumCurveState* spectrogramCurve = nullptr;
+  const SpectrumCurveState* stereoSpectrumCurve = nullptr;
+  const BandCorrelationDisplay* bandCorrelation = nullptr;
 
   bool IsVintage(int kind) const { return colours.EffectiveSkin(kind) == 1; }
   double Param(int index) const { return index >= 0 && index < kGlimraNumParams ? params[index] : 0.0; }
