@@ -109,6 +109,11 @@ public:
   float DisplayGainDb() const { return displayGainDb.load(std::memory_order_relaxed); }
   bool AutoRole() const { return autoRole.load(); }
   int32_t DetectedSource() const { return detectedSource.load(); }
+  bool ParamOn(int index) const { return Param(index) > 0.5f; }
+  // Master Mode is on and the registry's master index is this slot.
+  bool IsMasterInstance() const;
+  // A take-over of the Master role is still being retried.
+  bool TakeOverPending() const { return takeoverTicks > 0; }
 
   // Editor-side settings kept in the text state.
   int32_t trackTab = 0;

@@ -186,6 +186,11 @@ void Engine::SetSource(int source)
   PublishParams();
 }
 
+bool Engine::IsMasterInstance() const
+{
+  return MasterModeOn() && HasSlot() && registry->masterSlot.load(std::memory_order_relaxed) == slot;
+}
+
 void Engine::TakeOverMaster()
 {
   if (!HasSlot()) return;

@@ -196,6 +196,12 @@ bool Registry::AnyLearnPending() const
   return false;
 }
 
+bool Registry::HasOtherMaster(int slot) const
+{
+  const int32_t m = Get(masterSlot);
+  return m >= 0 && m != slot;
+}
+
 float Registry::MatchOffsetFor(int slot) const
 {
   if (!ValidSlot(slot) || !On(slots[slot].isMaster)) return 0.0f;

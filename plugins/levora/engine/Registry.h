@@ -139,6 +139,8 @@ public:
   bool SoloState(int slot) const;
   int32_t CommonTargetMode() const;
   bool AnyLearnPending() const;
+  // Another slot than `slot` holds the master index.
+  bool HasOtherMaster(int slot) const;
   float MatchOffsetFor(int slot) const;
   float PinkTrimOf(int slot) const;
   float DcaGainFor(int slot) const;
