@@ -75,6 +75,7 @@ public:
   void TailChanged() override;
   bool ResizeEditor(int width, int height) override;
   const void* GetClapHost() const override { return mHost; }
+  std::string HostName() const override { return mHost && mHost->name ? mHost->name : ""; }
 
   // Runs f, turning any exception into fallback and a line in the host's log: nothing may escape to the host.
   template <typename R, typename F>

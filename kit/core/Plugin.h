@@ -58,6 +58,8 @@ public:
   virtual bool IsAppWrapper() const { return false; }
   // The CLAP wrapper's `const clap_host*`; nullptr elsewhere.
   virtual const void* GetClapHost() const { return nullptr; }
+  // The host's name as it gives it (VST3 host application, CLAP host record); empty when it gives none.
+  virtual std::string HostName() const { return {}; }
   // MIDI the plug-in sends from its audio thread; false when the host has no MIDI output for it.
   virtual bool SendMidiMsg(const IMidiMsg& msg) { (void)msg; return false; }
   virtual bool SendSysEx(const ISysEx& msg) { (void)msg; return false; }
@@ -173,6 +175,8 @@ public:
     if (mHost) mHost->HostBypassEdit(on);
   }
   const std::string& GetTrackName() const { return mTrackInfo.name; }
+  // The host's name (main thread); empty before a wrapper is attached or when the host gives none.
+  std::string GetHostName() const { return mHost ? mHost->HostName() : std::string(); }
 
   // ---- Editor ----------------------------------------------------------------------------------------------------
   bool HasUI() const { return mConfig.hasUI; }

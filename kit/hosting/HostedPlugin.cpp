@@ -2,12 +2,30 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <mutex>
 
 #include "HostError.h"
 #include "StateFile.h"
 #include "TextUtil.h"
 
 namespace kvhost {
+
+namespace {
+std::mutex gPosedNameMutex;
+std::string gPosedName = "kvhost";
+}  // namespace
+
+void SetPosedHostName(const std::string& name)
+{
+  std::lock_guard lock(gPosedNameMutex);
+  gPosedName = name.empty() ? "kvhost" : name;
+}
+
+std::string PosedHostName()
+{
+  std::lock_guard lock(gPosedNameMutex);
+  return gPosedName;
+}
 
 const char* FormatName(PluginFormat format) { return format == PluginFormat::Vst3 ? "VST3" : "CLAP"; }
 

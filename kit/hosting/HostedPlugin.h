@@ -22,6 +22,11 @@ namespace kvhost {
 enum class PluginFormat { Vst3, Clap };
 const char* FormatName(PluginFormat format);  // "VST3", "CLAP"
 
+// The name plug-ins loaded from now on are given as their host's (VST3 host application, CLAP host record), so a
+// product that behaves per host can be tried as in that host. "kvhost" unless set; an empty name restores it.
+void SetPosedHostName(const std::string& name);
+std::string PosedHostName();
+
 struct PluginInfo {
   std::string name, vendor, version, id;
   PluginFormat format = PluginFormat::Vst3;

@@ -10,6 +10,7 @@
 #include "kit/vst3/Vst3Transport.h"
 #include "kit/vst3/Vst3View.h"
 #include "pluginterfaces/vst/ivstattributes.h"
+#include "pluginterfaces/vst/ivsthostapplication.h"
 
 namespace iplug::vst3 {
 
@@ -90,6 +91,7 @@ tresult PLUGIN_API Vst3Effect::initialize(FUnknown* context)
     if (mInitialized) return kResultFalse;
     mInitialized = true;
     mMainThread = std::this_thread::get_id();
+    ReadHostName(context);
     StartIdleTimer(context);
     return kResultOk;
   });
@@ -387,6 +389,17 @@ void Vst3Effect::StartIdleTimer(FUnknown* hostObject)
     return;
   mRunLoop = owned(runLoop);
   if (mRunLoop->registerTimer(this, kIdleIntervalMs) != kResultOk) mRunLoop = nullptr;
+}
+
+void Vst3Effect::ReadHostName(FUnknown* hostObject)
+{
+  IHostApplication* app = nullptr;
+  if (!hostObject || hostObject->queryInterface(IHostApplication::iid, reinterpret_cast<void**>(&app)) != kResultOk ||
+      !app)
+    return;
+  String128 name = {};
+  if (app->getName(name) == kResultOk) mHostName = iplug::Utf16FieldToUtf8(reinterpret_cast<const char16_t*>(name), 128);
+  app->release();
 }
 
 void PLUGIN_API Vst3Effect::onTimer()

@@ -110,6 +110,7 @@ private:
   void EndEdit(int paramIdx) override;
   void LatencyChanged() override;
   const char* FormatName() const override { return "VST3"; }
+  std::string HostName() const override { return mHostName; }
   void HostBypassEdit(bool on) override;
   bool ResizeEditor(int width, int height) override;
 
@@ -117,6 +118,7 @@ private:
   // Registers the idle tick with the run loop a host object offers, unless one is registered already. The host
   // context given to initialize() is asked first, then the component handler. Without either, OnIdle never runs.
   void StartIdleTimer(Steinberg::FUnknown* hostObject);
+  void ReadHostName(Steinberg::FUnknown* hostObject);
   // restartComponent belongs to the main thread, outside process() and outside our own setActive().
   bool MayRestartNow() const;
   // Sends a latency change that could not be sent when it happened, once that is allowed.
@@ -129,6 +131,7 @@ private:
   Vst3Buses mBuses;
   Vst3BlockProcessor mBlock;
   std::thread::id mMainThread;
+  std::string mHostName;  // from the host context given to initialize()
   bool mInitialized = false;
   bool mActive = false;
   bool mSetUp = false;

@@ -33,7 +33,8 @@ ClapPlugin::ClapPlugin(std::shared_ptr<ClapModule> module, const PluginInfo& inf
 {
   mHost.clap_version = CLAP_VERSION;
   mHost.host_data = static_cast<HostedPlugin*>(this);
-  mHost.name = "kvhost";
+  mHostName = PosedHostName();
+  mHost.name = mHostName.c_str();
   mHost.vendor = "Kelvara Audio";
   mHost.url = "";
   mHost.version = "1.0.0";

@@ -75,6 +75,7 @@ private:
   static void RequestCallback(const clap_host_t* host);
 
   std::shared_ptr<ClapModule> mModule;
+  std::string mHostName;  // what mHost.name points to
   clap_host_t mHost{};
   const clap_plugin_t* mPlugin = nullptr;
   const clap_plugin_params_t* mParamsExt = nullptr;

@@ -8,6 +8,7 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 
 #include "Vst3Objects.h"
+#include "kit/core/Utf16.h"
 
 namespace kvhost::vst3 {
 
@@ -22,8 +23,8 @@ tresult PLUGIN_API HostApplication::queryInterface(const TUID iid, void** obj)
 
 tresult PLUGIN_API HostApplication::getName(String128 name)
 {
-  const char16_t text[] = u"kvhost";
-  std::memcpy(name, text, sizeof(text));
+  const std::u16string text = iplug::Utf8ToUtf16(PosedHostName()).substr(0, 127);
+  std::memcpy(name, text.c_str(), (text.size() + 1) * sizeof(char16_t));
   return kResultOk;
 }
 

@@ -1,0 +1,143 @@
+#pragma once
+// The working-time tracker. Audio passes through unchanged; the audio thread only stamps activity into the
+// process-wide registry. On the idle tick the first instance of the process counts time into the project's work
+// log, polls the project name from the host window, syncs the team file and refreshes the editor's display. All
+// of it is saved inside the host's project through the state chunk.
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "AlbumLink.h"
+#include "DisplayState.h"
+#include "Params.h"
+#include "WorkLog.h"
+#include "kit/core/Plugin.h"
+
+class Chronalt : public iplug::Plugin {
+public:
+  static constexpr int kEditorWidth = 840, kEditorHeight = 468;
+  static constexpr int kCompactWidth = 330, kCompactHeight = 96;
+  static constexpr const char* kVersionText = "v1.3.0";
+
+  explicit Chronalt(const iplug::InstanceInfo& info);
+  ~Chronalt() override;
+
+  static iplug::Config MakeConfig();
+
+  void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
+  void OnIdle() override;
+  bool SerializeState(iplug::IByteChunk& chunk) const override;
+  int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
+
+  struct CountSources {
+    bool transport = false;
+    bool audio = false;
+    double idleSeconds = 60.0;
+  };
+  CountSources GetCountSources() const;
+  double GetBudgetSeconds() const;
+  // Parameter values as the rules read them.
+  double ParamValue(int index) const { return GetParam(index)->Value(); }
+  bool ParamOn(int index) const { return ParamValue(index) >= 0.5; }
+  int ParamInt(int index) const { return int(ParamValue(index)); }
+
+  // ---- Operations the editor calls (editor thread) ------------------------------------------------------------
+  void AddEntry();
+  // field: 1 person, 2 start ("H:MM" local), 3 end, 5 comment.
+  void EditEntry(const std::string& id, int field, const std::string& text);
+  void ToggleDeleted(const std::string& id);
+  void ResetProjectTime();
+  void SetUserName(const std::string& text);
+  // The team file chooser's completions; an empty path (cancelled dialog) does nothing.
+  void CreateTeamFile(const std::string& path);
+  void JoinTeamFile(const std::string& path);
+  void UnlinkTeam();
+  void SetLanguage(int choice);
+  // A name typed into the project name field: kept until "Project name from DAW" is switched off and on.
+  void SetCustomProjectName(const std::string& name);
+  void ShowStatus(const char* message);
+  void SetShowEarnings(bool on) { showEarnings.store(on); }
+
+  // ---- Snapshots for the editor ---------------------------------------------------------------------------------
+  // Refreshed on every counting tick.
+  const chronalt::DisplayState& Display() const { return display; }
+  // Copies under the state lock.
+  chronalt::WorkLog CopyWorkLog() const;
+  std::string ProjectName() const;
+  std::string UserName() const;
+  std::string TeamFilePath() const;
+  std::string TeamStatus() const;
+  std::string LogoPath() const;
+  double CarriedSeconds() const;
+  double SessionSeconds() const;
+  const std::string& InstanceId() const { return instanceId; }
+  const char* StatusText() const { return statusText; }
+  bool ShowEarnings() const { return showEarnings.load(); }
+  bool CustomName() const { return customName.load(); }
+  const std::string& LastAlbumFolder() const { return lastAlbumFolder; }
+  chronalt::AlbumState& Album() { return album; }
+
+  // ---- View state: lives in the instance so it survives closing the editor (editor thread) -----------------------
+  bool overlayOpen = false;
+  bool compact = false;
+  int32_t overlayPage = 0;  // 0 settings, 1 work log, 2 team, 3 album
+  bool languageListOpen = false;
+  // Editor scale to apply on the next idle tick, 0 for none; set by a state load from any thread.
+  std::atomic<float> pendingScale{0.0f};
+  // Set by the editor's layout while an editor is open: applies the view state to it (Chronalt::ApplyView) and
+  // takes the refreshed display record after each counting tick.
+  std::function<void()> applyView;
+  std::function<void(int engineState, bool isCounter)> displayUpdated;
+  // Resizes the open editor to the view's size at a stored scale.
+  std::function<void(float scale)> applyScale;
+  void ApplyView()
+  {
+    if (applyView) applyView();
+  }
+
+  // Engine states of a tick.
+  enum EngineState { kNotRunning = 0, kWaiting = 1, kCounting = 2 };
+
+private:
+  void DeclareParams();
+  void PollProjectName(double now);
+  void SyncTeam(double now);
+  void SyncAlbum(double now);
+  void UpdateDisplay(int engineState, bool isCounter, const CountSources& sources);
+  void CloseSegmentAt(double time);
+  double LiveSeconds(double now) const;
+
+  mutable std::mutex stateLock;
+  // Guarded by stateLock.
+  bool lastRunning = true;
+  bool segmentOpen = false;
+  double closedSeconds = 0.0;
+  double segmentStart = 0.0;
+  double segmentLastActive = 0.0;
+  double notCountingSince = -1e300;
+  double lastReportedSeconds = 0.0;
+  chronalt::WorkLog workLog;
+  double carriedSeconds = 0.0;
+  double sessionSeconds = 0.0;
+  std::string projectName;
+  std::string userName;
+  std::string teamFilePath;
+  std::string teamStatus;
+  std::string logoPath;
+
+  chronalt::AlbumState album;
+  std::string lastAlbumFolder;
+  std::atomic<double> albumLastSync{-1.0};
+  std::atomic<bool> showEarnings{false};
+  std::atomic<bool> customName{false};
+  bool nameFromHostWasOn = true;
+  double lastTick = -1.0;
+  double lastNamePoll = -1.0;
+  double lastTeamSync = -1.0;
+  std::atomic<bool> teamSyncDue{false};
+  const char* statusText = nullptr;
+  double statusUntil = 0.0;
+  std::string instanceId;
+  chronalt::DisplayState display;
+};

@@ -1,0 +1,172 @@
+// Activity stamps on the audio thread, and the counting tick on the idle thread that turns them into work-log
+// time.
+#include <algorithm>
+#include <cmath>
+
+#include "Chronalt.h"
+#include "Clock.h"
+#include "Registry.h"
+
+void Chronalt::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
+{
+  const int nIn = NInChansConnected();
+  const int nOut = NOutChansConnected();
+  double peak = 0.0;
+  for (int c = 0; c < nIn; ++c)
+    for (int i = 0; i < nFrames; ++i) peak = std::max(peak, std::fabs(inputs[c][i]));
+  for (int c = 0; c < nOut; ++c) {
+    if (nIn == 0) {
+      std::fill(outputs[c], outputs[c] + nFrames, 0.0);
+      continue;
+    }
+    const iplug::sample* in = inputs[std::min(c, nIn - 1)];
+    if (in != outputs[c]) std::copy(in, in + nFrames, outputs[c]);
+  }
+  const bool transportRunning = GetTransportIsRunning();
+  const bool audio = peak > 0.0003;
+  if (transportRunning || audio) {
+    const int64_t now = chronalt::SteadyMicros();
+    chronalt::InstanceRegistry& registry = chronalt::ProcessRegistry();
+    if (transportRunning) registry.lastTransportMicros.store(now, std::memory_order_relaxed);
+    if (audio) registry.lastAudioMicros.store(now, std::memory_order_relaxed);
+  }
+}
+
+Chronalt::CountSources Chronalt::GetCountSources() const
+{
+  CountSources s;
+  s.transport = ParamOn(chronalt::kCountOnTransport);
+  s.audio = ParamOn(chronalt::kCountOnAudio);
+  s.idleSeconds = std::max(1, ParamInt(chronalt::kIdlePause)) * 60.0;
+  return s;
+}
+
+double Chronalt::GetBudgetSeconds() const
+{
+  if (!ParamOn(chronalt::kCountdownMode)) return 0.0;
+  if (ParamInt(chronalt::kBudgetUnit) != chronalt::kBudgetUnitMoney) return ParamValue(chronalt::kTimeBudget) * 3600.0;
+  const double rate = ParamValue(chronalt::kHourlyRate), money = ParamValue(chronalt::kMoneyBudget);
+  return rate > 0.0 && money > 0.0 ? money / rate * 3600.0 : 0.0;
+}
+
+void Chronalt::CloseSegmentAt(double time)
+{
+  if (!segmentOpen) return;
+  closedSeconds += std::max(0.0, time - segmentStart);
+  segmentOpen = false;
+}
+
+double Chronalt::LiveSeconds(double now) const
+{
+  return closedSeconds + (segmentOpen ? std::max(0.0, now - segmentStart) : 0.0);
+}
+
+void Chronalt::OnIdle()
+{
+  const bool editorOpen = GetEditor() != nullptr;
+  const int width = compact ? kCompactWidth : kEditorWidth;
+  const int height = compact ? kCompactHeight : kEditorHeight;
+  if (editorOpen) {
+    const float scale = pendingScale.exchange(0.0f);
+    if (scale > 0.0f && applyScale) applyScale(scale);
+    if (GetEditorWidth() != width || GetEditorHeight() != height) ApplyView();
+  }
+
+  const double now = chronalt::SteadySeconds();
+  if (now - lastTick < 0.1) return;
+  lastTick = now;
+
+  const CountSources sources = GetCountSources();
+  chronalt::InstanceRegistry& registry = chronalt::ProcessRegistry();
+  const bool isCounter = registry.IsFirst(this);
+  double latest = -1.0;
+  if (sources.transport) {
+    const int64_t t = registry.lastTransportMicros.load(std::memory_order_relaxed);
+    latest = t < 0 ? -1.0 : std::max(-1.0, double(t) * 1e-6);
+  }
+  if (sources.audio) {
+    const int64_t a = registry.lastAudioMicros.load(std::memory_order_relaxed);
+    if (a >= 0) latest = std::max(latest, double(a) * 1e-6);
+  }
+
+  int engineState;
+  {
+    std::lock_guard lock(stateLock);
+    const bool running = ParamOn(chronalt::kTimerRunning);
+    if (running != lastRunning) {
+      if (!running) CloseSegmentAt(now);
+      lastRunning = running;
+    }
+    if (!isCounter) {
+      CloseSegmentAt(now);
+      notCountingSince = now;
+    } else if (running) {
+      if (!sources.transport && !sources.audio) {
+        if (!segmentOpen) {
+          segmentOpen = true;
+          segmentStart = segmentLastActive = now;
+        }
+        segmentLastActive = now;
+      } else if (latest >= 0.0 && latest > notCountingSince && sources.idleSeconds >= now - latest) {
+        if (!segmentOpen) {
+          segmentOpen = true;
+          segmentStart = segmentLastActive = std::max(notCountingSince, latest);
+        }
+        segmentLastActive = std::max(latest, segmentLastActive);
+      } else if (segmentOpen) {
+        CloseSegmentAt(segmentLastActive);
+      }
+    }
+    const double live = LiveSeconds(now);
+    const double delta = live - lastReportedSeconds;
+    lastReportedSeconds = live;
+    if (isCounter && delta != 0.0) {
+      workLog.AddWorkTime(delta, chronalt::WallSeconds(), userName);
+      if (std::isfinite(delta)) sessionSeconds = std::max(0.0, sessionSeconds + delta);
+    }
+    engineState = !lastRunning ? kNotRunning : segmentOpen ? kCounting : kWaiting;
+  }
+
+  PollProjectName(now);
+  SyncTeam(now);
+  SyncAlbum(now);
+  if (statusText && now > statusUntil) statusText = nullptr;
+  UpdateDisplay(engineState, isCounter, sources);
+}
+
+void Chronalt::SyncAlbum(double now)
+{
+  // The album table's scheduling and worker come with the reports; a linked song only notes the time of its turn.
+  if (!album.IsLinked() || now - albumLastSync.load() < 1.0) return;
+  albumLastSync.store(now);
+}
+
+void Chronalt::UpdateDisplay(int engineState, bool isCounter, const CountSources& sources)
+{
+  chronalt::DisplayState& d = display;
+  d.hourlyRate = ParamValue(chronalt::kHourlyRate);
+  d.currency = ParamInt(chronalt::kCurrency);
+  d.running = ParamOn(chronalt::kTimerRunning);
+  d.manualMode = !sources.transport && !sources.audio;
+  d.idlePauseMinutes = ParamInt(chronalt::kIdlePause);
+  d.overlayOpen = overlayOpen;
+  d.showEarnings = showEarnings.load();
+  d.compact = compact;
+  d.versionText = kVersionText;
+  d.nameFromDaw = ParamOn(chronalt::kNameFromDaw) && !customName.load();
+  d.statusText = statusText;
+  d.budgetSeconds = GetBudgetSeconds();
+  d.countdown = ParamOn(chronalt::kCountdownMode);
+  d.moneyBudget = ParamInt(chronalt::kBudgetUnit) == chronalt::kBudgetUnitMoney ? ParamValue(chronalt::kMoneyBudget) : 0.0;
+  const std::string today = chronalt::FormatDay(chronalt::WallSeconds());
+  {
+    std::lock_guard lock(stateLock);
+    d.projectSeconds = workLog.TotalSeconds() + carriedSeconds;
+    d.projectName = projectName;
+    d.todaySeconds = workLog.DaySeconds(today, userName);
+    d.sessionSeconds = sessionSeconds;
+    d.teamLinked = !teamFilePath.empty();
+  }
+  d.status = !isCounter ? 3 : engineState == kCounting ? 0 : engineState == kWaiting ? 1 : 2;
+  if (GetEditor() && displayUpdated) displayUpdated(engineState, isCounter);
+}
