@@ -1,4 +1,10 @@
-// The deliverables' one plug-in class.
+// The deliverables' one plug-in class, with its editor.
 #include "Chronalt.h"
+#include "ChronaltEditor.h"
 
-iplug::Plugin* iplug::MakePlug(const InstanceInfo& info) { return new Chronalt(info); }
+iplug::Plugin* iplug::MakePlug(const InstanceInfo& info)
+{
+  auto* plug = new Chronalt(info);
+  chronalt::InstallEditor(*plug);
+  return plug;
+}

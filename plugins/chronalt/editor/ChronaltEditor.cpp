@@ -1,0 +1,278 @@
+#include "ChronaltEditor.h"
+
+#include <cmath>
+#include <memory>
+
+#include "CText.h"
+#include "Chronalt.h"
+#include "Controls.h"
+#include "EditorLayout.h"
+#include "PageText.h"
+#include "Translations.h"
+#include "shared/ui/CNumbers.h"
+
+namespace chronalt {
+
+using iplug::igraphics::GetUI;
+
+namespace {
+
+// The file name without folders and without its last extension.
+std::string Stem(const std::string& path)
+{
+  const std::string name = FileName(path);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// The plug-in's side of the overlay: every operation works on the instance that owns the editor.
+class PluginOverlayHost : public OverlayHost {
+public:
+  explicit PluginOverlayHost(Chronalt& plug) : mPlug(plug) {}
+
+  void FillOverlayState(OverlayState& s) override
+  {
+    s.countdown = mPlug.ParamOn(kCountdownMode);
+    s.moneyBudgetNeedsRate = s.countdown && mPlug.ParamInt(kBudgetUnit) == kBudgetUnitMoney &&
+                             mPlug.ParamValue(kMoneyBudget) > 0.0 && mPlug.ParamValue(kHourlyRate) <= 0.0;
+    const WorkLog log = mPlug.CopyWorkLog();
+    s.entries.clear();
+    s.totalSeconds = 0.0;
+    for (auto it = log.entries.rbegin(); it != log.entries.rend(); ++it)
+      if (!it->deleted || s.showDeleted) s.entries.push_back(*it);
+    s.totalSeconds = log.TotalSeconds() + mPlug.CarriedSeconds();
+    s.userName = mPlug.UserName();
+    const std::string team = mPlug.TeamFilePath();
+    s.teamFileText.clear();
+    if (!team.empty()) {
+      const size_t cut = team.find_last_of("/\\");
+      const std::string folder = cut == std::string::npos ? "" : FileName(team.substr(0, cut));
+      s.teamFileText = FileName(team) + "  (" + folder + ")";
+    }
+    s.teamStatus = mPlug.TeamStatus();
+    s.personTotals.clear();
+    for (const auto& [person, seconds] : log.TotalsByPerson()) s.personTotals.emplace_back(person, seconds);
+    // A song stays unlinked from any album until the album table comes with the reports.
+    s.albumName.clear();
+    s.albumLocation.clear();
+    s.albumStatus.clear();
+    s.songTitle.clear();
+    s.albumSongs.clear();
+    s.albumTotalSeconds = 0.0;
+    s.lastAlbumName = mPlug.LastAlbumFolder().empty() ? "" : Stem(mPlug.LastAlbumFolder());
+    const std::string logo = mPlug.LogoPath();
+    s.logoFileName = logo.empty() ? "" : FileName(logo);
+    s.manualMode = !mPlug.ParamOn(kCountOnTransport) && !mPlug.ParamOn(kCountOnAudio);
+    s.dateFormat = mPlug.ParamInt(kDateFormat);
+    s.statusText = mPlug.StatusText();
+    s.language = LanguageChoice();
+  }
+
+  void SetPage(int32_t page) override
+  {
+    mPlug.overlayPage = page;
+    mPlug.ShowStatus(nullptr);
+    mPlug.ApplyView();
+  }
+
+  void CloseOverlay() override
+  {
+    mPlug.overlayOpen = false;
+    mPlug.languageListOpen = false;
+    mPlug.ShowStatus(nullptr);
+    mPlug.ApplyView();
+  }
+
+  void EditEntry(const std::string& id, int field, const std::string& text) override { mPlug.EditEntry(id, field, text); }
+  void ToggleDeleted(const std::string& id) override { mPlug.ToggleDeleted(id); }
+  void AddEntry() override { mPlug.AddEntry(); }
+  void SetUserName(const std::string& text) override { mPlug.SetUserName(text); }
+  // The file choosers of the team file come with the kit's file dialogs.
+  void PromptCreateTeam() override {}
+  void PromptJoinTeam() override {}
+  void UnlinkTeam() override { mPlug.UnlinkTeam(); }
+  void SetLanguage(int32_t choice) override { mPlug.SetLanguage(choice); }
+
+  void SetLanguageListOpen(bool open) override
+  {
+    mPlug.languageListOpen = open;
+    mPlug.ApplyView();
+  }
+
+private:
+  Chronalt& mPlug;
+};
+
+// Owns the plug-in's side of the overlay for as long as the editor's controls live.
+class HostedOverlayControl : public OverlayControl {
+public:
+  HostedOverlayControl(const IRECT& rect, std::unique_ptr<OverlayHost> host)
+  : OverlayControl(rect, *host), mOwnedHost(std::move(host))
+  {
+  }
+
+private:
+  std::unique_ptr<OverlayHost> mOwnedHost;
+};
+
+ViewFlags FlagsOf(const Chronalt& plug)
+{
+  ViewFlags v;
+  v.compact = plug.compact;
+  v.overlayOpen = plug.overlayOpen;
+  v.page = plug.overlayPage;
+  v.languageListOpen = plug.languageListOpen;
+  v.moneyUnit = plug.ParamInt(kBudgetUnit) == kBudgetUnitMoney;
+  return v;
+}
+
+void ApplyPluginView(Chronalt& plug)
+{
+  IGraphics* g = GetUI(plug);
+  if (!g) return;
+  ApplyViewRules(*g, FlagsOf(plug));
+}
+
+template <typename T>
+T* Attach(IGraphics* g, T* control, int tag = iplug::igraphics::kNoTag, const char* group = "")
+{
+  g->AttachControl(control, tag, group);
+  return control;
+}
+
+}  // namespace
+
+IGraphics* MakeEditorGraphics(Chronalt& plug)
+{
+  return iplug::igraphics::MakeGraphics(plug, kFullWidth, kFullHeight, 30, 1.f);
+}
+
+void LayoutEditor(IGraphics* g, Chronalt& plug)
+{
+  if (!g || g->NControls() > 0) return;
+  LoadLanguageSetting(LanguageFilePath());
+  g->LoadFont("Michroma", "Michroma-Regular.ttf");
+  g->LoadFont("Saira", "Saira-Medium.ttf");
+  g->LoadFont("SairaMedium", "Saira-Medium.ttf");
+  g->LoadFont("Rajdhani", "Rajdhani-SemiBold.ttf");
+  g->EnableMouseOver(true);
+  // The product sizes its own editor (full and compact view, scale); the host never resizes it.
+  plug.SetEditorSizeLimits(0, 0, 0, 0);
+
+  Chronalt* p = &plug;
+  const auto apply = [p] { ApplyPluginView(*p); };
+  Attach(g, new DisplayControl(IRECT(0.f, 0.f, float(g->Width()), float(g->Height()))), kControlTagDisplay);
+  Attach(g, new MainButtonControl({48, 287, 523, 94}, kTimerRunning), kControlTagMainButton, kGroupMain);
+  Attach(g,
+         new SettingsButtonControl({595, 288, 201, 95},
+                                   [p, apply] {
+                                     p->overlayOpen = true;
+                                     p->languageListOpen = false;
+                                     p->ShowStatus(nullptr);
+                                     apply();
+                                   }),
+         kControlTagSettingsButton, kGroupMain);
+  Attach(g,
+         new ClickAreaControl({752, 91, 34, 28},
+                              [p, g] {
+                                p->SetShowEarnings(!p->ShowEarnings());
+                                if (auto* d = dynamic_cast<DisplayControl*>(g->GetControlWithTag(kControlTagDisplay)))
+                                  d->State().showEarnings = p->ShowEarnings();
+                                g->SetAllControlsDirty();
+                              }),
+         iplug::igraphics::kNoTag, kGroupMain);
+  Attach(g,
+         new ProjectNameControl(
+             {604, 122, 184, 60}, [p] { return p->ProjectName(); },
+             [p](const std::string& text) { p->SetCustomProjectName(Trim(text)); }, [p] { return !p->ShowEarnings(); }),
+         kControlTagProjectName, kGroupMain);
+  Attach(g, new HostedOverlayControl(IRECT(44, 78, 798, 383), std::make_unique<PluginOverlayHost>(plug)),
+         kControlTagOverlay, kGroupOverlay);
+
+  const auto settings = [g](IControl* c, int tag = iplug::igraphics::kNoTag) { Attach(g, c, tag, kGroupSettings); };
+  const auto currency = [p] { return p->ParamInt(kCurrency); };
+  settings(new ToggleControl({346, 151, 46, 22}, kCountOnTransport));
+  settings(new ToggleControl({346, 183, 46, 22}, kCountOnAudio));
+  settings(new StepperControl({288, 213, 104, 26}, kIdlePause,
+                              {1, 5, 1, [](double v) { return kelvara::ui::FormatC("%.0f", std::round(v)); }, nullptr,
+                               nullptr}));
+  settings(new ToggleControl({346, 247, 46, 22}, kNameFromDaw));
+  settings(new StepperControl({640, 149, 134, 26}, kHourlyRate,
+                              {1, 10, 0.01, [currency](double v) { return FormatMoneyWhole(v, currency()); },
+                               FormatEditNumber, ParseNumber}));
+  settings(new SegmentedControl({606, 181, 168, 26}, kCurrency, {"\u20AC", "$", "\u00A3", "CHF"}));
+  settings(new ToggleControl({728, 289, 46, 22}, kCountdownMode));
+  settings(new SegmentedControl({512, 321, 120, 26}, kBudgetUnit, {"TIME", "MONEY"}), kControlTagBudgetUnit);
+  settings(new StepperControl({640, 321, 134, 26}, kTimeBudget,
+                              {1.0 / 60.0, 1, 1.0 / 60.0, FormatBudgetTime, FormatHoursAsClock, ParseHours}),
+           kControlTagTimeBudget);
+  settings(new StepperControl({640, 321, 134, 26}, kMoneyBudget,
+                              {1, 100, 0.01,
+                               [currency](double v) { return v <= 0.0 ? std::string(Tr("OFF")) : FormatMoneyWhole(v, currency()); },
+                               FormatEditNumber, ParseNumber}),
+           kControlTagMoneyBudget);
+  settings(new SegmentedControl({212, 277, 180, 26}, kDateFormat, {"D.M.Y", "Y-M-D", "M/D/Y"}));
+  settings(new ResetControl({640, 245, 134, 26}, [p] { p->ResetProjectTime(); }), kControlTagReset);
+
+  AboutData about;
+  if (const iplug::IHostBridge* host = plug.GetHostBridge()) about.format = host->FormatName();
+  auto* aboutPanel = new AboutPanelControl(IRECT(0, 0, kFullWidth, kFullHeight), about);
+  Attach(g, new ClickAreaControl({48, 38, 340, 34}, [p, g, aboutPanel] {
+           if (p->overlayOpen) {
+             p->overlayOpen = false;
+             p->languageListOpen = false;
+             p->ShowStatus(nullptr);
+             ApplyPluginView(*p);
+           }
+           aboutPanel->Hide(false);
+           g->SetAllControlsDirty();
+         }));
+  const auto hoverRedraw = [g] {
+    if (IControl* d = g->GetControlWithTag(kControlTagDisplay)) d->SetDirty(false);
+  };
+  Attach(g,
+         new ClickAreaControl({764, 41, 29, 29},
+                              [p, apply] {
+                                p->overlayOpen = false;
+                                p->compact = true;
+                                apply();
+                              },
+                              hoverRedraw),
+         kControlTagCompactToggle);
+  Attach(g,
+         new ClickAreaControl({294, 14, 22, 22},
+                              [p, apply] {
+                                p->compact = false;
+                                apply();
+                              },
+                              hoverRedraw),
+         kControlTagExpand);
+  Attach(g, aboutPanel, iplug::igraphics::kNoTag, kGroupAbout);
+  aboutPanel->Hide(true);
+
+  g->SetScaleConstraints(0.75f, 2.0f);
+  g->AttachCornerResizer(new ResizeGripControl(g->GetBounds(), 22.f), iplug::igraphics::EUIResizerMode::Scale, false);
+
+  plug.applyView = apply;
+  plug.displayUpdated = [p](int, bool) {
+    IGraphics* ui = GetUI(*p);
+    if (!ui) return;
+    if (RefreshEditor(*ui, p->Display(), p->ParamInt(kBudgetUnit) == kBudgetUnitMoney)) ApplyPluginView(*p);
+  };
+  plug.applyScale = [p](float scale) {
+    IGraphics* ui = GetUI(*p);
+    if (ui) ui->Resize(ui->Width(), ui->Height(), scale);
+  };
+  plug.overlayPage = 0;
+  if (auto* d = dynamic_cast<DisplayControl*>(g->GetControlWithTag(kControlTagDisplay))) d->State() = plug.Display();
+  ApplyViewRules(*g, FlagsOf(plug));
+}
+
+void InstallEditor(Chronalt& plug)
+{
+  Chronalt* p = &plug;
+  plug.mMakeGraphicsFunc = [p] { return MakeEditorGraphics(*p); };
+  plug.mLayoutFunc = [p](IGraphics* g) { LayoutEditor(g, *p); };
+}
+
+}  // namespace chronalt

@@ -1,0 +1,94 @@
+#include "MainPageText.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "PageText.h"
+#include "Translations.h"
+#include "shared/ui/CNumbers.h"
+
+namespace chronalt {
+
+std::string ModeText(const DisplayState& d) { return Tr(d.manualMode ? "MANUAL MODE" : "AUTO TRACKING"); }
+
+bool ModeLit(const DisplayState& d) { return d.running && d.status != 3; }
+
+std::string CutToBytes(const std::string& text, size_t maxBytes)
+{
+  if (text.size() <= maxBytes) return text;
+  size_t end = maxBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+std::string FooterStatusText(const DisplayState& d)
+{
+  std::string text = d.teamLinked ? Tr("TEAM SYNC ON  |  ") : "";
+  if (d.manualMode) text += Tr("COUNTING CONTINUOUSLY");
+  else text += kelvara::ui::FormatC(Tr("AUTO-PAUSE AFTER %d MIN"), int(d.idlePauseMinutes));
+  return CutToBytes(text, 95);
+}
+
+ClockReading ReadClock(const DisplayState& d)
+{
+  ClockReading r;
+  const bool countdownActive = d.countdown && d.budgetSeconds > 0.0;
+  const double remaining = d.budgetSeconds - d.projectSeconds;
+  r.over = countdownActive && remaining < 0.0;
+  double value = d.projectSeconds;
+  if (r.over) {
+    r.label = Tr("OVER BUDGET");
+    r.labelTone = Tone::Red;
+    value = -remaining;
+  } else if (countdownActive) {
+    r.label = Tr("TIME LEFT");
+    value = std::ceil(remaining);
+  } else {
+    r.label = Tr("PROJECT TIME");
+  }
+  r.clock = FormatClock(value);
+  return r;
+}
+
+BudgetLine MakeBudgetLine(const DisplayState& d)
+{
+  BudgetLine line;
+  if (!(d.budgetSeconds > 0.0)) return line;
+  line.shown = true;
+  const double remaining = d.budgetSeconds - d.projectSeconds;
+  const bool over = remaining < 0.0;
+  if (d.moneyBudget > 0.0 && d.showEarnings) {
+    const double left = d.moneyBudget - d.projectSeconds / 3600.0 * d.hourlyRate;
+    line.text = over ? std::string(Tr("BUDGET EXCEEDED")) + "  +" + FormatMoney(-left, d.currency, true)
+                     : std::string(Tr("BUDGET LEFT")) + "  " + FormatMoney(left, d.currency, true);
+    line.text += std::string("  ") + Tr("OF") + " " + FormatMoney(d.moneyBudget, d.currency, true);
+  } else {
+    line.text = std::string(Tr("WORKED")) + "  " + FormatClock(d.projectSeconds) + "  " + Tr("OF") + " " +
+                FormatClock(d.budgetSeconds);
+  }
+  line.tone = over ? Tone::Red : remaining < 0.1 * d.budgetSeconds ? Tone::Amber : Tone::Grey;
+  const double fraction = d.projectSeconds / d.budgetSeconds;
+  line.fill = float(std::clamp(std::isfinite(fraction) ? fraction : 0.0, 0.0, 1.0));
+  return line;
+}
+
+StatusWord MakeStatusWord(int status)
+{
+  switch (status) {
+    case 0: return {Tr("status@@TRACKING"), Tone::Cyan, true};
+    case 1: return {Tr("WAITING"), Tone::Amber, false};
+    case 2: return {Tr("PAUSED"), Tone::Grey, false};
+    default: return {Tr("OTHER INSTANCE"), Tone::Grey, false};
+  }
+}
+
+std::string ProjectNameText(const DisplayState& d) { return d.projectName.empty() ? Tr("Click to name") : d.projectName; }
+
+std::string EarningsAmountText(const DisplayState& d)
+{
+  return FormatMoney(d.projectSeconds / 3600.0 * d.hourlyRate, d.currency, true);
+}
+
+std::string RateText(const DisplayState& d) { return FormatMoney(d.hourlyRate, d.currency, true) + " / h"; }
+
+}  // namespace chronalt
