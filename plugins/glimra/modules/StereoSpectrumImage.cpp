@@ -1,0 +1,328 @@
+#include "StereoSpectrumImage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "BoxBlur.h"
+#include "Snapshot.h"
+#include "SpectrumCurveState.h"
+#include "StereoSpectrumScales.h"
+#include "ViewState.h"
+
+namespace glimra_modules {
+
+namespace {
+
+constexpr int kStereoSpectrumKind = 7;
+constexpr double kSpotExponent[5] = {4.0, 2.0, 1.0, 1.0, 1.0};
+constexpr float kBlurScale[5] = {0, 0.55f, 1.0f, 1.6f, 2.4f};
+constexpr float kHaloGain[5] = {0, 0.6f, 1.0f, 1.3f, 1.6f};
+constexpr double kBase[3] = {14, 15, 18};
+
+uint8_t Truncate(double v) { return uint8_t(int(std::clamp(v, 0.0, 255.0))); }
+double Unit(uint32_t x) { return double(x >> 8) * (1.0 / 16777216.0); }
+int RoundHalfAway(double v) { return int(std::lround(v)); }
+
+}  // namespace
+
+float StereoSpectrumThickness(int item)
+{
+  static constexpr float k[4] = {0.45f, 0.7f, 1.0f, 1.7f};
+  return k[std::clamp(item, 0, 3)];
+}
+
+Palette StereoSpectrumVintagePalette()
+{
+  static constexpr PaletteStop kGreen[5] = {{0.0, {4, 10, 6}},        {0.3, {10, 40, 20}},   {0.6, {40, 150, 75}},
+                                            {0.85, {110, 255, 150}}, {1.0, {225, 255, 230}}};
+  return BuildPaletteFromStops(kGreen, 5);
+}
+
+StereoSpectrumSize StereoSpectrumSizeFor(float w, float h, bool glow, float t)
+{
+  auto trunc = [](double v) { return std::isfinite(v) ? std::trunc(v) : 0.0; };
+  double W = glow ? std::clamp(trunc(w / (1.5 * t)), 48.0, 512.0) : std::clamp(trunc(w / 3.0), 24.0, 160.0);
+  const double rowHeight = glow ? 2.0 * t : 2.0;
+  const double H = std::clamp(trunc(h / rowHeight), 2.0, double(StereoSpectrumImage::kMaxHeight));
+  W = std::clamp(W, 2.0, double(StereoSpectrumImage::kMaxWidth));
+  return {int(W), int(H)};
+}
+
+uint32_t StereoSpectrumImage::Next()
+{
+  random = 1664525u * random + 1013904223u;
+  return random;
+}
+
+bool StereoSpectrumImage::Resize(int columns, int rows)
+{
+  if (columns == W && rows == H) return false;
+  W = columns;
+  H = rows;
+  const size_t cells = size_t(W) * size_t(H);
+  energy.assign(cells, 0.0f);
+  hot.assign(cells, 0.0f);
+  rowAverage.assign(size_t(H), 0.0);
+  lastPosition.assign(size_t(H), -1.0f);
+  pixels.assign(cells * 4, 0);
+  Repaint();
+  newImage = true;
+  return true;
+}
+
+void StereoSpectrumImage::Clear()
+{
+  std::fill(energy.begin(), energy.end(), 0.0f);
+  std::fill(hot.begin(), hot.end(), 0.0f);
+  std::fill(rowAverage.begin(), rowAverage.end(), 0.0);
+  reference = -200;
+  Repaint();
+}
+
+double StereoSpectrumImage::ColumnOf(double a, double b) const
+{
+  const double l = std::pow(10.0, std::max(a, -200.0) / 20.0), r = std::pow(10.0, std::max(b, -200.0) / 20.0);
+  const double g = std::clamp((r - l) / (r + l), -1.0, 1.0);
+  return (StereoWarp(g) + 1.0) / 2.0 * (W - 1);
+}
+
+bool StereoSpectrumImage::PrepareRows(const std::vector<float>& left, const std::vector<float>& right, double range,
+                                      double dt)
+{
+  if (W < 1 || left.size() < size_t(H) || right.size() < size_t(H)) return false;
+  rowSum.resize(size_t(H));
+  rowIntensity.resize(size_t(H));
+  double peak = -200;
+  for (int i = 0; i < H; ++i) {
+    const double a = std::max(double(left[size_t(i)]), -200.0), b = std::max(double(right[size_t(i)]), -200.0);
+    rowSum[size_t(i)] = float(10.0 * std::log10(std::pow(10.0, a / 10) + std::pow(10.0, b / 10) + 1e-30));
+    peak = i == 0 ? rowSum[0] : std::max(peak, double(rowSum[size_t(i)]));
+  }
+  reference = std::max(peak, reference - 6.0 * dt);
+  const double r = std::max(range, 6.0);
+  for (int i = 0; i < H; ++i)
+    rowIntensity[size_t(i)] = float(std::clamp((rowSum[size_t(i)] - reference + r) / r, 0.0, 1.0));
+  return true;
+}
+
+void StereoSpectrumImage::Accumulate(const std::vector<float>& left, const std::vector<float>& right, double range,
+                                     double dt, double afterglow)
+{
+  if (!PrepareRows(left, right, range, dt)) return;
+  const float fade = float(std::exp(-dt / std::max(afterglow, 0.05)));
+  for (float& e : energy) e *= fade;
+  const double s = std::max(std::max(W / 40.0, 1.2) * thickness, 0.6), A = 2 * s * s;
+  const double e = kSpotExponent[std::clamp(blur, 0, 4)];
+  for (int i = 0; i < H; ++i) {
+    const double I = rowIntensity[size_t(i)];
+    if (!(I > 0)) continue;
+    const double K = ColumnOf(left[size_t(i)], right[size_t(i)]);
+    float* row = &energy[size_t(H - 1 - i) * size_t(W)];
+    const int j0 = std::max(int(std::floor(K - 3 * s)), 0), j1 = std::min(int(std::ceil(K + 3 * s)), W - 1);
+    for (int j = j0; j <= j1; ++j) {
+      const double d = (j - K) * (j - K) / A;
+      row[j] = std::max(row[j], float(I * std::exp(-std::pow(d, e))));
+    }
+  }
+  Repaint();
+}
+
+void StereoSpectrumImage::AccumulateGlow(const std::vector<float>& left, const std::vector<float>& right,
+                                         double range, double dt, double afterglow)
+{
+  if (!PrepareRows(left, right, range, dt)) return;
+  const float fade = float(std::exp(-dt / std::max(0.6 * afterglow, 0.05)));
+  for (float& e : energy) e *= fade;
+  for (float& h : hot) h *= fade;
+  const double follow = 1.0 - std::exp(-dt / 3.0), m = std::max(W / 60.0, 1.5);
+  for (int i = 0; i < H; ++i) {
+    const double S = rowSum[size_t(i)], I = rowIntensity[size_t(i)];
+    const double p = std::pow(10.0, S / 10);
+    double& average = rowAverage[size_t(i)];
+    average = average > 0 ? average + (p - average) * follow : p;
+    if (!(I > 0)) {
+      lastPosition[size_t(i)] = -1;
+      continue;
+    }
+    const double h = std::clamp((S - 10.0 * std::log10(average + 1e-30) - 3.0) / 6.0, 0.0, 1.0);
+    const double K = ColumnOf(left[size_t(i)], right[size_t(i)]);
+    const double L = lastPosition[size_t(i)] < 0 ? K : lastPosition[size_t(i)];
+    lastPosition[size_t(i)] = float(K);
+    const size_t rowStart = size_t(H - 1 - i) * size_t(W);
+    const int streaks = int(Unit(Next()) + 3 * I * I) + 1;
+    for (int n = 0; n < streaks; ++n) {
+      const double u1 = Unit(Next()), u2 = Unit(Next()), u3 = Unit(Next()), u4 = Unit(Next()), u5 = Unit(Next());
+      const double U = (u4 - 0.5) * 2 * m + (L - K);
+      const double C = (u1 + u2 + u3 - 1.5) * 1.6 * m + K;
+      const double X = (u5 * 0.55 + 0.45) * I;
+      const int q = std::min(int(std::fabs(U)) + 1, W / 4);
+      for (int k = 0; k <= q; ++k) {
+        const int column = U >= 0 ? RoundHalfAway(C) + k : RoundHalfAway(C) - k;
+        if (column < 0 || column >= W) break;
+        const double share = double(k) / (q + 1);
+        const double z = k == 0 ? 0.32 : 0.12 * (1 - share) * (1 - share);
+        float& e = energy[rowStart + size_t(column)];
+        float& t = hot[rowStart + size_t(column)];
+        e = std::min(float(e + (1 - h) * z * X), 1.5f);
+        t = std::min(float(t + h * z * X), 1.5f);
+      }
+    }
+  }
+  Repaint();
+}
+
+void StereoSpectrumImage::Repaint()
+{
+  if (glowStyle) {
+    RepaintGlow();
+    return;
+  }
+  const size_t cells = size_t(W) * size_t(H);
+  const float* source = energy.data();
+  const int b = std::clamp(blur, 0, 4);
+  if (b >= 3) {
+    const float gain = b == 3 ? 1.35f : 1.8f;
+    scratchA.assign(energy.begin(), energy.end());
+    BoxBlur(scratchA.data(), W, H, b == 3 ? 1 : 2, b == 3 ? 1 : 2);
+    for (size_t i = 0; i < cells; ++i) scratchA[i] = std::max(energy[i], gain * scratchA[i]);
+    source = scratchA.data();
+  }
+  const bool rows = rowColours.size() == size_t(H);
+  for (size_t i = 0; i < cells; ++i) {
+    uint8_t* px = &pixels[i * 4];
+    if (rows) {
+      const ByteRgb k = rowColours[i / size_t(W)];
+      const double v = std::clamp(double(source[i]), 0.0, 1.0), f = std::pow(v, 0.8);
+      const double m = std::max(v - 0.8, 0.0) / 0.2 * 0.4;
+      const double channel[3] = {double(k.r), double(k.g), double(k.b)};
+      for (int j = 0; j < 3; ++j) px[j] = Truncate((channel[j] - kBase[j]) * f + kBase[j] + (255 - channel[j]) * m);
+    } else {
+      const ByteRgb k = palette[size_t(std::clamp(RoundHalfAway(255.0 * source[i]), 0, 255))];
+      px[0] = k.r;
+      px[1] = k.g;
+      px[2] = k.b;
+    }
+    px[3] = 255;
+  }
+}
+
+void StereoSpectrumImage::RepaintGlow()
+{
+  const size_t cells = size_t(W) * size_t(H);
+  const int b = std::clamp(blur, 0, 4);
+  const float sb = kBlurScale[b], gb = kHaloGain[b];
+  if (sb > 0) {
+    scratchA.assign(energy.begin(), energy.end());
+    scratchB.assign(hot.begin(), hot.end());
+    const int rx = std::max(RoundHalfAway(sb * std::max(W / 28, 2)), 1), ry = std::max(RoundHalfAway(2 * sb), 1);
+    BoxBlur(scratchA.data(), W, H, rx, ry);
+    BoxBlur(scratchB.data(), W, H, rx, ry);
+  } else {
+    scratchA.assign(cells, 0.0f);
+    scratchB.assign(cells, 0.0f);
+  }
+  const bool rows = rowColours.size() == size_t(H);
+  for (size_t i = 0; i < cells; ++i) {
+    const double A = scratchA[i] * 1.8 * gb + energy[i], B = scratchB[i] * 2.2 * gb + hot[i];
+    const double white = std::max(A + B - 1.2, 0.0) * 0.25;
+    const ByteRgb baseColour = rows ? rowColours[i / size_t(W)] : base;
+    const ByteRgb hotK = rows ? ByteRgb{255, 255, 255} : hotColour;
+    const double bases[3] = {double(baseColour.r), double(baseColour.g), double(baseColour.b)};
+    const double hots[3] = {double(hotK.r), double(hotK.g), double(hotK.b)};
+    uint8_t* px = &pixels[i * 4];
+    for (int k = 0; k < 3; ++k) {
+      const double c = 1 - std::exp(-1.4 * (white + (B * hots[k] + A * bases[k]) / 255.0));
+      px[k] = Truncate((1 - c) * kBase[k] + 255 * c);
+    }
+    px[3] = 255;
+  }
+}
+
+void StereoSpectrumImage::Update(const ViewState& s, SpectrumCurveState& curve, const spectrum::Snapshot& snap,
+                                 double dt)
+{
+  const bool vintage = s.colours.EffectiveSkin(kStereoSpectrumKind) == 1;
+  const bool glow = !vintage && std::clamp(s.ParamInt(39), 0, 1) == 1;
+  const float t = StereoSpectrumThickness(s.ParamInt(52));
+  const int blurItem = std::clamp(s.ParamInt(53), 0, 4);
+  const ViewRect plot = BuildLayout(s).stereoSpectrumPlot;
+  const StereoSpectrumSize size = StereoSpectrumSizeFor(plot.w, plot.h, glow, t);
+  bool dirty = Resize(size.W, size.H);
+  if (t != thickness || blurItem != blur) {
+    thickness = t;
+    blur = blurItem;
+    dirty = true;
+  }
+  const ColourSet& set = s.colours.moduleColours[kStereoSpectrumKind];
+  const Palette wanted = vintage ? StereoSpectrumVintagePalette() : BuildSpectrogramPalette(set, false);
+  if (wanted != palette) {
+    palette = wanted;
+    dirty = true;
+  }
+  const ByteRgb wantedBase{set[0].r, set[0].g, set[0].b}, wantedHot{set[2].r, set[2].g, set[2].b};
+  if (glow != glowStyle) {
+    glowStyle = glow;
+    base = wantedBase;
+    hotColour = wantedHot;
+    Clear();
+    dirty = false;
+  } else if (wantedBase != base || wantedHot != hotColour) {
+    base = wantedBase;
+    hotColour = wantedHot;
+    dirty = true;
+  }
+  std::vector<ByteRgb> rows;
+  if (!vintage && std::clamp(s.ParamInt(44), 0, 1) == 1) rows = VisibleLightRowColours(H, 10000, true);
+  if (!SameColours(rows, rowColours)) {
+    rowColours = std::move(rows);
+    dirty = true;
+  }
+
+  static constexpr int kSpeed[4] = {3, 0, 1, 2};
+  SpectrumCurveSettings request;
+  request.channel = 4;
+  request.tilt = s.Param(0);
+  request.speed = kSpeed[std::clamp(s.ParamInt(54), 0, 3)];
+  request.smoothing = 4;
+  request.peakHold = false;
+  request.holdSeconds = 2;
+  request.averageSeconds = 6;
+  request.lowFrequency = 20;
+  request.highFrequency = 10000;
+  request.innerFrequency1 = 100;
+  request.innerPosition1 = 0.4;
+  request.innerFrequency2 = 1000;
+  request.innerPosition2 = 0.75;
+  curve.Update(snap, request, H, dt);
+
+  static constexpr double kAfterglow[3] = {0.25, 0.7, 2.0};
+  const double range = std::clamp(s.Param(33), 36.0, 96.0);
+  const double afterglow = kAfterglow[std::clamp(s.ParamInt(34), 0, 2)];
+  const double step = std::isfinite(dt) ? std::max(dt, 0.0) : 0.0;
+  if (W >= 1 && curve.display[0].size() >= size_t(H) && curve.display[1].size() >= size_t(H)) {
+    if (glowStyle) AccumulateGlow(curve.display[0], curve.display[1], range, step, afterglow);
+    else Accumulate(curve.display[0], curve.display[1], range, step, afterglow);
+  } else if (dirty) {
+    Repaint();
+  }
+}
+
+void DrawStereoSpectrumImage(NVGcontext* vg, const StereoSpectrumImage& im, const ViewRect& p)
+{
+  if (im.W <= 0 || im.H <= 0) return;
+  if (!im.image || im.imageContext != vg || im.newImage) {
+    if (im.image && im.imageContext == vg) nvgDeleteImage(vg, im.image);
+    im.image = nvgCreateImageRGBA(vg, im.W, im.H, 0, im.pixels.data());
+    im.imageContext = vg;
+    im.newImage = false;
+  } else {
+    nvgUpdateImage(vg, im.image, im.pixels.data());
+  }
+  if (!im.image) return;
+  nvgBeginPath(vg);
+  nvgRect(vg, p.x, p.y, p.w, p.h);
+  nvgFillPaint(vg, nvgImagePattern(vg, p.x, p.y, p.w, p.h, 0, im.image, 1));
+  nvgFill(vg);
+}
+
+}  // namespace glimra_modules
