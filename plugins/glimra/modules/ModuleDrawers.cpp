@@ -67,6 +67,9 @@ void DrawModuleContent(NVGcontext* vg, const ViewState& s, const ViewLayout& l, 
     case 5:
       vintage ? DrawOscilloscopeVintage(vg, s, l, m.scope) : DrawOscilloscopeModern(vg, s, l, m.scope);
       break;
+    case 8:
+      vintage ? DrawSurroundVintage(vg, s, l, m.level) : DrawSurroundModern(vg, s, l, m.level);
+      break;
     default: {
       // Kinds without a drawer yet show their frame and title.
       const ViewRect& F = l.moduleFrame[kind];

@@ -36,5 +36,7 @@ void DrawOscilloscopeModern(NVGcontext* vg, const ViewState& s, const ViewLayout
 void DrawOscilloscopeVintage(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const ScopeData& d);
 void DrawLevelModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LevelDisplayData& d);
 void DrawVintageLevelModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LevelDisplayData& d);
+void DrawSurroundModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LevelDisplayData& d);
+void DrawSurroundVintage(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LevelDisplayData& d);
 
 }  // namespace glimra_modules

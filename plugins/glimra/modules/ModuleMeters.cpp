@@ -43,6 +43,19 @@ void LevelDisplayData::Update(const spectrum::Snapshot& s, double holdSeconds, d
     crest[c] = std::isfinite(crestPeak[c]) && averaged > -70.0 ? std::max(0.0, crestPeak[c] - averaged)
                                                                 : std::numeric_limits<double>::quiet_NaN();
   }
+  correlation = s.correlation;
+  correlationValid = s.correlationValid;
+  surroundLayout = s.surround.layout;
+  surroundChannels = std::min<uint64_t>(s.surround.channelCount, 12);
+  for (size_t c = 0; c < 12; ++c) {
+    surroundPeak[c] = s.surround.peak[c];
+    surroundRms[c] = s.surround.rms[c];
+    surroundTruePeak[c] = s.surround.truePeak[c];
+  }
+  for (size_t k = 0; k < 6; ++k) {
+    pairCorrelation[k] = s.surround.pairCorrelation[k];
+    pairValid[k] = s.surround.pairValid[k];
+  }
 }
 
 void LevelDisplayData::Reset()

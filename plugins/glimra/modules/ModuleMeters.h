@@ -2,6 +2,7 @@
 // What the drawers show beyond the view state: the level values with their peak hold and crest factor, moved
 // once per frame from the newest analysis copy. Owned by the view, UI thread only.
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -21,6 +22,14 @@ struct LevelDisplayData {
   double crest[2] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
   // Crest factor pieces: the 3-s held peak and the RMS averaged in the power domain.
   double holdTimer[2] = {}, crestPeak[2] = {kNone, kNone}, crestTimer[2] = {}, power[2] = {};
+  double correlation = 0;
+  bool correlationValid = false;
+  // The surround channels and pairs of the analysed format; no channels while the input is stereo.
+  int surroundLayout = 0;
+  uint64_t surroundChannels = 0;
+  double surroundPeak[12] = {}, surroundRms[12] = {}, surroundTruePeak[12] = {};
+  double pairCorrelation[6] = {};
+  bool pairValid[6] = {};
 
   // holdSeconds is Level Peak Hold (clamped to 0.5..10 s); dt the frame interval in seconds.
   void Update(const spectrum::Snapshot& snapshot, double holdSeconds, double dt);

@@ -12,6 +12,7 @@
 #include "Goniometer.h"
 #include "LevelMeter.h"
 #include "VuMeter.h"
+#include "Surround.h"
 
 using namespace glimra_modules;
 
@@ -306,3 +307,41 @@ TEST_F(ModuleRender, SevenSegmentLightsOnlyTheDigitsSegments)
 }
 
 }  // namespace
+
+TEST_F(ModuleRender, SurroundBarsAndTheLfeColour)
+{
+  for (int look = 0; look < 2; ++look) {
+    ViewState s = StateWith("T:8;max=-1");
+    s.params[21] = 60;  // Level Range
+    s.params[22] = 0;   // plain RMS
+    ModuleMeters meters;
+    LevelDisplayData& d = meters.level;
+    d.surroundLayout = 1;
+    d.surroundChannels = 6;
+    for (int c = 0; c < 6; ++c) {
+      d.surroundRms[c] = -20;
+      d.surroundPeak[c] = -10;
+      d.surroundTruePeak[c] = -8;
+    }
+    const ViewLayout l = BuildLayout(s);
+    Draw(s, l, 8, Look(look), look ? "glimra-surround-vintage.png" : "glimra-surround-modern.png", &meters);
+    const SurroundLayout g = SurroundGeometry(l.moduleFrame[8], 6, 4, look == 1);
+    auto probe = [&](int channel) {
+      const ViewRect& b = g.bars[channel];
+      if (look == 0) return canvas->At(int(b.x + b.w / 2), int(b.y + b.h * 30 / 60));  // -30 dB
+      const int n = std::max(int((b.h - 10) / 6), 8);
+      const float A = (b.h - 10) / float(n);
+      const int j = int((-30 + 60) / 60.0 * n);
+      return canvas->At(int(b.x + b.w / 2), int(b.y + b.h - 5 - float(j + 1) * A + 0.5f * A));
+    };
+    const auto lfe = probe(3), left = probe(0);
+    if (look == 0) {
+      EXPECT_LT(Distance(lfe, Rgb{150, 153, 160}), 30);
+      EXPECT_LT(Distance(left, Look(0).moduleColours[8][0]), 30);
+    } else {
+      EXPECT_GT(lfe[0], 180);  // Amber
+      EXPECT_GT(lfe[0], lfe[1] + 60);
+      EXPECT_GT(left[1], left[0] + 40);  // Green
+    }
+  }
+}
