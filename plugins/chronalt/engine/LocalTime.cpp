@@ -1,7 +1,6 @@
 #include "LocalTime.h"
 
 #include <cmath>
-#include <mutex>
 
 namespace chronalt {
 
@@ -14,8 +13,7 @@ constexpr double kLatest = 253402300800.0 + 86400.0;
 bool ToLocalTime(double wallTime, std::tm& out)
 {
   if (!std::isfinite(wallTime) || wallTime < kEarliest || wallTime > kLatest) return false;
-  static std::once_flag zone;
-  std::call_once(zone, [] { tzset(); });
+  tzset();  // TZ may have changed; cheap when it did not
   const std::time_t t = std::time_t(std::floor(wallTime));
   if (!localtime_r(&t, &out)) return false;
   const int year = out.tm_year + 1900;

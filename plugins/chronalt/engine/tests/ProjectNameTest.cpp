@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "ProjectName.h"
+
+namespace {
+
+struct TitleCase {
+  int kind;
+  const char* title;
+  const char* name;
+};
+
+class ProjectNameFromTitle : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(ProjectNameFromTitle, CutsTheNameByTheHostsRule)
+{
+  EXPECT_EQ(chronalt::ProjectNameFromTitle(GetParam().title, GetParam().kind), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, ProjectNameFromTitle,
+    ::testing::Values(
+        TitleCase{3, "My Song [/home/me/My Song.RPP] - REAPER v7.1", "My Song"},
+        TitleCase{3, "My Song [x] - modified - more", "My Song"},
+        TitleCase{1, "Cubase Pro 13 - Ballad.cpr", "Ballad"},
+        TitleCase{1, "Cubase Pro 13", ""},
+        TitleCase{6, "Studio One - Demo.song", "Demo"},
+        TitleCase{4, "Edit: Session 4", "Session 4"},
+        TitleCase{4, "Mix: Session 4.ptx", "Session 4"},
+        TitleCase{4, "Pro Tools", ""},
+        TitleCase{5, "Live Set [Live Set Project] - Ableton Live 12 Suite", "Live Set"},
+        TitleCase{5, "Jam.als", "Jam"},
+        TitleCase{2, "Tune - Tracks", "Tune"},
+        TitleCase{7, "Beat.bwproject", "Beat"},
+        TitleCase{8, "Loop.flp - FL Studio 21", "Loop"},
+        TitleCase{8, "FL Studio 21", ""},
+        TitleCase{0, "Host - Folder - Tune.rpp", "Tune"},
+        TitleCase{0, "  Whole title  ", "Whole title"},
+        TitleCase{0, " \t ", ""},
+        TitleCase{0, "x - a.cpr.npr", "a.cpr"}));
+
+TEST(HostKind, FromTheHostsName)
+{
+  struct Case {
+    const char* name;
+    int kind;
+  } cases[] = {{"REAPER", 3},       {"Cubase", 1}, {"Nuendo 13", 1}, {"Pro Tools", 4},  {"Ableton Live 12", 5},
+               {"Studio One", 6},   {"Logic Pro", 2}, {"Bitwig Studio", 7}, {"FL Studio", 8}, {"kvhost", 0}, {"", 0}};
+  for (const Case& c : cases) EXPECT_EQ(chronalt::HostKindFromName(c.name), c.kind) << c.name;
+}
+
+}  // namespace
