@@ -55,11 +55,12 @@ struct Canvas {
     snap.momentary = snap.shortTerm = snap.integrated = -14;
     snap.loudnessRange = 6;
     for (int frame = 0; frame < 10; ++frame) {
+      snap.measuredSeconds += 1.0 / 60;
       meters.level.Update(snap, 2, 1.0 / 60);
       meters.goniometer.Update(snap, 1, 2, 1.0 / 60);
     }
     meters.loudness.Update(snap, nullptr, 60, 0);
-    meters.scope.Update(snap);
+    meters.scope.Update(snap, 1.0 / 60);
     // One frame in each look first: the font atlas and the shaders are made once per context.
     const ViewLayout l = BuildLayout(state);
     for (int look = 0; look < 2; ++look) {

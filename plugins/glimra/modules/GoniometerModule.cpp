@@ -157,8 +157,7 @@ void PrepareGoniometerGlow(GoniometerData& d, const ViewState& s, const ViewRect
   img.base = s.colours.moduleColours[4][0];
   img.hotColour = s.colours.moduleColours[4][2];
   static const std::vector<float> none;
-  const bool arrived = dt > 0 && !d.blocks.empty();
-  img.Update(arrived ? d.blocks.back() : none, GoniometerZoom(s, d), dt,
+  img.Update(d.newBlock && !d.blocks.empty() ? d.blocks.back() : none, GoniometerZoom(s, d), dt,
              GoniometerFadeSeconds(s.ParamInt(25), s.ParamInt(51)));
 }
 

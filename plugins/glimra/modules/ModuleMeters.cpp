@@ -72,35 +72,31 @@ void GoniometerData::Update(const spectrum::Snapshot& s, int afterglow, int spee
   static constexpr double kBlocks[3] = {2, 5, 10}, kSpeed[4] = {2.2, 1.5, 1.0, 0.6};
   const double sf = kSpeed[std::clamp(speed, 0, 3)];
   const size_t keep = size_t(std::max(std::lround(kBlocks[std::clamp(afterglow, 0, 2)] * sf), 1L));
-  // The scope buffers hold the newest samples; a frame's share is what arrived in dt at the analysed rate.
+  // The scope buffers hold the newest samples; a frame takes what was analysed since the previous one, so a
+  // stalled input adds nothing and a restarted measurement waits for new audio.
   const size_t available = std::min(s.scopeL.size(), s.scopeR.size());
-  const double arrived = std::isfinite(dt * s.sampleRate) ? dt * s.sampleRate : 0.0;
-  const size_t n = std::min(size_t(std::clamp(std::lround(arrived), 256L, 4096L)), available);
-  const size_t u = n / 1200 >= 2 ? n / 1200 : 1;
-  std::vector<float> block;
-  if (blocks.size() >= keep && !blocks.empty()) {
-    block = std::move(blocks.front());  // reuse the oldest block's storage
-    blocks.erase(blocks.begin());
+  const double arrived = (s.measuredSeconds - lastMeasuredSeconds) * s.sampleRate;
+  lastMeasuredSeconds = s.measuredSeconds;
+  newBlock = arrived > 0.5 && available > 0;
+  if (newBlock) {
+    const size_t n = std::min(size_t(std::clamp(arrived, 256.0, 4096.0)), available);
+    const size_t step = std::max<size_t>(n / 1200, 1);
+    std::vector<float> block;
+    if (blocks.size() >= keep && !blocks.empty()) {
+      block = std::move(blocks.front());  // reuse the oldest block's storage
+      blocks.erase(blocks.begin());
+    }
+    block.clear();
+    for (size_t i = available - n; i < available; i += step) {
+      block.push_back(s.scopeL[i]);
+      block.push_back(s.scopeR[i]);
+    }
+    blocks.push_back(std::move(block));
   }
-  block.clear();
-  for (size_t i = available - n; i < available; i += u) {
-    block.push_back(s.scopeL[i]);
-    block.push_back(s.scopeR[i]);
-  }
-  blocks.push_back(std::move(block));
   while (blocks.size() > keep) blocks.erase(blocks.begin());
 
-  std::vector<float> magnitudes;
-  for (const auto& b : blocks)
-    for (size_t i = 0; i + 1 < b.size(); i += 2) magnitudes.push_back(std::max(std::fabs(b[i]), std::fabs(b[i + 1])));
-  float aim = 16.0f;
-  if (!magnitudes.empty()) {
-    const size_t k = std::min(magnitudes.size() - 1, size_t(0.98 * double(magnitudes.size())));
-    std::nth_element(magnitudes.begin(), magnitudes.begin() + std::ptrdiff_t(k), magnitudes.end());
-    const float m = magnitudes[k];
-    if (m > 1e-5f) aim = std::clamp(0.85f / m, 1.0f, 16.0f);
-  }
-  if (aim < zoom) zoom += (aim - zoom) * float(std::min(0.5 / sf, 1.0));
+  const float aim = GoniometerAutoZoom(blocks);
+  if (aim < zoom) zoom += (aim - zoom) * float(0.5 / sf);
   else zoom += (aim - zoom) * float(std::min(1.5 * dt / sf, 1.0));
 
   const double l = std::isfinite(s.rmsL) ? std::pow(10.0, s.rmsL / 20.0) : 0.0;
@@ -112,16 +108,36 @@ void GoniometerData::Update(const spectrum::Snapshot& s, int afterglow, int spee
   correlationValid = s.correlationValid;
 }
 
-void ScopeData::Update(const spectrum::Snapshot& s)
+float GoniometerAutoZoom(const std::vector<std::vector<float>>& frames)
+{
+  std::vector<float> magnitudes;
+  for (const auto& b : frames)
+    for (size_t i = 0; i + 1 < b.size(); i += 2) magnitudes.push_back(std::max(std::fabs(b[i]), std::fabs(b[i + 1])));
+  if (magnitudes.empty()) return 16.0f;
+  const size_t k = std::min(magnitudes.size() - 1, size_t(0.98 * double(magnitudes.size())));
+  std::nth_element(magnitudes.begin(), magnitudes.begin() + std::ptrdiff_t(k), magnitudes.end());
+  const float v = magnitudes[k];
+  return v > 1e-5f ? std::clamp(0.85f / v, 1.0f, 16.0f) : 16.0f;
+}
+
+float ScopeAutoGain(const std::vector<float>& left, const std::vector<float>& right)
+{
+  float peak = 0;
+  for (const std::vector<float>* channel : {&left, &right}) {
+    const size_t n = std::min<size_t>(4096, channel->size());
+    for (size_t i = channel->size() - n; i < channel->size(); ++i) peak = std::max(peak, std::fabs((*channel)[i]));
+  }
+  return peak > 1e-5f ? std::clamp(0.8f / peak, 1.0f, 16.0f) : 16.0f;
+}
+
+void ScopeData::Update(const spectrum::Snapshot& s, double dt)
 {
   sampleRate = s.sampleRate;
   first.assign(s.scopeL.begin(), s.scopeL.end());
   second.assign(s.scopeR.begin(), s.scopeR.end());
-  float peak = 0;
-  for (size_t i = 0; i < first.size() && i < second.size(); ++i)
-    peak = std::max(peak, std::max(std::fabs(first[i]), std::fabs(second[i])));
-  // Quiet material is raised to about half the height, at most eightfold.
-  gain = peak > 1e-6f ? std::clamp(0.5f / peak, 1.0f, 8.0f) : 1.0f;
+  const float aim = ScopeAutoGain(first, second);
+  const double w = aim < gain ? 0.5 : std::min(1.2 * (std::isfinite(dt) ? std::max(dt, 0.0) : 0.0), 1.0);
+  gain += (aim - gain) * float(w);
 }
 
 void LoudnessReadout::Update(const spectrum::Snapshot& s, const AnalysisState* analysis, double historySpan,

@@ -49,9 +49,12 @@ struct LoudnessReadout {
   void Update(const spectrum::Snapshot& snapshot, const AnalysisState* analysis, double historySpan, size_t points);
 };
 
-// The goniometer's frames of samples (interleaved L, R; oldest first), its automatic zoom and the balance.
+// The goniometer's frames of samples (interleaved L, R; oldest first), its automatic zoom and the balance. A frame
+// is added only for audio analysed since the previous update.
 struct GoniometerData {
   std::vector<std::vector<float>> blocks;
+  bool newBlock = false;  // the last update appended blocks.back()
+  double lastMeasuredSeconds = 0;
   float zoom = 16.0f;
   double balance = 0, balanceDb = 0;
   bool balanceValid = false;
@@ -63,14 +66,20 @@ struct GoniometerData {
   void Update(const spectrum::Snapshot& snapshot, int afterglow, int speed, double dt);
 };
 
-// The oscilloscope's newest samples of the first two inputs and the gain that raises small signals.
+// The oscilloscope's newest samples of the first two inputs and the gain that raises small signals: a louder
+// signal lowers it halfway each frame, a quieter one raises it slowly.
 struct ScopeData {
   double sampleRate = 0;
   std::vector<float> first, second;
   float gain = 1.0f;
 
-  void Update(const spectrum::Snapshot& snapshot);
+  void Update(const spectrum::Snapshot& snapshot, double dt);
 };
+
+// 0.85 over the 98th percentile of the larger channel magnitude of all points, 1..16; 16 without points.
+float GoniometerAutoZoom(const std::vector<std::vector<float>>& frames);
+// 0.8 over the peak of the newest 4096 samples of both channels, 1..16.
+float ScopeAutoGain(const std::vector<float>& left, const std::vector<float>& right);
 
 struct ModuleMeters {
   LevelDisplayData level;

@@ -94,8 +94,10 @@ void AnalyzerView::UpdateMeters(const spectrum::Snapshot& snap, double dt)
   if (LayoutShows(state.layout, 4)) {
     moduleMeters.goniometer.Update(snap, state.ParamInt(25), state.ParamInt(51), dt);
     glimra_modules::PrepareGoniometerGlow(moduleMeters.goniometer, state, BuildLayout(state).moduleFrame[4], dt);
+  } else {
+    moduleMeters.goniometer.blocks.clear();
   }
-  if (LayoutShows(state.layout, 5)) moduleMeters.scope.Update(snap);
+  if (LayoutShows(state.layout, 5)) moduleMeters.scope.Update(snap, dt);
   if (LayoutShows(state.layout, 0)) UpdateSpectrumCurve(snap, dt);
   if (LayoutShows(state.layout, 9)) UpdateBandCorrelation(snap);
 }

@@ -224,6 +224,7 @@ TEST_F(ModuleRender, GoniometerDrawsMonoOnItsVerticalLine)
       block.push_back(v);
     }
     meters.goniometer.blocks = {block};
+    meters.goniometer.newBlock = true;
     const ViewLayout l = BuildLayout(s);
     PrepareGoniometerGlow(meters.goniometer, s, l.moduleFrame[4], 1.0 / 60);
     EXPECT_EQ(meters.goniometer.glow.side > 0, c.look == 0 && c.style == 1) << c.png;
