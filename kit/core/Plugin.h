@@ -94,6 +94,9 @@ public:
   virtual void OnParamChange(int paramIdx, EParamSource source) { (void)source; OnParamChange(paramIdx); }
   virtual void OnParamChangeUI(int paramIdx, EParamSource source = kUnknown) { (void)paramIdx; (void)source; }
   virtual void OnIdle() {}                       // host main thread, with or without an editor
+  // Work the idle calls still have to finish (a restored state to apply, files being read on a worker); tools that
+  // picture a settled state keep calling RunIdle until it is false.
+  virtual bool IdleWorkPending() const { return false; }
   virtual void OnUIOpen() {}
   virtual void OnUIClose() {}
   // Products with their own chunk override these; the default is the kit's parameter block.

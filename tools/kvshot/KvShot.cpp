@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "EventScript.h"
@@ -28,9 +30,19 @@ namespace {
 constexpr int kMaxEditorSide = 8192;
 constexpr size_t kMaxInputFileBytes = 64u << 20;
 
+// No host around the plug-in, as in the product's own program.
+class ProgramBridge final : public iplug::IHostBridge {
+public:
+  void BeginEdit(int) override {}
+  void PerformEdit(int, double) override {}
+  void EndEdit(int) override {}
+  void LatencyChanged() override {}
+  bool IsAppWrapper() const override { return true; }
+};
+
 const char* const kUsage =
   "usage: kvshot <product> -o FILE.png [--rate HZ] [--size WxH] [--scale S] [--param P=V]... [--params FILE]\n"
-  "              [--state FILE] [--script 'cmd; cmd'] [--script-file FILE] [--signal SPEC [--seconds S]]";
+  "              [--state FILE] [--program] [--script 'cmd; cmd'] [--script-file FILE] [--signal SPEC [--seconds S]]";
 
 bool ReadFile(const std::string& path, std::string& out)
 {
@@ -195,6 +207,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         }
         o.params.emplace_back(line.substr(0, eq), line.substr(eq + 1));
       }
+    } else if (a == "--program") {
+      o.program = true;
     } else if (a == "--state") {
       if (!value(o.stateFile)) return false;
     } else if (a == "--signal") {
@@ -242,8 +256,10 @@ int Run(int argc, char** argv)
     events.insert(events.end(), fileEvents.begin(), fileEvents.end());
   }
 
+  ProgramBridge programBridge;  // outlives the plug-in
   std::unique_ptr<iplug::Plugin> plugin(iplug::MakePlug(iplug::InstanceInfo{}));
   if (!plugin) return Fail(1, "the product could not be created");
+  if (o.program) plugin->SetHostBridge(&programBridge);
   plugin->SetSampleRateAndBlockSize(o.sampleRate, 512);
   plugin->SetChannelConnections(plugin->MaxNInputChannels(), plugin->MaxNOutputChannels());
   plugin->OnReset();
@@ -282,6 +298,13 @@ int Run(int argc, char** argv)
     }
   }
   plugin->RunIdle();
+  // A state naming files is pictured once they are read: idle calls finish what the product's worker prepared.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (plugin->IdleWorkPending()) {
+    if (std::chrono::steady_clock::now() > deadline) return Fail(1, "the product did not settle within 120 s");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    plugin->RunIdle();
+  }
 
   auto editor = iplug::window::OffscreenEditor::Open(*plugin, error);
   if (!editor) return Fail(1, error);

@@ -13,6 +13,7 @@ struct Options {
   float scale = 0.f;          // 0: the editor's own scale
   std::vector<std::pair<std::string, std::string>> params;  // parameter (index or name) and value (number or text)
   std::string stateFile;
+  bool program = false;    // as the product's program runs it (no host around the plug-in)
   std::string signal;     // a kvhost test signal played through the plug-in before the picture ("" none)
   double seconds = 1.0;   // its length
   std::string script;  // ';'-separated commands

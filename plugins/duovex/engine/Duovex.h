@@ -29,6 +29,9 @@ public:
   bool SerializeState(iplug::IByteChunk& chunk) const override;
   int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
 
+  // A state or the default preset still to apply, or files still being prepared (user-interface thread).
+  bool IdleWorkPending() const override;
+
   // User-interface thread: the rate published by the last reset, a queued state text, the player's returns and the
   // input history's new frames are taken here.
   void UiTick();
@@ -92,3 +95,16 @@ private:
   bool mDefaultPresetDone = false;
   int32_t mIdleCounter = 0;
 };
+
+inline bool KVDuovex::IdleWorkPending() const
+{
+  {
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    if (mPendingTextFlag || !mDefaultPresetDone) return true;
+  }
+  if (mEngine.PendingJobCount() > 0) return true;
+  if (!mEngine.referencePath.empty() && !mEngine.reference && mEngine.referenceError.empty()) return true;
+  for (const kelvara::SourceRow& row : mEngine.rows)
+    if (row.status == 0) return true;
+  return false;
+}
