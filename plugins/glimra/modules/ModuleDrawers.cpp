@@ -70,6 +70,10 @@ void DrawModuleContent(NVGcontext* vg, const ViewState& s, const ViewLayout& l, 
     case 8:
       vintage ? DrawSurroundVintage(vg, s, l, m.level) : DrawSurroundModern(vg, s, l, m.level);
       break;
+    case 9:
+      vintage ? DrawPhaseCorrelationVintage(vg, s, l, m.level)
+              : DrawPhaseCorrelationModern(vg, s, l, m.level, m.phaseHistory);
+      break;
     default: {
       // Kinds without a drawer yet show their frame and title.
       const ViewRect& F = l.moduleFrame[kind];

@@ -38,5 +38,8 @@ void DrawLevelModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l, co
 void DrawVintageLevelModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LevelDisplayData& d);
 void DrawSurroundModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LevelDisplayData& d);
 void DrawSurroundVintage(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LevelDisplayData& d);
+void DrawPhaseCorrelationModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LevelDisplayData& d,
+                                PhaseHistoryImage& history);
+void DrawPhaseCorrelationVintage(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LevelDisplayData& d);
 
 }  // namespace glimra_modules

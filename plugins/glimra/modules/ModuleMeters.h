@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GoniometerImage.h"
+#include "PhaseCorrelation.h"
 
 class AnalysisState;
 namespace spectrum {
@@ -86,6 +87,8 @@ struct ModuleMeters {
   ScopeData scope;
   GoniometerData goniometer;
   LoudnessReadout loudness;
+  // The phase correlation drawer's history picture and its image, rewritten every frame it is drawn.
+  mutable PhaseHistoryImage phaseHistory;
 };
 
 }  // namespace glimra_modules

@@ -13,6 +13,9 @@
 #include "LevelMeter.h"
 #include "VuMeter.h"
 #include "Surround.h"
+#include "PhaseCorrelation.h"
+#include "ViewDrawing.h"
+#include "HitTest.h"
 
 using namespace glimra_modules;
 
@@ -64,6 +67,30 @@ protected:
   static int Distance(std::array<uint8_t, 4> p, Rgb c)
   {
     return std::abs(p[0] - c.r) + std::abs(p[1] - c.g) + std::abs(p[2] - c.b);
+  }
+
+  // Share of the pixels that `text` alone would cover at (x, y) that show its colour in the last picture.
+  static double TextShown(const char* text, float x, float y, const char* font, float size, float spacing, int align,
+                          Rgb colour)
+  {
+    std::vector<uint8_t> module;
+    for (int yy = 0; yy < canvas->Height(); ++yy)
+      for (int xx = 0; xx < canvas->Width(); ++xx) {
+        const auto p = canvas->At(xx, yy);
+        module.insert(module.end(), p.begin(), p.end());
+      }
+    canvas->Render([&](NVGcontext* vg) {
+      glimra_draw::Text(vg, x, y, font, size, spacing, align, glimra_draw::Rgb(255, 255, 255), text);
+    });
+    int covered = 0, shown = 0;
+    for (int yy = 0; yy < canvas->Height(); ++yy)
+      for (int xx = 0; xx < canvas->Width(); ++xx) {
+        if (canvas->At(xx, yy)[0] < 200) continue;
+        ++covered;
+        const uint8_t* p = &module[(size_t(yy) * size_t(canvas->Width()) + size_t(xx)) * 4];
+        shown += Distance({p[0], p[1], p[2], p[3]}, colour) < 60;
+      }
+    return covered ? double(shown) / covered : 0.0;
   }
 
   static glimra::test::ModuleCanvas* canvas;
@@ -344,5 +371,86 @@ TEST_F(ModuleRender, SurroundBarsAndTheLfeColour)
       EXPECT_GT(lfe[0], lfe[1] + 60);
       EXPECT_GT(left[1], left[0] + 40);  // Green
     }
+  }
+}
+
+namespace {
+
+// Every band at equal power with correlation c.
+BandCorrelationDisplay UniformBands(double c)
+{
+  BandCorrelationDisplay d;
+  for (int b = 0; b < BandCorrelationDisplay::kBands; ++b) {
+    d.cross[b] = c * 1e-3;
+    d.powerL[b] = d.powerR[b] = 1e-3;
+    d.correlation[b] = d.lowest[b] = float(c);
+    d.level[b] = -30;
+  }
+  d.maxLevel = -30;
+  d.initialised = true;
+  return d;
+}
+
+}  // namespace
+
+TEST_F(ModuleRender, PhaseCorrelationWaitsThenShowsCancellingBands)
+{
+  ViewState s = StateWith("T:9;max=-1");
+  ModuleMeters meters;
+  ViewLayout l = BuildLayout(s);
+  Draw(s, l, 9, Look(0), "glimra-phase-waiting.png", &meters);
+  const ViewRect& P = l.phasePlot;
+  EXPECT_GT(TextShown("WAITING FOR AUDIO", P.x + P.w / 2, P.y + P.h / 2 - 20, "Saira", 12, 3, 1, Rgb{88, 91, 97}),
+            0.5);
+
+  // Opposite channels: the area under the zero line fills in the out-of-phase colour and the hover reads
+  // "MONO CANCELS".
+  const BandCorrelationDisplay opposite = UniformBands(-1);
+  s.bandCorrelation = &opposite;
+  s.hoverItem = HitPhasePlot;
+  s.pointerX = P.x + 0.3f * P.w;
+  s.pointerY = P.y + 0.8f * P.h;
+  meters.level.correlation = -1;
+  meters.level.correlationValid = true;
+  Draw(s, l, 9, Look(0), "glimra-phase-modern.png", &meters);
+  const Rgb out = Look(0).moduleColours[9][22];
+  const auto below = canvas->At(int(P.x + 0.7f * P.w), int(P.y + 0.75f * P.h));
+  const auto above = canvas->At(int(P.x + 0.7f * P.w), int(P.y + 0.25f * P.h));
+  EXPECT_LT(Distance(below, out) + 60, Distance(above, out));
+  EXPECT_LT(TextShown("WAITING FOR AUDIO", P.x + P.w / 2, P.y + P.h / 2 - 20, "Saira", 12, 3, 1, Rgb{88, 91, 97}),
+            0.2);
+  // The hover box: to the right of the pointer, 32 px above it.
+  float dw = 0, ew = 0;
+  canvas->Render([&](NVGcontext* vg) {
+    dw = glimra_draw::TextWidth(vg, "Rajdhani", 13, 0.6f, "159 Hz");  // 20 x 1000^0.3
+    ew = glimra_draw::TextWidth(vg, "Rajdhani", 13, 0.6f, "-1.00");
+  });
+  Draw(s, l, 9, Look(0), "glimra-phase-modern.png", &meters);
+  const float bx = s.pointerX + 14, by = s.pointerY - 32 + 12.5f;
+  EXPECT_GT(TextShown("MONO CANCELS", bx + dw + ew + 30, by, "Rajdhani", 11, 0.8f, 0, out), 0.5);
+}
+
+TEST_F(ModuleRender, PhaseCorrelationVintageLightsFromTheCentre)
+{
+  ViewState s = StateWith("T:9;max=-1");
+  s.colours = Look(1);
+  s.nowSeconds = 500;  // a fresh afterglow
+  const BandCorrelationDisplay zero = UniformBands(0);
+  s.bandCorrelation = &zero;
+  ModuleMeters meters;
+  const ViewLayout l = BuildLayout(s);
+  Draw(s, l, 9, Look(1), "glimra-phase-vintage.png", &meters);
+  const PhaseBandsGeometryResult g = PhaseBandsGeometry(s, l.moduleFrame[9], l.spectrumPlot);
+  ASSERT_TRUE(g.vintage);
+  // Correlation 0 lights only the centre row (Yellow) of every column.
+  const float G = g.plot.h / 21, E = g.plot.w / 31;
+  auto led = [&](int n, int r) {
+    return canvas->At(int(g.plot.x + (n + 0.5f) * E), int(g.plot.y + g.plot.h - (r + 0.5f) * G));
+  };
+  for (int n : {0, 15, 30}) {
+    const auto centre = led(n, 10), above = led(n, 12), below = led(n, 8);
+    EXPECT_GT(centre[0] + centre[1], 300) << n;
+    EXPECT_LT(above[0] + above[1] + above[2], 150) << n;
+    EXPECT_LT(below[0] + below[1] + below[2], 150) << n;
   }
 }
