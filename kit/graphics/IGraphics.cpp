@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "FileDialogRun.h"
 #include "FontFolder.h"
 #include "ICornerResizerControl.h"
 #include "NanoVGBackend.h"
@@ -96,6 +97,7 @@ bool IGraphics::IsDirty()
   if (mCornerResizer && mCornerResizer->IsDirty()) dirty = true;
   if (mPopup && mPopup->IsDirty()) dirty = true;
   if (TooltipWanted() != mTooltipShown) dirty = true;
+  if (PollFileDialogs()) dirty = true;
   return dirty;
 }
 
@@ -563,11 +565,22 @@ float IGraphics::MeasureText(const IText& text, const char* str)
   return width;
 }
 
-void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds)
+void IGraphics::DrawText(const IText& text, const char* str, const IRECT& textBounds)
 {
-  if (!mVG || !str) return;
+  if (!str) return;
+  if (mTextObserver) mTextObserver(text, str, textBounds);
+  if (!mVG) return;
   nvgSave(mVG);
   SetTextStyle(text);
+  IRECT bounds = textBounds;
+  if (text.mAngle != 0.f) {
+    // Laid out in the rectangle as the turned text sees it: a quarter turn swaps its width and height.
+    const bool quarter = std::fmod(std::fabs(text.mAngle), 180.f) == 90.f;
+    const float w = quarter ? textBounds.H() : textBounds.W(), h = quarter ? textBounds.W() : textBounds.H();
+    nvgTranslate(mVG, textBounds.MW(), textBounds.MH());
+    nvgRotate(mVG, nvgDegToRad(text.mAngle));
+    bounds = IRECT(-0.5f * w, -0.5f * h, 0.5f * w, 0.5f * h);
+  }
   int align = 0;
   float x = bounds.L, y = bounds.MH();
   switch (text.mAlign) {

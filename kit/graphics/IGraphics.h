@@ -22,6 +22,7 @@
 namespace iplug::igraphics {
 
 class ICornerResizerControl;
+class FileDialogRun;
 class TextEntry;
 class PopupMenuView;
 
@@ -150,6 +151,48 @@ public:
   float MeasureText(const IText& text, const char* str);
   void DrawText(const IText& text, const char* str, const IRECT& bounds);
   // NanoVG images, RGBA 8 bit per channel; 0 on failure.
+  // Tests see every text as it is drawn (style, text, rectangle); null switches it off.
+  void SetTextObserver(std::function<void(const IText&, const char*, const IRECT&)> observer)
+  {
+    mTextObserver = std::move(observer);
+  }
+
+  // Shapes in editor units. Thickness is in editor units too; angles are degrees, 0 up, growing clockwise.
+  void FillRect(const IColor& color, const IRECT& bounds);
+  void DrawRect(const IColor& color, const IRECT& bounds, float thickness = 1.f);
+  void FillRoundRect(const IColor& color, const IRECT& bounds, float cornerRadius);
+  void DrawRoundRect(const IColor& color, const IRECT& bounds, float cornerRadius, float thickness = 1.f);
+  void FillCircle(const IColor& color, float cx, float cy, float r);
+  void DrawCircle(const IColor& color, float cx, float cy, float r, float thickness = 1.f);
+  void DrawArc(const IColor& color, float cx, float cy, float r, float fromDeg, float toDeg, float thickness = 1.f);
+  void DrawLine(const IColor& color, float x1, float y1, float x2, float y2, float thickness = 1.f);
+  // Dashes of dashLength with gaps of the same length, starting with a dash at (x1, y1).
+  void DrawDottedLine(const IColor& color, float x1, float y1, float x2, float y2, float thickness = 1.f,
+                      float dashLength = 2.f);
+  void FillTriangle(const IColor& color, float x1, float y1, float x2, float y2, float x3, float y3);
+  // A rounded rectangle whose colour runs from start at (x1, y1) to end at (x2, y2).
+  void FillRoundRectLinearGradient(const IColor& start, const IColor& end, float x1, float y1, float x2, float y2,
+                                   const IRECT& bounds, float cornerRadius);
+  // A path is built by the Path calls and used up by PathStroke or PathFill.
+  void PathClear();
+  void PathMoveTo(float x, float y);
+  void PathLineTo(float x, float y);
+  void PathCubicBezierTo(float c1x, float c1y, float c2x, float c2y, float x, float y);
+  void PathClose();
+  void PathStroke(const IColor& color, float thickness = 1.f, const IStrokeOptions& options = IStrokeOptions());
+  void PathFill(const IColor& color);
+
+  // ---- File dialogs -------------------------------------------------------------------------------------------------
+  // Open or save dialog starting in path with fileName proposed; ext lists extensions without dots, blank
+  // separated. The answer comes later, from a frame's IsDirty on the user-interface thread: fileName then holds the
+  // chosen file and path its folder (both empty when cancelled), and completion runs once. The buffers must live
+  // until then. A dialog asked for while another is open is answered empty.
+  void PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action = EFileAction::Open,
+                     const char* ext = "", IFileDialogCompletionHandlerFunc completion = nullptr);
+  void PromptForDirectory(WDL_String& dir, IFileDialogCompletionHandlerFunc completion = nullptr);
+  // Delivers a finished dialog's answer; true when one was. IsDirty calls it every frame.
+  bool PollFileDialogs();
+
   int CreateImageRGBA(int width, int height, const unsigned char* rgba, int flags = 0);
   int LoadImagePNG(const unsigned char* data, size_t size, int flags = 0);
   void UpdateImage(int image, const unsigned char* rgba);
@@ -195,6 +238,9 @@ private:
   IKeyHandlerFunc mKeyHandlerFunc;
   std::function<bool(int, int)> mWindowResize;
   std::function<double()> mClock;
+  std::function<void(const IText&, const char*, const IRECT&)> mTextObserver;
+  bool mPathOpen = false;
+  std::vector<std::unique_ptr<FileDialogRun>> mDialogs;
 
   std::vector<std::unique_ptr<IControl>> mControls;
   std::unique_ptr<ICornerResizerControl> mCornerResizer;

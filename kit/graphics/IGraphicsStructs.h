@@ -82,6 +82,8 @@ struct IText {
   EVAlign mVAlign = EVAlign::Middle;
   IColor mTextEntryBGColor = COLOR_WHITE;
   IColor mTextEntryFGColor = COLOR_BLACK;
+  // Degrees clockwise; the text turns about the centre of its rectangle (-90 reads bottom to top).
+  float mAngle = 0.f;
 
   IText() = default;
   IText(float size, const IColor& color = COLOR_BLACK, const char* font = "", EAlign align = EAlign::Center,
@@ -91,6 +93,26 @@ struct IText {
   {
   }
 };
+
+// How path strokes meet at corners.
+struct IStrokeOptions {
+  float mMiterLimit = 10.f;
+};
+
+// A text buffer handed to the file dialogs, which fill it with the chosen path.
+class WDL_String {
+public:
+  WDL_String() = default;
+  WDL_String(const char* s) : mText(s ? s : "") {}
+  const char* Get() const { return mText.c_str(); }
+  void Set(const char* s) { mText = s ? s : ""; }
+  int GetLength() const { return int(mText.size()); }
+
+private:
+  std::string mText;
+};
+
+enum class EFileAction { Open, Save };
 
 struct IMouseMod {
   bool L = false, R = false, S = false, C = false, A = false;
@@ -149,5 +171,7 @@ class IPopupMenu;
 using IActionFunction = std::function<void(IControl*)>;
 // Returns true when the key was handled; isUp tells key up from key down.
 using IKeyHandlerFunc = std::function<bool(const IKeyPress& key, bool isUp)>;
+// Called once with the chosen file's (or folder's) path, empty when the dialog was cancelled or could not open.
+using IFileDialogCompletionHandlerFunc = std::function<void(const WDL_String& fileName, const WDL_String& path)>;
 
 }  // namespace iplug::igraphics

@@ -73,6 +73,13 @@ public:
   double CommonLoweringDb() const;
   // The row's per-file trim, 0 for none.
   double FileTrimDb(size_t row) const;
+  // Rounded and limited as SetTrim; 0 erases the file's trim. The selected row's gains are sent.
+  void SetFileTrim(size_t row, double db);
+  // A manual offset of the row, kept unchanged; the selected row's offset is sent.
+  void SetSourceOffset(size_t row, double seconds);
+  // Back to the automatic offset; the selected row is sent again, locked to the timeline.
+  void ClearSourceOffset(size_t row);
+  bool HasManualOffset(size_t row) const;
   // Stores the settings and hands the audio thread a kernel designed for them, or none when the filter is off.
   void SetListeningFilter(const ListeningFilterSettings& settings);
   // Releases the kernels the audio thread gave back.

@@ -165,6 +165,27 @@ double CompareEngine::SourceOffset(size_t i) const
   return rows[i].autoOffset;
 }
 
+void CompareEngine::SetSourceOffset(size_t i, double seconds)
+{
+  if (i >= rows.size()) return;
+  offsetMap[rows[i].path.string()] = seconds;
+  if (selected == static_cast<int32_t>(i)) SendOffset();
+}
+
+void CompareEngine::ClearSourceOffset(size_t i)
+{
+  if (i >= rows.size()) return;
+  offsetMap.erase(rows[i].path.string());
+  if (selected != static_cast<int32_t>(i)) return;
+  SendOffset();
+  PostTimelineLock(true);
+}
+
+bool CompareEngine::HasManualOffset(size_t i) const
+{
+  return i < rows.size() && offsetMap.count(rows[i].path.string()) != 0;
+}
+
 void CompareEngine::SendOffset()
 {
   if (selected < 0) return;

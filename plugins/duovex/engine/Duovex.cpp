@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "DuovexEditor.h"
 #include "StateChunk.h"
 
 namespace {
@@ -33,8 +34,7 @@ iplug::Config KVDuovex::MakeConfig()
   c.latency = 0;
   c.plugType = iplug::EPlugType::Effect;
   c.stateChunks = true;
-  // The editor is built by its own issue; until it exists none is declared to hosts.
-  c.hasUI = false;
+  c.hasUI = true;
   c.editorWidth = kEditorWidth;
   c.editorHeight = kEditorHeight;
   c.hostResize = false;
@@ -58,6 +58,7 @@ KVDuovex::KVDuovex(const iplug::InstanceInfo& info) : Plugin(info, MakeConfig())
   mLiveMeter.SetSampleRate(48000.0);
   mPresets.UseSettings(kelvara::Settings::Load(kelvara::SettingsFilePath()), kelvara::SettingsFilePath());
   mPlayer.SetHistory(mHistory.get());
+  kelvara::ui::InstallEditor(*this);
   mPlayer.Init(48000.0, LiveInput());
   mEngine.SetSampleRate(48000.0, LiveInput());
 }

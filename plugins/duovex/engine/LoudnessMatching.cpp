@@ -70,4 +70,15 @@ double CompareEngine::FileTrimDb(size_t row) const
   return it != trimMap.end() && std::isfinite(it->second) ? it->second : 0.0;
 }
 
+void CompareEngine::SetFileTrim(size_t row, double db)
+{
+  if (row >= rows.size()) return;
+  const double value = RoundTrim(db);
+  if (value != 0.0)
+    trimMap[rows[row].path.string()] = value;
+  else
+    trimMap.erase(rows[row].path.string());
+  if (selected == static_cast<int32_t>(row)) SendGains();
+}
+
 }  // namespace kelvara

@@ -1,9 +1,11 @@
 #include "PresetStore.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
+#include "FolderListing.h"
 #include "TextFileWrite.h"
 
 namespace kelvara {
@@ -144,6 +146,40 @@ void PresetStore::SetDefaultPreset(const std::filesystem::path& path)
 {
   if (path.string().find_first_of("\r\n") != std::string::npos) return;
   mSettings.defaultPreset = path;
+  if (!mSettingsFile.empty()) Settings::Save(mSettings, mSettingsFile);
+}
+
+std::vector<PresetListEntry> PresetStore::ListPresets(const std::filesystem::path& folder)
+{
+  std::vector<PresetListEntry> list;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return list;
+  std::filesystem::recursive_directory_iterator it(folder, ec);
+  for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code typeEc;
+    if (!it->is_regular_file(typeEc) || LowerAscii(it->path().extension().string()) != kPresetExtension) continue;
+    const std::u8string relative = it->path().parent_path().lexically_relative(folder).u8string();
+    const std::u8string stem = it->path().stem().u8string();
+    PresetListEntry entry{it->path(), std::string(relative.begin(), relative.end()), std::string(stem.begin(), stem.end())};
+    if (entry.folder == ".") entry.folder.clear();
+    list.push_back(std::move(entry));
+  }
+  std::sort(list.begin(), list.end(), [](const PresetListEntry& a, const PresetListEntry& b) {
+    if (a.folder != b.folder) return NaturalLess(a.folder, b.folder);
+    return NaturalLess(a.name, b.name);
+  });
+  return list;
+}
+
+void PresetStore::SetTheme(int32_t theme)
+{
+  mSettings.theme = theme;
+  if (!mSettingsFile.empty()) Settings::Save(mSettings, mSettingsFile);
+}
+
+void PresetStore::SetPresetFolder(const std::filesystem::path& folder)
+{
+  mSettings.presetDir = folder;
   if (!mSettingsFile.empty()) Settings::Save(mSettings, mSettingsFile);
 }
 

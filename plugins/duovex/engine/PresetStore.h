@@ -38,6 +38,9 @@ public:
     mSettingsFile = std::move(file);
   }
   const Settings& GetSettings() const { return mSettings; }
+  // Each writes the settings file (a failure keeps the value for this run).
+  void SetTheme(int32_t theme);
+  void SetPresetFolder(const std::filesystem::path& folder);
   // Records the default preset (empty: none) and writes the settings file. A path with a line break is refused.
   void SetDefaultPreset(const std::filesystem::path& path);
   // Saves to the current preset, else "Mein Default.dvpreset" in the preset folder, and makes that the default.
@@ -58,6 +61,9 @@ public:
   void StashCurrentList();
   void RenameBank(int index, const std::string& text);
   void RemoveBank(int index);
+
+  // The presets of a folder tree (links to folders not followed), top level first, each folder in natural order.
+  static std::vector<PresetListEntry> ListPresets(const std::filesystem::path& folder);
 
   // Filter presets: the listening filter's settings alone, in "Filter" inside the preset folder.
   std::filesystem::path FilterFolder() const { return mSettings.presetDir / "Filter"; }
