@@ -184,7 +184,7 @@ void LayoutEditor(IGraphics* g, Chronalt& plug)
   Attach(g,
          new ProjectNameControl(
              {604, 122, 184, 60}, [p] { return p->ProjectName(); },
-             [p](const std::string& text) { p->SetCustomProjectName(Trim(text)); }, [p] { return !p->ShowEarnings(); }),
+             [p](const std::string& text) { p->SetCustomProjectName(text); }, [p] { return !p->ShowEarnings(); }),
          kControlTagProjectName, kGroupMain);
   Attach(g, new HostedOverlayControl(IRECT(44, 78, 798, 383), std::make_unique<PluginOverlayHost>(plug)),
          kControlTagOverlay, kGroupOverlay);

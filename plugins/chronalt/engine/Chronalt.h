@@ -54,7 +54,8 @@ public:
   void JoinTeamFile(const std::string& path);
   void UnlinkTeam();
   void SetLanguage(int choice);
-  // A name typed into the project name field: kept until "Project name from DAW" is switched off and on.
+  // A name typed into the project name field (trimmed): kept until "Project name from DAW" is switched off and on;
+  // an empty one hands the name back to the host window at the next poll.
   void SetCustomProjectName(const std::string& name);
   void ShowStatus(const char* message);
   void SetShowEarnings(bool on) { showEarnings.store(on); }

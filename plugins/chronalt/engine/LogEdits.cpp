@@ -114,9 +114,13 @@ void Chronalt::SetUserName(const std::string& text)
 
 void Chronalt::SetCustomProjectName(const std::string& name)
 {
+  const std::string trimmed = chronalt::Trim(name);
   {
     std::lock_guard lock(stateLock);
-    projectName = name;
+    projectName = trimmed;
   }
-  customName.store(true);
+  // An emptied field hands the name back to the host window at the next poll.
+  customName.store(!trimmed.empty());
+  lastNamePoll = -1.0;
+  teamSyncDue.store(true);
 }

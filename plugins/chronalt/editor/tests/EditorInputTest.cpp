@@ -175,6 +175,12 @@ TEST_F(ChronaltEditorInput, ProjectNameFieldUnlessEarningsShown)
   EXPECT_TRUE(G().IsInTextEntry());
   Type("  Night Drive ");
   EXPECT_EQ(plug->ProjectName(), "Night Drive");
+  EXPECT_TRUE(plug->CustomName());
+  Click(690, 150);  // an emptied field returns to the name from the host
+  for (int i = 0; i < 12; ++i) G().OnKeyDown(0, 0, iplug::igraphics::IKeyPress("", iplug::igraphics::kVK_BACK));
+  Type("");
+  EXPECT_FALSE(plug->CustomName());
+  EXPECT_EQ(plug->ProjectName(), "");
   Click(769, 105);  // the eye shows the earnings
   EXPECT_TRUE(plug->ShowEarnings());
   Render();
