@@ -52,6 +52,9 @@ void DrawModuleContent(NVGcontext* vg, const ViewState& s, const ViewLayout& l, 
   SetVintageDetails(
       VintageDetailsFrom(colours.vintageWear, colours.vintageGlow, colours.vintageLamp, colours.vintageFlicker));
   switch (kind) {
+    case 0:
+      vintage ? DrawVintageSpectrumModule(vg, s, l) : DrawSpectrumModule(vg, s, l);
+      break;
     case 1:
       DrawLoudnessModern(vg, s, l, m.loudness);
       break;
@@ -73,6 +76,13 @@ void DrawModuleContent(NVGcontext* vg, const ViewState& s, const ViewLayout& l, 
     case 9:
       vintage ? DrawPhaseCorrelationVintage(vg, s, l, m.level)
               : DrawPhaseCorrelationModern(vg, s, l, m.level, m.phaseHistory);
+      break;
+    case 6:
+      vintage ? DrawSpectrogramVintage(vg, s, l, m.spectrogram) : DrawSpectrogramModern(vg, s, l, m.spectrogram);
+      break;
+    case 7:
+      vintage ? DrawStereoSpectrumVintage(vg, s, l, m.stereoSpectrum)
+              : DrawStereoSpectrumModern(vg, s, l, m.stereoSpectrum);
       break;
     default: {
       // Kinds without a drawer yet show their frame and title.

@@ -42,4 +42,15 @@ void DrawPhaseCorrelationModern(NVGcontext* vg, const ViewState& s, const ViewLa
                                 PhaseHistoryImage& history);
 void DrawPhaseCorrelationVintage(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LevelDisplayData& d);
 
+void DrawSpectrumModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l);
+void DrawVintageSpectrumModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l);
+void DrawSpectrogramModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const SpectrogramImage& image);
+void DrawSpectrogramVintage(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const SpectrogramImage& image);
+void DrawStereoSpectrumModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l,
+                              const StereoSpectrumImage& image);
+void DrawStereoSpectrumVintage(NVGcontext* vg, const ViewState& s, const ViewLayout& l,
+                               const StereoSpectrumImage& image);
+// Frequency and time labels around the spectrogram's plot.
+void DrawSpectrogramAxes(NVGcontext* vg, const ViewState& s, const ViewRect& plot, NVGcolor colour);
+
 }  // namespace glimra_modules

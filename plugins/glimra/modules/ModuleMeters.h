@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "SpectrogramImage.h"
+#include "StereoSpectrumImage.h"
 #include "GoniometerImage.h"
 #include "PhaseCorrelation.h"
 
@@ -89,6 +91,9 @@ struct ModuleMeters {
   LoudnessReadout loudness;
   // The phase correlation drawer's history picture and its image, rewritten every frame it is drawn.
   mutable PhaseHistoryImage phaseHistory;
+  // The pictures the view updates before the drawers run.
+  SpectrogramImage spectrogram;
+  StereoSpectrumImage stereoSpectrum;
 };
 
 }  // namespace glimra_modules

@@ -98,6 +98,9 @@ void AnalyzerView::UpdateMeters(const spectrum::Snapshot& snap, double dt)
     moduleMeters.goniometer.blocks.clear();
   }
   if (LayoutShows(state.layout, 5)) moduleMeters.scope.Update(snap, dt);
+  if (LayoutShows(state.layout, 6))
+    moduleMeters.spectrogram.Update(state, spectrogramCurve, snap, dt, deviceScale);
+  if (LayoutShows(state.layout, 7)) moduleMeters.stereoSpectrum.Update(state, stereoSpectrumCurve, snap, dt);
   if (LayoutShows(state.layout, 0)) UpdateSpectrumCurve(snap, dt);
   if (LayoutShows(state.layout, 9)) UpdateBandCorrelation(snap);
 }
@@ -144,6 +147,7 @@ void AnalyzerView::Draw(ig::IGraphics& g)
   SyncFromPlugin();
   const int64_t now = int64_t(std::llround(g.Now() * 1e9));
   const double dt = lastFrameTime ? double(now - *lastFrameTime) / 1e9 : 0.0;
+  deviceScale = g.GetDrawScale();
   lastFrameTime = now;
   state.nowSeconds = double(now) / 1e9;
   // The meters hold still while the settings panel is open; the header keeps the last figures.

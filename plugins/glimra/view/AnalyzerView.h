@@ -80,6 +80,7 @@ private:
   BandCorrelationDisplay bandCorrelation;
   double lastBandTime = 0;
   double silenceSeconds = 0;
+  float deviceScale = 1;  // device pixels per logical pixel
   std::optional<int64_t> lastFrameTime;
   std::optional<int64_t> lastAudioRefresh;
   int dragMode = 0;
