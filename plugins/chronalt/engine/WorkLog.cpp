@@ -14,9 +14,12 @@ namespace chronalt {
 
 namespace {
 
+// Zero bytes are left out: the state chunk ends a text at its first zero byte, which would cut off the rest of the
+// log.
 void AppendEscaped(std::string& out, const std::string& text)
 {
   for (const char c : text) {
+    if (c == '\0') continue;
     if (c == '\\') out += "\\\\";
     else if (c == '\t') out += "\\t";
     else if (c == '\n') out += "\\n";
@@ -117,6 +120,8 @@ std::string WorkLog::Serialize() const
     AppendEscaped(out, e.person);
     out += FormatC("\t%.3f\t%.3f\t%d\t%.3f\t", e.start, e.end, e.deleted ? 1 : 0, e.changed);
     AppendEscaped(out, e.comment);
+    // Readers drop one carriage return at a line's end: a comment ending in one keeps it through a second.
+    if (out.back() == '\r') out += '\r';
     out += '\n';
   }
   return out;

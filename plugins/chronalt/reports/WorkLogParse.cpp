@@ -16,9 +16,10 @@ std::string Unescape(std::string_view field)
   out.reserve(field.size());
   for (size_t i = 0; i < field.size(); ++i) {
     const char c = field[i];
+    if (c == '\0') continue;  // never written; a text would end there in the state chunk
     if (c == '\\' && i + 1 < field.size()) {
       const char next = field[++i];
-      out += next == 't' ? '\t' : next == 'n' ? '\n' : next;
+      if (next != '\0') out += next == 't' ? '\t' : next == 'n' ? '\n' : next;
     } else {
       out += c;
     }

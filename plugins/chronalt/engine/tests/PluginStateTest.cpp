@@ -100,6 +100,21 @@ TEST_F(PluginState, ASavedStateLoadsBackWhole)
   EXPECT_TRUE(copy->CopyWorkLog().openEntryId.empty());
 }
 
+TEST_F(PluginState, AZeroByteInACommentDoesNotCutOffTheLog)
+{
+  auto plug = Make();
+  plug->AddEntry();
+  plug->EditEntry(plug->CopyWorkLog().entries[0].id, 5, std::string("before\0after", 12));
+  Advance(7200);
+  plug->AddEntry();
+  const iplug::IByteChunk saved = Save(*plug);
+  auto copy = Make();
+  ASSERT_EQ(copy->UnserializeState(saved, 0), saved.Size());
+  const chronalt::WorkLog log = copy->CopyWorkLog();
+  ASSERT_EQ(log.entries.size(), 2u);
+  EXPECT_EQ(log.entries[0].comment, "beforeafter");
+}
+
 TEST_F(PluginState, RefusedChunksChangeNothing)
 {
   auto plug = Make();

@@ -59,14 +59,14 @@ TEST(WorkLogText, EscapedFieldsSurviveARoundTrip)
   log.entries.push_back({"id\t1", "Zoë \\ Ann", 1.5, 2.25, "tab\there\nline \\ back\r", true, 3.125});
   log.openEntryId = "id\t1";
   const std::string text = log.Serialize();
-  EXPECT_EQ(text, "CHRONALT-LOG\t1\nE\tid\\t1\tZoë \\\\ Ann\t1.500\t2.250\t1\t3.125\ttab\\there\\nline \\\\ back\r\n");
+  EXPECT_EQ(text, "CHRONALT-LOG\t1\nE\tid\\t1\tZoë \\\\ Ann\t1.500\t2.250\t1\t3.125\ttab\\there\\nline \\\\ back\r\r\n");
   WorkLog back;
   back.Parse(text);
   ASSERT_EQ(back.entries.size(), 1u);
   const LogEntry& e = back.entries[0];
   EXPECT_EQ(e.id, "id\t1");
   EXPECT_EQ(e.person, "Zoë \\ Ann");
-  EXPECT_EQ(e.comment, "tab\there\nline \\ back");  // the line's one trailing carriage return is dropped
+  EXPECT_EQ(e.comment, "tab\there\nline \\ back\r");
   EXPECT_TRUE(e.deleted);
   EXPECT_DOUBLE_EQ(e.changed, 3.125);
 }
@@ -115,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"DeletedTwo", "E\ta\tp\t1\t2\t2\t3\tc\n", 1, "a", "c", 1, false},
         ParseCase{"DeletedBlankOne", "E\ta\tp\t1\t2\t 1\t3\tc\n", 1, "a", "c", 1, false},
         ParseCase{"CommentEscapes", "E\ta\tp\t1\t2\t0\t3\ta\\tb\\q\\\n", 1, "a", "a\tbq\\", 1, false},
+        ParseCase{"ZeroBytesDropped", std::string("E\ta\0b\tp\t1\t2\t0\t3\tc\0\n", 19), 1, "ab", "c", 1, false},
         ParseCase{"Garbage", std::string("\0\xff\tE\nE\t\t\t\t\t\t\t\nE", 16), 0, "", "", 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
