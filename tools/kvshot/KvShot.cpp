@@ -42,7 +42,8 @@ public:
 
 const char* const kUsage =
   "usage: kvshot <product> -o FILE.png [--rate HZ] [--size WxH] [--scale S] [--param P=V]... [--params FILE]\n"
-  "              [--state FILE] [--program] [--script 'cmd; cmd'] [--script-file FILE] [--signal SPEC [--seconds S]]";
+  "              [--state FILE] [--program] [--script 'cmd; cmd'] [--script-file FILE] [--signal SPEC [--seconds S]]\n"
+  "              [--track NAME] [--instance NAME[=STATEFILE]]...";
 
 bool ReadFile(const std::string& path, std::string& out)
 {
@@ -219,6 +220,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         error = "--seconds wants a length from above 0 to 60 seconds, not '" + v + "'";
         return false;
       }
+    } else if (a == "--track") {
+      if (!value(o.trackName)) return false;
+    } else if (a == "--instance") {
+      std::string v;
+      if (!value(v)) return false;
+      const size_t eq = v.find('=');
+      o.instances.emplace_back(v.substr(0, eq), eq == std::string::npos ? std::string() : v.substr(eq + 1));
     } else if (a == "--script") {
       if (!value(o.script)) return false;
     } else if (a == "--script-file") {
@@ -257,19 +265,38 @@ int Run(int argc, char** argv)
   }
 
   ProgramBridge programBridge;  // outlives the plug-in
-  std::unique_ptr<iplug::Plugin> plugin(iplug::MakePlug(iplug::InstanceInfo{}));
-  if (!plugin) return Fail(1, "the product could not be created");
-  if (o.program) plugin->SetHostBridge(&programBridge);
-  plugin->SetSampleRateAndBlockSize(o.sampleRate, 512);
-  plugin->SetChannelConnections(plugin->MaxNInputChannels(), plugin->MaxNOutputChannels());
-  plugin->OnReset();
-
-  if (!o.stateFile.empty()) {
+  auto make = [&](const std::string& trackName) {
+    std::unique_ptr<iplug::Plugin> p(iplug::MakePlug(iplug::InstanceInfo{}));
+    if (!p) return p;
+    if (o.program) p->SetHostBridge(&programBridge);
+    p->SetSampleRateAndBlockSize(o.sampleRate, 512);
+    p->SetChannelConnections(p->MaxNInputChannels(), p->MaxNOutputChannels());
+    p->OnReset();
+    if (!trackName.empty()) {
+      iplug::TrackInfo track;
+      track.name = trackName;
+      p->SetTrackInfo(track);
+    }
+    return p;
+  };
+  auto loadState = [&](iplug::Plugin& p, const std::string& file) {
     std::string bytes;
-    if (!ReadFile(o.stateFile, bytes)) return Fail(2, "cannot read the state file '" + o.stateFile + "'");
+    if (!ReadFile(file, bytes)) return Fail(2, "cannot read the state file '" + file + "'");
     iplug::IByteChunk chunk;
     chunk.PutBytes(bytes.data(), int(bytes.size()));
-    if (!plugin->SetStateChunk(chunk)) return Fail(2, "the state file '" + o.stateFile + "' was refused by the product");
+    if (!p.SetStateChunk(chunk)) return Fail(2, "the state file '" + file + "' was refused by the product");
+    return 0;
+  };
+  std::unique_ptr<iplug::Plugin> plugin = make(o.trackName);
+  if (!plugin) return Fail(1, "the product could not be created");
+  if (!o.stateFile.empty())
+    if (const int rc = loadState(*plugin, o.stateFile)) return rc;
+  std::vector<std::unique_ptr<iplug::Plugin>> others;  // live until the picture is written
+  for (const auto& [name, file] : o.instances) {
+    others.push_back(make(name));
+    if (!others.back()) return Fail(1, "the product could not be created");
+    if (!file.empty())
+      if (const int rc = loadState(*others.back(), file)) return rc;
   }
   for (const auto& [key, text] : o.params) {
     const int idx = FindParam(*plugin, key);
@@ -297,6 +324,7 @@ int Run(int argc, char** argv)
       plugin->ProcessBuffers(inPtrs.data(), int(inPtrs.size()), outPtrs.data(), int(outPtrs.size()), n);
     }
   }
+  for (auto& other : others) other->RunIdle();
   plugin->RunIdle();
   // A state naming files is pictured once they are read: idle calls finish what the product's worker prepared.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -316,6 +344,7 @@ int Run(int argc, char** argv)
   editor->Render();
   for (const ScriptEvent& e : events) {
     Play(e, g, *plugin);
+    for (auto& other : others) other->RunIdle();
     plugin->RunIdle();
     editor->Render(false);
   }

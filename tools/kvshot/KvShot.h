@@ -16,6 +16,10 @@ struct Options {
   bool program = false;    // as the product's program runs it (no host around the plug-in)
   std::string signal;     // a kvhost test signal played through the plug-in before the picture ("" none)
   double seconds = 1.0;   // its length
+  std::string trackName;  // the host's track name for the pictured instance ("" none)
+  // Further instances of the product in the same process, made before the editor opens (products whose instances
+  // cooperate show them): a track name and a state file ("" none) each.
+  std::vector<std::pair<std::string, std::string>> instances;
   std::string script;  // ';'-separated commands
   std::string scriptFile;
 };

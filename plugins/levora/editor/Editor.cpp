@@ -80,7 +80,7 @@ void Editor::ResizeForView()
   if (window) window->Layout();
 }
 
-void Editor::Panels()
+void Editor::ApplyPanelVisibility()
 {
   shownPeakMode = viewModel->peakMode;
   phaseKeysShown = viewModel->phaseState != 0;
@@ -225,7 +225,7 @@ void Editor::Tick(bool slowTick)
     }
   }
 
-  if (viewModel->peakMode != shownPeakMode || (viewModel->phaseState != 0) != phaseKeysShown) Panels();
+  if (viewModel->peakMode != shownPeakMode || (viewModel->phaseState != 0) != phaseKeysShown) ApplyPanelVisibility();
 
   if (notice.visible && notice.expiresAt < Now()) {
     notice.visible = false;
@@ -258,7 +258,7 @@ void Editor::RefreshLiveData()
   }
   if (selectedBand >= 0 && !EqTabs::IsOn(*viewModel, selectedBand)) {
     selectedBand = -1;
-    Panels();
+    ApplyPanelVisibility();
   }
 }
 
@@ -337,5 +337,10 @@ void Editor::ShowLearnNotice(int32_t slot, const ui::Rect& anchor)
 }
 
 void Editor::AttachWindow(Window* w) { window = w; }
+
+void Editor::RedrawAll()
+{
+  if (window) window->RedrawAll();
+}
 
 }  // namespace levora

@@ -29,6 +29,21 @@ struct OverlapPopupState {
   bool visible = false;
 };
 
+// What a push button shows; built anew for every draw and press.
+struct ButtonControlLook {
+  std::string label;
+  bool on = false;
+  int tone = 0;  // 1 amber, 2 red, 3 yellow
+  bool enabled = true;
+  bool big = false;  // the master page's row buttons
+  int emphasis = 0;
+  std::string sizingText;
+  int icon = 0;  // 1 undo arrow, 2 redo arrow, drawn in place of the label
+};
+
+constexpr const char* kVersionText = "V1.0.4";
+constexpr const char* kBuildText = "2026.12";
+
 class Editor {
 public:
   // How the editor reaches its own plug-in.
@@ -78,6 +93,8 @@ public:
   void ShowEqView(bool on);
   void ViewSlot(int32_t slot);
   void StepTrack(int32_t step);
+  void ApplyPanelVisibility();
+  void RedrawAll();
   void Tick(bool slowTick);
   ui::Size CurrentViewSize() const;
 
@@ -88,6 +105,41 @@ public:
   // Stores a target for the viewed slot; a typed value is kept as typed, a dragged one snaps to the step.
   void SetTarget(float x, bool snapToStep = true);
   void SetTypedTarget(double typedEffectiveTarget);
+
+  // ---- actions of the controls ----
+  bool MasterPillOn() const;
+  bool MasterPillEnabled() const;
+  void MasterPillClick();
+  void ChooseSource(int32_t source);
+  void SetViewedParam(int index, float value);
+  float ViewedParam(int index) const;
+  void LearnTrack(const ui::Rect& anchor);
+  void LearnAll(const ui::Rect& anchor);
+  void StageTrack();
+  void StageAll();
+  void ResetTrack();
+  void ResetAll();
+  void BypassAll();
+  void TrimToggle();
+  void SetAllPeakMode(bool peak);
+  void SetTrackPeakMode(bool peak);
+  void DetectTrack();
+  void DetectAll();
+  ButtonControlLook DetectLook(bool all) const;
+  void ToggleMuteGroup();
+  void PhaseLearnClick();
+  void PolarityFlip();
+  // spectral false: the PHASE switch of the viewed track's group.
+  void PhaseToggle(bool spectral);
+  bool PhaseUsable() const;
+  void ResetRunningPeak();
+  void StepUndo(bool redo);
+  bool UndoPossible(bool redo) const;
+  void OpenTrackFromMixer(int32_t slot);
+  void OpenPinkMapTrack(int row, int band);
+  void OpenWebAddress();
+  // The About page's lines: the format and system, the rights line and the format's notices.
+  std::vector<std::string> AboutLines() const;
 
   // ---- notices ----
   void ShowNotice(const std::string& text, const ui::Rect& anchor, double seconds);
@@ -133,12 +185,16 @@ private:
   void ClearPendingEdits() { pendingEditTimes.fill(0.0); }
   void ResizeForView();
   void RefreshLiveData();
-  void Panels();
 
   Engine* engine;
   ViewModel* viewModel;
   Host* host;
   Window* window = nullptr;
+
+public:
+  // The About page's web address.
+  std::string webAddress = "https://kelvara-audio.com";
+
   ParamRedirect paramRedirect;
 };
 

@@ -97,6 +97,7 @@ public:
   int PhaseConfidence();
   void CommitPhaseReports(bool finish);
   bool PhaseLearnRunning() const { return learn.running; }
+  bool PhaseLearnIncludes(int32_t slot) const;
   const PhaseSetup& CurrentPhaseSetup() const { return phaseSetup; }
 
   // ---- access ----

@@ -5,9 +5,24 @@
 #include <cstring>
 
 #include "Clock.h"
+#include "EditorView.h"
 #include "kit/core/FloatChunks.h"
+#include "kit/graphics/IGraphics.h"
 
 using namespace levora;
+
+// What the editor asks of its plug-in.
+class Levora::EditorHost final : public levora::Editor::Host {
+public:
+  explicit EditorHost(Levora& p) : plug(&p) {}
+  double GetParamValue(int index) const override { return plug->GetParamValue(index); }
+  void SetParamValue(int index, float value) override { plug->SetParameterFromEditor(index, value); }
+  void ResizeEditor(int width, int height, int view) override { plug->ResizeEditor(width, height, view); }
+  std::string HostApiName() const override { return plug->PluginApiName(); }
+
+private:
+  Levora* plug;
+};
 
 iplug::Config Levora::MakeConfig()
 {
@@ -25,10 +40,9 @@ iplug::Config Levora::MakeConfig()
   c.plugType = iplug::EPlugType::Effect;
   c.stateChunks = true;
   c.hostBypass = true;
-  // The editor comes with its own work; until then hosts offer none.
-  c.hasUI = false;
-  c.editorWidth = 380;
-  c.editorHeight = 712;
+  c.hasUI = true;
+  c.editorWidth = kTrackWidth;
+  c.editorHeight = kTrackHeight;
   c.hostResize = false;
   c.minWidth = 380;
   c.maxWidth = 2400;
@@ -41,7 +55,9 @@ iplug::Config Levora::MakeConfig()
   return c;
 }
 
-Levora::Levora(const iplug::InstanceInfo& info) : Plugin(info, MakeConfig()), engine(ProcessRegistry())
+Levora::Levora(const iplug::InstanceInfo& info)
+: Plugin(info, MakeConfig()), engine(ProcessRegistry()), editorHost(std::make_unique<EditorHost>(*this)),
+  editor(engine, viewModel, *editorHost)
 {
   DeclareParams();
   for (int i = 0; i < kNumParams; ++i) engine.StoreParam(i, float(GetParam(i)->Value()));
@@ -49,9 +65,84 @@ Levora::Levora(const iplug::InstanceInfo& info) : Plugin(info, MakeConfig()), en
   SetEditorSizeLimits(kTrackWidth, kTrackWidth, kTrackHeight, kTrackHeight);
   SetEditorSize(kTrackWidth, kTrackHeight, 1.0f);
   engine.PublishParams();
+
+  mMakeGraphicsFunc = [this] {
+    editor.eqViewOpen = editor.foldOpen = false;
+    editor.masterActive = engine.IsMasterInstance();
+    if (editor.masterActive) {
+      const ui::Size size = ui::ViewSize(ui::kMasterView, engine.masterWidth, engine.masterHeight);
+      SetEditorSizeLimits(ui::kMasterMinWidth, ui::kMasterMaxWidth, ui::kMasterMinHeight, ui::kMasterMaxHeight);
+      auto* g = iplug::igraphics::MakeGraphics(*this, size.width, size.height, 30, 1.0f);
+      g->SetSizeConstraints(ui::kMasterMinWidth, ui::kMasterMaxWidth, ui::kMasterMinHeight, ui::kMasterMaxHeight);
+      return g;
+    }
+    const float scale = std::clamp(std::isfinite(engine.uiScale) ? engine.uiScale : 1.0f, 1.0f, 2.0f);
+    SetTrackSizeLimits(scale);
+    auto* g = iplug::igraphics::MakeGraphics(*this, kTrackWidth, kTrackHeight, 30, scale);
+    g->SetSizeConstraints(kTrackWidth, kTrackWidth, kTrackHeight, kTrackHeight);
+    return g;
+  };
+  mLayoutFunc = [this](iplug::igraphics::IGraphics* graphics) { LayoutEditor(graphics); };
 }
 
-Levora::~Levora() { engine.paramCallback = nullptr; }
+Levora::~Levora()
+{
+  view.reset();
+  engine.paramCallback = nullptr;
+}
+
+iplug::igraphics::IGraphics* Levora::Graphics() const
+{
+  return dynamic_cast<iplug::igraphics::IGraphics*>(GetEditor());
+}
+
+void Levora::SetTrackSizeLimits(float uiScale)
+{
+  const ui::SizeRange r = ui::SizeLimits(ui::kTrackView, uiScale);
+  // The window grows with the scale; the editor's units stay 380 x 724.
+  SetEditorSizeLimits(r.min.width, r.max.width, r.min.height, r.max.height);
+}
+
+void Levora::LayoutEditor(iplug::igraphics::IGraphics* graphics)
+{
+  if (!graphics) return;
+  if (view && &view->Graphics() == graphics && graphics->NControls() > 7) {
+    view->Layout();
+    return;
+  }
+  graphics->EnableMouseOver(true);
+  graphics->EnableTooltips(true);
+  EditorView::LoadFonts(*graphics);
+  graphics->SetScaleConstraints(1.0f, 2.0f);
+  view = std::make_unique<EditorView>(editor, *graphics);
+  view->Layout();
+  graphics->AttachCornerResizer(
+      new CornerResizer(graphics->GetBounds(), [this] { return editor.ViewMode(); },
+                        [this](float s) {
+                          engine.uiScale = s;
+                          SetTrackSizeLimits(s);
+                        }),
+      iplug::igraphics::EUIResizerMode::Scale, false);
+}
+
+void Levora::OnUIClose() { view.reset(); }
+
+void Levora::ResizeEditor(int width, int height, int viewMode)
+{
+  iplug::igraphics::IGraphics* g = Graphics();
+  if (!g) return;
+  float scale = 1.0f;
+  const ui::SizeRange r = ui::SizeLimits(viewMode, 1.0f);
+  if (viewMode == ui::kTrackView) {
+    scale = std::clamp(std::isfinite(engine.uiScale) ? engine.uiScale : 1.0f, 1.0f, 2.0f);
+    SetTrackSizeLimits(scale);
+    g->SetSizeConstraints(kTrackWidth, kTrackWidth, kTrackHeight, kTrackHeight);
+  } else {
+    SetEditorSizeLimits(r.min.width, r.max.width, r.min.height, r.max.height);
+    g->SetSizeConstraints(r.min.width, r.max.width, r.min.height, r.max.height);
+  }
+  g->Resize(width, height, scale);
+}
 
 void Levora::DeclareParams()
 {
@@ -158,6 +249,15 @@ void Levora::OnIdle()
     lastEngineIdle = now;
     engine.OnIdle();
     if (engine.EqLatency() != GetLatency()) SetLatency(engine.EqLatency());
+  }
+
+  iplug::igraphics::IGraphics* g = Graphics();
+  if (view && g && &view->Graphics() == g && g->NControls() > 0 && now - lastEditorTick >= 1.0 / 30.0 - 1e-9) {
+    lastEditorTick = now;
+    const bool slow = now - lastSlowTick >= 0.1 - 1e-9;
+    if (slow) lastSlowTick = now;
+    editor.Tick(slow);
+    g->SetAllControlsDirty();
   }
 }
 

@@ -3,10 +3,17 @@
 // registry under a Master on the sum bus. The class cuts host blocks into engine chunks, keeps the host's bypass and
 // "Bypass Gain Staging" equal, polls the track name and colour, runs the engine's idle work and stores the state.
 #include <atomic>
+#include <memory>
 #include <string>
 
+#include "Editor.h"
 #include "Engine.h"
+#include "ViewModel.h"
 #include "kit/core/Plugin.h"
+
+namespace levora {
+class EditorView;
+}
 
 class Levora final : public iplug::Plugin {
 public:
@@ -34,8 +41,20 @@ public:
 
   levora::Engine& Engine() { return engine; }
   const levora::Engine& Engine() const { return engine; }
+  levora::Editor& EditorController() { return editor; }
+  levora::ViewModel& Model() { return viewModel; }
+
+  // Sets the size limits of the view (0 track at the stored UI scale, 1 master, 2 EQ at scale 1) and asks the
+  // open editor for that size; nothing without an editor window.
+  void ResizeEditor(int width, int height, int view);
+  void OnUIClose() override;
 
 private:
+  class EditorHost;
+  void LayoutEditor(iplug::igraphics::IGraphics* graphics);
+  void SetTrackSizeLimits(float uiScale);
+  iplug::igraphics::IGraphics* Graphics() const;
+
   void DeclareParams();
   void SyncBypass();
 
@@ -43,6 +62,11 @@ private:
   bool lastParamBypass = false;
   std::atomic<bool> active{true};
   levora::Engine engine;
+  levora::ViewModel viewModel;
+  std::unique_ptr<EditorHost> editorHost;
+  levora::Editor editor;
+  std::unique_ptr<levora::EditorView> view;
+  double lastEditorTick = -1.0, lastSlowTick = -1.0;
   float chunkBuffers[2][kChunkFrames] = {};
   double lastEngineIdle = -1.0, lastTrackPoll = -10.0;
 };

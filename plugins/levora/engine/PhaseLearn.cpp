@@ -8,6 +8,11 @@
 
 namespace levora {
 
+bool Engine::PhaseLearnIncludes(int32_t member) const
+{
+  return learn.running && std::find(learn.members.begin(), learn.members.end(), member) != learn.members.end();
+}
+
 namespace {
 constexpr double kGoalSeconds = 60.0;
 constexpr int kFrame = PhaseAnalyzer::kFrame;

@@ -1,0 +1,178 @@
+// Several instances in one process with audio running and one editor open offscreen, driven by pointer events: the
+// track arrows, another track's fader and source list, the mixer, the MASTER pill, Master Mode and the master page's
+// switches. The clock is the rig's.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "Controls.h"
+#include "EditorView.h"
+#include "Rig.h"
+#include "kit/graphics/IGraphics.h"
+#include "kit/window/OffscreenEditor.h"
+
+namespace {
+
+using namespace levora;
+using levora::test::Rig;
+using levora::test::Sine;
+using iplug::igraphics::IMouseMod;
+
+const IMouseMod kLeft(true);
+
+class LevoraEditorWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    setenv("KV_FONTS_DIR", KV_FONTS_DIR, 1);
+    own = &rig.Add("Lead Vox", Sine(200.0, -20.0, 1.0));
+    bass = &rig.Add("Bass", Sine(80.0, -20.0, 1.0));
+    keys = &rig.Add("Keys", Sine(600.0, -20.0, 1.0));
+    rig.Play();
+    rig.Run(1.0);
+    std::string error;
+    window = iplug::window::OffscreenEditor::Open(*own, error);
+    ASSERT_TRUE(window) << error;
+    rig.Idle();
+  }
+  void TearDown() override { window.reset(); }
+
+  iplug::igraphics::IGraphics& G() { return window->Graphics(); }
+  Editor& Ed() { return own->EditorController(); }
+  void Click(float x, float y)
+  {
+    G().OnMouseDown(x, y, kLeft);
+    G().OnMouseUp(x, y, kLeft);
+  }
+  template <typename T>
+  T* Find(const std::function<bool(T&)>& test = nullptr)
+  {
+    for (int i = 0; i < G().NControls(); ++i)
+      if (auto* c = dynamic_cast<T*>(G().GetControl(i)); c && !c->IsHidden() && (!test || test(*c))) return c;
+    return nullptr;
+  }
+  float TailDb(Levora& plug)
+  {
+    for (size_t i = 0; i < 3; ++i)
+      if (&rig.Plug(i) == &plug) return float(levora::test::TailRmsDb(rig.At(i).output, 4800));
+    return 0.0f;
+  }
+
+  Rig rig;
+  Levora* own = nullptr;
+  Levora* bass = nullptr;
+  Levora* keys = nullptr;
+  std::unique_ptr<iplug::window::OffscreenEditor> window;
+};
+
+TEST_F(LevoraEditorWindowTest, ArrowsShowAnotherTrackWhoseFaderAndSourceReachIt)
+{
+  EXPECT_EQ(G().Width(), 380);
+  EXPECT_EQ(G().Height(), 724);
+  Click(57, 64);  // next track
+  ASSERT_EQ(Ed().ViewedSlot(), bass->Engine().Slot());
+  EXPECT_EQ(own->Model().instanceName, "Bass");
+
+  const float before = TailDb(*bass);
+  for (int i = 0; i < 4; ++i) G().OnMouseWheel(68, 519, kLeft, 1.0f);  // Level Plane fader, +0.5 dB a notch
+  EXPECT_EQ(bass->GetParamValue(kLevelPlane), 0.0);  // not yet: the owner applies its mailbox on its idle
+  EXPECT_EQ(own->GetParamValue(kLevelPlane), 0.0);
+  rig.Run(0.5);
+  EXPECT_DOUBLE_EQ(bass->GetParamValue(kLevelPlane), 2.0);
+  EXPECT_NEAR(TailDb(*bass) - before, 2.0f, 0.3f);
+
+  auto* source = Find<ComboControl>([](ComboControl& c) { return c.layoutRect.x == 20 && c.layoutRect.y == 88; });
+  ASSERT_NE(source, nullptr);
+  int bassDi = -1;
+  for (int p = 0; p < 52; ++p)
+    if (source->ItemAt(p) == 37) bassDi = p;
+  source->Choose(bassDi);
+  rig.Run(0.2);
+  EXPECT_EQ(bass->GetParamValue(kSource), 37.0);
+  EXPECT_NE(own->GetParamValue(kSource), 37.0);
+  ASSERT_TRUE(window->Render());
+}
+
+TEST_F(LevoraEditorWindowTest, MasterModeOpensTheMasterPageWhoseMixerMutesATrack)
+{
+  Click(300, 64);  // MASTER pill: this instance becomes the master
+  rig.Run(0.3);
+  EXPECT_TRUE(Ed().masterActive);
+  EXPECT_GE(G().Width(), 760);
+  EXPECT_GE(G().Height(), 740);
+  EXPECT_EQ(Ed().ViewMode(), ui::kMasterView);
+  ASSERT_EQ(own->Model().strips.size(), 2u);
+  ASSERT_TRUE(window->Render());
+
+  // The first strip is the bass: its Mute button.
+  const ui::MasterLayout L = ui::ComputeMainLayout(float(G().Width()), float(G().Height()));
+  ASSERT_EQ(own->Model().strips[0].slot, bass->Engine().Slot());
+  Click(L.mixer.x + 20, L.mixer.y + 45);
+  rig.Run(0.5);
+  EXPECT_EQ(bass->GetParamValue(kMute), 1.0);
+  EXPECT_LT(TailDb(*bass), -90.0f);
+  EXPECT_GT(TailDb(*keys), -30.0f);
+
+  // BYPASS ALL bypasses every track; a second press none.
+  Click(L.bypassAll.x + 10, L.bypassAll.y + 10);
+  rig.Run(0.3);
+  EXPECT_EQ(bass->GetParamValue(kBypass), 1.0);
+  EXPECT_EQ(keys->GetParamValue(kBypass), 1.0);
+  EXPECT_EQ(own->GetParamValue(kBypass), 0.0);  // the master is no track
+  Click(L.bypassAll.x + 10, L.bypassAll.y + 10);
+  rig.Run(0.3);
+  EXPECT_EQ(bass->GetParamValue(kBypass), 0.0);
+  EXPECT_EQ(keys->GetParamValue(kBypass), 0.0);
+
+  // TRIM ON also turns LUFS MATCH on; a second press turns only the trim off.
+  own->SetParameterFromEditor(kLufsMatch, 0.0f);
+  Click(L.trimOn.x + 10, L.trimOn.y + 10);
+  EXPECT_EQ(own->GetParamValue(kPinkTrimOn), 1.0);
+  EXPECT_EQ(own->GetParamValue(kLufsMatch), 1.0);
+  Click(L.trimOn.x + 10, L.trimOn.y + 10);
+  EXPECT_EQ(own->GetParamValue(kPinkTrimOn), 0.0);
+  EXPECT_EQ(own->GetParamValue(kLufsMatch), 1.0);
+
+  // Master Mode off: back to the track size.
+  Click(L.masterPill.x + 10, L.masterPill.y + 10);
+  rig.Run(0.3);
+  EXPECT_FALSE(Ed().masterActive);
+  EXPECT_EQ(G().Width(), 380);
+  EXPECT_EQ(G().Height(), 724);
+}
+
+TEST_F(LevoraEditorWindowTest, MasterPillOnATrackOpensTheMastersPage)
+{
+  keys->SetParameterFromEditor(kMasterMode, 1.0f);
+  rig.Run(0.3);
+  ASSERT_TRUE(keys->Engine().IsMasterInstance());
+  Click(300, 64);
+  EXPECT_TRUE(Ed().followMaster);
+  EXPECT_EQ(Ed().ViewedSlot(), keys->Engine().Slot());
+  EXPECT_GE(G().Width(), 760);
+  EXPECT_EQ(own->GetParamValue(kMasterMode), 0.0);
+  rig.Run(0.2);
+  EXPECT_EQ(own->Model().masterSlotName, "Keys");
+  ASSERT_TRUE(window->Render());
+  // The back button leads to the own track.
+  const ui::MasterLayout L = ui::ComputeMainLayout(float(G().Width()), float(G().Height()));
+  Click(L.back.x + 20, L.back.y + 10);
+  EXPECT_FALSE(Ed().followMaster);
+  EXPECT_EQ(G().Width(), 380);
+}
+
+TEST_F(LevoraEditorWindowTest, LearnAllStoppedNamesTheSilentTrack)
+{
+  rig.At(1).input.clear();  // the bass goes silent
+  Click(144, 202);          // LEARN ALL
+  rig.Run(2.0);
+  Click(144, 202);          // stop
+  EXPECT_TRUE(Ed().notice.visible);
+  EXPECT_EQ(Ed().notice.text, "Bei einer Spur wurde nichts gemessen: \"Bass\". GAIN STAGE lässt ihren Gain unverändert.");
+  ASSERT_TRUE(window->Render());
+  rig.Idle(81);
+  EXPECT_FALSE(Ed().notice.visible);
+}
+
+}  // namespace
