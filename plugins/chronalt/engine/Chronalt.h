@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "AlbumLink.h"
+#include "AlbumState.h"
 #include "DisplayState.h"
 #include "Params.h"
 #include "WorkLog.h"

@@ -79,7 +79,7 @@ TEST_F(PluginState, ASavedStateLoadsBackWhole)
   Set(*plug, chronalt::kHourlyRate, 80);
   Set(*plug, chronalt::kCurrency, 2);
   ChunkWriter withLink = DefaultFields(12.5);
-  withLink.Str("ALBUMLINK 1\n/music/Album.xlsx\n");
+  withLink.Str("ALBUMLINK 1\n/music/Album.xlsx\n0123456789abcdef\nBallad\nCHRONALT-ALBUM 1\n");
   auto source = Make();
   ASSERT_EQ(source->UnserializeState(withLink.chunk, 0), withLink.chunk.Size());
   const iplug::IByteChunk albumChunk = Save(*source);

@@ -1,0 +1,56 @@
+#include <sys/stat.h>
+
+#include "AlbumState.h"
+#include "Files.h"
+#include "WorkLog.h"
+
+namespace chronalt {
+
+namespace {
+const char kLinkMagic[] = "ALBUMLINK 1\n";
+constexpr size_t kLinkMagicLength = 12;
+}  // namespace
+
+std::string AlbumLink::Serialize(const AlbumState& album)
+{
+  std::lock_guard guard(album.albumLock);
+  if (album.tablePath.empty() && album.songKey.empty()) return {};
+  return std::string(kLinkMagic) + EscapeField(album.tablePath) + "\n" + EscapeField(album.songKey) + "\n" + EscapeField(album.songName) +
+         "\n" + FormatAlbumSidecar(album.rows);
+}
+
+void AlbumLink::Parse(AlbumState& album, const std::string& text)
+{
+  std::lock_guard guard(album.albumLock);
+  album.tablePath.clear();
+  album.statusText.clear();
+  album.songName.clear();
+  album.rows.rows.clear();
+  album.ownRowValid = false;
+  album.rewriteDueAt = -1.0;
+  album.lastRefreshAt = -1e9;
+  if (text.size() < kLinkMagicLength || text.compare(0, kLinkMagicLength, kLinkMagic) != 0) {
+    album.songKey.clear();
+    return;
+  }
+  size_t pos = kLinkMagicLength;
+  album.tablePath = ReadEscapedLine(text, pos);
+  album.songKey = ReadEscapedLine(text, pos);
+  album.songName = ReadEscapedLine(text, pos);
+  if (!album.tablePath.empty()) album.rows = ParseAlbumSidecar(text.substr(pos));
+  if (album.songKey.empty()) album.songKey = MakeRandomId();
+}
+
+void WriteAlbumLinkFile(const std::string& settingsFolder, const std::string& tablePath)
+{
+  const std::string path = AlbumLinkFilePath(settingsFolder);
+  if (path.empty()) return;
+  // Every missing parent, one level at a time; a failure shows in the write below.
+  for (size_t slash = settingsFolder.find('/', 1); ; slash = settingsFolder.find('/', slash + 1)) {
+    ::mkdir(settingsFolder.substr(0, slash).c_str(), 0777);
+    if (slash == std::string::npos) break;
+  }
+  WriteFileAtomic(path, tablePath + "\n");
+}
+
+}  // namespace chronalt

@@ -1,0 +1,65 @@
+#include "LogoImage.h"
+
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+#include <memory>
+
+#include "Files.h"
+
+namespace chronalt {
+
+bool LogoImage::IsValid() const
+{
+  return width > 0 && height > 0 && int64_t(pixels.size()) == int64_t(width) * int64_t(height) * 3;
+}
+
+bool DecodeLogoImage(const std::string& bytes, LogoImage& image)
+{
+  image = LogoImage();
+  if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return false;
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int length = int(bytes.size());
+  int width = 0, height = 0, channels = 0;
+  if (!stbi_info_from_memory(data, length, &width, &height, &channels)) return false;
+  if (width <= 0 || height <= 0 || width > kMaxLogoSourceSide || height > kMaxLogoSourceSide) return false;
+  std::unique_ptr<stbi_uc, void (*)(void*)> rgba(stbi_load_from_memory(data, length, &width, &height, &channels, 4), stbi_image_free);
+  if (!rgba || width <= 0 || height <= 0) return false;
+
+  const int w = width > 600 ? 600 : width;
+  int h = width > 600 ? int(int64_t(height) * 600 / width) : height;
+  if (h < 1) h = 1;
+  LogoImage out;
+  out.width = w;
+  out.height = h;
+  out.pixels.resize(size_t(w) * size_t(h) * 3);
+  uint8_t* dst = out.pixels.data();
+  for (int row = 0; row < h; ++row) {
+    const int64_t sy = int64_t(height) * row / h;
+    for (int col = 0; col < w; ++col) {
+      const int64_t sx = int64_t(width) * col / w;
+      const stbi_uc* p = rgba.get() + (sy * width + sx) * 4;
+      const int a = p[3];
+      for (int k = 0; k < 3; ++k) *dst++ = uint8_t(((int(p[k]) - 255) * a + 65025) / 255);
+    }
+  }
+  image = std::move(out);
+  return true;
+}
+
+bool LoadLogoImage(const std::string& path, LogoImage& image)
+{
+  image = LogoImage();
+  std::string bytes;
+  if (!ReadFileToString(path, bytes)) return false;
+  return DecodeLogoImage(bytes, image);
+}
+
+}  // namespace chronalt

@@ -1,0 +1,26 @@
+#pragma once
+// The PDF report's logo: RGB pixels flattened on white, at most 600 pixels wide.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace chronalt {
+
+struct LogoImage {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> pixels;  // RGB, rows top to bottom, no gaps
+
+  bool IsValid() const;
+};
+
+// Images larger than this on a side are refused before they are decoded.
+constexpr int kMaxLogoSourceSide = 16384;
+
+// Reads a PNG or JPEG file, scales it down to 600 pixels wide and flattens it on white. On failure image is left
+// empty and the result is false.
+bool LoadLogoImage(const std::string& path, LogoImage& image);
+// The same from bytes already read.
+bool DecodeLogoImage(const std::string& bytes, LogoImage& image);
+
+}  // namespace chronalt

@@ -1,0 +1,28 @@
+#pragma once
+// The SpreadsheetML pieces both workbooks are written from: escaped text, cell references, cells and rows. Numbers
+// are printed with the C rules whatever the process locale.
+#include <string>
+
+namespace chronalt {
+
+// Markup characters escaped; control bytes other than tab and line feed dropped; invalid UTF-8 and the
+// non-characters U+FFFE and U+FFFF become U+FFFD, so every part stays well-formed XML.
+std::string XmlEscape(const std::string& text);
+
+namespace xlsx {
+
+// "A1" style: one letter (columns 0..25) and the 1-based row.
+std::string CellRef(int column, int row);
+// Inline text cell; the s attribute only for a style other than 0.
+std::string TextCell(int column, int row, const std::string& text, int style);
+// Inline text cell that always names its style.
+std::string StyledTextCell(int column, int row, const std::string& text, int style);
+std::string NumberCell(int column, int row, double value, int style);
+std::string NumberCell8(int column, int row, double value, int style);
+// The formula is written as given (callers build it from cell references only).
+std::string FormulaCell(int column, int row, const std::string& formula, double cachedValue, int style);
+std::string FormulaCell8(int column, int row, const std::string& formula, double cachedValue, int style);
+std::string Row(int row, const std::string& cellsText);
+
+}  // namespace xlsx
+}  // namespace chronalt

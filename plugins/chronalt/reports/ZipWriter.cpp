@@ -1,0 +1,102 @@
+#include "ZipWriter.h"
+
+#include <array>
+
+namespace chronalt {
+
+namespace {
+
+constexpr std::array<uint32_t, 256> MakeCrcTable()
+{
+  std::array<uint32_t, 256> table{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[i] = c;
+  }
+  return table;
+}
+
+constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+
+constexpr uint32_t kVersion = 20;
+constexpr uint32_t kUtf8Names = 0x0800;
+constexpr uint32_t kDate1980 = 0x0021;
+
+}  // namespace
+
+uint32_t ZipCrc32(std::string_view data)
+{
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : data) c = kCrcTable[(c ^ b) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+void ZipWriter::PutU16(uint32_t value)
+{
+  mBytes += char(value & 0xFF);
+  mBytes += char((value >> 8) & 0xFF);
+}
+
+void ZipWriter::PutU32(uint32_t value)
+{
+  PutU16(value & 0xFFFF);
+  PutU16(value >> 16);
+}
+
+void ZipWriter::AddEntry(const std::string& name, const std::string& data)
+{
+  const ZipEntryRecord record{name, ZipCrc32(data), uint32_t(data.size()), uint32_t(mBytes.size())};
+  mBytes.reserve(mBytes.size() + 30 + name.size() + data.size());
+  PutU32(0x04034B50);
+  PutU16(kVersion);
+  PutU16(kUtf8Names);
+  PutU16(0);  // stored
+  PutU16(0);  // time
+  PutU16(kDate1980);
+  PutU32(record.crc);
+  PutU32(record.size);
+  PutU32(record.size);
+  PutU16(uint32_t(name.size()));
+  PutU16(0);
+  mBytes += name;
+  mBytes += data;
+  mEntries.push_back(record);
+}
+
+std::string ZipWriter::Finish()
+{
+  const uint32_t cdStart = uint32_t(mBytes.size());
+  for (const ZipEntryRecord& e : mEntries) {
+    PutU32(0x02014B50);
+    PutU16(kVersion);
+    PutU16(kVersion);
+    PutU16(kUtf8Names);
+    PutU16(0);
+    PutU16(0);
+    PutU16(kDate1980);
+    PutU32(e.crc);
+    PutU32(e.size);
+    PutU32(e.size);
+    PutU16(uint32_t(e.name.size()));
+    PutU16(0);  // extra
+    PutU16(0);  // comment
+    PutU16(0);  // disk
+    PutU16(0);  // internal attributes
+    PutU32(0);  // external attributes
+    PutU32(e.offset);
+    mBytes += e.name;
+  }
+  const uint32_t cdSize = uint32_t(mBytes.size()) - cdStart;
+  PutU32(0x06054B50);
+  PutU16(0);
+  PutU16(0);
+  PutU16(uint32_t(mEntries.size()));
+  PutU16(uint32_t(mEntries.size()));
+  PutU32(cdSize);
+  PutU32(cdStart);
+  PutU16(0);
+  return mBytes;
+}
+
+}  // namespace chronalt
