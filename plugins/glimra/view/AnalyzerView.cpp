@@ -37,6 +37,7 @@ void AnalyzerView::SyncFromPlugin()
   state.layout.maximised = -1;
   state.colours = ColourSettingsInstance();
   state.userPresets = UserPresets();
+  state.savedColourSets = SavedModuleColourSets();
   if (state.settingsOpen && state.settingsTab == 6) RefreshRemoteDisplay();
   if (!coloursSynced) {
     SyncColourEditor();

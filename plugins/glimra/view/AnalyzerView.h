@@ -46,6 +46,8 @@ public:
   void PickColour(float x, float y);
   // The lowest-correlation marks take the current correlation.
   void ResetHeldValues();
+  // Advances every display state the drawers read (meters, curves, pictures) by one frame of the analysis.
+  void UpdateMeters(const spectrum::Snapshot& snapshot, double dt);
 
   // Display states advanced by the frame loop (the spectrogram's and stereo spectrum's by their own updates).
   SpectrumCurveState& SpectrumCurve() { return spectrumCurve; }
@@ -58,7 +60,6 @@ public:
   ViewState& MutableState() { return state; }
 
 private:
-  void UpdateMeters(const spectrum::Snapshot& snapshot, double dt);
   void UpdateSpectrumCurve(const spectrum::Snapshot& snapshot, double dt);
   void UpdateBandCorrelation(const spectrum::Snapshot& snapshot);
   void StoreLayout(const ModuleLayout& layout);
@@ -72,6 +73,9 @@ private:
   void AudioAction(const HitResult& hit);
   // Copies the shared colours into the view, re-reads the editor's colour and writes colours.cfg.
   void CommitColours();
+  void ChooseLook(int choice);
+  void ColourPageAction(const HitResult& hit);
+  void SaveColourSet(const std::string& typed);
 
   SpectrumAnalyzer& plugin;
   ViewState state;

@@ -43,6 +43,114 @@ Hsv RgbToHsv(const Rgb& c, float previousHue)
   return out;
 }
 
+const Rgb kSwatchColours[12] = {{62, 232, 242}, {178, 248, 252}, {96, 170, 255}, {150, 120, 255},
+                                 {230, 110, 255}, {255, 120, 170}, {255, 92, 80},  {255, 183, 74},
+                                 {240, 228, 66},  {130, 230, 110}, {60, 210, 160}, {228, 230, 234}};
+
+const char* LookChoiceName(int choice)
+{
+  static const char* const kNames[7] = {"KELVARA", "VISIBLE LIGHT", "VINTAGE", "AMBER", "MONO", "CONTRAST", "CLASSIC"};
+  return choice >= 0 && choice < 7 ? kNames[choice] : "";
+}
+
+int LookChoiceTheme(int choice)
+{
+  static constexpr int kThemes[7] = {0, 0, 0, 2, 3, 4, 5};
+  return choice >= 0 && choice < 7 ? kThemes[choice] : 0;
+}
+
+int ModuleThemeIndex(const ColourSettings& colours, int kind)
+{
+  return std::clamp(int(colours.moduleTheme[size_t(std::clamp(kind, 0, kColourKinds - 1))]), 0, kThemeCount - 1);
+}
+
+int ModuleColoursParam(int kind)
+{
+  return kind == 0 ? 42 : kind == 6 ? 43 : kind == 7 ? 44 : -1;
+}
+
+int SelectedLookChoice(const ColourSettings& colours, const double* params, int kind)
+{
+  if (colours.EffectiveSkin(kind) == 1) return kLookVintage;
+  const int param = ModuleColoursParam(kind);
+  if (param >= 0 && std::lround(params[param]) == 1) return kLookVisibleLight;
+  static constexpr int kByTheme[kThemeCount] = {0, -1, 3, 4, 5, 6};
+  return kByTheme[ModuleThemeIndex(colours, kind)];
+}
+
+bool HasOwnColours(const ColourSettings& colours, int kind)
+{
+  const int k = std::clamp(kind, 0, kColourKinds - 1);
+  return colours.moduleColours[size_t(k)] != ThemeColours(ModuleThemeIndex(colours, k));
+}
+
+void AnalyzerView::ChooseLook(int choice)
+{
+  const int m = state.settingsModule;
+  if (m < 0 || choice < 0 || choice > 6) return;
+  ColourSettings& shared = ColourSettingsInstance();
+  if (choice == kLookVintage) {
+    if (m < kColourKinds) shared.moduleSkin[size_t(m)] = 1;
+  } else {
+    if (m < kColourKinds) shared.moduleSkin[size_t(m)] = 0;
+    const int theme = LookChoiceTheme(choice);
+    const size_t k = size_t(std::min(m, kColourKinds - 1));
+    shared.moduleTheme[k] = int8_t(theme);
+    shared.moduleColours[k] = ThemeColours(theme);
+    if (const int param = ModuleColoursParam(m); param >= 0) SetParam(param, choice == kLookVisibleLight ? 1 : 0);
+  }
+  CommitColours();
+}
+
+void AnalyzerView::ColourPageAction(const HitResult& hit)
+{
+  ColourSettings& shared = ColourSettingsInstance();
+  std::vector<ModuleColourSet>& sets = SavedModuleColourSets();
+  const bool inList = hit.index >= 0 && size_t(hit.index) < sets.size();
+  switch (hit.item) {
+    case HitModuleLightSwitch:
+      shared.surfaceLight = hit.part == 1;
+      CommitColours();
+      break;
+    case HitLookChoice: ChooseLook(hit.part); break;
+    case HitSwatch: {
+      if (hit.part < 0 || hit.part >= 12) break;
+      state.colourIndex = std::clamp(hit.index, 0, kColourCount - 1);
+      const size_t m = size_t(std::clamp(state.settingsModule, 0, kColourKinds - 1));
+      shared.moduleColours[m][size_t(state.colourIndex)] = kSwatchColours[hit.part];
+      CommitColours();
+      break;
+    }
+    case HitColourSetEntry:
+      if (!inList) break;
+      ApplyModuleColourSet(shared, sets[size_t(hit.index)]);
+      CommitColours();
+      break;
+    case HitColourSetDelete:
+      if (!inList) break;
+      sets.erase(sets.begin() + hit.index);
+      SaveModuleColourSets();
+      SyncFromPlugin();
+      break;
+    case HitVintageDetail: {
+      int32_t* fields[4] = {&shared.vintageWear, &shared.vintageGlow, &shared.vintageLamp, &shared.vintageFlicker};
+      *fields[std::clamp(hit.index, 0, 3)] = std::clamp(hit.part, 0, 2);
+      CommitColours();
+      break;
+    }
+    default: break;
+  }
+}
+
+void AnalyzerView::SaveColourSet(const std::string& typed)
+{
+  const std::string name = CleanSettingValue(typed);
+  if (name.empty()) return;
+  const ModuleColourSet set = MakeModuleColourSet(ColourSettingsInstance(), std::clamp(state.colourGroup, 0, 4), name);
+  if (StoreModuleColourSet(SavedModuleColourSets(), set)) SaveModuleColourSets();
+  state.savedColourSets = SavedModuleColourSets();
+}
+
 void AnalyzerView::SyncColourEditor()
 {
   const ColourSettings& shared = ColourSettingsInstance();

@@ -64,6 +64,12 @@ HitResult HitSettingsPanel(const ViewState& s, const ViewLayout& l, float x, flo
 {
   if (l.settingsDone.Contains(x, y)) return Hit(HitSettingsDone);
   if (l.lookSwitch.Contains(x, y)) return Hit(HitSettingsColoursSwitch, -1, CellAt(l.lookSwitch, 2, x));
+  if (s.settingsModule >= 0 && s.coloursTab) {
+    for (size_t i = 0; i < l.colourSetRects.size(); ++i)
+      if (l.colourSetRects[i].Contains(x, y))
+        return Hit(l.colourSetDeleteButtons[i].Contains(x, y) ? HitColourSetDelete : HitColourSetEntry, int(i));
+    if (l.saveColourSetSlot.Contains(x, y)) return Hit(HitColourSetSave);
+  }
   if (l.manualButton.Contains(x, y)) return Hit(HitManualButton);
   if (l.crashReportsButton.Contains(x, y)) return Hit(HitCrashReportsButton);
   if (l.aboutButton.Contains(x, y)) return Hit(HitAbout);

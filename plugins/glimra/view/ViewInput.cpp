@@ -249,6 +249,21 @@ void AnalyzerView::ClickAction(const HitResult& hit, float x, float y)
       state.colourIndex = hit.index;
       SyncColourEditor();
       break;
+    case HitModuleLightSwitch:
+    case HitLookChoice:
+    case HitSwatch:
+    case HitColourSetEntry:
+    case HitColourSetDelete:
+    case HitVintageDetail: ColourPageAction(hit); break;
+    case HitColourSetSave: {
+      if (!g) break;
+      const ViewRect r = BuildLayout(state).saveColourSetSlot;
+      textEntryKind = 1;
+      const ig::IText style(13, ig::COLOR_WHITE, "Rajdhani", ig::EAlign::Near, ig::EVAlign::Middle,
+                            ig::IColor(255, 22, 24, 28), ig::COLOR_WHITE);
+      g->CreateTextEntry(*this, style, ig::IRECT(r.x + 4, r.y + 3, r.x + r.w - 4, r.y + r.h - 3), "");
+      break;
+    }
     case HitColourField:
     case HitHueBar:
       dragMode = hit.item;
@@ -422,6 +437,10 @@ void AnalyzerView::OnTextEntryCompletion(const char* text, int valIdx)
   textEntryKind = 0;
   if (kind == 0) {
     SavePreset(text ? text : "");
+    return;
+  }
+  if (kind == 1) {
+    SaveColourSet(text ? text : "");
     return;
   }
   if (kind != 2) return;

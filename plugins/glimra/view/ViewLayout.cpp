@@ -262,6 +262,30 @@ void PlaceColoursPage(const ViewState& s, ViewLayout& l, float fy)
   l.hueBar = {l.colourField.x + l.colourField.w + 14, l.colourField.y, 22, g};
   l.colourPreview = {l.hueBar.x + 22 + 18, l.colourField.y, std::max(l.gridRightX - (l.hueBar.x + 22) - 18, 40.0f),
                      52};
+  if (!rowsShown) return;
+  // Saved colour sets of the module's group in cells of two or three columns, then the cell that saves one more.
+  const int group = ModuleColourSlot(m);
+  l.colourSetsY = l.gridRowY[5];
+  const float top = l.gridRowY[5] + 22, width = l.gridRightX - l.gridRightColumnX;
+  const int columns = width >= 420 ? 3 : 2;
+  const float cellW = (width - 10.0f * float(columns - 1)) / float(columns);
+  const int rows = std::max(int((fy - 14 - top + 10) / 42), 1);
+  int inGroup = 0;
+  for (const ModuleColourSet& set : s.savedColourSets) inGroup += set.group == group ? 1 : 0;
+  const int capacity = rows * columns - (inGroup < kMaxSetsPerGroup ? 1 : 0);
+  auto cell = [&](int j) {
+    return ViewRect{l.gridRightColumnX + (cellW + 10) * float(j % columns), top + 42.0f * float(j / columns), cellW, 32};
+  };
+  int placed = 0;
+  l.colourSetRects.assign(s.savedColourSets.size(), ViewRect{});
+  l.colourSetDeleteButtons.assign(s.savedColourSets.size(), ViewRect{});
+  for (size_t i = 0; i < s.savedColourSets.size(); ++i) {
+    if (s.savedColourSets[i].group != group || placed >= capacity) continue;
+    const ViewRect r = cell(placed++);
+    l.colourSetRects[i] = r;
+    l.colourSetDeleteButtons[i] = {r.x + r.w - 26, r.y, 26, 32};
+  }
+  if (inGroup < kMaxSetsPerGroup) l.saveColourSetSlot = cell(placed);
 }
 
 void PlaceAudioPage(const ViewState& s, ViewLayout& l, float fy)

@@ -53,6 +53,9 @@ struct ViewLayout {
   ViewRect colourRows[5], colourPreviewBoxes[5];
   float swatchGridX = 0, swatchCell = 0, swatchGap = 3;
   ViewRect colourField, hueBar, colourPreview;
+  std::vector<ViewRect> colourSetRects, colourSetDeleteButtons;  // one per saved set; absent for other groups
+  ViewRect saveColourSetSlot;
+  float colourSetsY = 0;
   ViewRect vintageChoices[4];
   float vintageHeadingY = 0, vintageLabelX = 0;
 

@@ -37,6 +37,7 @@ struct ViewState {
   int settingsTab = 0;
   int colourGroup = 0;
   ColourSettings colours;
+  std::vector<ModuleColourSet> savedColourSets;
   int colourIndex = 0;
   float editorHue = 0, editorSaturation = 0, editorValue = 0;
   double nowSeconds = 0;

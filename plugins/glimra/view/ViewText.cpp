@@ -68,7 +68,7 @@ std::string CutUtf8(const std::string& text, size_t maxBytes)
 }
 
 std::string FitWithEllipsis(const std::string& text, float maxWidth,
-                            const std::function<float(const std::string&)>& width)
+                            const std::function<float(const std::string&)>& width, const std::string& ellipsis)
 {
   if (width(text) <= maxWidth) return text;
   std::string body = text;
@@ -76,8 +76,8 @@ std::string FitWithEllipsis(const std::string& text, float maxWidth,
     size_t n = body.size() - 1;
     while (n > 0 && (static_cast<unsigned char>(body[n]) & 0xC0) == 0x80) --n;
     body.resize(n);
-    const std::string candidate = body + "\xE2\x80\xA6";
+    const std::string candidate = body + ellipsis;
     if (width(candidate) <= maxWidth) return candidate;
   }
-  return "\xE2\x80\xA6";
+  return ellipsis;
 }

@@ -20,5 +20,6 @@ StatusText MakeStatusText(const ViewState& state);
 std::optional<double> ParseTypedValue(const std::string& text);
 // The longest prefix of whole UTF-8 characters within maxBytes.
 std::string CutUtf8(const std::string& text, size_t maxBytes);
-// Shortens a text with "…" until width(text) fits, cutting whole characters.
-std::string FitWithEllipsis(const std::string& text, float maxWidth, const std::function<float(const std::string&)>& width);
+// Shortens a text with "…" (or another ellipsis) until width(text) fits, cutting whole characters.
+std::string FitWithEllipsis(const std::string& text, float maxWidth, const std::function<float(const std::string&)>& width,
+                            const std::string& ellipsis = "\xE2\x80\xA6");
