@@ -517,6 +517,20 @@ const void* ClapPlugin::GetExtension(const clap_host_t*, const char* id)
       },
   };
   static const abi::HostTail tail = {[](const clap_host_t*) {}};  // kvhost reads the tail when asked
+  // The open editor's own size requests are granted; the window follows them (EditorWindow::Serve).
+  static const clap_host_gui_t gui = {
+      [](const clap_host_t*) {},
+      [](const clap_host_t* h, uint32_t width, uint32_t height) {
+        ClapPlugin& self = From(h);
+        self.CheckMainThread("clap_host_gui.request_resize");
+        if (!self.mGuiOpen || width == 0 || height == 0) return false;
+        self.mEditorResize = {int(width), int(height)};
+        return true;
+      },
+      [](const clap_host_t*) { return false; },
+      [](const clap_host_t*) { return false; },
+      [](const clap_host_t*, bool) {},
+  };
 
   if (!id) return nullptr;
   const std::string_view wanted(id);
@@ -529,6 +543,7 @@ const void* ClapPlugin::GetExtension(const clap_host_t*, const char* id)
   if (wanted == abi::kExtTrackInfo || wanted == abi::kExtTrackInfoDraft) return &trackInfo;
   if (wanted == abi::kExtTail) return &tail;
   if (wanted == abi::kExtPosixFdSupport) return &fds;
+  if (wanted == CLAP_EXT_GUI) return &gui;
   return nullptr;
 }
 
