@@ -175,4 +175,27 @@ TEST_F(LevoraEditorWindowTest, LearnAllStoppedNamesTheSilentTrack)
   EXPECT_FALSE(Ed().notice.visible);
 }
 
+TEST_F(LevoraEditorWindowTest, CornerDragZoomsOnlyItsOwnEditor)
+{
+  std::string error;
+  auto other = iplug::window::OffscreenEditor::Open(*bass, error);
+  ASSERT_TRUE(other) << error;
+  auto* mine = dynamic_cast<CornerResizer*>(G().GetCornerResizer());
+  auto* theirs = dynamic_cast<CornerResizer*>(other->Graphics().GetCornerResizer());
+  ASSERT_NE(mine, nullptr);
+  ASSERT_NE(theirs, nullptr);
+
+  G().OnMouseDown(374, 718, kLeft);
+  G().OnMouseDrag(412, 756, 38, 38, kLeft);
+  EXPECT_FLOAT_EQ(mine->pendingZoom, 1.05f);
+  EXPECT_EQ(theirs->pendingZoom, 0.0f);  // another instance's editor shows no proposal
+  ASSERT_TRUE(window->Render());
+  ASSERT_TRUE(other->Render());
+  G().OnMouseUp(412, 756, kLeft);
+  EXPECT_EQ(mine->pendingZoom, 0.0f);
+  EXPECT_FLOAT_EQ(G().GetDrawScale(), 1.05f);
+  EXPECT_FLOAT_EQ(other->Graphics().GetDrawScale(), 1.0f);
+  EXPECT_EQ(G().Width(), 380);  // the units stay; the window grows
+}
+
 }  // namespace

@@ -159,6 +159,24 @@ TEST_F(LevoraNavigationTest, NoticesExpireOnTheTick)
   EXPECT_FALSE(editor->notice.visible);
 }
 
+TEST_F(LevoraNavigationTest, NoticeLastsItsOwnTimeAndANewerOneReplacesIt)
+{
+  struct Case {
+    double seconds;
+  } cases[] = {{Editor::kLearnNoticeSeconds}, {Editor::kEqNoticeSeconds}};
+  for (const Case& c : cases) {
+    editor->ShowNotice("first", {0, 0, 10, 10}, 60.0);
+    editor->ShowNotice("second", {1, 1, 10, 10}, c.seconds);
+    EXPECT_EQ(editor->notice.text, "second");
+    gEditorNow += c.seconds - 0.1;
+    editor->Tick(false);
+    EXPECT_TRUE(editor->notice.visible) << c.seconds;
+    gEditorNow += 0.2;
+    editor->Tick(false);
+    EXPECT_FALSE(editor->notice.visible) << c.seconds;  // the first notice's minute does not linger
+  }
+}
+
 TEST_F(LevoraNavigationTest, OverlapPopupOnlyForKnownSlots)
 {
   const int t = Track("A", 12);

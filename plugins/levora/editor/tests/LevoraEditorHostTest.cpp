@@ -1,0 +1,64 @@
+// The editor of both deliverables in a real X11 window of a private server while a kvhost session of two tracks
+// plays: it opens at the track size, and once its instance becomes the Master it asks the host for the master
+// page's size.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "X11TestDisplay.h"
+#include "kit/hosting/EditorWindow.h"
+#include "kit/hosting/Session.h"
+#include "kvhost/TestFormat.h"
+#include "kvhost/TestSignal.h"
+
+namespace {
+
+using namespace kvhost;
+
+class LevoraEditorInHost : public ::testing::TestWithParam<Format> {};
+
+TEST_P(LevoraEditorInHost, OpensAtTrackSizeAndGrowsWhenItBecomesTheMaster)
+{
+  KV_NEED_X_SERVER(server);
+  setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
+  SessionSpec spec;
+  spec.frames = 2 * 48000;
+  spec.realTime = true;  // the engine's idle and the editor's tick follow the steady clock
+  const int64_t masterAt = 24000;
+  spec.tracks.push_back({.name = "Keys",
+                         .plugin = GetParam().path,
+                         .input = MakeSignal(ParseSignalSpec("sine:200:-18"), 2, spec.frames, 48000.0),
+                         .changes = {{.param = "Master Mode", .value = 1.0, .frame = masterAt}}});
+  spec.tracks.push_back({.name = "Bass DI", .plugin = GetParam().path,
+                         .input = MakeSignal(ParseSignalSpec("sine:80:-18"), 2, spec.frames, 48000.0)});
+  Session session(spec);
+  ASSERT_EQ(session.TrackError(0), "");
+  ASSERT_EQ(session.TrackError(1), "");
+  std::string error;
+  auto window = EditorWindow::Open(*session.Plugin(0), error);
+  ASSERT_TRUE(window) << error;
+  EXPECT_EQ(window->Width(), 380);
+  EXPECT_EQ(window->Height(), 724);
+  const auto renderServed = [&](int64_t frames) {
+    for (int64_t done = 0; done < frames; done += 480) {
+      session.Render(480);
+      window->Serve(false);
+    }
+  };
+  renderServed(masterAt - 4800);
+  EXPECT_EQ(window->Width(), 380);  // still a track
+  renderServed(48000);              // the change, the engine's idle and the editor's tick
+  EXPECT_EQ(window->Width(), 760);
+  EXPECT_EQ(window->Height(), 844);
+  window.reset();
+  session.Render();
+  const SessionResult result = session.Finish();
+  ASSERT_TRUE(result.ok()) << result.Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, LevoraEditorInHost,
+                         ::testing::Values(Format{"VST3", KV_LEVORA_VST3}, Format{"CLAP", KV_LEVORA_CLAP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

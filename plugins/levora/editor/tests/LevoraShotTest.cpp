@@ -1,0 +1,126 @@
+// kvshot pictures: the track page of one instance, and the Master's page while six further instances of the same
+// process are tracks (each gets a mixer strip: six strip columns are drawn, the seventh stays empty).
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb_image.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Layout.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  const unsigned char* At(int x, int y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
+};
+
+// Pixels of a rectangle that differ clearly between two pictures of one size.
+int Differing(const Picture& a, const Picture& b, const levora::ui::Rect& r)
+{
+  int n = 0;
+  for (int y = int(r.y); y < int(r.y + r.h); ++y)
+    for (int x = int(r.x); x < int(r.x + r.w); ++x) {
+      const unsigned char* p = a.At(x, y);
+      const unsigned char* q = b.At(x, y);
+      n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60 ? 1 : 0;
+    }
+  return n;
+}
+
+// Distinct colours in a rectangle: a drawn page has many, an empty one few.
+size_t Colours(const Picture& p, const levora::ui::Rect& r)
+{
+  std::vector<bool> seen(1 << 15);
+  size_t n = 0;
+  for (int y = int(r.y); y < int(r.y + r.h); ++y)
+    for (int x = int(r.x); x < int(r.x + r.w); ++x) {
+      const unsigned char* c = p.At(x, y);
+      const size_t key = size_t(c[0] >> 3) << 10 | size_t(c[1] >> 3) << 5 | size_t(c[2] >> 3);
+      if (!seen[key]) ++n;
+      seen[key] = true;
+    }
+  return n;
+}
+
+class LevoraShot : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    dir = fs::temp_directory_path() / ("levora-shot-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  Picture Shoot(const std::string& name, std::vector<std::string> args)
+  {
+    const fs::path png = dir / name;
+    args.insert(args.begin(), {KV_KVSHOT_LEVORA, "-o", png.string()});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "kvshot failed for " << name;
+    Picture p;
+    int channels = 0;
+    unsigned char* data = stbi_load(png.c_str(), &p.width, &p.height, &channels, 4);
+    if (!data) {
+      ADD_FAILURE() << "no picture " << png;
+      return p;
+    }
+    p.rgba.assign(data, data + size_t(p.width) * size_t(p.height) * 4);
+    stbi_image_free(data);
+    return p;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(LevoraShot, TrackPage)
+{
+  const Picture p = Shoot("track.png", {"--track", "Lead Vox", "--signal", "sine:200:-18", "--seconds", "2"});
+  ASSERT_EQ(p.width, 380);
+  ASSERT_EQ(p.height, 724);
+  EXPECT_GT(Colours(p, {0, 0, 380, 724}), 40u);
+}
+
+TEST_F(LevoraShot, MasterPageWithSixTracks)
+{
+  std::vector<std::string> args = {"--track", "Mix Bus", "--param", "Master Mode=1"};
+  const Picture alone = Shoot("master-alone.png", args);
+  for (const char* name : {"Kick In", "Snare Top", "Bass DI", "Gtr L", "Gtr R", "Lead Vox"})
+    args.insert(args.end(), {"--instance", name});
+  const Picture six = Shoot("master-six.png", args);
+  ASSERT_GE(six.width, 760);
+  ASSERT_GE(six.height, 740);
+  ASSERT_EQ(alone.width, six.width);
+  ASSERT_EQ(alone.height, six.height);
+
+  const levora::ui::MasterLayout L = levora::ui::ComputeMainLayout(float(six.width), float(six.height));
+  // The left part of a strip's 76-unit column.
+  const auto stripColumn = [&](int i) {
+    return levora::ui::Rect{L.mixer.x + 76.0f * float(i) + 4.0f, L.mixer.y + 4.0f, 30.0f, L.mixer.h - 8.0f};
+  };
+  EXPECT_GT(Differing(alone, six, stripColumn(0)), 300);
+  EXPECT_GT(Differing(alone, six, stripColumn(5)), 300);
+  EXPECT_LT(Differing(alone, six, stripColumn(6)), 30);
+}
+
+}  // namespace
