@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include "MainView.h"
 #include "shared/ui/CNumbers.h"
 
 namespace kelvara {
@@ -54,20 +55,7 @@ double BandCorrelation(double left, double right, double cross)
   return std::clamp(cross / std::sqrt(left * right + 1e-30), -1.0, 1.0);
 }
 
-std::string TimelineLabel(double seconds)
-{
-  const double t = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 5999.0 * 60.0) : 0.0;
-  const int minutes = int(t / 60.0);
-  return FormatC("%02d:%06.3f", minutes, t - 60.0 * minutes).substr(0, 5);
-}
-
-std::string SectionStartLabel(double seconds)
-{
-  const double t = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 1e6) : 0.0;
-  const double tenths = std::round(t * 10.0);  // halves away from zero, so 65.25 reads 1:05.3
-  const int minutes = int(tenths / 600.0);
-  return FormatC("%d:%04.1f", minutes, (tenths - 600.0 * minutes) / 10.0);
-}
+std::string TimelineLabel(double seconds) { return FormatClock(seconds).substr(0, 5); }
 
 std::string LoudnessFigure(double lufs)
 {
@@ -177,13 +165,6 @@ std::string LiveTimeLabel(int i, double historyLength)
 {
   if (i >= 4) return "jetzt";
   return FormatC("-%.0f s", (4 - i) * historyLength / 4.0);
-}
-
-std::string FrequencyLabel(double hz)
-{
-  if (hz < 1000.0) return FormatC("%.0f", hz);
-  if (hz < 10000.0) return FormatC("%.1fk", hz / 1000.0);
-  return FormatC("%.0fk", hz / 1000.0);
 }
 
 }  // namespace kelvara::ui

@@ -31,10 +31,8 @@ float StereoBandValue(bool widthMode, const BandEnergies& energies, int band);
 // Correlation of one band's powers, NaN when not above -80 dB.
 double BandCorrelation(double left, double right, double cross);
 
-// "%02d:%06.3f" (minutes, seconds) cut to "mm:ss".
+// The clock cut to "mm:ss".
 std::string TimelineLabel(double seconds);
-// "%d:%04.1f", the tenths rounded half away from zero.
-std::string SectionStartLabel(double seconds);
 // A loudness figure as "%.1f", "--" when not finite or not above -70.
 std::string LoudnessFigure(double lufs);
 // "%.1f", "--" when not finite.
@@ -78,7 +76,5 @@ std::string GuideLineCaption(double db);
 std::string PsrDetailLine(double peakDb, double shortTermLufs);
 // The time labels under a live history: "-%.0f s" of (4 - i)/4 of the length, "jetzt" at i = 4.
 std::string LiveTimeLabel(int i, double historyLength);
-// Frequency axis labels: 50, 100, ..., 1.0k, 2.0k, 5.0k, 10k.
-std::string FrequencyLabel(double hz);
 
 }  // namespace kelvara::ui

@@ -3,12 +3,15 @@
 // every panel on every frame, and the panels register the click areas (hit regions) of what they drew; the mouse
 // handlers search them from the last drawn to the first.
 #include <array>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "AnalysisFigures.h"
+#include "BandStatistics.h"
 #include "EditorStyle.h"
 #include "kit/graphics/IControl.h"
 #include "kit/graphics/IGraphics.h"
@@ -166,6 +169,36 @@ public:
 
   // ---- Analysis area (the pages and the panels over them) ----------------------------------------------------------
   void DrawAnalysisArea(ig::IGraphics& g);
+  void DrawPlaybackView(ig::IGraphics& g);
+  void DrawLoopRegion(ig::IGraphics& g, const Timeline& timeline);
+  // A hint centred in a panel; without a text, the one that says what the measurement waits for.
+  void DrawWaitingMessage(ig::IGraphics& g, const ig::IRECT& rect, const char* text);
+  static float BandBalanceValue(bool widthMode, const BandEnergies& energies, int band);
+  void DrawPlotFrame(ig::IGraphics& g, const ig::IRECT& panel, bool negativeTint, bool frequencyGrid);
+  void DrawLoudnessView(ig::IGraphics& g);
+  void DrawLoudnessCurve(ig::IGraphics& g, const Timeline& timeline, const std::vector<float>& series, double offset,
+                         double gain, const ig::IColor& colour);
+  void DrawBandStatistics(ig::IGraphics& g, const PreparedFile* a, const PreparedFile* b, double gainA, double gainB,
+                          bool matched);
+  void DrawThirdOctaveCurves(ig::IGraphics& g, const std::array<LevelStats, kThirdOctaves>& records,
+                             const ig::IColor& colour, int fillAlpha, int edgeAlpha, float medianWidth,
+                             const ig::IRECT& panel, double top, double bottom);
+  void DrawBandBar(ig::IGraphics& g, const LevelStats& record, float centre, const ig::IColor& colour,
+                   const ig::IRECT& panel, double top, double bottom);
+  void DrawTextBacking(ig::IGraphics& g, const ig::IText& style, const std::string& text, const ig::IRECT& rect,
+                       float extraLeft);
+  void DrawSpectrumPage(ig::IGraphics& g);
+  void DrawCorrelationPage(ig::IGraphics& g);
+  void DrawCorrelationHistory(ig::IGraphics& g);
+  void DrawCorrelationCurve(ig::IGraphics& g, const ig::IRECT& rect, const std::deque<HistoryPoint>& history,
+                            double capacity, const ig::IColor& colour);
+  void DrawStereoPage(ig::IGraphics& g);
+  void DrawScopes(ig::IGraphics& g);
+  void DrawScope(ig::IGraphics& g, const ig::IRECT& panel, const MixAnalysis& record, const ig::IColor& colour,
+                 const char* title);
+  void DrawDynamicsView(ig::IGraphics& g);
+  void DrawLiveHistoryCurve(ig::IGraphics& g, const ig::IRECT& rect, const std::deque<HistoryPoint>& history,
+                            double capacity, double top, double bottom, const ig::IColor& colour);
 
   KVDuovex* plug;
   float scale = 1.f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "DuovexEditor.h"
 #include "StateChunk.h"
@@ -49,7 +50,10 @@ iplug::Config KVDuovex::MakeConfig()
   return c;
 }
 
-KVDuovex::KVDuovex(const iplug::InstanceInfo& info) : Plugin(info, MakeConfig())
+KVDuovex::KVDuovex(const iplug::InstanceInfo& info) : KVDuovex(info, kelvara::PrepareFile) {}
+
+KVDuovex::KVDuovex(const iplug::InstanceInfo& info, kelvara::EngineWorker::PrepareFunction prepare)
+    : Plugin(info, MakeConfig()), mEngine(mPlayer, std::move(prepare))
 {
   constexpr double kNone = -std::numeric_limits<double>::infinity();
   mLiveIntegrated.store(kNone);

@@ -20,6 +20,8 @@
 class KVDuovex final : public iplug::Plugin {
 public:
   explicit KVDuovex(const iplug::InstanceInfo& info);
+  // With the engine worker's file preparation given (tests hold the worker with it).
+  KVDuovex(const iplug::InstanceInfo& info, kelvara::EngineWorker::PrepareFunction prepare);
 
   static iplug::Config MakeConfig();
 
@@ -68,7 +70,7 @@ private:
   kelvara::Player mPlayer;
   kelvara::CorrelationAnalyser mAnalysis;
   double mLastEngineRate = 0.0;
-  kelvara::CompareEngine mEngine{mPlayer};
+  kelvara::CompareEngine mEngine;
   std::atomic<float> mInputPeak[2]{0.0f, 0.0f};
   std::atomic<float> mOutputPeak[2]{0.0f, 0.0f};
   std::atomic<double> mLiveIntegrated;

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "AnalysisFigures.h"
+#include "MainView.h"
 
 namespace {
 
@@ -96,19 +97,20 @@ TEST(AnalysisFiguresTest, TimeTexts)
 {
   // The decimal comma of a host's locale must not reach the texts.
   const char* previous = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  // The timeline's "mm:ss" and the start of a negative section on its chip.
   struct Case {
     double seconds;
     const char *timeline, *section;
   };
   const Case cases[] = {
-      {0.0, "00:00", "0:00.0"},        {1.0, "00:01", "0:01.0"},   {65.25, "01:05", "1:05.3"},
-      {0.3, "00:00", "0:00.3"},        {59.96, "00:59", "1:00.0"}, {-3.0, "00:00", "0:00.0"},
-      {NAN, "00:00", "0:00.0"},        {754.04, "12:34", "12:34.0"},
+      {0.0, "00:00", "0:00.0"},   {1.0, "00:01", "0:01.0"},   {65.25, "01:05", "1:05.3"},
+      {0.3, "00:00", "0:00.3"},   {59.96, "00:59", "1:00.0"}, {-3.0, "00:00", "0:00.0"},
+      {NAN, "00:00", "0:00.0"},   {754.04, "12:34", "12:34.0"}, {3600.0, "60:00", "60:00.0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seconds);
     EXPECT_EQ(TimelineLabel(c.seconds), c.timeline);
-    EXPECT_EQ(SectionStartLabel(c.seconds), c.section);
+    EXPECT_EQ(FormatClockShort(c.seconds), c.section);
   }
   EXPECT_EQ(LiveTimeLabel(0, 60.0), "-60 s");
   EXPECT_EQ(LiveTimeLabel(3, 30.0), "-8 s");  // 7.5 printed as "%.0f"
@@ -272,10 +274,10 @@ TEST(AnalysisFiguresTest, Captions)
       {PsrDetailLine(-1.0, -75.0), "--"},
       {PsrDetailLine(-200.0, -200.0), "--"},
       {PsrDetailLine(-kInf, -10.0), "--"},
-      {FrequencyLabel(50.0), "50"},
-      {FrequencyLabel(1000.0), "1.0k"},
-      {FrequencyLabel(5000.0), "5.0k"},
-      {FrequencyLabel(10000.0), "10k"},
+      {FormatFrequency(50.0), "50"},
+      {FormatFrequency(1000.0), "1.0k"},
+      {FormatFrequency(5000.0), "5.0k"},
+      {FormatFrequency(10000.0), "10k"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
 }
