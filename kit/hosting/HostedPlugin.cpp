@@ -234,6 +234,21 @@ std::string HostedPlugin::LoadState(const std::vector<uint8_t>& state)
   });
 }
 
+Result<std::vector<std::vector<uint8_t>>> HostedPlugin::SaveStateParts()
+{
+  Result<std::vector<std::vector<uint8_t>>> result;
+  result.error = GuardText([&] { result.value = DoSaveState(); });
+  return result;
+}
+
+std::string HostedPlugin::LoadStateParts(const std::vector<std::vector<uint8_t>>& parts)
+{
+  return GuardText([&] {
+    DoLoadState(parts);
+    HandleRequests(false);
+  });
+}
+
 std::string HostedPlugin::SetTrackInfo(const std::string& name, std::optional<uint32_t> colour)
 {
   mTrackName = name;

@@ -111,6 +111,18 @@ public:
   Result<std::vector<uint8_t>> SaveState();
   // Fails for a file of another plug-in, a damaged file, or a state the plug-in refuses.
   std::string LoadState(const std::vector<uint8_t>& state);
+  // The format's own state blobs without the file around them (VST3: component and controller; CLAP: one), for a
+  // host that stores them in a layout of its own.
+  Result<std::vector<std::vector<uint8_t>>> SaveStateParts();
+  std::string LoadStateParts(const std::vector<std::vector<uint8_t>>& parts);
+  // A restart the plug-in asked for and the host has yet to carry out (it waits until processing has ended).
+  virtual bool RestartPending() const { return false; }
+  // How often the plug-in has announced a new latency.
+  int LatencyChanges() const
+  {
+    std::lock_guard lock(mRecordLock);
+    return mRecord.latencyChanges;
+  }
 
   // The track the instance sits on, told through CLAP track-info or the VST3 channel context. Colour: 0xRRGGBB.
   std::string SetTrackName(const std::string& name) { return SetTrackInfo(name, mTrackColour); }
@@ -165,6 +177,8 @@ public:
   // Opens it and gives its size in pixels; an error text when it cannot, empty when open.
   virtual std::string OpenEditor(unsigned long x11Window, int& width, int& height) = 0;
   virtual void CloseEditor() = 0;  // nothing when none is open
+  // Whether an editor could be embedded into an X11 window; asks the plug-in without leaving a view open.
+  virtual bool HasEditor() = 0;
   // The last size the open editor asked for and got, {0, 0} when none since the last call.
   std::pair<int, int> TakeEditorResize() { return std::exchange(mEditorResize, {0, 0}); }
 

@@ -98,6 +98,13 @@ ClapPlugin::~ClapPlugin()
   if (mPlugin) mPlugin->destroy(mPlugin);
 }
 
+bool ClapPlugin::HasEditor()
+{
+  if (mGuiOpen) return true;
+  if (!mGuiExt) mGuiExt = static_cast<const clap_plugin_gui_t*>(mPlugin->get_extension(mPlugin, CLAP_EXT_GUI));
+  return mGuiExt && mGuiExt->is_api_supported(mPlugin, CLAP_WINDOW_API_X11, false);
+}
+
 std::string ClapPlugin::OpenEditor(unsigned long x11Window, int& width, int& height)
 {
   CloseEditor();

@@ -33,6 +33,8 @@ public:
   std::vector<ParamInfo> Params() override;
   std::string OpenEditor(unsigned long x11Window, int& width, int& height) override;
   void CloseEditor() override;
+  bool RestartPending() const override { return mRestartRequested.load(); }
+  bool HasEditor() override;
 
 private:
   struct ParamSlot {

@@ -128,6 +128,17 @@ std::string Vst3Plugin::OpenEditor(unsigned long x11Window, int& width, int& hei
   return {};
 }
 
+bool Vst3Plugin::HasEditor()
+{
+  if (mView) return true;
+  if (!mController) return false;
+  IPlugView* view = mController->createView(ViewType::kEditor);
+  if (!view) return false;
+  const bool embeds = view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) == kResultTrue;
+  view->release();
+  return embeds;
+}
+
 void Vst3Plugin::CloseEditor()
 {
   if (!mView) return;
@@ -428,6 +439,11 @@ void Vst3Plugin::HandleRequests(bool processing)
     if (flags & kIoChanged) SetUpBuses();
     if (wasActive) ActivateOrThrow(Setup());
   }
+}
+
+bool Vst3Plugin::RestartPending() const
+{
+  return (mPendingRestart.load() & (kLatencyChanged | kIoChanged | kReloadComponent)) != 0;
 }
 
 std::vector<ParamChange> Vst3Plugin::TakeEditsForProcessor() { return std::exchange(mEditsForProcessor, {}); }

@@ -28,6 +28,8 @@ public:
   std::vector<ParamInfo> Params() override;
   std::string OpenEditor(unsigned long x11Window, int& width, int& height) override;
   void CloseEditor() override;
+  bool RestartPending() const override;
+  bool HasEditor() override;
 
 private:
   double ToNative(const ParamChange& change) override;

@@ -1,0 +1,230 @@
+#include "KitPlugin.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/hosting/PluginLoader.h"
+
+namespace pc {
+
+namespace {
+
+bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// The layer's own texts become the short ones the editor shows.
+std::string LoadErrorText(int32_t format, const std::string& error)
+{
+  if (format == kFormatClap) {
+    if (Has(error, "holds no plug-in")) return "CLAP file contains no plugins";
+    if (Has(error, "no plug-in with id")) return "Plugin not found in this file";
+    if (Has(error, "unsupported CLAP version") || Has(error, "init failed") || Has(error, "could not create"))
+      return "CLAP plugin failed to start";
+    return "Not a CLAP file";
+  }
+  if (Has(error, "no plug-in with id")) return "Plugin class not found";
+  if (Has(error, "holds no audio plug-in")) return "No effect in this file";
+  if (Has(error, "no audio processor")) return "Not an audio effect";
+  if (Has(error, "could not create the component") || Has(error, "failed to initialise") ||
+      Has(error, "no edit controller"))
+    return "Plugin failed to start";
+  return error.empty() ? "VST3 could not be loaded" : error;
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v)
+{
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+uint32_t GetU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+class KitPlugin final : public HostedPlugin {
+public:
+  KitPlugin(std::unique_ptr<kvhost::HostedPlugin> plugin, int32_t format)
+      : mPlugin(std::move(plugin)), mFormat(format), mLatencyChanges(mPlugin->LatencyChanges())
+  {
+  }
+
+  ~KitPlugin() override
+  {
+    CloseEditor();
+    StopStream();
+    mPlugin->Deactivate();
+  }
+
+  bool Activate(double sampleRate, int maxBlockSize, int channels) override
+  {
+    (void)channels;  // the plug-in keeps the layout it declares; Process maps channels onto it
+    StopStream();
+    mActive = false;
+    mMaxBlock = std::max(1, maxBlockSize);
+    if (!mPlugin->Activate({sampleRate, mMaxBlock, false}).empty()) return false;
+    Allocate(mIn, mInPtrs, mPlugin->NumInputChannels());
+    Allocate(mOut, mOutPtrs, mPlugin->NumOutputChannels());
+    mPosition = 0;
+    mActive = true;
+    return true;
+  }
+
+  int GetLatencySamples() override
+  {
+    if (!mPlugin->IsActive()) return 0;
+    const kvhost::Result<int> latency = mPlugin->Latency();
+    return latency.ok() ? std::max(latency.value, 0) : 0;
+  }
+
+  bool GetState(std::vector<uint8_t>& state) override
+  {
+    const auto parts = mPlugin->SaveStateParts();
+    if (!parts.ok() || parts.value.empty()) return false;
+    if (mFormat == kFormatClap) {
+      state = parts.value[0];
+      return true;
+    }
+    std::vector<uint8_t> block;
+    for (size_t i = 0; i < 2; ++i) {
+      const std::vector<uint8_t> empty;
+      const std::vector<uint8_t>& part = i < parts.value.size() ? parts.value[i] : empty;
+      PutU32(block, uint32_t(part.size()));
+      block.insert(block.end(), part.begin(), part.end());
+    }
+    state = std::move(block);
+    return true;
+  }
+
+  bool SetState(const std::vector<uint8_t>& state) override
+  {
+    if (mFormat == kFormatClap) return mPlugin->LoadStateParts({state}).empty();
+    // Every length is checked against the bytes left before it is used.
+    const uint64_t size = state.size();
+    if (size < 4) return false;
+    const uint64_t n1 = GetU32(state.data());
+    if (size - 4 < n1 || size - 4 - n1 < 4) return false;
+    const uint64_t n2 = GetU32(state.data() + 4 + n1);
+    if (size - 8 - n1 < n2) return false;
+    std::vector<uint8_t> component(state.begin() + 4, state.begin() + 4 + int64_t(n1));
+    std::vector<uint8_t> controller(state.begin() + 8 + int64_t(n1), state.begin() + 8 + int64_t(n1 + n2));
+    return mPlugin->LoadStateParts({std::move(component), std::move(controller)}).empty();
+  }
+
+  void OnMainThreadIdle() override
+  {
+    // Only the plug-in's timers run here: its other requests touch what its audio side writes while it streams.
+    mPlugin->Timers().RunDue();
+    if (mPlugin->RestartPending()) {
+      // Re-activation must not overlap Process: the owner stops the audio thread's use of this plug-in meanwhile.
+      auto restart = [this] {
+        StopStream();
+        mPlugin->ServeAfterStream();
+        Activate(mPlugin->Setup().sampleRate, mPlugin->Setup().maxBlockSize, 2);
+      };
+      if (runWithoutProcessing)
+        runWithoutProcessing(restart);
+      else
+        restart();
+    }
+    const int changes = mPlugin->LatencyChanges();
+    if (changes != mLatencyChanges) {
+      mLatencyChanges = changes;
+      if (onLatencyChanged) onLatencyChanged();
+    }
+    if (const auto [width, height] = mPlugin->TakeEditorResize(); width > 0 && height > 0 && onResizeRequest)
+      onResizeRequest(width, height);
+  }
+
+  bool HasEditor() override { return mEditorOpen || mPlugin->HasEditor(); }
+
+  bool OpenEditor(unsigned long parent, int& width, int& height) override
+  {
+    if (mEditorOpen) return false;
+    int w = 0, h = 0;
+    if (!mPlugin->OpenEditor(parent, w, h).empty()) return false;
+    mEditorOpen = true;
+    if (w > 0 && h > 0) {
+      width = w;
+      height = h;
+    }
+    return true;
+  }
+
+  void CloseEditor() override
+  {
+    if (!mEditorOpen) return;
+    mPlugin->CloseEditor();
+    mEditorOpen = false;
+  }
+
+  void Process(float** channels, int numChannels, int numSamples, const TransportInfo& transport) override
+  {
+    if (!mActive || numSamples <= 0 || numChannels < 1) return;
+    if (!mStreaming.load(std::memory_order_acquire)) {
+      if (!mPlugin->BeginStream()) return;
+      mStreaming.store(true, std::memory_order_release);
+    }
+    const int n = std::min(mMaxBlock, numSamples);
+    const int nIn = int(mIn.size()), nOut = int(mOut.size());
+    for (int c = 0; c < nIn; ++c) std::memcpy(mIn[size_t(c)].data(), channels[std::min(c, numChannels - 1)], sizeof(float) * size_t(n));
+    kvhost::TransportState state;
+    state.playing = transport.playing;
+    state.position = transport.samplePosition;
+    state.tempo = transport.tempo;
+    state.numerator = transport.timeSigNumerator;
+    state.denominator = transport.timeSigDenominator;
+    kvhost::HostedPlugin::Block block{mInPtrs.data(), mOutPtrs.data(), nullptr, nullptr, n, mPosition, {}, &state};
+    mPosition += n;
+    if (!mPlugin->StreamBlock(block) || nOut == 0) return;
+    for (int c = 0; c < numChannels; ++c)
+      std::memcpy(channels[c], mOut[size_t(std::min(c, nOut - 1))].data(), sizeof(float) * size_t(n));
+  }
+
+private:
+  void Allocate(std::vector<std::vector<float>>& buffers, std::vector<float*>& pointers, int count)
+  {
+    buffers.assign(size_t(std::max(count, 0)), std::vector<float>(size_t(mMaxBlock), 0.f));
+    pointers.clear();
+    for (auto& b : buffers) pointers.push_back(b.data());
+  }
+
+  // UI thread, while the owner's audio thread is not inside Process.
+  void StopStream()
+  {
+    if (mStreaming.exchange(false)) mPlugin->EndStream();
+  }
+
+  std::unique_ptr<kvhost::HostedPlugin> mPlugin;
+  int32_t mFormat;
+  int mLatencyChanges;
+  bool mActive = false;
+  bool mEditorOpen = false;
+  std::atomic<bool> mStreaming{false};
+  int mMaxBlock = 512;
+  int64_t mPosition = 0;
+  std::vector<std::vector<float>> mIn, mOut;
+  std::vector<float*> mInPtrs, mOutPtrs;
+};
+
+}  // namespace
+
+LoadResult LoadKitPlugin(const PluginRef& ref, double sampleRate, int maxBlockSize, int channels)
+{
+  kvhost::LoadResult loaded = kvhost::TryLoadPlugin(ref.path, ref.id);
+  if (!loaded.plugin) return {nullptr, LoadErrorText(ref.format, loaded.error)};
+  const kvhost::PluginInfo& info = loaded.plugin->Info();
+  if ((info.format == kvhost::PluginFormat::Clap) != (ref.format == kFormatClap))
+    return {nullptr, ref.format == kFormatClap ? "Not a CLAP file" : "VST3 could not be loaded"};
+  auto plugin = std::make_shared<KitPlugin>(std::move(loaded.plugin), ref.format);
+  plugin->ref = ref;
+  plugin->ref.id = info.id;
+  plugin->ref.name = info.name;
+  plugin->ref.vendor = info.vendor;
+  if (NamesVersamo(info.name) || info.id == kVersamoClapId) return {nullptr, "Plugin could not be loaded"};
+  if (!plugin->Activate(sampleRate, maxBlockSize, channels))
+    return {nullptr, ref.format == kFormatClap ? "CLAP plugin failed to activate"
+                                               : "VST3 does not support this channel layout / sample rate"};
+  return {plugin, {}};
+}
+
+}  // namespace pc

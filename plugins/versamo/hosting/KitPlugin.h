@@ -1,0 +1,13 @@
+#pragma once
+// A hosted plug-in of either format, driven through the kit's hosting layer: it loads the module, plays the host's
+// part (run loop, timers, descriptors and host extensions served from the owner's idle tick) and streams blocks on
+// the owner's audio thread.
+#include "HostedPlugin.h"
+
+namespace pc {
+
+inline constexpr const char* kVersamoClapId = "com.kelvara-audio.versamo";
+
+LoadResult LoadKitPlugin(const PluginRef& ref, double sampleRate, int maxBlockSize, int channels);
+
+}  // namespace pc

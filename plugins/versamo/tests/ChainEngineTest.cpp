@@ -1,0 +1,232 @@
+// The engine's audio path with fake plug-ins: pass-through, compensation, matching, listening and mixing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "ChainEngine.h"
+#include "FakePlugin.h"
+
+namespace pc {
+namespace {
+
+using test::FakeLoader;
+using test::Ref;
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+
+struct Stereo {
+  explicit Stereo(int frames) : l(size_t(frames)), r(size_t(frames)) {}
+  std::vector<double> l, r;
+  double* ptrs[2] = {nullptr, nullptr};
+  double** Ptrs()
+  {
+    ptrs[0] = l.data();
+    ptrs[1] = r.data();
+    return ptrs;
+  }
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+  std::shared_ptr<FakeLoader> fakes = std::make_shared<FakeLoader>();
+  ChainEngine engine{test::MakeLoader(fakes)};
+  EngineSettings settings;
+  TransportInfo transport;
+
+  // Runs `frames` samples of the signal through the engine in host blocks, returning the left output.
+  std::vector<double> Run(const std::vector<double>& input, int hostBlock = kBlock)
+  {
+    std::vector<double> out(input.size());
+    for (size_t pos = 0; pos < input.size(); pos += size_t(hostBlock)) {
+      const int n = int(std::min<size_t>(size_t(hostBlock), input.size() - pos));
+      Stereo block(n);
+      for (int i = 0; i < n; ++i) block.l[size_t(i)] = block.r[size_t(i)] = input[pos + size_t(i)];
+      engine.ProcessBlock(block.Ptrs(), block.Ptrs(), 2, n, settings, transport);
+      std::copy(block.l.begin(), block.l.end(), out.begin() + int64_t(pos));
+    }
+    return out;
+  }
+  static std::vector<double> Noise(int frames, double level = 0.1)
+  {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> d(-level, level);
+    std::vector<double> x(static_cast<size_t>(frames));
+    for (double& v : x) v = d(rng);
+    return x;
+  }
+  static std::vector<double> Impulse(int frames, int at = 0)
+  {
+    std::vector<double> x(size_t(frames), 0.0);
+    x[size_t(at)] = 1.0;
+    return x;
+  }
+  static int PeakAt(const std::vector<double>& x)
+  {
+    return int(std::max_element(x.begin(), x.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); }) -
+               x.begin());
+  }
+};
+
+TEST_F(EngineTest, UnpreparedPassesAudioUnchangedAndEmptyChainsRoundToFloat)
+{
+  const std::vector<double> in = {0.1, -0.3333333333333, 1e-9, 0.7};
+  EXPECT_EQ(Run(in), in);
+  engine.Prepare(kRate, kBlock, 2);
+  const std::vector<double> out = Run(in);
+  for (size_t i = 0; i < in.size(); ++i) EXPECT_EQ(out[i], double(float(in[i]))) << i;
+}
+
+TEST_F(EngineTest, ChainLatenciesSetTheDelaysAndBypassingTheSlowestSlotLowersThem)
+{
+  EXPECT_EQ(engine.UpdateLatencies(), 0) << "nothing is delayed before the first Prepare";
+  engine.LoadPlugin(0, 0, Ref("lat100"), nullptr, false);
+  engine.LoadPlugin(1, 0, Ref("lat30"), nullptr, false);
+  EXPECT_EQ(engine.ChainDelay(0), 0);
+  EXPECT_EQ(engine.DryDelay(), 0);
+
+  engine.Prepare(kRate, kBlock, 2);
+  EXPECT_EQ(engine.UpdateLatencies(), 100);
+  const int expected[4] = {0, 70, 100, 100};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(engine.ChainDelay(k), expected[k]) << "chain " << k;
+  EXPECT_EQ(engine.DryDelay(), 100);
+  EXPECT_EQ(engine.SetSlotBypass(0, 0, true), 30);
+  EXPECT_EQ(engine.ChainDelay(0), 30);
+}
+
+TEST_F(EngineTest, EveryChainAndTheDryPathLeaveAnImpulseEquallyLate)
+{
+  engine.Prepare(kRate, kBlock, 2);
+  engine.LoadPlugin(0, 0, Ref("lat100"), nullptr, false);
+  engine.LoadPlugin(1, 0, Ref("lat30"), nullptr, false);
+  for (bool& m : settings.match) m = false;
+  struct Case {
+    const char* what;
+    int mode, chain;
+    bool chainBypass;
+  } cases[] = {
+      {"chain A (100 samples)", 0, 0, false},
+      {"chain B (30 samples)", 0, 1, false},
+      {"chain C (empty)", 0, 2, false},
+      {"chain B bypassed", 0, 1, true},
+      {"rack with nothing racked: the dry path", 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings.mode = c.mode;
+    settings.chain = c.chain;
+    for (bool& r : settings.rack) r = false;
+    settings.chainBypass[1] = c.chainBypass;
+    Run(std::vector<double>(48000, 0.0));  // any crossfade is over and the rings are silent
+    const std::vector<double> out = Run(Impulse(4096, 10));
+    EXPECT_EQ(PeakAt(out), 110);
+    EXPECT_NEAR(out[110], 1.0, 1e-6);
+  }
+}
+
+TEST_F(EngineTest, SwitchingChainsCrossfadesLinearlyOver30Milliseconds)
+{
+  engine.Prepare(kRate, kBlock, 2);
+  engine.LoadPlugin(1, 0, Ref("gain0"), nullptr, false);  // B is silent, so the output is A's share
+  for (bool& m : settings.match) m = false;
+  Run(std::vector<double>(4096, 0.5));
+  settings.chain = 1;
+  const std::vector<double> out = Run(std::vector<double>(2048, 0.5));
+  const double step = float(1.0 / (0.03 * kRate));
+  for (int i : {0, 1, 719, 1438}) EXPECT_NEAR(out[size_t(i)], 0.5 * std::max(0.0, 1.0 - (i + 1) * step), 1e-4) << i;
+  EXPECT_EQ(out[1500], 0.0);
+}
+
+TEST_F(EngineTest, RackModeMixesTheRackedChainsAtEqualShares)
+{
+  engine.Prepare(kRate, kBlock, 2);
+  engine.LoadPlugin(1, 0, Ref("gain0.5"), nullptr, false);
+  for (bool& m : settings.match) m = false;
+  settings.mode = 1;
+  settings.rack[0] = settings.rack[1] = true;
+  const std::vector<double> out = Run(std::vector<double>(9600, 0.4));
+  EXPECT_NEAR(out.back(), 0.5 * 0.4 + 0.5 * 0.2, 1e-6);
+}
+
+TEST_F(EngineTest, TrimActsOnWetAndDryAndMatchOnlyOnWet)
+{
+  engine.Prepare(kRate, kBlock, 2);
+  engine.LoadPlugin(0, 0, Ref("gain0"), nullptr, false);  // a wet part of silence
+  settings.mode = 1;
+  settings.dryWet[0] = 0.25;
+  settings.trimDb[0] = 20.0 * std::log10(2.0);
+  const std::vector<double> out = Run(std::vector<double>(9600, 0.1));
+  EXPECT_NEAR(out.back(), 0.1 * 0.75 * 2.0, 1e-5);
+}
+
+TEST_F(EngineTest, MatchSettlesAtTheLoudnessDifferenceWithinTheRange)
+{
+  struct Case {
+    double rangeDb, expected;
+  } cases[] = {{24.0, -6.0206}, {3.0, -3.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "range " << c.rangeDb);
+    ChainEngine e{test::MakeLoader(fakes)};
+    e.Prepare(kRate, kBlock, 2);
+    e.LoadPlugin(0, 0, Ref("gain2"), nullptr, false);
+    EngineSettings s;
+    s.match[0] = true;
+    s.rangeDb = c.rangeDb;
+    const std::vector<double> in = Noise(3 * 48000);
+    Stereo b(kBlock);
+    for (size_t pos = 0; pos + kBlock <= in.size(); pos += kBlock) {
+      for (int i = 0; i < kBlock; ++i) b.l[size_t(i)] = b.r[size_t(i)] = in[pos + size_t(i)];
+      e.ProcessBlock(b.Ptrs(), b.Ptrs(), 2, kBlock, s, transport);
+    }
+    EXPECT_NEAR(e.MatchGainDb(0), c.expected, 1e-3);
+    EXPECT_EQ(e.MatchGainDb(1), 0.f) << "chains without Match stay at 0 dB";
+    EXPECT_GT(e.InputLoudness(), -40.f);
+  }
+}
+
+TEST_F(EngineTest, SilentInputHoldsTheMatchGain)
+{
+  engine.Prepare(kRate, kBlock, 2);
+  engine.LoadPlugin(0, 0, Ref("gain2"), nullptr, false);
+  settings.match[0] = true;
+  Run(Noise(2 * 48000));
+  const float settled = engine.MatchGainDb(0);
+  Run(std::vector<double>(2 * 48000, 0.0));
+  EXPECT_NEAR(engine.MatchGainDb(0), settled, 1e-3);
+  EXPECT_EQ(engine.InputLoudness(), -100.f);
+  settings.match[0] = false;
+  Run(std::vector<double>(48000, 0.0));
+  EXPECT_EQ(engine.MatchGainDb(0), 0.f) << "Match off glides back to exactly 0 dB";
+}
+
+TEST_F(EngineTest, LongHostBlocksRunInSubBlocksWithTheTransportMovedOn)
+{
+  engine.Prepare(kRate, 256, 2);
+  engine.LoadPlugin(0, 0, Ref("gain1"), nullptr, false);
+  auto fake = fakes->made.back().lock();
+  transport.tempo = 120.0;
+  transport.ppqPosition = 4.0;
+  transport.samplePosition = 1000;
+  Run(std::vector<double>(600, 0.1), 600);
+  // The last sub-block starts at offset 512.
+  EXPECT_EQ(fake->lastTransport.samplePosition, 1512);
+  EXPECT_DOUBLE_EQ(fake->lastTransport.ppqPosition, 4.0 + 512.0 / kRate * 2.0);
+  EXPECT_EQ(fake->processed.load(), 600);
+}
+
+TEST_F(EngineTest, PreparingForAShorterRingKeepsDelaysInsideIt)
+{
+  engine.Prepare(96000.0, kBlock, 2);
+  engine.LoadPlugin(0, 0, Ref("lat250000"), nullptr, false);
+  EXPECT_EQ(engine.UpdateLatencies(), 191999) << "two seconds plus a block, less a block and one sample";
+  engine.Prepare(8000.0, 64, 2);
+  EXPECT_LE(engine.DryDelay(), 15999);
+  for (int k = 0; k < 4; ++k) EXPECT_LE(engine.ChainDelay(k), 15999);
+  Run(Noise(20000), 64);  // under ASan: no read outside the new rings
+  EXPECT_EQ(engine.UpdateLatencies(), 15999);
+}
+
+}  // namespace
+}  // namespace pc
