@@ -58,6 +58,7 @@ protected:
   {
     plug = std::make_unique<KVDuovex>(iplug::InstanceInfo{});
     if (bridge) plug->SetHostBridge(bridge);
+    if (rate > 0.0) plug->SetSampleRateAndBlockSize(rate, 512);
     plug->OnReset();
     std::string error;
     editor = iplug::window::OffscreenEditor::Open(*plug, error);
@@ -93,6 +94,23 @@ protected:
     View().OnMouseUp(x, y, mod);
   }
 
+  // Runs the audio thread's side for a block of silence, so the player takes the commands posted so far and
+  // publishes its state.
+  void Block(int frames = 64)
+  {
+    std::vector<double> in[2], out[2];
+    iplug::sample* ins[2];
+    iplug::sample* outs[2];
+    for (int c = 0; c < 2; ++c) {
+      in[c].assign(size_t(frames), 0.0);
+      out[c].assign(size_t(frames), 0.0);
+      ins[c] = in[c].data();
+      outs[c] = out[c].data();
+    }
+    plug->ProcessBlock(ins, outs, frames);
+  }
+
+  double rate = 0.0;  // the plug-in's sample rate when set before Open
   kelvara::test::TempFolder folder{"duovex-editor"};
   std::unique_ptr<KVDuovex> plug;
   std::unique_ptr<iplug::window::OffscreenEditor> editor;
