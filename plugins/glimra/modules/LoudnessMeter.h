@@ -2,6 +2,7 @@
 // The loudness module's target, scale and text rules, shared by both looks.
 #include <string>
 
+#include "ViewLayout.h"
 #include "ViewState.h"
 
 namespace glimra_modules {
@@ -22,5 +23,15 @@ std::string FormatLoudnessValue(double value, const LoudnessScale& scale);
 float LoudnessY(double value, const LoudnessScale& scale, float top, float height);
 // The TARGET header's value text.
 std::string LoudnessTargetText(const ViewState& s, bool compact);
+
+// The vintage look: the LED colour of a loudness against the target band (red above, yellow inside, green
+// below), its "%.1f" or "-.-" text, and how the readout rectangle is shared out.
+int LoudnessZone(double value, double target, double tolerance);
+std::string FormatLoudnessValueVintage(double value, const LoudnessScale& scale);
+struct VintageLoudnessArrangement {
+  float D = 58, B = 22, L = 36;  // integrated digit height, stacked bar thickness, LRA and TP display height
+  bool stacked = true, wide = false;
+};
+VintageLoudnessArrangement ArrangeVintageLoudness(const ViewRect& readout, bool compact);
 
 }  // namespace glimra_modules

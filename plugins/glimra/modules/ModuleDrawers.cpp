@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "ColourSettings.h"
-#include "ViewDrawing.h"
 #include "VintageKit.h"
 
 namespace glimra_modules {
@@ -56,7 +55,7 @@ void DrawModuleContent(NVGcontext* vg, const ViewState& s, const ViewLayout& l, 
       vintage ? DrawVintageSpectrumModule(vg, s, l) : DrawSpectrumModule(vg, s, l);
       break;
     case 1:
-      DrawLoudnessModern(vg, s, l, m.loudness);
+      vintage ? DrawLoudnessVintage(vg, s, l, m.loudness) : DrawLoudnessModern(vg, s, l, m.loudness);
       break;
     case 2:
       vintage ? DrawVintageVuMeterModule(vg, s, l) : DrawVuMeterModule(vg, s, l);
@@ -84,13 +83,6 @@ void DrawModuleContent(NVGcontext* vg, const ViewState& s, const ViewLayout& l, 
       vintage ? DrawStereoSpectrumVintage(vg, s, l, m.stereoSpectrum)
               : DrawStereoSpectrumModern(vg, s, l, m.stereoSpectrum);
       break;
-    default: {
-      // Kinds without a drawer yet show their frame and title.
-      const ViewRect& F = l.moduleFrame[kind];
-      glimra_draw::DrawModulePanel(vg, F);
-      glimra_draw::DrawModuleTitle(vg, F, ModuleCatalogue(kind).name);
-      break;
-    }
   }
   gColours = nullptr;
 }

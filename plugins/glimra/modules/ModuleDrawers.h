@@ -41,6 +41,7 @@ void DrawSurroundVintage(NVGcontext* vg, const ViewState& s, const ViewLayout& l
 void DrawPhaseCorrelationModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LevelDisplayData& d,
                                 PhaseHistoryImage& history);
 void DrawPhaseCorrelationVintage(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LevelDisplayData& d);
+void DrawLoudnessVintage(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LoudnessReadout& d);
 
 void DrawSpectrumModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l);
 void DrawVintageSpectrumModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l);

@@ -132,7 +132,7 @@ std::vector<SevenSegmentCell> SevenSegmentCells(const std::string& text, int cel
   return out;
 }
 
-int SevenSegmentStep(uint32_t seed, int cell, int segment, double time, float wear)
+double SevenSegmentBrightness(uint32_t seed, int cell, int segment, double time, float wear)
 {
   uint32_t K = 0xC1CF3FC3u;
   for (int i = 0; i < cell; ++i) K += 0x85EBCA77u;
@@ -148,7 +148,12 @@ int SevenSegmentStep(uint32_t seed, int cell, int segment, double time, float we
     const double m = std::fmod(time, 3600.0) * (6.0 + 6.0 * WearUnit((S + 0x43A9087Fu) ^ k));
     P *= (std::sin(2.37 * m + 1.3) * 0.5 * std::sin(m) + 0.5) * 0.55 + 0.45;
   }
-  return LedStep(P);
+  return P;
+}
+
+int SevenSegmentStep(uint32_t seed, int cell, int segment, double time, float wear)
+{
+  return LedStep(SevenSegmentBrightness(seed, cell, segment, time, wear));
 }
 
 void DrawSevenSegmentText(NVGcontext* vg, float right, float top, float h, const std::string& text, int n,

@@ -52,6 +52,8 @@ struct SevenSegmentCell {
 std::vector<SevenSegmentCell> SevenSegmentCells(const std::string& text, int cells);
 uint8_t SevenSegmentPattern(char c);
 // The brightness step 1..8 of lit segment `segment` (7 = point) of cell `cell`.
+// The wear brightness 0..1 of segment `segment` (7 = point) of cell `cell`: weak, dead and flickering segments.
+double SevenSegmentBrightness(uint32_t seed, int cell, int segment, double time, float wear);
 int SevenSegmentStep(uint32_t seed, int cell, int segment, double time, float wear);
 void DrawSevenSegmentText(NVGcontext* vg, float right, float top, float height, const std::string& text, int cells,
                           int colour, uint32_t seed, double time);

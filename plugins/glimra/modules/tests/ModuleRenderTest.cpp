@@ -13,6 +13,7 @@
 #include "LevelMeter.h"
 #include "VuMeter.h"
 #include "Surround.h"
+#include "LoudnessMeter.h"
 #include "PhaseCorrelation.h"
 #include "ViewDrawing.h"
 #include "HitTest.h"
@@ -453,4 +454,49 @@ TEST_F(ModuleRender, PhaseCorrelationVintageLightsFromTheCentre)
     EXPECT_LT(above[0] + above[1] + above[2], 150) << n;
     EXPECT_LT(below[0] + below[1] + below[2], 150) << n;
   }
+}
+
+TEST_F(ModuleRender, LoudnessVintageBarsLightUpToTheLevel)
+{
+  ViewState s = StateWith("T:1;max=-1");
+  s.colours = Look(1);
+  s.params[12] = 2;   // EBU R128, -23
+  s.params[18] = 36;  // -49 .. -13 LUFS
+  const ViewLayout l = BuildLayout(s);
+  const ViewRect& R = l.loudnessReadout;
+  ASSERT_FALSE(l.loudnessNarrow);
+  const VintageLoudnessArrangement a = ArrangeVintageLoudness(R, false);
+  ASSERT_TRUE(a.stacked);
+  // The momentary bar: LEDs along its middle row, left to right.
+  const float barY = R.y + 10 + 18 + a.D + 18 + 10 + 40 + 6 + 20;
+  const int count = std::max(8, int((R.w - 12) / 7));
+  const float pitch = (R.w - 12) / float(count);
+  // Lit green and yellow LEDs, and lit red ones (the amber target marker is neither).
+  auto litLeds = [&](bool red) {
+    int lit = 0;
+    for (int i = 0; i < count; ++i) {
+      const auto p = canvas->At(int(R.x + 6 + (i + 0.5f) * pitch), int(barY + a.B / 2));
+      lit += red ? p[0] > 200 && p[1] < 100 : p[1] > 150;
+    }
+    return lit;
+  };
+  ModuleMeters meters;
+  s.nowSeconds = 1000;
+  Draw(s, l, 1, Look(1), "glimra-loudness-vintage-silent.png", &meters);
+  EXPECT_EQ(litLeds(false) + litLeds(true), 0);
+  // At the target the lit count is the target's share of the range, 26 of 36 LU; the maximum lights one red LED.
+  meters.loudness.momentary = meters.loudness.shortTerm = meters.loudness.integrated = -23;
+  meters.loudness.momentaryMax = -19;
+  meters.loudness.range = 5.5;
+  meters.loudness.truePeakMax = -3;
+  for (int i = 0; i < 300; ++i) {
+    meters.loudness.momentaryHistory.push_back(-23 + 4 * float(std::sin(i * 0.05)));
+    meters.loudness.shortTermHistory.push_back(-23 + 2 * float(std::sin(i * 0.05)));
+    meters.loudness.ages.push_back(float(300 - 1 - i) * 0.1f);
+  }
+  meters.loudness.historySeconds = 30;
+  s.nowSeconds = 2000;
+  Draw(s, l, 1, Look(1), "glimra-loudness-vintage.png", &meters);
+  EXPECT_EQ(litLeds(false), int(std::floor(26.0 / 36 * count + 0.5)));
+  EXPECT_EQ(litLeds(true), 1);
 }
