@@ -1,0 +1,110 @@
+// The program "KV Glimra" started with "--screenshot" under a virtual X display: it restores its saved session, saves
+// its editor as a PNG and ends by itself. The picture is kvshot's picture of the same state, but for the program's
+// own audio input button and banner (kvshot has no audio device host).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb_image.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SpectrumAnalyzer.h"
+#include "TestProcesses.h"
+#include "ViewLayout.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvtest::shell::ChildProcess;
+using kvtest::shell::VirtualDisplay;
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  const unsigned char* At(int x, int y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
+};
+
+Png LoadPng(const fs::path& path)
+{
+  Png png;
+  int channels = 0;
+  unsigned char* data = stbi_load(path.c_str(), &png.width, &png.height, &channels, 4);
+  if (data) png.rgba.assign(data, data + size_t(png.width) * size_t(png.height) * 4);
+  stbi_image_free(data);
+  return png;
+}
+
+TEST(GlimraProgramScreenshot, SavesTheRestoredEditorAndEnds)
+{
+  const fs::path root = fs::path(::testing::TempDir()) / ("glimra-screenshot-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  for (const char* d : {"data", "config/Kelvara Audio/KV Glimra", "run"}) fs::create_directories(root / d);
+  fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+  const fs::path settings = root / "config" / "Kelvara Audio" / "KV Glimra";
+  // A session with LEVEL and LOUDNESS side by side, made by the plug-in class itself.
+  const std::string layoutText = "T:H(3@0.4000,1@0.6000);max=-1";
+  const fs::path session = settings / "standalone-session.dat";
+  {
+    std::unique_ptr<SpectrumAnalyzer> plug(static_cast<SpectrumAnalyzer*>(iplug::MakePlug({})));
+    ModuleLayout layout;
+    ASSERT_TRUE(ModuleLayout::Parse(layoutText, layout));
+    plug->SetLayout(layout);
+    iplug::IByteChunk chunk;
+    ASSERT_TRUE(plug->SerializeState(chunk));
+    std::ofstream(session, std::ios::binary).write(reinterpret_cast<const char*>(chunk.GetData()), chunk.Size());
+  }
+
+  VirtualDisplay display;
+  ASSERT_TRUE(display.Ok());
+  setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+  const std::vector<std::string> env = {
+      "XDG_DATA_HOME=" + (root / "data").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
+      "XDG_RUNTIME_DIR=" + (root / "run").string(), "KV_FONTS_DIR=" KV_FONTS_DIR,
+      // GTK and fontconfig keep caches to the end of the process; they are not ours to free.
+      "ASAN_OPTIONS=detect_leaks=0"};
+  const fs::path shot = root / "shot.png", reference = root / "reference.png";
+  ChildProcess program({GLIMRA_PROGRAM, "--screenshot", shot.string()}, env);
+  ASSERT_TRUE(program.Started());
+  EXPECT_EQ(program.Wait(60000), 0) << "the program ends by itself";
+  ChildProcess kvshot({KV_KVSHOT_GLIMRA, "--program", "--state", session.string(), "-o", reference.string()}, env);
+  ASSERT_EQ(kvshot.Wait(60000), 0);
+
+  const Png a = LoadPng(shot), b = LoadPng(reference);
+  ASSERT_EQ(a.width, 1100);
+  ASSERT_EQ(a.height, 640);
+  ASSERT_EQ(b.width, a.width);
+  ASSERT_EQ(b.height, a.height);
+  // The program's audio items: the input button and the banner of a stream that is not running.
+  ViewState s;
+  ASSERT_TRUE(ModuleLayout::Parse(layoutText, s.layout));
+  s.audio.hasHost = true;
+  const ViewLayout l = BuildLayout(s);
+  ASSERT_GT(l.statusBox.w, 0);
+  // With the edges and the glow around them.
+  auto near = [](const ViewRect& r, int x, int y) {
+    return ViewRect{r.x - 8, r.y - 8, r.w + 16, r.h + 16}.Contains(float(x), float(y));
+  };
+  auto audioItem = [&](int x, int y) { return near(l.audioPill, x, y) || near(l.statusBox, x, y); };
+  int worst = 0, bannerDifferent = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const unsigned char *p = a.At(x, y), *q = b.At(x, y);
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(p[c]) - int(q[c])));
+      if (audioItem(x, y)) bannerDifferent += d > 40 ? 1 : 0;
+      else worst = std::max(worst, d);
+    }
+  EXPECT_LE(worst, 1) << "the restored modules, header and footer as kvshot draws them";
+  EXPECT_GT(bannerDifferent, 100) << "the program shows its audio banner";
+  fs::remove_all(root);
+}
+
+}  // namespace
