@@ -104,6 +104,36 @@ TEST_F(LevoraNavigationTest, MasterRowOpensTheMastersPage)
   editor->AttachWindow(nullptr);
 }
 
+TEST_F(LevoraNavigationTest, MastersOwnEditorOpensATrackFromItsMixerAndReturns)
+{
+  FakeWindow window;
+  editor->AttachWindow(&window);
+  MakeMaster(Own());
+  engine->OnIdle();
+  editor->Tick(false);
+  ASSERT_TRUE(editor->masterActive);
+  editor->SetFollowMaster(true);  // the master follows nobody
+  EXPECT_FALSE(editor->followMaster);
+  EXPECT_EQ(editor->ViewMode(), ui::kMasterView);
+
+  const int t = Track("Bass", 37);
+  editor->OpenTrackFromMixer(t);
+  EXPECT_TRUE(editor->trackFromMaster);
+  EXPECT_EQ(editor->ViewedSlot(), t);
+  EXPECT_EQ(editor->ViewMode(), ui::kTrackView);
+  EXPECT_EQ(host.resizes.back().width, 380);
+  EXPECT_EQ(host.resizes.back().height, 724);
+  editor->Tick(false);  // a chosen track keeps the track page
+  EXPECT_TRUE(editor->trackFromMaster);
+
+  editor->ViewSlot(Own());  // the master's own row leads back to its page
+  EXPECT_FALSE(editor->trackFromMaster);
+  EXPECT_EQ(editor->ViewMode(), ui::kMasterView);
+  EXPECT_EQ(host.resizes.back().width, 760);
+  EXPECT_EQ(host.resizes.back().view, 1);
+  editor->AttachWindow(nullptr);
+}
+
 TEST_F(LevoraNavigationTest, TickFollowsTheMasterRole)
 {
   FakeWindow window;
