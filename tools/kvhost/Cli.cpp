@@ -43,6 +43,7 @@ options:
   --state FILE            restore this state before processing
   --save-state FILE       save the state after processing
   --track NAME            track name told to the plug-in
+  --host-name NAME        the host's name told to the plug-in (default kvhost)
   --script FILE           editor: pointer and key actions to deliver (press, release, click, move, drag, wheel, key)
   --shot OUT.png          editor: a picture of the window after the actions
   --verbose               print what the plug-in told the host
@@ -55,7 +56,7 @@ public:
 
 struct Options {
   std::vector<std::string> positional;
-  std::string id, inPath, outPath, statePath, saveStatePath, track, script, shot;
+  std::string id, inPath, outPath, statePath, saveStatePath, track, hostName, script, shot;
   std::optional<std::string> signal;
   std::vector<std::pair<std::string, bool>> sets;  // text, normalised
   double seconds = 1.0;
@@ -101,6 +102,7 @@ Options ParseOptions(const std::vector<std::string>& args, size_t first)
     else if (a == "--state") o.statePath = v;
     else if (a == "--save-state") o.saveStatePath = v;
     else if (a == "--track") o.track = v;
+    else if (a == "--host-name") o.hostName = v;
     else if (a == "--script") o.script = v;
     else if (a == "--shot") o.shot = v;
     else if (a == "--signal") o.signal = v;
@@ -414,6 +416,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   const std::string& command = args[0];
   try {
     const Options o = ParseOptions(args, 1);
+    SetPosedHostName(o.hostName);  // before any plug-in is loaded; empty poses as kvhost
     if (command == "list") return List(o, out);
     if (command == "params") return Params(o, out, err);
     if (command == "latency") return Latency(o, out, err);
