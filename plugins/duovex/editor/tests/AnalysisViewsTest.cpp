@@ -227,6 +227,44 @@ TEST_F(AnalysisViews, PlaybackWithoutFilesShowsAOneSecondTimeline)
   EXPECT_TRUE(Near(At(44 + 860 * 45.f / 120.f, 230), outside[0], outside[1], outside[2], 2));
 }
 
+TEST_F(AnalysisViews, SingleShowsOnlyTheSideBeingHeard)
+{
+  if (!OpenAs(true)) GTEST_SKIP() << "no offscreen GL";
+  LoadFiles();
+  FeedLiveAnalysis();
+  ASSERT_TRUE(Engine().SelectSource(0, true));
+  Engine().SelectSide(1);
+  PlayBlock();
+  ASSERT_EQ(plug->GetPlayer().PublishedSide(), 1);
+  for (int32_t& layout : View().viewLayout) layout = 0;
+
+  View().page = 0;
+  ASSERT_TRUE(Render());
+  EXPECT_FALSE(Drawn("A · Referenz.wav"));
+  ASSERT_TRUE(Drawn("B · Version 1.wav"));
+  EXPECT_FLOAT_EQ(Find("B · Version 1.wav")[0].rect.T, 250.f);
+
+  // The spectrum waits for B although A has data; the correlation page only while neither side has.
+  plug->Analysis().sideB.Reset();
+  View().page = 1;
+  ASSERT_TRUE(Render());
+  EXPECT_TRUE(Drawn("Wiedergabe starten, dann wird gemessen."));
+  View().page = 4;
+  ASSERT_TRUE(Render());
+  EXPECT_FALSE(Drawn("Wiedergabe starten, dann wird gemessen."));
+
+  // Scopes: both side by side in Single and Dual, the side being heard alone in Layer.
+  View().page = 3;
+  View().stereoMode = 2;
+  ASSERT_TRUE(Render());
+  EXPECT_TRUE(DrawnAt("MIX A", 224.f, 302.f));
+  EXPECT_TRUE(DrawnAt("MIX B", 646.f, 302.f));
+  View().viewLayout[3] = 2;
+  ASSERT_TRUE(Render());
+  EXPECT_FALSE(DrawnAt("MIX A", 224.f, 302.f));
+  EXPECT_TRUE(DrawnAt("MIX B", 224.f, 302.f));
+}
+
 TEST_F(AnalysisViews, LoudnessTableAndHistory)
 {
   if (!OpenAs(true)) GTEST_SKIP() << "no offscreen GL";
