@@ -121,6 +121,12 @@ TEST_F(KvShotRunTest, SavedStateIsRestored)
   ASSERT_EQ(Run({"shot-fixture", "-o", Out("a.png"), "--state", Out("state.bin")}).code, 0);
   EXPECT_EQ(Pixel(Out("a.png"), 70, 30), (std::array<int, 3>{255, 0, 0}));
   EXPECT_EQ(Pixel(Out("a.png"), 80, 30), (std::array<int, 3>{0, 0, 0}));
+  // Further instances of the process take their own states; the pictured one keeps its default.
+  ASSERT_EQ(Run({"shot-fixture", "-o", Out("b.png"), "--track", "Drums", "--instance", "Keys=" + Out("state.bin"),
+                 "--instance", "Bass"})
+                .code,
+            0);
+  EXPECT_EQ(Pixel(Out("b.png"), 70, 30), (std::array<int, 3>{0, 0, 0}));
 }
 
 TEST_F(KvShotRunTest, TestSignalIsPlayedBeforeThePicture)
@@ -146,6 +152,9 @@ TEST_F(KvShotRunTest, BadInputEndsWithOneClearLine)
     {{"shot-fixture", "-o", Out("x.png"), "--param", "0=loud"}, "kvshot: 'loud' means nothing to parameter '0'"},
     {{"shot-fixture", "--size", "5"}, "kvshot: --size wants WIDTHxHEIGHT"},
     {{"shot-fixture", "-o", Out("x.png"), "--signal", "chirp"}, "kvshot: --signal: "},
+    {{"shot-fixture", "-o", Out("x.png"), "--instance", "Bass=" + Out("missing.bin")},
+     "kvshot: cannot read the state file '"},
+    {{"shot-fixture", "-o", Out("x.png"), "--instance", "Bass=" + Out("garbage.bin")}, "kvshot: the state file '"},
   };
   for (const Case& c : cases) {
     const Result r = Run(c.args);
