@@ -198,4 +198,33 @@ TEST_F(LevoraEditorWindowTest, CornerDragZoomsOnlyItsOwnEditor)
   EXPECT_EQ(G().Width(), 380);  // the units stay; the window grows
 }
 
+TEST_F(LevoraEditorWindowTest, MixerStripAreasFollowTheirEdgesAndTheScroll)
+{
+  Click(300, 64);  // MASTER pill
+  rig.Run(0.3);
+  ASSERT_EQ(Ed().ViewMode(), ui::kMasterView);
+  ASSERT_EQ(own->Model().strips.size(), 2u);
+  auto* mixer = Find<MixerControl>();
+  ASSERT_NE(mixer, nullptr);
+  const ui::Rect m = ui::ComputeMainLayout(float(G().Width()), float(G().Height())).mixer;
+  struct Case {
+    float dx, dy;
+    int header, fader, pink;
+  } cases[] = {
+      {2, 2, 0, -1, -1},         {1.9f, 2, -1, -1, -1},     {72.9f, 33.9f, 0, -1, -1}, {73, 10, -1, -1, -1},
+      {76 + 1, 10, -1, -1, -1},  {76 + 2, 10, 1, -1, -1},   {10, 86, -1, 0, -1},       {10, m.h - 88, -1, -1, -1},
+      {65.9f, m.h - 88.1f, -1, 0, -1}, {8, m.h - 34, -1, -1, 0}, {67.9f, m.h - 16.1f, -1, -1, 0},
+      {8, m.h - 16, -1, -1, -1}, {2 * 76 + 2, 2, -1, -1, -1},  // no third strip
+  };
+  for (const Case& c : cases) {
+    const float x = m.x + c.dx, y = m.y + c.dy;
+    EXPECT_EQ(mixer->StripHeaderAt(x, y), c.header) << c.dx << ", " << c.dy;
+    EXPECT_EQ(mixer->StripFaderAt(x, y), c.fader) << c.dx << ", " << c.dy;
+    EXPECT_EQ(mixer->StripPinkMixAt(x, y), c.pink) << c.dx << ", " << c.dy;
+  }
+  EXPECT_EQ(mixer->StripHeaderAt(m.x - 1, m.y + 10), -1);  // outside the mixer
+  mixer->scroll = 76.0f;
+  EXPECT_EQ(mixer->StripHeaderAt(m.x + 2, m.y + 2), 1);
+}
+
 }  // namespace
