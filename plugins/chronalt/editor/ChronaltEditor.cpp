@@ -1,8 +1,11 @@
 #include "ChronaltEditor.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <vector>
 
+#include "AlbumState.h"
 #include "CText.h"
 #include "Chronalt.h"
 #include "Controls.h"
@@ -17,12 +20,24 @@ using iplug::igraphics::GetUI;
 
 namespace {
 
-// The file name without folders and without its last extension.
-std::string Stem(const std::string& path)
+using iplug::igraphics::EFileAction;
+using iplug::igraphics::WDL_String;
+
+// A short text for the folder of a path: its last two parts, a cloud drive folder by the name users know.
+std::string FolderDisplayName(const std::string& path)
 {
-  const std::string name = FileName(path);
-  const size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/' || path[i] == '\\') {
+      if (i > start) parts.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  if (parts.empty()) return {};
+  if (parts.size() == 1) return parts[0];
+  const std::string& before = parts[parts.size() - 2];
+  return (before == "com~apple~CloudDocs" ? std::string("iCloud Drive") : before) + " / " + parts.back();
 }
 
 // The plug-in's side of the overlay: every operation works on the instance that owns the editor.
@@ -52,14 +67,7 @@ public:
     s.teamStatus = mPlug.TeamStatus();
     s.personTotals.clear();
     for (const auto& [person, seconds] : log.TotalsByPerson()) s.personTotals.emplace_back(person, seconds);
-    // A song stays unlinked from any album until the album table comes with the reports.
-    s.albumName.clear();
-    s.albumLocation.clear();
-    s.albumStatus.clear();
-    s.songTitle.clear();
-    s.albumSongs.clear();
-    s.albumTotalSeconds = 0.0;
-    s.lastAlbumName = mPlug.LastAlbumFolder().empty() ? "" : Stem(mPlug.LastAlbumFolder());
+    FillAlbum(s);
     const std::string logo = mPlug.LogoPath();
     s.logoFileName = logo.empty() ? "" : FileName(logo);
     s.manualMode = !mPlug.ParamOn(kCountOnTransport) && !mPlug.ParamOn(kCountOnAudio);
@@ -91,6 +99,60 @@ public:
   void PromptCreateTeam() override {}
   void PromptJoinTeam() override {}
   void UnlinkTeam() override { mPlug.UnlinkTeam(); }
+
+  void PromptCreateAlbum() override
+  {
+    Chronalt* p = &mPlug;
+    Prompt(EFileAction::Save, SanitizeFileName(std::string(Tr("Artist - Album")) + ".xlsx"), "xlsx",
+           [p](const std::string& chosen) {
+             if (chosen.empty()) return;
+             const bool lowerXlsx = chosen.size() >= 5 && chosen.compare(chosen.size() - 5, 5, ".xlsx") == 0;
+             p->JoinAlbum(lowerXlsx ? chosen : chosen + ".xlsx", true);
+           });
+  }
+
+  void PromptJoinAlbum() override
+  {
+    Chronalt* p = &mPlug;
+    Prompt(EFileAction::Open, "", "xlsx", [p](const std::string& chosen) {
+      if (!chosen.empty()) p->JoinAlbum(chosen, false);
+    });
+  }
+
+  void ReconnectLastAlbum() override { mPlug.JoinLastAlbum(); }
+  void OpenAlbumTable() override { mPlug.OpenAlbumTable(); }
+
+  void ExportAlbumCsv() override
+  {
+    std::string text, name;
+    if (!GetUI(mPlug) || !mPlug.MakeAlbumCsv(text, name)) return;
+    Chronalt* p = &mPlug;
+    Prompt(EFileAction::Save, name, "csv", [p, text](const std::string& chosen) { p->WriteAlbumCsv(text, chosen); });
+  }
+
+  void UnlinkAlbum() override { mPlug.UnlinkAlbum(); }
+  void SetSongTitle(const std::string& text) override { mPlug.SetAlbumSongName(text); }
+
+  void PromptLogo() override
+  {
+    Chronalt* p = &mPlug;
+    Prompt(EFileAction::Open, "", "png jpg jpeg", [p](const std::string& chosen) { p->SetLogoFromFile(chosen); });
+  }
+
+  void RemoveLogo() override { mPlug.RemoveLogo(); }
+
+  void RunExport(int32_t row, bool copy) override
+  {
+    if (!GetUI(mPlug) || row < 0 || row > 3) return;
+    if (copy) {
+      mPlug.CopyReport(row);
+      return;
+    }
+    // The report is taken now: a log changed while the dialog is open does not change the file.
+    Chronalt* p = &mPlug;
+    Prompt(EFileAction::Save, mPlug.ExportFileName(row), Chronalt::ExportExtension(row),
+           [p, row, request = mPlug.MakeExportRequest()](const std::string& chosen) { p->WriteExport(row, request, chosen); });
+  }
   void SetLanguage(int32_t choice) override { mPlug.SetLanguage(choice); }
 
   void SetLanguageListOpen(bool open) override
@@ -100,7 +162,55 @@ public:
   }
 
 private:
+  // The kit's dialog with the given name and an empty folder; nothing without an open editor. An empty path
+  // reaches the completion when the dialog was cancelled.
+  void Prompt(EFileAction action, const std::string& name, const char* extensions, std::function<void(const std::string&)> done)
+  {
+    IGraphics* g = GetUI(mPlug);
+    if (!g) return;
+    mDialogName.Set(name.c_str());
+    mDialogFolder.Set("");
+    g->PromptForFile(mDialogName, mDialogFolder, action, extensions,
+                     [done = std::move(done)](const WDL_String& file, const WDL_String&) { done(file.Get()); });
+  }
+
+  void FillAlbum(OverlayState& s)
+  {
+    const std::string projectName = mPlug.ProjectName();
+    s.lastAlbumName = mPlug.LastAlbumFolder().empty() ? "" : FileStem(mPlug.LastAlbumFolder());
+    s.albumName.clear();
+    s.albumLocation.clear();
+    s.albumStatus.clear();
+    s.songTitle.clear();
+    s.albumSongs.clear();
+    s.albumTotalSeconds = 0.0;
+    AlbumState& album = mPlug.Album();
+    AlbumTable rows;
+    std::string key;
+    {
+      std::lock_guard lock(album.albumLock);
+      if (album.tablePath.empty()) return;
+      s.albumName = FileStem(album.tablePath);
+      s.albumLocation = FolderDisplayName(album.tablePath);
+      s.albumStatus = album.statusText;
+      s.songTitle = album.songName.empty() ? projectName : album.songName;
+      rows = album.rows;
+      key = album.songKey;
+      if (album.ownRowValid) {
+        AlbumRow own = album.ownRow;
+        own.changedAt = 1e300;  // the song's own newest row always wins
+        AlbumTable::Upsert(rows, own);
+      }
+    }
+    for (const AlbumRow& row : AlbumTable::SortedRows(rows)) {
+      const double seconds = SummariseSongLog(row).total;
+      s.albumSongs.push_back({row.song, seconds, row.key == key});
+      s.albumTotalSeconds += seconds;
+    }
+  }
+
   Chronalt& mPlug;
+  WDL_String mDialogName, mDialogFolder;
 };
 
 // Owns the plug-in's side of the overlay for as long as the editor's controls live.

@@ -22,6 +22,22 @@ public:
   virtual void PromptCreateTeam() = 0;
   virtual void PromptJoinTeam() = 0;
   virtual void UnlinkTeam() = 0;
+  // Save dialog for a new album table.
+  virtual void PromptCreateAlbum() = 0;
+  // Open dialog for an existing album table.
+  virtual void PromptJoinAlbum() = 0;
+  virtual void ReconnectLastAlbum() = 0;
+  virtual void OpenAlbumTable() = 0;
+  // Save dialog for the album's CSV table.
+  virtual void ExportAlbumCsv() = 0;
+  virtual void UnlinkAlbum() = 0;
+  // Empty: the project name is used.
+  virtual void SetSongTitle(const std::string& text) = 0;
+  // Open dialog for the PDF report's logo.
+  virtual void PromptLogo() = 0;
+  virtual void RemoveLogo() = 0;
+  // row: 0 PDF report, 1 CSV, 2 Excel (.xlsx), 3 Numbers (.xlsx); copy puts a text on the clipboard instead.
+  virtual void RunExport(int32_t row, bool copy) = 0;
   virtual void SetLanguage(int32_t choice) = 0;
   virtual void SetLanguageListOpen(bool open) = 0;
 };

@@ -159,8 +159,8 @@ void OverlayControl::OnMouseDown(float x, float y, const IMouseMod& mod)
     if (hit.kind == kHitLanguageRow) mHost.SetLanguage(hit.index);
     mHost.SetLanguageListOpen(false);
   } else if (mView.exportMenuOpen) {
-    // Exports come with the report writers; until then the menu only closes.
     mView.exportMenuOpen = false;
+    if (hit.kind == kHitExportRow || hit.kind == kHitExportCopy) mHost.RunExport(hit.index, hit.kind == kHitExportCopy);
   } else {
     const int rows = int(mRows.size());
     switch (hit.kind) {
@@ -206,7 +206,20 @@ void OverlayControl::OnMouseDown(float x, float y, const IMouseMod& mod)
         mView.languageListOpen = true;
         mHost.SetLanguageListOpen(true);
         break;
-      default: break;  // logo, album and export actions come with the report writers
+      case kHitLogo: mHost.PromptLogo(); break;
+      case kHitLogoRemove: mHost.RemoveLogo(); break;
+      case kHitAlbumNew: mHost.PromptCreateAlbum(); break;
+      case kHitAlbumChoose: mHost.PromptJoinAlbum(); break;
+      case kHitAlbumAddTo: mHost.ReconnectLastAlbum(); break;
+      case kHitAlbumOpen: mHost.OpenAlbumTable(); break;
+      case kHitAlbumCsv: mHost.ExportAlbumCsv(); break;
+      case kHitAlbumUnlink: mHost.UnlinkAlbum(); break;
+      case kHitSongTitle: {
+        OverlayState fresh = Refresh();
+        OpenEntry(IRECT(71, 232, 401, 262), fresh.songTitle, 16.f, 2);
+        break;
+      }
+      default: break;
     }
   }
   SetDirty(false);
@@ -254,8 +267,8 @@ void OverlayControl::OnTextEntryCompletion(const char* text, int valIdx)
 {
   if (!text) return;
   if (valIdx == 1) mHost.SetUserName(text);
+  else if (valIdx == 2) mHost.SetSongTitle(text);
   else if (valIdx >= 100 && !mEditedEntryId.empty()) mHost.EditEntry(mEditedEntryId, valIdx - 100, text);
-  // 2, the song title, belongs to the album link, which comes with the report writers.
   SetDirty(false);
 }
 

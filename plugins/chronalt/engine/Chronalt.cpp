@@ -170,6 +170,9 @@ int Chronalt::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
 
   chronalt::WorkLog parsed;
   parsed.Parse(logText);
+  // The logo is read again from its file; one that cannot be read is dropped, its path kept.
+  chronalt::LogoImage storedLogo;
+  if (!logo.empty()) chronalt::LoadLogoImage(logo, storedLogo);
   {
     std::lock_guard lock(stateLock);
     workLog.entries = std::move(parsed.entries);
@@ -180,7 +183,10 @@ int Chronalt::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
     projectName = name;
     if (!user.empty()) userName = user;
     teamFilePath = team;
-    if (!logo.empty()) logoPath = logo;
+    if (!logo.empty()) {
+      logoPath = logo;
+      this->logo = std::move(storedLogo);
+    }
   }
   showEarnings.store(earnings != 0);
   customName.store(custom != 0);

@@ -10,6 +10,8 @@
 
 #include "AlbumState.h"
 #include "DisplayState.h"
+#include "LogoImage.h"
+#include "ReportData.h"
 #include "Params.h"
 #include "WorkLog.h"
 #include "kit/core/Plugin.h"
@@ -59,6 +61,32 @@ public:
   void SetCustomProjectName(const std::string& name);
   void ShowStatus(const char* message);
   void SetShowEarnings(bool on) { showEarnings.store(on); }
+
+  // ---- Reports, logo and album (editor thread; the editor opens the dialogs) --------------------------------------
+  // Report kinds: 0 PDF, 1 CSV, 2 Excel, 3 Numbers (the same workbook as Excel).
+  static const char* ExportExtension(int kind);
+  // The work report as of now, taken under the state lock, with the current logo.
+  chronalt::ExportRequest MakeExportRequest() const;
+  // "Chronalt - <project> - <date>.<extension>" without characters file names may not hold.
+  std::string ExportFileName(int kind) const;
+  // The text report (kind 0) or the tab table on the clipboard; shows the outcome.
+  void CopyReport(int kind);
+  // Writes the report taken when the dialog opened; the extension is added when the path lacks it.
+  void WriteExport(int kind, const chronalt::ExportRequest& request, std::string path);
+  // The album's CSV text with this song's newest row, and its proposed file name; false without an album.
+  bool MakeAlbumCsv(std::string& text, std::string& fileName);
+  void WriteAlbumCsv(const std::string& text, std::string path);
+  // An unreadable file keeps the previous logo.
+  void SetLogoFromFile(const std::string& path);
+  void RemoveLogo();
+  chronalt::LogoImage Logo() const;
+  // Joins or creates the album table at path and shows the outcome; the join code of chronalt::AlbumState.
+  int JoinAlbum(const std::string& path, bool create);
+  void JoinLastAlbum();
+  void UnlinkAlbum();
+  void SetAlbumSongName(const std::string& text);
+  // Opens the linked table with the desktop's handler; only an existing regular .xlsx file is handed over.
+  bool OpenAlbumTable();
 
   // ---- Snapshots for the editor ---------------------------------------------------------------------------------
   // Refreshed on every counting tick.
@@ -126,6 +154,7 @@ private:
   std::string teamFilePath;
   std::string teamStatus;
   std::string logoPath;
+  chronalt::LogoImage logo;
 
   chronalt::AlbumState album;
   std::string lastAlbumFolder;

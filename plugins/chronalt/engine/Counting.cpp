@@ -136,9 +136,19 @@ void Chronalt::OnIdle()
 
 void Chronalt::SyncAlbum(double now)
 {
-  // The album table's scheduling and worker come with the reports; a linked song only notes the time of its turn.
   if (!album.IsLinked() || now - albumLastSync.load() < 1.0) return;
   albumLastSync.store(now);
+  chronalt::SongData data;
+  {
+    std::lock_guard lock(stateLock);
+    data.projectName = projectName;
+    data.logText = workLog.Serialize();
+    data.carriedSeconds = carriedSeconds;
+  }
+  // The album lock is taken only after the state lock is released.
+  data.budgetSeconds = GetBudgetSeconds();
+  data.dateFormat = ParamInt(chronalt::kDateFormat);
+  album.ScheduleWrite(now, data);
 }
 
 void Chronalt::UpdateDisplay(int engineState, bool isCounter, const CountSources& sources)

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <ctime>
+#include <string_view>
 
 #include "CText.h"
 #include "LocalTime.h"
@@ -67,6 +68,14 @@ std::string FormatMoney(double value, bool decimalComma)
   std::string text = FormatC("%.2f", value);
   if (decimalComma) std::replace(text.begin(), text.end(), '.', ',');
   return text;
+}
+
+std::string SanitizeFileName(const std::string& name)
+{
+  std::string out = name;
+  for (char& c : out)
+    if (std::string_view("\"*/:<>?\\|").find(c) != std::string_view::npos) c = '-';
+  return out;
 }
 
 bool NaturalLess(const std::string& a, const std::string& b)

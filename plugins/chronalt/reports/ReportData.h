@@ -68,6 +68,8 @@ std::string FormatReportClock(double seconds);
 std::string FormatDuration(double seconds);
 // "%.2f", the point turned into a comma on request.
 std::string FormatMoney(double value, bool decimalComma);
+// Each of " * / : < > ? \ | replaced by a hyphen.
+std::string SanitizeFileName(const std::string& name);
 // Natural order: letters without regard to case, digit runs by value.
 bool NaturalLess(const std::string& a, const std::string& b);
 
