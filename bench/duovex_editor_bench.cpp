@@ -1,14 +1,20 @@
 // KV Duovex editor: the band statistics of the loudness view as every frame rebuilds them, for twenty prepared
-// 3-minute files in the style with curves and bars.
+// 3-minute files in the style with curves and bars, and one whole offscreen frame of that page in the program.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "AnalysisPreparedFile.h"
 #include "BandStatistics.h"
+#include "Duovex.h"
+#include "MainView.h"
+#include "kit/window/OffscreenEditor.h"
 
 namespace {
 
@@ -73,6 +79,62 @@ void BM_BandStatisticsTwentyFiles(benchmark::State& state)
   state.counters["series values"] = double(files[0]->bandSeries[0].size());
 }
 BENCHMARK(BM_BandStatisticsTwentyFiles)->Unit(benchmark::kMillisecond);
+
+// The program's wrapper: side A is the reference file, so its bars and curves are drawn too.
+struct ProgramBridge : iplug::IHostBridge {
+  void BeginEdit(int) override {}
+  void PerformEdit(int, double) override {}
+  void EndEdit(int) override {}
+  void LatencyChanged() override {}
+  bool IsAppWrapper() const override { return true; }
+};
+
+void BM_WholeFrameBandStatisticsPage(benchmark::State& state)
+{
+  setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
+  // Settings of its own, so no default preset of the user's replaces the files below.
+  const std::filesystem::path config = std::filesystem::temp_directory_path() / "duovex-editor-bench";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const auto files = TwentyFiles();
+  ProgramBridge bridge;
+  KVDuovex plug(iplug::InstanceInfo{});
+  plug.SetHostBridge(&bridge);
+  plug.OnReset();
+  std::string error;
+  auto editor = iplug::window::OffscreenEditor::Open(plug, error);
+  if (!editor) {
+    state.SkipWithError(("no offscreen GL: " + error).c_str());
+    return;
+  }
+  plug.UiTick();  // takes the rate and the variant of the reset before the files are put in
+
+  kelvara::CompareEngine& engine = plug.Engine();
+  engine.referencePath = "/bench/reference.wav";
+  engine.reference = files[0];
+  for (int f = 0; f < kFiles; ++f) {
+    kelvara::SourceRow row;
+    row.path = "/bench/version " + std::to_string(f + 1) + ".wav";
+    row.status = 2;
+    engine.rows.push_back(row);
+    engine.slots.push_back(files[size_t(f)]);
+    engine.rowErrors.emplace_back();
+  }
+  engine.selected = 1;
+  engine.selectedPath = engine.rows[1].path;
+  auto& view = *dynamic_cast<kelvara::ui::MainView*>(editor->Graphics().GetControl(0));
+  view.page = 5;
+  view.loudnessShowBands = 1;
+  view.loudnessShowMatched = 1;
+  view.bandStyle = kelvara::ui::kBandBoth;
+
+  // As the frame timer runs it: the dirty check (the UI tick), then the drawing.
+  for (auto _ : state) benchmark::DoNotOptimize(editor->Render(false));
+  state.counters["list files"] = double(engine.slots.size());
+  unsetenv("XDG_CONFIG_HOME");
+  std::error_code ec;
+  std::filesystem::remove_all(config, ec);
+}
+BENCHMARK(BM_WholeFrameBandStatisticsPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
