@@ -1,6 +1,6 @@
 // Glimra's editor on the user-interface thread with all ten modules at 1100 x 640 and the analysis at FFT 32768:
-// the view's own work of a frame (pulling the plug-in's state, the snapshot copy, the layout, a hit test) and a
-// whole offscreen frame, as shares of the 16.7 ms frame at 60 frames per second.
+// the view's own work of a frame (pulling the plug-in's state, the snapshot copy, the display states, the layout, a
+// hit test) and a whole offscreen frame, as shares of the 16.7 ms frame at 60 frames per second.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -72,6 +72,7 @@ void BM_ViewWorkPerFrame(benchmark::State& state)
   for (auto _ : state) {
     view.SyncFromPlugin();
     const spectrum::Snapshot snapshot = plug.Analysis().CopySnapshot();
+    view.UpdateDisplayStates(snapshot, 1.0 / 60.0);
     const ViewLayout layout = BuildLayout(view.State());
     x = std::fmod(x + 37.0f, 1100.0f);
     benchmark::DoNotOptimize(HitTest(view.State(), layout, x, 300));

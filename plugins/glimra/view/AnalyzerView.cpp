@@ -64,7 +64,7 @@ void AnalyzerView::StoreLayout(const ModuleLayout& layout)
   state.layout.maximised = -1;
 }
 
-void AnalyzerView::UpdateMeters(const spectrum::Snapshot& snap, double dt)
+void AnalyzerView::UpdateDisplayStates(const spectrum::Snapshot& snap, double dt)
 {
   state.sampleRate = snap.sampleRate;
   state.droppedSamples = snap.droppedSamples;
@@ -92,18 +92,20 @@ void AnalyzerView::UpdateMeters(const spectrum::Snapshot& snap, double dt)
     }
   }
   moduleMeters.level.Update(snap, state.Param(23), dt);
-  if (LayoutShows(state.layout, 4)) {
-    moduleMeters.goniometer.Update(snap, state.ParamInt(25), state.ParamInt(51), dt);
-    glimra_modules::PrepareGoniometerGlow(moduleMeters.goniometer, state, BuildLayout(state).moduleFrame[4], dt);
-  } else {
-    moduleMeters.goniometer.blocks.clear();
-  }
+  if (LayoutShows(state.layout, 4)) moduleMeters.goniometer.Update(snap, state.ParamInt(25), state.ParamInt(51), dt);
+  else moduleMeters.goniometer.blocks.clear();
   if (LayoutShows(state.layout, 5)) moduleMeters.scope.Update(snap, dt);
+  if (LayoutShows(state.layout, 0)) UpdateSpectrumCurve(snap, dt);
+  if (LayoutShows(state.layout, 9)) UpdateBandCorrelation(snap);
+}
+
+void AnalyzerView::UpdatePictures(const spectrum::Snapshot& snap, double dt)
+{
+  if (LayoutShows(state.layout, 4))
+    glimra_modules::PrepareGoniometerGlow(moduleMeters.goniometer, state, BuildLayout(state).moduleFrame[4], dt);
   if (LayoutShows(state.layout, 6))
     moduleMeters.spectrogram.Update(state, spectrogramCurve, snap, dt, deviceScale);
   if (LayoutShows(state.layout, 7)) moduleMeters.stereoSpectrum.Update(state, stereoSpectrumCurve, snap, dt);
-  if (LayoutShows(state.layout, 0)) UpdateSpectrumCurve(snap, dt);
-  if (LayoutShows(state.layout, 9)) UpdateBandCorrelation(snap);
 }
 
 void AnalyzerView::UpdateSpectrumCurve(const spectrum::Snapshot& snap, double dt)
@@ -152,7 +154,11 @@ void AnalyzerView::Draw(ig::IGraphics& g)
   lastFrameTime = now;
   state.nowSeconds = double(now) / 1e9;
   // The meters hold still while the settings panel is open; the header keeps the last figures.
-  if (!state.settingsOpen) UpdateMeters(plugin.Analysis().CopySnapshot(), dt);
+  if (!state.settingsOpen) {
+    const spectrum::Snapshot snapshot = plugin.Analysis().CopySnapshot();
+    UpdateDisplayStates(snapshot, dt);
+    UpdatePictures(snapshot, dt);
+  }
   RefreshAudioStatus(now, false);
   state.spectrumCurve = &spectrumCurve;
   state.spectrogramCurve = &spectrogramCurve;

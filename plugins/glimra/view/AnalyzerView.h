@@ -46,8 +46,8 @@ public:
   void PickColour(float x, float y);
   // The lowest-correlation marks take the current correlation.
   void ResetHeldValues();
-  // Advances every display state the drawers read (meters, curves, pictures) by one frame of the analysis.
-  void UpdateMeters(const spectrum::Snapshot& snapshot, double dt);
+  // Advances the meters, the spectrum curve and the band correlation display by one frame of the analysis.
+  void UpdateDisplayStates(const spectrum::Snapshot& snapshot, double dt);
 
   // Display states advanced by the frame loop (the spectrogram's and stereo spectrum's by their own updates).
   SpectrumCurveState& SpectrumCurve() { return spectrumCurve; }
@@ -60,6 +60,8 @@ public:
   ViewState& MutableState() { return state; }
 
 private:
+  // The goniometer's glow and the spectrogram's and stereo spectrum's pictures, after the display states.
+  void UpdatePictures(const spectrum::Snapshot& snapshot, double dt);
   void UpdateSpectrumCurve(const spectrum::Snapshot& snapshot, double dt);
   void UpdateBandCorrelation(const spectrum::Snapshot& snapshot);
   void StoreLayout(const ModuleLayout& layout);
