@@ -6,6 +6,7 @@
 #include "AlbumState.h"
 #include "CText.h"
 #include "ReportTools.h"
+#include "Rig.h"
 
 namespace chronalt {
 namespace {
@@ -42,6 +43,51 @@ TEST_F(AlbumThreads, WorkersUiAndStateCallsShareTheAlbum)
   AlbumTable rows;
   ASSERT_TRUE(ReadAlbumSidecar(table, rows));
   EXPECT_EQ(rows.rows.size(), 1u);
+}
+
+// Clocks the host's thread may read while the test moves them.
+std::atomic<double> gSteady{1000.0}, gWall{1.7e9};
+
+using PluginAlbumThreads = test::Rig;
+
+// The plug-in's idle ticks start album jobs and the editor's album actions run on the same thread, while the host
+// saves and restores the state on another.
+TEST_F(PluginAlbumThreads, IdleEditorAndStateCalls)
+{
+  kelvara::test::TempFolder folder("chronalt-album-threads");
+  setenv("XDG_CONFIG_HOME", (folder.Path() + "/config").c_str(), 1);
+  SetSteadyClockSource([] { return gSteady.load(); });
+  SetWallClockSource([] { return gWall.load(); });
+  auto plug = Make();
+  plug->AddEntry();
+  const std::string table = folder.Path() + "/a.xlsx";
+  ASSERT_EQ(plug->JoinAlbum(table, true), AlbumState::kJoined);
+  std::atomic<bool> done{false};
+  std::thread host([&] {
+    auto other = Make();
+    while (!done.load()) {
+      iplug::IByteChunk chunk;
+      plug->SerializeState(chunk);
+      other->UnserializeState(chunk, 0);
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    for (int tick = 0; tick < 8; ++tick) {
+      gSteady.store(gSteady.load() + 0.125);
+      gWall.store(gWall.load() + 0.125);
+      plug->OnIdle();
+    }
+    if (i % 20 == 5) plug->SetAlbumSongName(FormatC("Take %d", i));
+    if (i % 40 == 10) plug->UnlinkAlbum();
+    if (i % 40 == 12) plug->JoinLastAlbum();
+    if (i % 30 == 3) plug->AddEntry();
+    std::string csv, name;
+    plug->MakeAlbumCsv(csv, name);
+  }
+  done.store(true);
+  host.join();
+  plug->Album().JoinWorker();
+  EXPECT_TRUE(plug->Album().IsLinked());
 }
 
 }  // namespace
