@@ -1,9 +1,17 @@
 // The editor of the built plug-in in both formats, in a real X11 window of a private server inside a kvhost
-// session: "+ MODULE" and the LOUDNESS row clicked through the X server, and the saved state holds the new layout.
+// session: "+ MODULE" and the LOUDNESS row clicked through the X server, and the saved state holds the new layout;
+// the window shows what kvshot draws of the product.
 #include <gtest/gtest.h>
 
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb_image.h>
+
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "X11TestDisplay.h"
 #include "kit/hosting/EditorWindow.h"
@@ -54,6 +62,56 @@ TEST_P(GlimraEditorInHost, AddsAModuleWithTwoClicks)
   const std::string state(result.tracks[0].state.begin(), result.tracks[0].state.end());
   EXPECT_NE(state.find("T:H(0@"), std::string::npos) << "SPECTRUM and LOUDNESS side by side";
   std::system((std::string("rm -rf ") + pattern).c_str());
+}
+
+TEST_P(GlimraEditorInHost, ShowsWhatKvshotDraws)
+{
+  KV_NEED_X_SERVER(server);
+  setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
+  char pattern[] = "/tmp/glimra-host-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = pattern;
+  setenv("XDG_CONFIG_HOME", pattern, 1);
+  // kvshot's picture of the product's default editor, with the same (empty) settings folder.
+  const std::string reference = root + "/kvshot.png";
+  ASSERT_EQ(std::system(("'" KV_KVSHOT_GLIMRA "' -o '" + reference + "'").c_str()), 0);
+  int width = 0, height = 0, channels = 0;
+  unsigned char* picture = stbi_load(reference.c_str(), &width, &height, &channels, 3);
+  ASSERT_NE(picture, nullptr);
+  const std::vector<uint8_t> expected(picture, picture + size_t(width) * size_t(height) * 3);
+  stbi_image_free(picture);
+
+  SessionSpec spec;
+  spec.frames = 4800;
+  spec.tracks.push_back({.name = "Mix",
+                         .plugin = GetParam().path,
+                         .input = MakeSignal(ParseSignalSpec("silence"), 2, spec.frames, 48000.0)});
+  Session session(spec);
+  ASSERT_EQ(session.TrackError(0), "");
+  std::string error;
+  auto window = EditorWindow::Open(*session.Plugin(0), error);
+  ASSERT_TRUE(window) << error;
+  session.Render();
+  window->Serve(false);
+  ASSERT_EQ(window->Width(), width);
+  ASSERT_EQ(window->Height(), height);
+  // Pixels read one by one on a grid, within the test screen's 1024 px width (the window reaches past it). Both draw
+  // through Mesa; edges may round apart by a step or two, nothing more.
+  int worst = 0, apart = 0;
+  for (int y = 1; y < height; y += 3)
+    for (int x = 1; x < std::min(width, 1024); x += 3) {
+      const std::array<uint8_t, 3> p = server->Pixel(window->Window(), x, y);
+      const uint8_t* q = &expected[(size_t(y) * size_t(width) + size_t(x)) * 3];
+      for (int c = 0; c < 3; ++c) {
+        const int d = std::abs(int(p[size_t(c)]) - int(q[c]));
+        worst = std::max(worst, d);
+        apart += d > 2 ? 1 : 0;
+      }
+    }
+  EXPECT_EQ(apart, 0) << "largest difference " << worst;
+  window.reset();
+  session.Finish();
+  std::system(("rm -rf '" + root + "'").c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, GlimraEditorInHost,
