@@ -159,8 +159,10 @@ void Levora::DeclareParams()
         texts.push_back(i == kSource ? SourceName(j) : j == 0 ? std::string("Off") : std::to_string(j));
       param->InitEnum(p.name, int(p.defaultValue), texts, flags);
     } else {
-      // The table's steps are floats; 0.1f counted from the minimum would move 0 dB off zero.
-      const double step = std::round(double(p.step) * 1e6) / 1e6;
+      // The table's steps are floats; 0.1f counted from the minimum would move 0 dB off zero. The targets hold any
+      // value typed into the target box (which keeps the group share); drags and the wheel snap in the editor.
+      const bool target = i == kTargetLufs || i == kTargetPeak;
+      const double step = target ? 0.0 : std::round(double(p.step) * 1e6) / 1e6;
       param->InitDouble(p.name, p.defaultValue, p.minValue, p.maxValue, step, p.unit);
     }
   }

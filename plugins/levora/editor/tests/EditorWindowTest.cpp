@@ -227,4 +227,25 @@ TEST_F(LevoraEditorWindowTest, MixerStripAreasFollowTheirEdgesAndTheScroll)
   EXPECT_EQ(mixer->StripHeaderAt(m.x + 2, m.y + 2), 1);
 }
 
+TEST_F(LevoraEditorWindowTest, TargetTypedIntoTheBoxKeepsTheGroupShare)
+{
+  for (Levora* p : {own, bass, keys}) {
+    p->SetParameterFromEditor(kSource, 10.0f);  // three electric guitars in peak mode share 4.8 dB
+    p->SetParameterFromEditor(kPeakMode, 1.0f);
+  }
+  own->SetParameterFromEditor(kTargetPeak, -20.0f);
+  rig.Run(0.3);
+  ASSERT_EQ(own->Model().groupNote, "  ·  3× GUITARS -4.8 dB");
+  auto* target = Find<FoldBarControl>();
+  ASSERT_NE(target, nullptr);
+  struct Case {
+    const char* typed;
+    double stored;
+  } cases[] = {{"-20", -15.2}, {"abc", -15.2}, {"", -15.2}, {"-18,5", -13.7}, {"inf", -13.7}};
+  for (const Case& c : cases) {
+    target->OnTextEntryCompletion(c.typed, 0);
+    EXPECT_NEAR(own->GetParamValue(kTargetPeak), c.stored, 1e-5) << c.typed;
+  }
+}
+
 }  // namespace
