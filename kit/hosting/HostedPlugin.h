@@ -31,6 +31,8 @@ struct PluginInfo {
   std::string name, vendor, version, id;
   PluginFormat format = PluginFormat::Vst3;
   std::string path;
+  // What kind of plug-in it says it is, '|' between items: VST3 sub-categories, CLAP features.
+  std::string categories;
 };
 
 struct ParamInfo {

@@ -32,6 +32,8 @@ ClapModule::ClapModule(const std::string& path) : mPath(path), mLibrary(std::mak
     info.name = d->name ? d->name : "";
     info.vendor = d->vendor ? d->vendor : "";
     info.version = d->version ? d->version : "";
+    for (const char* const* f = d->features; f && *f; ++f)
+      info.categories += (info.categories.empty() ? "" : "|") + std::string(*f);
     mPlugins.push_back(info);
   }
 }

@@ -93,6 +93,8 @@ void Vst3Module::ReadClasses()
       const std::string vendor(info2.vendor, strnlen(info2.vendor, sizeof(info2.vendor)));
       if (!vendor.empty()) entry.info.vendor = vendor;
       entry.info.version = std::string(info2.version, strnlen(info2.version, sizeof(info2.version)));
+      entry.info.categories =
+          std::string(info2.subCategories, strnlen(info2.subCategories, sizeof(info2.subCategories)));
     }
     mClasses.push_back(entry);
   }

@@ -75,6 +75,11 @@ using Loader = std::function<LoadResult(const PluginRef& ref, double sampleRate,
 // A created and activated plug-in, or the text of why not.
 LoadResult LoadPlugin(const PluginRef& ref, double sampleRate, int maxBlockSize, int channels);
 
+// Whether a plug-in with these categories ('|' between items: VST3 sub-categories, CLAP features) counts as an
+// effect: a VST3 class listing "Instrument" needs "Fx" as well; a CLAP plug-in listing "instrument" needs
+// "audio-effect", and one listing no features counts.
+bool IsEffect(int32_t format, const std::string& categories);
+
 // True for a reference naming the comparison plug-in itself (by its file or display name), which is never loaded
 // into its own chains.
 bool NamesVersamo(const std::string& name);

@@ -206,11 +206,34 @@ private:
   std::vector<float*> mInPtrs, mOutPtrs;
 };
 
+// The id of the effect to load: the requested one, or the file's first effect; empty with an error text when none.
+std::string EffectId(const PluginRef& ref, std::string& error)
+{
+  const kvhost::Result<std::vector<kvhost::PluginInfo>> infos = kvhost::TryListPlugins(ref.path);
+  if (!infos.ok()) {
+    error = LoadErrorText(ref.format, infos.error);
+    return {};
+  }
+  const bool clap = ref.format == kFormatClap;
+  for (const kvhost::PluginInfo& info : infos.value)
+    if ((info.format == kvhost::PluginFormat::Clap) == clap && IsEffect(ref.format, info.categories) &&
+        (ref.id.empty() || info.id == ref.id))
+      return info.id;
+  if (clap)
+    error = infos.value.empty() ? "CLAP file contains no plugins" : "Plugin not found in this file";
+  else
+    error = ref.id.empty() ? "No effect in this file" : "Plugin class not found";
+  return {};
+}
+
 }  // namespace
 
 LoadResult LoadKitPlugin(const PluginRef& ref, double sampleRate, int maxBlockSize, int channels)
 {
-  kvhost::LoadResult loaded = kvhost::TryLoadPlugin(ref.path, ref.id);
+  std::string error;
+  const std::string id = EffectId(ref, error);
+  if (id.empty()) return {nullptr, error};
+  kvhost::LoadResult loaded = kvhost::TryLoadPlugin(ref.path, id);
   if (!loaded.plugin) return {nullptr, LoadErrorText(ref.format, loaded.error)};
   const kvhost::PluginInfo& info = loaded.plugin->Info();
   if ((info.format == kvhost::PluginFormat::Clap) != (ref.format == kFormatClap))

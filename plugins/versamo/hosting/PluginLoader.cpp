@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "HostedPlugin.h"
 #include "KitPlugin.h"
@@ -24,6 +26,21 @@ bool NamesVersamo(const std::string& name)
   for (char c : name)
     if (c != ' ') key += char(std::tolower(static_cast<unsigned char>(c)));
   return key == "kvversamo" || key == "versamo";
+}
+
+bool IsEffect(int32_t format, const std::string& categories)
+{
+  if (format == kFormatVst3)
+    return categories.find("Instrument") == std::string::npos || categories.find("Fx") != std::string::npos;
+  std::vector<std::string> features;
+  size_t start = 0;
+  while (start < categories.size()) {
+    const size_t end = std::min(categories.find('|', start), categories.size());
+    features.push_back(categories.substr(start, end - start));
+    start = end + 1;
+  }
+  auto has = [&features](const char* f) { return std::find(features.begin(), features.end(), f) != features.end(); };
+  return has("audio-effect") || !has("instrument");
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "ChainEngine.h"
 #include "StateBytes.h"
+#include "hosting/Discovery.h"
 #include "kit/hosting/PluginLoader.h"
 
 namespace pc {
@@ -212,6 +213,26 @@ TEST(Hosting, FilesThatAreNotPluginsEndAsMissingSlots)
     EXPECT_EQ(entries[0].state, kept);
   }
   fs::remove_all(dir);
+}
+
+TEST(Hosting, ListingAFileGivesItsEffectsWithTheIdsThatLoadThem)
+{
+  for (const PluginRef& file : {PluginRef{kFormatVst3, KV_ORBESTIN_VST3, "", "Orbestin", "", ""},
+                                PluginRef{kFormatClap, KV_ORBESTIN_CLAP, "", "Orbestin", "", ""}}) {
+    SCOPED_TRACE(file.path);
+    std::string error;
+    const std::vector<PluginRef> effects = ListEffectsInFile(file, error);
+    ASSERT_EQ(effects.size(), 1u) << error;
+    EXPECT_EQ(effects[0].name, "Orbestin") << "the maker's prefix is taken off";
+    EXPECT_EQ(effects[0].vendor, "Kelvara Audio");
+    EXPECT_EQ(effects[0].category, "Spatial");
+    EXPECT_EQ(effects[0].id.size(), file.format == kFormatVst3 ? 32u : std::string("com.kelvara-audio.orbestin").size());
+    ChainEngine engine{LoadPlugin};
+    EXPECT_EQ(engine.LoadPlugin(0, 0, effects[0], nullptr, false), "");
+  }
+  std::string error;
+  EXPECT_TRUE(ListEffectsInFile({kFormatClap, "/nowhere/Gone.clap", "", "", "", ""}, error).empty());
+  EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

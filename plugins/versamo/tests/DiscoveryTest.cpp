@@ -1,0 +1,100 @@
+// Scans of temporary folder trees: what is found, how it is named and classified, what is left out, and the
+// module-information scanner.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "hosting/Discovery.h"
+
+namespace pc {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Scan : public ::testing::Test {
+protected:
+  fs::path root = fs::path(testing::TempDir()) / "versamo-scan";
+  void SetUp() override
+  {
+    fs::remove_all(root);
+    fs::create_directories(root);
+  }
+  void TearDown() override { fs::remove_all(root); }
+  fs::path File(const std::string& relative, const std::string& text = "x")
+  {
+    const fs::path p = root / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+    return p;
+  }
+  static std::vector<std::string> Names(const std::vector<PluginRef>& refs)
+  {
+    std::vector<std::string> names;
+    for (const PluginRef& r : refs) names.push_back(std::string(FormatLabel(r.format)) + " " + r.name + " " + r.category);
+    return names;
+  }
+};
+
+TEST_F(Scan, FindsBundlesAndClapFilesWithoutLoadingThem)
+{
+  File("vst3/Sub/Big Reverb.vst3/Contents/Resources/moduleinfo.json",
+       R"({"Factory Info": {"Vendor": "Ac\"me"}, "Classes": [{"Category": "Audio Module Class",
+          "Sub Categories": ["Fx", "Dynamics"], "Vendor": "Other"}]})");
+  File("vst3/Plain.vst3/Contents/x86_64-linux/Plain.so");
+  File("vst3/KVVersamo.vst3/Contents/x86_64-linux/KVVersamo.so");
+  File("clap1/Echo Box.clap");
+  File("clap1/Upper.CLAP");
+  File("clap1/Folder.clap/inner/Hidden.clap");
+  File("clap2/KV Versamo.clap");
+  File("clap2/Crash Test.clap", "\x7f" "ELF and then garbage");
+  const std::vector<PluginRef> found = ScanPlugins({{(root / "vst3").string()},
+                                                    {(root / "clap1").string(), "", (root / "clap2").string()}});
+  EXPECT_EQ(Names(found), (std::vector<std::string>{"VST3 Big Reverb Dynamics", "VST3 Plain Other",
+                                                    "CLAP Crash Test Tools", "CLAP Echo Box Delay",
+                                                    "CLAP Folder Other"}));
+  EXPECT_EQ(found[0].vendor, "Ac\"me");
+  EXPECT_TRUE(found[0].id.empty());
+}
+
+TEST_F(Scan, TheSameFileReachedTwiceIsListedOnce)
+{
+  File("c/One.clap");
+  const std::string folder = (root / "c").string();
+  EXPECT_EQ(ScanPlugins({{}, {folder, folder}}).size(), 1u);
+}
+
+TEST_F(Scan, TheBuiltCrashingPluginScansHarmlessly)
+{
+  fs::copy_file(KV_CRASHING_CLAP, root / "Crashing.clap");
+  const std::vector<PluginRef> found = ScanPlugins({{}, {root.string()}});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "Crashing");
+}
+
+TEST(ModuleInfo, StringValuesAndLists)
+{
+  const std::string text = R"({"Vendor" :  "A\\B\"C\n", "Sub Categories": ["Fx","Reverb" , "x"], "Empty": 3})";
+  EXPECT_EQ(JsonStringValue(text, "Vendor", 0), "A\\B\"Cn");
+  EXPECT_EQ(JsonStringList(text, "Sub Categories", 0), "Fx|Reverb|x");
+  EXPECT_EQ(JsonStringValue(text, "Empty", 0), "");
+  EXPECT_EQ(JsonStringValue(text, "Missing", 0), "");
+  EXPECT_EQ(JsonStringList(R"("Sub Categories": ["Fx")", "Sub Categories", 0), "");
+}
+
+TEST(ModuleInfo, ClapPathIsSplitAtColons)
+{
+  setenv("CLAP_PATH", "/one:/two:", 1);
+  const ScanFolders folders = InstalledFolders();
+  ASSERT_GE(folders.clap.size(), 4u);
+  EXPECT_EQ(folders.clap[0], "/one");
+  EXPECT_EQ(folders.clap[1], "/two");
+  EXPECT_EQ(folders.clap[2], "");
+  EXPECT_EQ(folders.clap.back(), "/usr/lib/clap");
+  unsetenv("CLAP_PATH");
+}
+
+}  // namespace
+}  // namespace pc
