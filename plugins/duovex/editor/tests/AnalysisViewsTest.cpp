@@ -225,6 +225,14 @@ TEST_F(AnalysisViews, PlaybackWithoutFilesShowsAOneSecondTimeline)
   Engine().loopEnd = 260.0;
   ASSERT_TRUE(Render());
   EXPECT_TRUE(Near(At(44 + 860 * 45.f / 120.f, 230), outside[0], outside[1], outside[2], 2));
+
+  // A position past the timeline's end keeps the playhead on the panel's right edge.
+  View().viewLayout[0] = 1;
+  Engine().PostSeek(500.0);
+  PlayBlock();
+  ASSERT_TRUE(Render());
+  EXPECT_TRUE(Near(At(903.5f, 462), 232, 238, 243, 40));
+  EXPECT_TRUE(Near(At(908, 462), 15, 25, 34));
 }
 
 TEST_F(AnalysisViews, SingleShowsOnlyTheSideBeingHeard)
