@@ -353,7 +353,11 @@ BarSliderControl::BarSliderControl(const ui::Rect& r, int param, std::string for
 
 void BarSliderControl::SetUnits(double v)
 {
-  if (ValidParam(GetParamIdx())) SetNormalizedValue(ToNormalizedUnits(GetParamIdx(), v));
+  if (!ValidParam(GetParamIdx())) return;
+  // The targets' host parameters take any value (the target box stores typed tenths); here they keep their step.
+  const double step = kParamTable[GetParamIdx()].step;
+  if (const iplug::IParam* p = GetParam(); p && p->GetStep() <= 0.0 && step > 0.0) v = std::round(v / step) * step;
+  SetNormalizedValue(ToNormalizedUnits(GetParamIdx(), v));
 }
 
 void BarSliderControl::OnMouseDown(float, float, const IMouseMod& mod)

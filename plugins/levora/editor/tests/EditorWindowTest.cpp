@@ -246,6 +246,13 @@ TEST_F(LevoraEditorWindowTest, TargetTypedIntoTheBoxKeepsTheGroupShare)
     target->OnTextEntryCompletion(c.typed, 0);
     EXPECT_NEAR(own->GetParamValue(kTargetPeak), c.stored, 1e-5) << c.typed;
   }
+  // The fold's Target Peak slider still moves on the half-decibel grid: two steps a wheel notch.
+  Ed().foldOpen = true;
+  Ed().ApplyPanelVisibility();
+  auto* slider = Find<BarSliderControl>([](BarSliderControl& c) { return c.GetParamIdx() == kTargetPeak; });
+  ASSERT_NE(slider, nullptr);
+  slider->OnMouseWheel(slider->layoutRect.x + 5, slider->layoutRect.y + 5, IMouseMod(), 1.0f);
+  EXPECT_DOUBLE_EQ(own->GetParamValue(kTargetPeak), -12.5);
 }
 
 }  // namespace
