@@ -29,7 +29,7 @@ iplug::Config KVVersamo::MakeConfig()
   c.latency = 0;
   c.plugType = iplug::EPlugType::Effect;
   c.stateChunks = true;
-  c.hasUI = true;
+  c.hasUI = false;  // hosts show no editor until it is drawn
   c.editorWidth = kEditorWidth;
   c.editorHeight = kEditorHeight;
   c.hostResize = false;
