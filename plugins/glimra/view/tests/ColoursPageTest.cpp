@@ -101,6 +101,35 @@ TEST_F(ColoursPage, SwatchMakesOwnColoursUntilResetToTheme)
   EXPECT_FALSE(HasOwnColours(S().colours, 1));
 }
 
+TEST_F(ColoursPage, PickerDragsBeyondTheEdgesArePinned)
+{
+  Open(0);
+  const ViewLayout l = Layout();
+  const ViewRect sq = l.colourField, bar = l.hueBar;
+  struct Case {
+    ViewRect from;
+    float toX, toY, hue, saturation, value;
+  } cases[] = {
+      {sq, sq.x - 50, sq.y + sq.h + 50, -1, 0, 0},
+      {sq, sq.x + sq.w + 50, sq.y - 50, -1, 1, 1},
+      {bar, bar.x + 5, bar.y + bar.h + 100, 0.999f, 0, 0},  // the bottom stops short of a whole turn
+      {bar, bar.x + 5, bar.y - 100, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const float x0 = c.from.x + c.from.w / 2, y0 = c.from.y + c.from.h / 2;
+    G().OnMouseOver(x0, y0, {});
+    G().OnMouseDown(x0, y0, iplug::igraphics::IMouseMod(true));
+    G().OnMouseDrag(c.toX, c.toY, c.toX - x0, c.toY - y0, iplug::igraphics::IMouseMod(true));
+    if (c.hue >= 0) {
+      EXPECT_FLOAT_EQ(S().editorHue, c.hue);
+    } else {
+      EXPECT_FLOAT_EQ(S().editorSaturation, c.saturation);
+      EXPECT_FLOAT_EQ(S().editorValue, c.value);
+    }
+    G().OnMouseUp(c.toX, c.toY, {});
+  }
+}
+
 TEST_F(ColoursPage, ModuleLightAndVintageDetails)
 {
   Open(2);
