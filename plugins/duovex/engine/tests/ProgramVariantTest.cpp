@@ -97,10 +97,11 @@ protected:
   kelvara::CompareEngine& Engine() { return plug->Engine(); }
 
   // Idle ticks until the worker has prepared everything and the results are applied (the worker is a real
-  // thread; nothing here sleeps, the loop only hands the processor over).
+  // thread; nothing here sleeps, the loop only hands the processor over). Preparing the files under
+  // ThreadSanitizer on a loaded machine has taken over two minutes, so the deadline only catches a hang.
   void PrepareAll()
   {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     for (;;) {
       plug->RunIdle();
       bool waiting = Engine().PendingJobCount() > 0 || !Engine().reference;
