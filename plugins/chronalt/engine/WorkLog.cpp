@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "CText.h"
+#include "FixedNumber.h"
 #include "Clock.h"
 #include "LocalTime.h"
 
@@ -118,7 +119,14 @@ std::string WorkLog::Serialize() const
     AppendEscaped(out, e.id);
     out += '\t';
     AppendEscaped(out, e.person);
-    out += FormatC("\t%.3f\t%.3f\t%d\t%.3f\t", e.start, e.end, e.deleted ? 1 : 0, e.changed);
+    // Without printf: the album hands a long log over every second.
+    out += '\t';
+    AppendFixed(out, e.start, 3);
+    out += '\t';
+    AppendFixed(out, e.end, 3);
+    out += e.deleted ? "\t1\t" : "\t0\t";
+    AppendFixed(out, e.changed, 3);
+    out += '\t';
     AppendEscaped(out, e.comment);
     // Readers drop one carriage return at a line's end: a comment ending in one keeps it through a second.
     if (out.back() == '\r') out += '\r';

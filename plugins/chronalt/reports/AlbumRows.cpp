@@ -7,6 +7,7 @@
 
 #include "CText.h"
 #include "Files.h"
+#include "FixedNumber.h"
 #include "ReportData.h"
 #include "WorkLog.h"
 
@@ -63,8 +64,15 @@ bool MergeAlbumRows(AlbumTable& target, const AlbumTable& source)
 std::string EscapeField(const std::string& text)
 {
   std::string out;
-  out.reserve(text.size() + 16);
-  for (char c : text) {
+  out.reserve(text.size() + text.size() / 16 + 16);
+  for (size_t i = 0; i < text.size();) {
+    // Runs without anything to escape are copied whole.
+    const size_t special = text.find_first_of("\\\t\n\r", i);
+    const size_t end = special == std::string::npos ? text.size() : special;
+    out.append(text, i, end - i);
+    if (end == text.size()) break;
+    const char c = text[end];
+    i = end + 1;
     switch (c) {
       case '\\': out += "\\\\"; break;
       case '\t': out += "\\t"; break;
@@ -122,7 +130,11 @@ std::string FormatAlbumSidecar(const AlbumTable& table)
   std::string out = "CHRONALT-ALBUM 1\n";
   for (const AlbumRow& row : table.rows) {
     out += "S\t" + EscapeField(row.key) + "\t" + EscapeField(row.song);
-    out += FormatC("\t%.3f\t%.3f\t%.3f\t", row.changedAt, row.secondsBeforeLog, row.budgetSeconds);
+    for (double number : {row.changedAt, row.secondsBeforeLog, row.budgetSeconds}) {
+      out += '\t';
+      AppendFixed(out, number, 3);
+    }
+    out += '\t';
     out += EscapeField(row.logText) + "\n";
   }
   return out;

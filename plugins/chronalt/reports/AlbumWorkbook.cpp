@@ -216,10 +216,16 @@ std::string BuildAlbumWorkbook(const std::string& title, const AlbumTable& table
     for (const LogEntry& e : log.entries) {
       const double d = CountedSpan(e);
       if (e.deleted || d < 1.0) continue;
-      lines += Row(r, StyledTextCell(0, r, row.song, 6 + s) + StyledTextCell(1, r, FormatDateOrEmpty(e.start, dateFormat), 4 + s) +
-                          StyledTextCell(2, r, e.person, 4 + s) + StyledTextCell(3, r, FormatReportClock(e.start), 4 + s) +
-                          StyledTextCell(4, r, FormatReportClock(e.end), 4 + s) + NumberCell8(5, r, d / 86400.0, 8 + s) +
-                          StyledTextCell(6, r, e.comment, 4 + s));
+      // Appended piece by piece (the same text as Row of the cells): every line of every song passes here.
+      lines += "<row r=\"" + std::to_string(r) + "\">";
+      lines += StyledTextCell(0, r, row.song, 6 + s);
+      lines += StyledTextCell(1, r, FormatDateOrEmpty(e.start, dateFormat), 4 + s);
+      lines += StyledTextCell(2, r, e.person, 4 + s);
+      lines += StyledTextCell(3, r, FormatReportClock(e.start), 4 + s);
+      lines += StyledTextCell(4, r, FormatReportClock(e.end), 4 + s);
+      lines += NumberCell8(5, r, d / 86400.0, 8 + s);
+      lines += StyledTextCell(6, r, e.comment, 4 + s);
+      lines += "</row>";
       ++r;
     }
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CText.h"
+#include "FixedNumber.h"
 #include "Translations.h"
 
 namespace chronalt {
@@ -56,13 +57,43 @@ std::string ToWinAnsi(const std::string& text)
   return out;
 }
 
-std::string EscapeText(const std::string& text)
+namespace {
+
+void AppendEscaped(std::string& out, const std::string& text)
 {
-  std::string out;
-  for (char c : ToWinAnsi(text)) {
+  // Plain ASCII, the common case, needs no conversion.
+  bool ascii = true;
+  for (char c : text)
+    if (uint8_t(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  for (char c : ascii ? text : ToWinAnsi(text)) {
     if (c == '(' || c == ')' || c == '\\') out += '\\';
     out += c;
   }
+}
+
+void AppendTextOp(std::string& op, double x, double y, const std::string& text, double size, bool bold, double grey)
+{
+  AppendFixed(op, grey, 3);
+  op += bold ? " g BT /F2 " : " g BT /F1 ";
+  AppendFixed(op, size, 1);
+  op += " Tf ";
+  AppendFixed(op, x, 2);
+  op += ' ';
+  AppendFixed(op, y, 2);
+  op += " Td (";
+  AppendEscaped(op, text);
+  op += ") Tj ET\n";
+}
+
+}  // namespace
+
+std::string EscapeText(const std::string& text)
+{
+  std::string out;
+  AppendEscaped(out, text);
   return out;
 }
 
@@ -75,7 +106,9 @@ double TextWidth(const std::string& text, double size)
 
 std::string TextOp(double x, double y, const std::string& text, double size, bool bold, double grey)
 {
-  return FormatC("%.3f g BT /%s %.1f Tf %.2f %.2f Td (", grey, bold ? "F2" : "F1", size, x, y) + EscapeText(text) + ") Tj ET\n";
+  std::string op;
+  AppendTextOp(op, x, y, text, size, bold, grey);
+  return op;
 }
 
 std::string TextRight(double rightX, double y, const std::string& text, double size, bool bold, double grey)
@@ -85,7 +118,20 @@ std::string TextRight(double rightX, double y, const std::string& text, double s
 
 std::string LineOp(double x1, double y, double x2, double grey, double width)
 {
-  return FormatC("%.3f G %.2f w %.2f %.2f m %.2f %.2f l S\n", grey, width, x1, y, x2, y);
+  std::string op;
+  AppendFixed(op, grey, 3);
+  op += " G ";
+  AppendFixed(op, width, 2);
+  op += " w ";
+  AppendFixed(op, x1, 2);
+  op += ' ';
+  AppendFixed(op, y, 2);
+  op += " m ";
+  AppendFixed(op, x2, 2);
+  op += ' ';
+  AppendFixed(op, y, 2);
+  op += " l S\n";
+  return op;
 }
 
 }  // namespace pdf
@@ -93,8 +139,7 @@ std::string LineOp(double x1, double y, double x2, double grey, double width)
 namespace {
 
 using pdf::LineOp;
-using pdf::TextOp;
-using pdf::TextRight;
+
 
 // Lays out the pages: y is the current baseline; a finished page carries its footer.
 class PageWriter {
@@ -102,23 +147,29 @@ public:
   explicit PageWriter(const ExportRequest& r) : r(r) {}
 
   std::string Money(double v) const { return FormatMoney(v, r.decimalComma); }
+  // TextOp and TextRight appended straight to the page.
+  void Text(double x, double ty, const std::string& text, double size, bool bold, double grey) { pdf::AppendTextOp(page, x, ty, text, size, bold, grey); }
+  void Right(double rightX, double ty, const std::string& text, double size, bool bold, double grey)
+  {
+    pdf::AppendTextOp(page, rightX - pdf::TextWidth(text, size), ty, text, size, bold, grey);
+  }
 
   void FactLine(const char* label, const std::string& value, bool bold)
   {
-    page += TextOp(50, y, Tr(label), 10, false, 0.45);
-    page += TextOp(130, y, value, 11, bold, 0);
+    Text(50, y, Tr(label), 10, false, 0.45);
+    Text(130, y, value, 11, bold, 0);
     y -= 16;
   }
 
   void TableHeader()
   {
-    page += TextOp(50, y, Tr("Date"), 9.5, true, 0);
-    page += TextOp(118, y, Tr("Person"), 9.5, true, 0);
-    page += TextOp(220, y, Tr("Start"), 9.5, true, 0);
-    page += TextOp(260, y, Tr("End"), 9.5, true, 0);
-    page += TextRight(360, y, Tr("Duration"), 9.5, true, 0);
-    page += TextRight(420, y, Tr("Hours"), 9.5, true, 0);
-    page += TextRight(545, y, std::string(Tr("Amount")) + " (" + r.currencySymbol + ")", 9.5, true, 0);
+    Text(50, y, Tr("Date"), 9.5, true, 0);
+    Text(118, y, Tr("Person"), 9.5, true, 0);
+    Text(220, y, Tr("Start"), 9.5, true, 0);
+    Text(260, y, Tr("End"), 9.5, true, 0);
+    Right(360, y, Tr("Duration"), 9.5, true, 0);
+    Right(420, y, Tr("Hours"), 9.5, true, 0);
+    Right(545, y, std::string(Tr("Amount")) + " (" + r.currencySymbol + ")", 9.5, true, 0);
     y -= 7;
     page += LineOp(50, y, 545, 0.2, 0.8);
     y -= 15;
@@ -126,7 +177,7 @@ public:
 
   void ClosePage()
   {
-    page += TextOp(50, 40, r.createdByText, 8, false, 0.55);
+    Text(50, 40, r.createdByText, 8, false, 0.55);
     pages.push_back(std::move(page));
     page.clear();
   }
@@ -146,7 +197,6 @@ public:
   std::vector<std::string> pages;
 };
 
-std::string Object(size_t number, const std::string& body) { return std::to_string(number) + " 0 obj\n" + body + "\nendobj\n"; }
 
 }  // namespace
 
@@ -159,7 +209,7 @@ std::string BuildPdfReport(const ExportRequest& r)
     const double lw = s * r.logo.width, lh = s * r.logo.height;
     w.page += FormatC("q %.2f 0 0 %.2f %.2f %.2f cm /Logo Do Q\n", lw, lh, 545 - lw, 800 - lh);
   }
-  w.page += TextOp(50, w.y, Tr("Work Report"), 22, true, 0);
+  w.Text(50, w.y, Tr("Work Report"), 22, true, 0);
   w.y -= 30;
   w.FactLine("Project", r.projectName.empty() ? "-" : r.projectName, true);
   w.FactLine("Hourly rate", w.Money(r.hourlyRate) + " " + r.currencySymbol + " / h", false);
@@ -171,16 +221,16 @@ std::string BuildPdfReport(const ExportRequest& r)
   for (const ReportRow& row : r.rows) {
     w.BreakIfLow(true);
     const double y = w.y;
-    w.page += TextOp(50, y, row.date, 9.5, false, 0);
-    w.page += TextOp(118, y, TruncateChars(row.person, 18), 9.5, false, 0);
-    w.page += TextOp(220, y, row.start, 9.5, false, 0);
-    w.page += TextOp(260, y, row.end, 9.5, false, 0);
-    w.page += TextRight(360, y, row.duration, 9.5, false, 0);
-    w.page += TextRight(420, y, w.Money(row.hours), 9.5, false, 0);
-    w.page += TextRight(545, y, w.Money(row.amount), 9.5, false, 0);
+    w.Text(50, y, row.date, 9.5, false, 0);
+    w.Text(118, y, TruncateChars(row.person, 18), 9.5, false, 0);
+    w.Text(220, y, row.start, 9.5, false, 0);
+    w.Text(260, y, row.end, 9.5, false, 0);
+    w.Right(360, y, row.duration, 9.5, false, 0);
+    w.Right(420, y, w.Money(row.hours), 9.5, false, 0);
+    w.Right(545, y, w.Money(row.amount), 9.5, false, 0);
     if (!row.comment.empty()) {
       w.y -= 12;
-      w.page += TextOp(118, w.y, TruncateChars(row.comment, 85), 8.5, false, 0.4);
+      w.Text(118, w.y, TruncateChars(row.comment, 85), 8.5, false, 0.4);
     }
     w.y -= 6;
     w.page += LineOp(50, w.y, 545, 0.86, 0.5);
@@ -191,59 +241,72 @@ std::string BuildPdfReport(const ExportRequest& r)
   w.BreakIfLow(true);
   w.page += LineOp(50, w.y + 9, 545, 0.2, 0.8);
   w.y -= 6;
-  w.page += TextOp(50, w.y, Tr("Total"), 11, true, 0);
-  w.page += TextRight(360, w.y, r.totalDurationText, 11, true, 0);
-  w.page += TextRight(420, w.y, w.Money(r.totalHours), 11, true, 0);
-  w.page += TextRight(545, w.y, w.Money(r.totalAmount) + " " + r.currencySymbol, 11, true, 0);
+  w.Text(50, w.y, Tr("Total"), 11, true, 0);
+  w.Right(360, w.y, r.totalDurationText, 11, true, 0);
+  w.Right(420, w.y, w.Money(r.totalHours), 11, true, 0);
+  w.Right(545, w.y, w.Money(r.totalAmount) + " " + r.currencySymbol, 11, true, 0);
   if (!r.personTotals.empty()) {
     w.y -= 28;
     w.BreakIfLow(false);
-    w.page += TextOp(50, w.y, Tr("Per person"), 10, true, 0);
+    w.Text(50, w.y, Tr("Per person"), 10, true, 0);
     w.y -= 16;
     for (const PersonTotal& p : r.personTotals) {
       w.BreakIfLow(false);
-      w.page += TextOp(50, w.y, p.name, 9.5, false, 0);
-      w.page += TextRight(420, w.y, w.Money(p.hours) + " h", 9.5, false, 0);
-      w.page += TextRight(545, w.y, w.Money(p.hours * r.hourlyRate) + " " + r.currencySymbol, 9.5, false, 0);
+      w.Text(50, w.y, p.name, 9.5, false, 0);
+      w.Right(420, w.y, w.Money(p.hours) + " h", 9.5, false, 0);
+      w.Right(545, w.y, w.Money(p.hours * r.hourlyRate) + " " + r.currencySymbol, 9.5, false, 0);
       w.y -= 14;
     }
   }
   w.ClosePage();
 
+  // Objects are appended straight to the output, each offset noted for the cross-reference table.
   const size_t pageCount = w.pages.size();
-  std::vector<std::string> objects;
-  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-  std::string kids;
-  for (size_t k = 0; k < pageCount; ++k) kids += std::to_string(6 + 2 * k) + " 0 R ";
-  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + " >>");
-  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
-  if (logo) {
-    std::string image = "<< /Type /XObject /Subtype /Image /Width " + std::to_string(r.logo.width) + " /Height " +
-                        std::to_string(r.logo.height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " +
-                        std::to_string(r.logo.pixels.size()) + " >>\nstream\n";
-    image.append(reinterpret_cast<const char*>(r.logo.pixels.data()), r.logo.pixels.size());
-    image += "\nendstream";
-    objects.push_back(std::move(image));
-  } else {
-    objects.push_back("<< >>");
-  }
-  for (size_t k = 0; k < pageCount; ++k) {
-    objects.push_back(std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R /F2 4 0 R >>") +
-                      (logo ? " /XObject << /Logo 5 0 R >>" : "") + " >> /Contents " + std::to_string(7 + 2 * k) + " 0 R >>");
-    objects.push_back("<< /Length " + std::to_string(w.pages[k].size()) + " >>\nstream\n" + w.pages[k] + "endstream");
-  }
-
+  size_t contentBytes = 0;
+  for (const std::string& page : w.pages) contentBytes += page.size();
   std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  out.reserve(1024 + contentBytes + pageCount * 256 + (logo ? r.logo.pixels.size() : 0));
   std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
+  const auto object = [&](const auto& writeBody) {
     offsets.push_back(out.size());
-    out += Object(i + 1, objects[i]);
+    out += std::to_string(offsets.size()) + " 0 obj\n";
+    writeBody();
+    out += "\nendobj\n";
+  };
+  object([&] { out += "<< /Type /Catalog /Pages 2 0 R >>"; });
+  object([&] {
+    out += "<< /Type /Pages /Kids [";
+    for (size_t k = 0; k < pageCount; ++k) out += std::to_string(6 + 2 * k) + " 0 R ";
+    out += "] /Count " + std::to_string(pageCount) + " >>";
+  });
+  object([&] { out += "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"; });
+  object([&] { out += "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>"; });
+  object([&] {
+    if (!logo) {
+      out += "<< >>";
+      return;
+    }
+    out += "<< /Type /XObject /Subtype /Image /Width " + std::to_string(r.logo.width) + " /Height " + std::to_string(r.logo.height) +
+           " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " + std::to_string(r.logo.pixels.size()) + " >>\nstream\n";
+    out.append(reinterpret_cast<const char*>(r.logo.pixels.data()), r.logo.pixels.size());
+    out += "\nendstream";
+  });
+  for (size_t k = 0; k < pageCount; ++k) {
+    object([&] {
+      out += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R /F2 4 0 R >>";
+      if (logo) out += " /XObject << /Logo 5 0 R >>";
+      out += " >> /Contents " + std::to_string(7 + 2 * k) + " 0 R >>";
+    });
+    object([&] {
+      out += "<< /Length " + std::to_string(w.pages[k].size()) + " >>\nstream\n";
+      out += w.pages[k];
+      out += "endstream";
+    });
   }
   const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
   for (size_t offset : offsets) out += FormatC("%010zu 00000 n \n", offset);
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return out;
 }
 

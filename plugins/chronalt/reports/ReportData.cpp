@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "CText.h"
+#include "FixedNumber.h"
 #include "LocalTime.h"
 #include "Translations.h"
 
@@ -42,19 +43,43 @@ double CountedSpan(const LogEntry& entry)
   return std::max(d, 0.0);
 }
 
+// Zero-padded decimal digits, as "%02d" and "%04d" print the calendar fields (never negative, never wider).
+static void AppendDigits(std::string& out, int value, int width)
+{
+  char digits[4];
+  for (int k = width - 1; k >= 0; --k, value /= 10) digits[k] = char('0' + value % 10);
+  out.append(digits, size_t(width));
+}
+
 std::string FormatDate(double seconds, int dateFormat)
 {
   std::tm t{};
   if (!LocalFields(seconds, t)) return "-";
   const int y = t.tm_year + 1900, m = t.tm_mon + 1, d = t.tm_mday;
-  if (dateFormat == 1) return FormatC("%04d-%02d-%02d", y, m, d);
-  if (dateFormat == 2) return FormatC("%02d/%02d/%04d", m, d, y);
-  return FormatC("%02d.%02d.%04d", d, m, y);
+  const int first = dateFormat == 1 ? y : dateFormat == 2 ? m : d, second = dateFormat == 1 ? m : dateFormat == 2 ? d : m;
+  const int third = dateFormat == 1 ? d : y;
+  const char separator = dateFormat == 1 ? '-' : dateFormat == 2 ? '/' : '.';
+  std::string out;
+  AppendDigits(out, first, dateFormat == 1 ? 4 : 2);
+  out += separator;
+  AppendDigits(out, second, 2);
+  out += separator;
+  AppendDigits(out, third, dateFormat == 1 ? 2 : 4);
+  return out;
 }
 
 std::string FormatDateOrEmpty(double seconds, int dateFormat) { return seconds > 0.0 ? FormatDate(seconds, dateFormat) : std::string(); }
 
-std::string FormatReportClock(double seconds) { return FormatClockTime(std::isfinite(seconds) ? std::nearbyint(seconds) : seconds); }
+std::string FormatReportClock(double seconds)
+{
+  std::tm t{};
+  if (!LocalFields(seconds, t)) return "-";
+  std::string out;
+  AppendDigits(out, t.tm_hour, 2);
+  out += ':';
+  AppendDigits(out, t.tm_min, 2);
+  return out;
+}
 
 std::string FormatDuration(double seconds)
 {
@@ -65,7 +90,7 @@ std::string FormatDuration(double seconds)
 
 std::string FormatMoney(double value, bool decimalComma)
 {
-  std::string text = FormatC("%.2f", value);
+  std::string text = Fixed(value, 2);
   if (decimalComma) std::replace(text.begin(), text.end(), '.', ',');
   return text;
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "CText.h"
+#include "FixedNumber.h"
 
 namespace chronalt {
 
@@ -31,16 +31,52 @@ size_t Utf8Sequence(const std::string& s, size_t i, uint32_t& cp)
   return n;
 }
 
-// A number cell's value; a value that is not finite would make the part unreadable and is written as 0.
-std::string Number(const char* format, double value) { return FormatC(format, std::isfinite(value) ? value : 0.0); }
+// Appends "<c r="A1"" for the cell.
+void OpenCell(std::string& out, int column, int row)
+{
+  out += "<c r=\"";
+  out += char('A' + column);
+  out += std::to_string(row);
+  out += '"';
+}
 
-std::string Attrs(int column, int row, int style) { return "<c r=\"" + xlsx::CellRef(column, row) + "\" s=\"" + std::to_string(style) + "\">"; }
+void AppendStyle(std::string& out, int style)
+{
+  out += " s=\"";
+  out += std::to_string(style);
+  out += '"';
+}
+
+// A number cell's value; a value that is not finite would make the part unreadable and is written as 0.
+std::string ValueCell(int column, int row, const std::string* formula, double value, int precision, int style)
+{
+  std::string c;
+  c.reserve(64 + (formula ? formula->size() : 0));
+  OpenCell(c, column, row);
+  AppendStyle(c, style);
+  c += '>';
+  if (formula) {
+    c += "<f>";
+    c += *formula;
+    c += "</f>";
+  }
+  c += "<v>";
+  AppendFixed(c, std::isfinite(value) ? value : 0.0, precision);
+  c += "</v></c>";
+  return c;
+}
 
 std::string InlineText(int column, int row, const std::string& text, int style, bool alwaysStyle)
 {
-  std::string c = "<c r=\"" + xlsx::CellRef(column, row) + "\" t=\"inlineStr\"";
-  if (alwaysStyle || style != 0) c += " s=\"" + std::to_string(style) + "\"";
-  return c + "><is><t xml:space=\"preserve\">" + XmlEscape(text) + "</t></is></c>";
+  std::string c;
+  c.reserve(80 + text.size());
+  OpenCell(c, column, row);
+  c += " t=\"inlineStr\"";
+  if (alwaysStyle || style != 0) AppendStyle(c, style);
+  c += "><is><t xml:space=\"preserve\">";
+  c += XmlEscape(text);
+  c += "</t></is></c>";
+  return c;
 }
 
 }  // namespace
@@ -51,6 +87,18 @@ std::string XmlEscape(const std::string& text)
   out.reserve(text.size() + text.size() / 8);
   for (size_t i = 0; i < text.size();) {
     const uint8_t b = uint8_t(text[i]);
+    // Runs of plain printable ASCII are copied whole.
+    size_t plain = i;
+    while (plain < text.size()) {
+      const uint8_t p = uint8_t(text[plain]);
+      if (p < 0x20 || p >= 0x80 || p == '"' || p == '&' || p == '<' || p == '>') break;
+      ++plain;
+    }
+    if (plain > i) {
+      out.append(text, i, plain - i);
+      i = plain;
+      continue;
+    }
     if (b < 0x80) {
       switch (b) {
         case '"': out += "&quot;"; break;
@@ -85,18 +133,18 @@ std::string TextCell(int column, int row, const std::string& text, int style) { 
 
 std::string StyledTextCell(int column, int row, const std::string& text, int style) { return InlineText(column, row, text, style, true); }
 
-std::string NumberCell(int column, int row, double value, int style) { return Attrs(column, row, style) + "<v>" + Number("%.6f", value) + "</v></c>"; }
+std::string NumberCell(int column, int row, double value, int style) { return ValueCell(column, row, nullptr, value, 6, style); }
 
-std::string NumberCell8(int column, int row, double value, int style) { return Attrs(column, row, style) + "<v>" + Number("%.8f", value) + "</v></c>"; }
+std::string NumberCell8(int column, int row, double value, int style) { return ValueCell(column, row, nullptr, value, 8, style); }
 
 std::string FormulaCell(int column, int row, const std::string& formula, double cachedValue, int style)
 {
-  return Attrs(column, row, style) + "<f>" + formula + "</f><v>" + Number("%.6f", cachedValue) + "</v></c>";
+  return ValueCell(column, row, &formula, cachedValue, 6, style);
 }
 
 std::string FormulaCell8(int column, int row, const std::string& formula, double cachedValue, int style)
 {
-  return Attrs(column, row, style) + "<f>" + formula + "</f><v>" + Number("%.8f", cachedValue) + "</v></c>";
+  return ValueCell(column, row, &formula, cachedValue, 8, style);
 }
 
 std::string Row(int row, const std::string& cellsText) { return "<row r=\"" + std::to_string(row) + "\">" + cellsText + "</row>"; }

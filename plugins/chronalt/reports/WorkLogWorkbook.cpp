@@ -93,10 +93,17 @@ std::string BuildWorkLogWorkbook(const ExportRequest& r)
   }
   int n = 6;
   for (const ReportRow& row : r.rows) {
-    std::string cells = TextCell(0, n, row.date, 0) + TextCell(1, n, row.person, 0) + TextCell(2, n, row.start, 0) +
-                        TextCell(3, n, row.end, 0) + TextCell(4, n, row.duration, 0) + NumberCell(5, n, row.hours, 2) +
-                        FormulaCell(6, n, RateFormula(n), row.amount, 2) + TextCell(7, n, row.comment, 0);
-    sheet += Row(n, cells);
+    // Appended piece by piece (the same text as Row of the cells): the sheet of a long log is built fast.
+    sheet += "<row r=\"" + std::to_string(n) + "\">";
+    sheet += TextCell(0, n, row.date, 0);
+    sheet += TextCell(1, n, row.person, 0);
+    sheet += TextCell(2, n, row.start, 0);
+    sheet += TextCell(3, n, row.end, 0);
+    sheet += TextCell(4, n, row.duration, 0);
+    sheet += NumberCell(5, n, row.hours, 2);
+    sheet += FormulaCell(6, n, RateFormula(n), row.amount, 2);
+    sheet += TextCell(7, n, row.comment, 0);
+    sheet += "</row>";
     ++n;
   }
   const int t = n;
