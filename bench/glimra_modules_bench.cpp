@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "BandCorrelationDisplay.h"
 #include "GlimraParams.h"
 #include "ModuleDrawers.h"
 #include "Snapshot.h"
+#include "SpectrumCurveState.h"
 #include "kit/graphics/NanoVGBackend.h"
 #include "kit/window/OffscreenContext.h"
 
@@ -61,6 +63,31 @@ struct Canvas {
     }
     meters.loudness.Update(snap, nullptr, 60, 0);
     meters.scope.Update(snap, 1.0 / 60);
+    // The curves, the pictures and the band correlation as the view keeps them: spectra of noise at FFT 32768.
+    snap.fftSize = 32768;
+    std::normal_distribution<float> level(-60.0f, 12.0f);
+    for (auto& spectrum : snap.spectra) {
+      spectrum.resize(snap.fftSize / 2 + 1);
+      for (float& v : spectrum) v = level(rng);
+    }
+    for (int b = 0; b < kCorrelationBands; ++b) {
+      snap.bands.powerL[b] = snap.bands.powerR[b] = 1e-4f;
+      snap.bands.cross[b] = float(b % 7 - 3) * 2e-5f;
+    }
+    snap.bands.valid = true;
+    SpectrumCurveSettings curve;
+    curve.lowFrequency = 20;
+    curve.highFrequency = 20000;
+    for (int frame = 0; frame < 30; ++frame) {
+      spectrumCurve.Update(snap, curve, 240, 1.0 / 60);
+      meters.spectrogram.Update(state, spectrogramCurve, snap, 1.0 / 60, 1.0f);
+      meters.stereoSpectrum.Update(state, stereoSpectrumCurve, snap, 1.0 / 60);
+      bandCorrelation.Update(snap.bands, 1.0 / 60, BandCorrelationSettings{});
+    }
+    state.spectrumCurve = &spectrumCurve;
+    state.spectrogramCurve = &spectrogramCurve;
+    state.stereoSpectrumCurve = &stereoSpectrumCurve;
+    state.bandCorrelation = &bandCorrelation;
     // One frame in each look first: the font atlas and the shaders are made once per context.
     const ViewLayout l = BuildLayout(state);
     for (int look = 0; look < 2; ++look) {
@@ -80,6 +107,8 @@ struct Canvas {
   NVGcontext* vg = nullptr;
   ViewState state;
   glimra_modules::ModuleMeters meters;
+  SpectrumCurveState spectrumCurve, spectrogramCurve, stereoSpectrumCurve;
+  BandCorrelationDisplay bandCorrelation;
 };
 
 Canvas& Fixture()
