@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -213,6 +214,38 @@ TEST(Hosting, FilesThatAreNotPluginsEndAsMissingSlots)
     EXPECT_EQ(entries[0].state, kept);
   }
   fs::remove_all(dir);
+}
+
+TEST(Hosting, MalformedVst3StateBlocksAreRefusedUnapplied)
+{
+  LoadResult loaded = LoadPlugin({kFormatVst3, KV_ORBESTIN_VST3, "", "", "", ""}, kRate, kBlock, 2);
+  ASSERT_TRUE(loaded.plugin) << loaded.error;
+  std::vector<uint8_t> good;
+  ASSERT_TRUE(loaded.plugin->GetState(good));
+  ASSERT_GE(good.size(), 8u);
+  auto with = [&good](size_t at, uint32_t value) {
+    std::vector<uint8_t> s = good;
+    std::memcpy(s.data() + at, &value, 4);
+    return s;
+  };
+  uint32_t n1 = 0;
+  std::memcpy(&n1, good.data(), 4);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> block;
+  } cases[] = {
+      {"three bytes", {1, 0, 0}},
+      {"component length past the end", with(0, uint32_t(good.size()))},
+      {"component length of four billion", with(0, 0xFFFFFFFFu)},
+      {"controller length past the end", with(4 + n1, 0xFFFFFFF0u)},
+      {"no controller length", std::vector<uint8_t>(good.begin(), good.begin() + 4 + int64_t(n1))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(loaded.plugin->SetState(c.block));
+  }
+  EXPECT_TRUE(loaded.plugin->SetState(good));
+  EXPECT_TRUE(loaded.plugin->SetState(with(4 + n1, 0))) << "a component state alone is enough";
 }
 
 TEST(Hosting, ListingAFileGivesItsEffectsWithTheIdsThatLoadThem)
