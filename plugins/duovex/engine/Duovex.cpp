@@ -96,6 +96,10 @@ void KVDuovex::OnIdle()
 
 void KVDuovex::UiTick()
 {
+  // The program's wrapper is attached after construction, and without an audio device (a screenshot, a device
+  // that is gone) no reset ever comes: the program must not show and act as a plug-in meanwhile.
+  if (const iplug::IHostBridge* host = GetHostBridge(); host && host->IsAppWrapper())
+    mLiveInput.store(false, std::memory_order_relaxed);
   const double rate = mPendingSampleRate.exchange(0.0);
   if (rate > 0.0) {
     const std::filesystem::path selected = mEngine.selectedPath;
