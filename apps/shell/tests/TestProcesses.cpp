@@ -80,12 +80,12 @@ int ChildProcess::Wait(int timeoutMs)
   }
 }
 
-VirtualDisplay::VirtualDisplay()
+VirtualDisplay::VirtualDisplay(const std::string& screen)
 {
   int fds[2];
   if (pipe(fds) != 0) return;
   const std::string fd = std::to_string(fds[1]);
-  std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten",
+  std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten",
                                    "tcp"};
   std::vector<char*> a = Pointers(args);
   if (posix_spawn(&mPid, a[0], nullptr, nullptr, a.data(), environ) != 0) {

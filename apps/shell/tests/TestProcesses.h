@@ -29,10 +29,11 @@ private:
   bool mReaped = false;
 };
 
-// Xvfb on a display number it picks itself; DISPLAY is set for the test and its children while it lives.
+// Xvfb on a display number it picks itself; DISPLAY is set for the test and its children while it lives. The screen
+// is WIDTHxHEIGHTxDEPTH; a window must lie on it whole to be read back.
 class VirtualDisplay {
 public:
-  VirtualDisplay();
+  explicit VirtualDisplay(const std::string& screen = "1280x1024x24");
   ~VirtualDisplay();
   bool Ok() const { return !mName.empty(); }
   const std::string& Name() const { return mName; }
