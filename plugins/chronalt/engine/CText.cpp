@@ -1,5 +1,6 @@
 #include "CText.h"
 
+#include <charconv>
 #include <clocale>
 #include <cstdarg>
 #include <cstdint>
@@ -43,7 +44,24 @@ std::string FormatC(const char* format, ...)
   return out;
 }
 
-double ParseDoubleC(const std::string& text) { return strtod_l(text.c_str(), nullptr, CLocale()); }
+double ParseDoubleC(const std::string& text)
+{
+  // The plain form every writer of ours uses ("-12.345") goes through from_chars: the same correctly rounded value
+  // as strtod, several times faster, which a team file of many thousand entries read every few seconds needs.
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const char* p = first + (first != last && *first == '-');
+  bool plain = p != last && *p >= '0' && *p <= '9';
+  for (bool point = false; plain && p != last; ++p)
+    if (*p == '.' && !point) point = true;
+    else plain = *p >= '0' && *p <= '9';
+  if (plain) {
+    double value = 0.0;
+    const auto result = std::from_chars(first, last, value);
+    if (result.ec == std::errc() && result.ptr == last) return value;
+  }
+  return strtod_l(text.c_str(), nullptr, CLocale());
+}
 
 std::string Trim(const std::string& text)
 {

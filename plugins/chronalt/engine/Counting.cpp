@@ -7,13 +7,27 @@
 #include "Clock.h"
 #include "Registry.h"
 
+namespace {
+
+constexpr double kAudioThreshold = 0.0003;  // a block's peak must lie above it
+
+// Whether the peak lies above the threshold: the first sample above it answers that, so only a quiet block is
+// read to its end.
+bool AnySampleAbove(const iplug::sample* in, int n, double threshold)
+{
+  for (int i = 0; i < n; ++i)
+    if (std::fabs(in[i]) > threshold) return true;
+  return false;
+}
+
+}  // namespace
+
 void Chronalt::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
 {
   const int nIn = NInChansConnected();
   const int nOut = NOutChansConnected();
-  double peak = 0.0;
-  for (int c = 0; c < nIn; ++c)
-    for (int i = 0; i < nFrames; ++i) peak = std::max(peak, std::fabs(inputs[c][i]));
+  bool audio = false;
+  for (int c = 0; c < nIn && !audio; ++c) audio = AnySampleAbove(inputs[c], nFrames, kAudioThreshold);
   for (int c = 0; c < nOut; ++c) {
     if (nIn == 0) {
       std::fill(outputs[c], outputs[c] + nFrames, 0.0);
@@ -23,7 +37,6 @@ void Chronalt::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int
     if (in != outputs[c]) std::copy(in, in + nFrames, outputs[c]);
   }
   const bool transportRunning = GetTransportIsRunning();
-  const bool audio = peak > 0.0003;
   if (transportRunning || audio) {
     const int64_t now = chronalt::SteadyMicros();
     chronalt::InstanceRegistry& registry = chronalt::ProcessRegistry();

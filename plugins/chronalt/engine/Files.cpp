@@ -36,6 +36,12 @@ bool ReadFileToString(const std::string& path, std::string& out)
   std::FILE* f = OpenFileUtf8(path, "rb");
   if (!f) return false;
   std::string data;
+  // Room for the size the file has now (it may still change while it is read).
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > 0 && size_t(size) <= kMaxReadBytes) data.reserve(size_t(size));
+    std::rewind(f);
+  }
   char buffer[8192];
   bool ok = true;
   for (;;) {

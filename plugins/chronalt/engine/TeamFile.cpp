@@ -32,9 +32,8 @@ TeamFileMerge MergeTeamFile(const std::string& path, WorkLog& log, const std::st
     WorkLog fromFile;
     fromFile.Parse(text);
     log.MergeFrom(fromFile);
-    WorkLog fileAgain;
-    fileAgain.Parse(text);
-    if (!fileAgain.MergeFrom(log) && TeamFileProjectName(text) == projectName) return TeamFileMerge::Unchanged;
+    // The file already holds the union when merging the log into its entries would change nothing.
+    if (!fromFile.MergeWouldChange(log) && TeamFileProjectName(text) == projectName) return TeamFileMerge::Unchanged;
   } else if (readable && !text.empty()) {
     return TeamFileMerge::Foreign;
   }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory_resource>
 #include <random>
+#include <string_view>
 #include <unordered_map>
 
 #include "CText.h"
@@ -14,6 +16,9 @@
 namespace chronalt {
 
 namespace {
+
+// A merged entry replaces one of the same id only when its change is newer by more than a microsecond.
+bool IsNewerChange(const LogEntry& incoming, const LogEntry& held) { return incoming.changed > held.changed + 0.000001; }
 
 // Zero bytes are left out: the state chunk ends a text at its first zero byte, which would cut off the rest of the
 // log.
@@ -106,8 +111,10 @@ void WorkLog::SetDeleted(const std::string& id, bool deleted, double changed)
 
 void WorkLog::SortEntries()
 {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const LogEntry& a, const LogEntry& b) { return a.start < b.start; });
+  const auto byStart = [](const LogEntry& a, const LogEntry& b) { return a.start < b.start; };
+  // Logs are nearly always in order already (every text is written sorted); a check is far cheaper than a sort.
+  if (!std::is_sorted(entries.begin(), entries.end(), byStart))
+    std::stable_sort(entries.begin(), entries.end(), byStart);
 }
 
 std::string WorkLog::Serialize() const
@@ -135,9 +142,26 @@ std::string WorkLog::Serialize() const
   return out;
 }
 
+bool WorkLog::MergeWouldChange(const WorkLog& other) const
+{
+  // MergeFrom changes nothing before its first change, so the first entry that would change something decides.
+  std::pmr::monotonic_buffer_resource nodes;  // one pool for all nodes, freed at once
+  std::pmr::unordered_map<std::string_view, const LogEntry*> index(&nodes);
+  index.reserve(entries.size());
+  for (const LogEntry& e : entries) index.emplace(e.id, &e);  // the first of equal ids
+  for (const LogEntry& p : other.entries) {
+    const auto it = p.id.empty() ? index.end() : index.find(p.id);
+    if (it == index.end() || IsNewerChange(p, *it->second)) return true;
+  }
+  return false;
+}
+
 bool WorkLog::MergeFrom(const WorkLog& other)
 {
-  std::unordered_map<std::string, size_t> index;
+  // The index views the ids in place: no entry moves (room is made first) and no id is ever reassigned here.
+  entries.reserve(entries.size() + other.entries.size());
+  std::pmr::monotonic_buffer_resource nodes;  // one pool for all nodes, freed at once
+  std::pmr::unordered_map<std::string_view, size_t> index(&nodes);
   index.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) index.emplace(entries[i].id, i);  // the first of equal ids
   bool changed = false;
@@ -145,13 +169,19 @@ bool WorkLog::MergeFrom(const WorkLog& other)
     const auto it = p.id.empty() ? index.end() : index.find(p.id);
     if (it != index.end()) {
       LogEntry& q = entries[it->second];
-      if (p.changed > q.changed + 0.000001) {
-        q = p;
+      if (IsNewerChange(p, q)) {
+        // Same id: every other field is taken over.
+        q.person = p.person;
+        q.start = p.start;
+        q.end = p.end;
+        q.comment = p.comment;
+        q.deleted = p.deleted;
+        q.changed = p.changed;
         changed = true;
       }
     } else {
-      if (!p.id.empty()) index.emplace(p.id, entries.size());
       entries.push_back(p);
+      if (!p.id.empty()) index.emplace(entries.back().id, entries.size() - 1);
       changed = true;
     }
   }

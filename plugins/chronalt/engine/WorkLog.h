@@ -38,6 +38,8 @@ public:
   // cannot use are dropped.
   void Parse(const std::string& text);
   bool MergeFrom(const WorkLog& other);
+  // Whether MergeFrom(other) would change this log, found without copying or changing anything.
+  bool MergeWouldChange(const WorkLog& other) const;
   // Seconds of the person's entries that started on the local day "YYYY-MM-DD".
   double DaySeconds(const std::string& day, const std::string& person) const;
   // Seconds of the entries not deleted.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -157,6 +158,19 @@ TEST(Texts, NumbersIgnoreTheProcessLocale)
   EXPECT_EQ(chronalt::FormatC("%.3f", 1.5), "1.500");
   EXPECT_DOUBLE_EQ(chronalt::ParseDoubleC("2.25"), 2.25);
   std::setlocale(LC_ALL, "C");
+}
+
+// Numbers read back as the C library reads them, whether the plain form's quick path or strtod takes them.
+TEST(Texts, NumbersReadAsTheCLibraryReadsThem)
+{
+  const char* texts[] = {"1600000000.125", "-12.345", "0.1", "0.3", "5.", "007", "-0.000", "123456789012345678901234.5",
+                         "1.2.3", " 7", "+3", "0x10", "1e3", "2.5e-3x", "inf", "-nan", "-", ".", "", "soon"};
+  for (const char* text : texts) {
+    const double expected = std::strtod(text, nullptr);
+    const double read = chronalt::ParseDoubleC(text);
+    if (std::isnan(expected)) EXPECT_TRUE(std::isnan(read)) << text;
+    else EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << text << ": " << read << " for " << expected;
+  }
 }
 
 TEST(Files, SettingsFolderFollowsTheRoamingFolder)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <vector>
 
 #include "LocalTime.h"
 #include "WorkLog.h"
@@ -145,6 +146,35 @@ TEST(WorkLogMerge, ANewerChangeWinsBeyondAMicrosecond)
     EXPECT_EQ(mine.entries[0].id, "y");  // sorted by start
     EXPECT_EQ(mine.entries[1].comment, c.replaced ? "theirs" : "mine") << c.otherChanged;
     EXPECT_FALSE(mine.MergeFrom(theirs));
+  }
+}
+
+// The team sync asks whether a merge would change the file's entries instead of merging into a second copy.
+TEST(WorkLogMerge, WouldChangeAnswersAsTheMergeDoes)
+{
+  const LogEntry held{"x", "ann", 0, 10, "", false, 100.0};
+  struct Case {
+    const char* name;
+    std::vector<LogEntry> incoming;
+    bool changes;
+  } cases[] = {
+      {"nothing", {}, false},
+      {"the same entry", {held}, false},
+      {"newer by half a microsecond", {{"x", "ann", 0, 20, "", false, 100.0000005}}, false},
+      {"newer by a millisecond", {{"x", "ann", 0, 20, "", false, 100.001}}, true},
+      {"older", {{"x", "ann", 0, 20, "", false, 99.0}}, false},
+      {"an unknown id", {held, {"y", "bob", 5, 6, "", false, 1}}, true},
+      {"an empty id", {{"", "bob", 5, 6, "", false, 1}}, true},
+      {"a deletion", {{"x", "ann", 0, 10, "", true, 101.0}}, true},
+      {"a duplicate id, the first held one decides", {{"x", "ann", 0, 10, "", false, 100.0}, held}, false},
+  };
+  for (const Case& c : cases) {
+    WorkLog file;
+    file.entries = {held, {"x", "ann", 0, 10, "", false, 50.0}};
+    WorkLog log;
+    log.entries = c.incoming;
+    EXPECT_EQ(file.MergeWouldChange(log), c.changes) << c.name;
+    EXPECT_EQ(file.MergeFrom(log), c.changes) << c.name;
   }
 }
 
