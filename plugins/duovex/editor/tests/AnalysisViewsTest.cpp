@@ -90,18 +90,18 @@ protected:
   }
 
   // The audio thread's side for a block of silence: the player takes the posted commands and publishes its state.
-  void PlayBlock()
+  void PlayBlock(int frames = 64)
   {
     std::vector<double> in[2], out[2];
     iplug::sample* ins[2];
     iplug::sample* outs[2];
     for (int c = 0; c < 2; ++c) {
-      in[c].assign(64, 0.0);
-      out[c].assign(64, 0.0);
+      in[c].assign(size_t(frames), 0.0);
+      out[c].assign(size_t(frames), 0.0);
       ins[c] = in[c].data();
       outs[c] = out[c].data();
     }
-    plug->ProcessBlock(ins, outs, 64);
+    plug->ProcessBlock(ins, outs, frames);
   }
 
   bool Near(std::array<uint8_t, 4> p, int r, int g, int b, int tolerance = 3)
@@ -400,6 +400,44 @@ TEST_F(AnalysisViews, SpectrumAndCorrelationFedByTheLiveAnalysis)
   View().correlationSelection = 0;
   ASSERT_TRUE(Render());
   EXPECT_FALSE(Drawn("Wiedergabe starten, dann wird gemessen."));
+}
+
+// The whole road: the player plays a reference of a 1 kHz tone, the UI tick analyses what was played, the pages
+// draw it.
+TEST_F(AnalysisViews, PagesDrawWhatThePlayerPlayed)
+{
+  if (!OpenAs(true)) GTEST_SKIP() << "no offscreen GL";
+  plug->UiTick();  // takes the reset's rate and variant
+  auto file = MakeFile("Ton.wav", 10.0, -14.0);
+  auto source = std::make_shared<PreparedSource>();
+  for (size_t i = 0; i < 480000; ++i)
+    source->left.push_back(float(0.3 * std::sin(2.0 * std::numbers::pi * 1000.0 * double(i) / 48000.0)));
+  source->right = source->left;
+  file->source = source;
+  Engine().referencePath = file->path;
+  Engine().reference = file;
+  ASSERT_TRUE(Engine().commands.PostSource(0, source));
+  Engine().SetPlaying(true);
+  View().page = 1;
+  ASSERT_TRUE(Render());
+  ASSERT_TRUE(Drawn("Wiedergabe starten, dann wird gemessen."));
+  for (int i = 0; i < 24; ++i) PlayBlock(1024);
+  plug->UiTick();
+  ASSERT_TRUE(plug->Analysis().sideA.Analysed());
+  ASSERT_TRUE(Render());
+  EXPECT_FALSE(Drawn("Wiedergabe starten, dann wird gemessen."));
+  // The tone in both channels alike: A's bar in the "Mid" band reads fully correlated; B played nothing.
+  View().page = 4;
+  View().correlationSelection = 1;
+  ASSERT_TRUE(Render());
+  const float w = (916.f - 84.f) / 6.f;
+  bool mid = false;
+  for (const auto& t : Find("+1.00")) mid |= t.rect.MW() > 84.f + 3 * w && t.rect.MW() < 84.f + 3.5f * w;
+  EXPECT_TRUE(mid);
+  size_t bDashes = 0;
+  for (const auto& t : Find("--"))
+    bDashes += t.rect.R <= 916.f && std::fmod(t.rect.MW() - 84.f, w) > 0.5f * w ? 1 : 0;
+  EXPECT_EQ(bDashes, 6u);
 }
 
 TEST_F(AnalysisViews, CorrelationHistoryMarksNegativeSections)
