@@ -229,11 +229,15 @@ void ViewModel::BuildUnmaskView(Registry& registry, int32_t viewed, const PinkCo
       unmaskPartners.push_back(std::move(item));
     }
   }
-  keyedPartnerCount = 0;
-  for (ui::UnmaskItem& item : unmaskPartners) {
-    item.keyedIndex = !item.isSelf && item.keyed ? ++keyedPartnerCount : 0;
+  NumberUnmaskRows();
+  for (const ui::UnmaskItem& item : unmaskPartners)
     if (!item.isSelf) addSpectrum(item.slot);
-  }
+}
+
+void ViewModel::NumberUnmaskRows()
+{
+  keyedPartnerCount = 0;
+  for (ui::UnmaskItem& item : unmaskPartners) item.keyedIndex = !item.isSelf && item.keyed ? ++keyedPartnerCount : 0;
 }
 
 bool ViewModel::HasOverlapPartner(int row, int band) const
@@ -271,6 +275,17 @@ bool IsOn(const ViewModel& block, int tab)
   if (tab < 0) return false;
   if (tab < eq::kBandCount) return block.eqState.bands[tab].used;
   return size_t(tab - eq::kBandCount) < block.keyedBands.size();
+}
+
+const eq::Band* BandFor(const ViewModel& block, int tab)
+{
+  if (tab < 0) return nullptr;
+  if (tab < eq::kBandCount) return &block.eqState.bands[tab];
+  const size_t k = size_t(tab - eq::kBandCount);
+  if (k >= block.keyedBands.size()) return nullptr;
+  const KeyedBand& entry = block.keyedBands[k];
+  if (entry.band < 0 || entry.band >= eq::kBandCount) return nullptr;
+  return &entry.state.bands[entry.band];
 }
 }  // namespace EqTabs
 

@@ -220,6 +220,8 @@ struct ViewModel {
   // Advances the slot's held spectrum; true when some held level is above -100 dB.
   bool UpdateSpectrumHold(Registry& registry, int32_t slot, std::array<float, kNumBands>& out);
   void FillBandSources(Registry& registry);
+  // Ticked rows other than the viewed track's own count 1, 2, ... in list order.
+  void NumberUnmaskRows();
   bool HasOverlapPartner(int row, int band) const;
 };
 
@@ -227,6 +229,8 @@ namespace EqTabs {
 // Tabs 0..7 are the viewed slot's bands, 8 + k entry k of keyedBands.
 const eq::State& StateFor(const ViewModel& block, int tab);
 bool IsOn(const ViewModel& block, int tab);
+// The band a point stands for: the own band 0..7 or the entry's band; nullptr when the point does not exist.
+const eq::Band* BandFor(const ViewModel& block, int tab);
 }  // namespace EqTabs
 
 }  // namespace levora

@@ -75,6 +75,38 @@ int State::BandForSource(int slot) const
   return -1;
 }
 
+int State::FirstFreeBand() const
+{
+  for (int b = 0; b < kBandCount; ++b)
+    if (!bands[b].used) return b;
+  return -1;
+}
+
+float Band::PeakGainDb() const
+{
+  if (!HasGain()) return 0.0f;
+  return dynamic ? gainDb + rangeDb : gainDb;
+}
+
+bool Band::IsFieldActive(int field) const
+{
+  switch (field) {
+    case 5: return HasGain();
+    case 7: return HasGain() && dynamic;
+    case 8:
+    case 9:
+    case 10: return dynamic;
+    default: return true;
+  }
+}
+
+void Band::SetDynamic(bool on)
+{
+  if (!HasGain() || dynamic == on) return;
+  dynamic = on;
+  if (on && rangeDb > -0.5f) rangeDb = DefaultRangeDb(frequencyHz);
+}
+
 bool BandCounts(const Band& b) { return b.used && b.active; }
 
 State ClampState(const State& in)

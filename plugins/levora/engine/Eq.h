@@ -33,6 +33,14 @@ struct Band {
   bool autoRelease = true;
   float releaseMs = 150.0f;
   bool unmask = false;
+
+  bool HasGain() const { return type == kBell || type == kLowShelf || type == kHighShelf; }
+  // The deepest or highest level the band reaches: gain plus range for a dynamic band, 0 for the cuts.
+  float PeakGainDb() const;
+  // Band-panel fields: 5 gain, 7 range, 8..10 threshold, attack, release apply only where they mean something.
+  bool IsFieldActive(int field) const;
+  // Cuts have no dynamics; switching on a nearly flat range takes the frequency's default cut.
+  void SetDynamic(bool on);
 };
 
 struct State {
@@ -42,6 +50,8 @@ struct State {
   Band bands[kBandCount];
   // The first used unmask band keyed by the slot; -1 when none.
   int BandForSource(int slot) const;
+  // The first band not used; -1 when all eight are.
+  int FirstFreeBand() const;
 };
 static_assert(std::is_trivially_copyable_v<State>);
 static_assert(sizeof(Band) == 60 && sizeof(State) == 492);
