@@ -15,6 +15,7 @@
 #include <stb_image.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,13 +94,15 @@ TEST_F(DuovexProgram, ScreenshotEndsByItselfWithTheProgramsEditor)
   EXPECT_LE(worst, 1);
 }
 
-// The test's JACK client: silence into the program, and what comes out recorded from the moment it is armed.
+// The test's JACK client: silence into the program, and what comes out recorded from the moment it is armed (long
+// enough for a loaded machine to finish preparing the reference after the click).
 struct Recorder {
-  static constexpr size_t kRecord = 48000 * 6;
+  static constexpr size_t kRecord = 48000 * 40;
   jack_port_t *outL = nullptr, *outR = nullptr, *inL = nullptr, *inR = nullptr;
   std::vector<float> recL = std::vector<float>(kRecord), recR = std::vector<float>(kRecord);
   std::atomic<bool> armed{false};
   std::atomic<size_t> recorded{0};
+  std::atomic<size_t> firstSound{SIZE_MAX};
   std::atomic<int> xruns{0};
   static int OnXrun(void* arg)
   {
@@ -121,6 +124,8 @@ struct Recorder {
     for (jack_nframes_t i = 0; i < n && r < kRecord; ++i, ++r) {
       recL[r] = iL[i];
       recR[r] = iR[i];
+      if (iL[i] != 0.f && firstSound.load(std::memory_order_relaxed) == SIZE_MAX)
+        firstSound.store(r, std::memory_order_relaxed);
     }
     recorded.store(r, std::memory_order_release);
     return 0;
@@ -161,11 +166,11 @@ TEST_F(DuovexProgram, PlayClickSendsTheDefaultPresetsReferenceThroughJack)
   ASSERT_TRUE(display.Ok());
   const fs::path ref = root / "reference.wav";
   ASSERT_EQ(std::system(("sox -n -r 48000 -c 2 -e floating-point -b 32 \"" + ref.string() +
-                         "\" synth 20 sine 150-5000 sine 400-2500 vol 0.5 2>/dev/null")
+                         "\" synth 30 sine 150-5000 sine 400-2500 vol 0.5 2>/dev/null")
                             .c_str()),
             0);
   const kvhost::AudioBuffer reference = kvhost::ReadWav(ref.string());
-  ASSERT_EQ(reference.NumFrames(), 20 * 48000);
+  ASSERT_EQ(reference.NumFrames(), 30 * 48000);
   const fs::path settings = root / "config" / "Kelvara Audio" / "KV Duovex";
   fs::create_directories(settings);
   std::ofstream(root / "Referenz.dvpreset") << "kelvara-duovex-preset 1\na=" << ref.string() << "\nmatching=0\n";
@@ -216,7 +221,14 @@ TEST_F(DuovexProgram, PlayClickSendsTheDefaultPresetsReferenceThroughJack)
   XTestFakeButtonEvent(x, 1, True, 0);
   XTestFakeButtonEvent(x, 1, False, 0);
   XSync(x, False);
-  EXPECT_TRUE(WaitUntil([&] { return recorder.recorded.load() >= Recorder::kRecord; }, 60000));
+  // Two seconds of sound after the fade-in, or the whole recording.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const size_t first = recorder.firstSound.load();
+        const size_t r = recorder.recorded.load();
+        return r >= Recorder::kRecord || (first != SIZE_MAX && r >= first + 720 + 96000);
+      },
+      60000));
   XCloseDisplay(x);
 
   program.Signal(SIGTERM);
