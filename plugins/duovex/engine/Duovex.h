@@ -39,7 +39,7 @@ public:
   void UiTick();
 
   // Side A is the host's mix everywhere but in the program's wrapper, where it is the reference file. Known from
-  // the first reset on (the wrapper is attached after construction).
+  // the first UI tick or reset on (the wrapper is attached after construction).
   bool LiveInput() const { return mLiveInput.load(std::memory_order_relaxed); }
   kelvara::CompareEngine& Engine() { return mEngine; }
   kelvara::PresetStore& Presets() { return mPresets; }
