@@ -252,10 +252,7 @@ void Editor::RefreshLiveData()
     for (const ui::UnmaskItem& item : viewModel->unmaskPartners) watch(item.slot);
     for (const KeyedBand& k : viewModel->keyedBands) watch(k.slot);
   }
-  if (now < eqEditHoldUntil) {
-    viewModel->eqState = editedEq;
-    viewModel->FillBandSources(reg);
-  }
+  KeepHeldEqEdit();
   if (selectedBand >= 0 && !EqTabs::IsOn(*viewModel, selectedBand)) {
     selectedBand = -1;
     ApplyPanelVisibility();

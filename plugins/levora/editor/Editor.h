@@ -141,6 +141,15 @@ public:
   // The About page's lines: the format and system, the rights line and the format's notices.
   std::vector<std::string> AboutLines() const;
 
+  // ---- EQ edits (own slot through the engine, others through their pending buffer) ----
+  static constexpr double kEqEditHoldSeconds = 0.6;
+  void CommitViewedEq(const eq::State& state);
+  void SetEqStateFor(int32_t slot, const eq::State& state);
+  // The edited EQ of a point: another track's entry goes to that track, anything else to the shown EQ.
+  void ApplyPointState(int32_t point, const eq::State& state);
+  void ToggleUnmaskItem(const ui::UnmaskItem& item);
+  void MoveBandToTrack(int32_t point, int32_t targetSlot);
+
   // ---- notices ----
   void ShowNotice(const std::string& text, const ui::Rect& anchor, double seconds);
   void ShowLearnNotice(int32_t slot, const ui::Rect& anchor);
@@ -185,6 +194,8 @@ private:
   void ClearPendingEdits() { pendingEditTimes.fill(0.0); }
   void ResizeForView();
   void RefreshLiveData();
+  void KeepHeldEqEdit();
+  void RefreshKeyedRows();
 
   Engine* engine;
   ViewModel* viewModel;
