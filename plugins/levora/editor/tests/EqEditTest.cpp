@@ -125,4 +125,36 @@ TEST_F(LevoraEqEditTest, MovedPointIsKeyedByTheViewedTrackAndSelected)
   EXPECT_FALSE(reg->ReadEqState(keys).bands[1].used);
 }
 
+TEST_F(LevoraEqEditTest, UnmaskTickGivesTheOtherTrackAKeyedBellAndDropsTheReverseBand)
+{
+  const int pad = Track("Pad", 14);
+  eq::State own;
+  own.bands[0] = Bell(500, 0.0f);
+  own.bands[0].dynamic = own.bands[0].unmask = true;
+  own.bands[0].sourceSlot = pad;  // the pad used to duck this track
+  editor->CommitViewedEq(own);
+
+  ui::UnmaskItem row;
+  row.slot = pad;
+  row.lowHz = 315.0f / 1.1225f;  // shared bands 10 to 14
+  row.highHz = 800.0f * 1.1225f;
+  editor->ToggleUnmaskItem(row);
+  const eq::State padEq = reg->ReadEqState(pad);
+  const int b = padEq.BandForSource(Own());
+  ASSERT_GE(b, 0);
+  EXPECT_EQ(padEq.bands[b].type, eq::kBell);
+  EXPECT_TRUE(padEq.bands[b].dynamic);
+  EXPECT_NEAR(padEq.bands[b].frequencyHz, 500.0f, 10.0f);
+  EXPECT_FALSE(engine->EqState().bands[0].used);
+
+  editor->ToggleUnmaskItem(row);
+  EXPECT_LT(reg->ReadEqState(pad).BandForSource(Own()), 0);
+
+  ui::UnmaskItem self;
+  self.slot = Own();
+  self.isSelf = true;
+  editor->ToggleUnmaskItem(self);
+  EXPECT_LT(reg->ReadEqState(pad).BandForSource(Own()), 0);
+}
+
 }  // namespace
