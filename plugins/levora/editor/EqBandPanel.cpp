@@ -116,6 +116,43 @@ std::string TypedFieldText(const eq::Band& band, int field)
   }
 }
 
+bool StepBandField(eq::Band& band, int field, float delta, float& accumulator)
+{
+  if (delta == 0.0f || field < kItemFrequency || field > kItemRelease || !band.IsFieldActive(field)) return false;
+  switch (field) {
+    case kItemFrequency:
+      band.frequencyHz = std::clamp(band.frequencyHz * std::exp2(delta / 120.0f), 20.0f, 20000.0f);
+      return true;
+    case kItemQ: band.q = std::clamp(band.q * std::exp2(delta / 150.0f), 0.1f, 18.0f); return true;
+    case kItemAttack:
+      band.autoAttack = false;
+      band.attackMs = std::clamp(band.attackMs * std::exp2(delta / 120.0f), 0.5f, 200.0f);
+      return true;
+    case kItemRelease:
+      band.autoRelease = false;
+      band.releaseMs = std::clamp(band.releaseMs * std::exp2(delta / 120.0f), 5.0f, 2000.0f);
+      return true;
+    case kItemThreshold:
+      accumulator += delta * 0.25f;
+      if (std::fabs(accumulator) < 1.0f) return false;
+      band.thresholdDb = std::clamp(std::round(band.thresholdDb + accumulator), -70.0f, 0.0f);
+      band.autoThreshold = false;
+      accumulator = 0.0f;
+      return true;
+    case kItemGain:
+    case kItemRange: {
+      accumulator += delta * 0.1f;
+      if (std::fabs(accumulator) < 0.1f) return false;
+      float& value = field == kItemGain ? band.gainDb : band.rangeDb;
+      const float lo = field == kItemGain ? -15.0f : -30.0f, hi = field == kItemGain ? 15.0f : 0.0f;
+      value = std::clamp(std::round((value + accumulator) * 10.0f) / 10.0f, lo, hi);
+      accumulator = 0.0f;
+      return true;
+    }
+    default: return false;
+  }
+}
+
 void SetBandType(eq::Band& band, int type)
 {
   if (type < eq::kBell || type > eq::kHighShelf) return;

@@ -36,6 +36,10 @@ void ApplyTypedField(eq::Band& band, int field, double value);
 // The text the field's box opens with.
 std::string TypedFieldText(const eq::Band& band, int field);
 
+// One drag or wheel step on field 4..10. Gain, range and threshold collect small steps in `accumulator` and move
+// only once it reaches 0.1 dB (1 dB for the threshold); false when nothing changed.
+bool StepBandField(eq::Band& band, int field, float delta, float& accumulator);
+
 // The type menu's choice; the cuts lose dynamics and keying.
 void SetBandType(eq::Band& band, int type);
 // Side-chain menu: the track itself (-1) first, then every other track in use, never the owner or a master.

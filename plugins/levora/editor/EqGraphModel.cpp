@@ -106,4 +106,23 @@ void ResetBandValue(eq::Band& band, bool ringOrHandle)
     band.gainDb = 0.0f;
 }
 
+void DragBand(eq::Band& band, const EqGraphFrame& frame, const EqDragStart& start, float dx, float dy)
+{
+  const float level = std::round((start.gain - dy / frame.UnitsPerDb()) * 10.0f) / 10.0f;
+  if (start.onRing) {
+    band.rangeDb = std::clamp(std::round((start.range - 0.1f * dy) * 10.0f) / 10.0f, -30.0f, 0.0f);
+  } else if (start.onHandle) {
+    band.rangeDb = std::clamp(level - band.gainDb, -30.0f, 0.0f);
+  } else {
+    band.frequencyHz = frame.FrequencyAt(start.x + dx);
+    if (band.HasGain()) band.gainDb = std::clamp(level, -15.0f, 15.0f);
+  }
+}
+
+void WheelBandQ(eq::Band& band, float delta, bool fine)
+{
+  const float step = fine ? 0.04f : 0.15f;
+  band.q = std::clamp(band.q * std::exp(delta > 0.0f ? step : -step), 0.1f, 18.0f);
+}
+
 }  // namespace levora::ui

@@ -41,4 +41,15 @@ int AddBandAt(eq::State& state, const EqGraphFrame& frame, float x, float y);
 // Ctrl-click: the ring or depth point resets the range to -3 dB, the point itself its gain to 0 dB.
 void ResetBandValue(eq::Band& band, bool ringOrHandle);
 
+// What a press on a point caught: the marker's x, its gain (the depth point's level for a depth press) and range.
+struct EqDragStart {
+  float x = 0.0f, gain = 0.0f, range = 0.0f;
+  bool onRing = false, onHandle = false;
+};
+// A drag moved dx, dy since the press: the ring sets the depth (10 units a dB), the depth point follows the
+// pointer, the point moves frequency and, for the gain types, gain.
+void DragBand(eq::Band& band, const EqGraphFrame& frame, const EqDragStart& start, float dx, float dy);
+// A wheel turn over a point widens or narrows it.
+void WheelBandQ(eq::Band& band, float delta, bool fine);
+
 }  // namespace levora::ui

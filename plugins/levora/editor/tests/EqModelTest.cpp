@@ -185,6 +185,78 @@ TEST(LevoraEqGraph, CtrlClickAndRightClickRules)
   }
 }
 
+TEST(LevoraEqGraph, DragsMoveThePointTheRingOrTheDepth)
+{
+  const EqGraphFrame f{{0, 0, 600, 300}, 15.0f};  // 140 units for 15 dB
+  const eq::Band start = MakeBand(eq::kBell, 1000, 3, true, -6);
+  struct Case {
+    const char* name;
+    EqDragStart from;
+    float dx, dy;
+    float hz, gain, range;
+  } cases[] = {
+      {"point up 28 units", {f.XOf(1000), 3, -6}, 0, -28, 1000, 6, -6},
+      {"point above the top", {f.XOf(1000), 3, -6}, 0, -900, 1000, 15, -6},
+      {"point to the left edge", {f.XOf(1000), 3, -6}, -900, 0, 20, 3, -6},
+      {"ring up 10 units", {f.XOf(1000), 3, -6, true, true}, 50, -10, 1000, 3, -5},
+      {"ring far down", {f.XOf(1000), 3, -6, true, true}, 0, 900, 1000, 3, -30},
+      {"ring far up", {f.XOf(1000), 3, -6, true, true}, 0, -900, 1000, 3, 0},
+      {"depth point follows the pointer", {f.XOf(1000), -3, -6, false, true}, 0, 28, 1000, 3, -9},
+  };
+  for (const Case& c : cases) {
+    eq::Band b = start;
+    DragBand(b, f, c.from, c.dx, c.dy);
+    EXPECT_NEAR(b.frequencyHz, c.hz, 0.5f) << c.name;
+    EXPECT_NEAR(b.gainDb, c.gain, 1e-4) << c.name;
+    EXPECT_NEAR(b.rangeDb, c.range, 1e-4) << c.name;
+  }
+  eq::Band cut = MakeBand(eq::kHighPass, 100, 0);
+  DragBand(cut, f, {f.XOf(100), 0, -3}, 0, -56);
+  EXPECT_FLOAT_EQ(cut.gainDb, 0.0f);
+
+  eq::Band q = MakeBand(eq::kBell, 1000, 0);
+  q.q = 1.0f;
+  WheelBandQ(q, 1, false);
+  EXPECT_NEAR(q.q, std::exp(0.15f), 1e-5);
+  WheelBandQ(q, -3, true);
+  EXPECT_NEAR(q.q, std::exp(0.11f), 1e-5);
+  q.q = 18.0f;
+  WheelBandQ(q, 1, false);
+  EXPECT_FLOAT_EQ(q.q, 18.0f);
+}
+
+TEST(LevoraEqBandPanel, StepsCollectSmallMovesBeforeTheyApply)
+{
+  eq::Band b = MakeBand(eq::kBell, 1000, 0, true, -3);
+  float acc = 0.0f;
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(StepBandField(b, kItemThreshold, 1.0f, acc)) << i;
+  EXPECT_TRUE(b.autoThreshold);
+  EXPECT_TRUE(StepBandField(b, kItemThreshold, 1.0f, acc));
+  EXPECT_FLOAT_EQ(b.thresholdDb, -39.0f);
+  EXPECT_FALSE(b.autoThreshold);
+  EXPECT_FLOAT_EQ(acc, 0.0f);
+
+  EXPECT_FALSE(StepBandField(b, kItemGain, 0.5f, acc));
+  EXPECT_TRUE(StepBandField(b, kItemGain, 0.5f, acc));
+  EXPECT_NEAR(b.gainDb, 0.1f, 1e-5);
+  acc = 0.0f;
+  EXPECT_TRUE(StepBandField(b, kItemRange, 500.0f, acc));
+  EXPECT_FLOAT_EQ(b.rangeDb, 0.0f);
+  EXPECT_TRUE(StepBandField(b, kItemFrequency, 120.0f, acc));
+  EXPECT_NEAR(b.frequencyHz, 2000.0f, 0.01f);
+  EXPECT_TRUE(StepBandField(b, kItemAttack, -120.0f, acc));
+  EXPECT_NEAR(b.attackMs, 7.5f, 1e-4);
+  EXPECT_FALSE(b.autoAttack);
+  EXPECT_FALSE(StepBandField(b, kItemQ, 0.0f, acc));
+
+  eq::Band stat = MakeBand(eq::kBell, 1000, 0);
+  EXPECT_FALSE(StepBandField(stat, kItemThreshold, 100.0f, acc));
+  EXPECT_FALSE(StepBandField(stat, kItemRange, 100.0f, acc));
+  eq::Band cut = MakeBand(eq::kLowPass, 1000, 0);
+  EXPECT_FALSE(StepBandField(cut, kItemGain, 100.0f, acc));
+  EXPECT_FLOAT_EQ(cut.gainDb, 0.0f);
+}
+
 TEST(LevoraEqBandRules, FieldsAndPeakFollowTypeAndDynamics)
 {
   const eq::Band bell = MakeBand(eq::kBell, 1000, 3);
