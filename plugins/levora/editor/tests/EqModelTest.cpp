@@ -8,6 +8,7 @@
 #include "EditorRig.h"
 #include "EqBandPanel.h"
 #include "EqGraphModel.h"
+#include "UnmaskMenuModel.h"
 
 namespace {
 
@@ -383,6 +384,28 @@ TEST_F(LevoraEqMenus, SideChainMenuSkipsTheOwnerAndMasters)
   EXPECT_EQ(SourceTileText(b, "Bass"), "Bass");
   b.dynamic = false;
   EXPECT_EQ(SourceTileText(b, "Bass"), "--");
+}
+
+TEST(LevoraUnmaskRows, MenuBoxAndRowHits)
+{
+  EXPECT_EQ(UnmaskMenuRect(0).h, 114.0f);
+  EXPECT_EQ(UnmaskMenuRect(1).h, 114.0f);
+  EXPECT_EQ(UnmaskMenuRect(3).h, 174.0f);
+  struct Case {
+    const char* name;
+    float x, y;
+    int row;
+    bool inBox;
+  } cases[] = {
+      {"title", 700, 70, -1, true},        {"first row", 636, 88, 0, true},
+      {"third row", 975, 177.9f, 2, true}, {"below the rows", 700, 190, -1, true},
+      {"right of the box", 976, 100, -1, false}, {"under the box", 700, 228, -1, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UnmaskMenuRowAt(3, c.x, c.y), c.row) << c.name;
+    EXPECT_EQ(UnmaskMenuRect(3).Contains(c.x, c.y), c.inBox) << c.name;
+  }
+  EXPECT_EQ(UnmaskMenuRowAt(0, 700, 90), -1);
 }
 
 TEST(LevoraUnmaskRows, TickedRowsNumberInListOrder)
