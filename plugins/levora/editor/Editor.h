@@ -149,6 +149,8 @@ public:
   void ApplyPointState(int32_t point, const eq::State& state);
   void ToggleUnmaskItem(const ui::UnmaskItem& item);
   void MoveBandToTrack(int32_t point, int32_t targetSlot);
+  // The own dynamic bands become static at their typical cut; nothing while another track is shown.
+  void FreezeEq();
 
   // ---- notices ----
   void ShowNotice(const std::string& text, const ui::Rect& anchor, double seconds);

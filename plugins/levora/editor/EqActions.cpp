@@ -1,5 +1,7 @@
 // EQ edits of the EQ view: committing to the own engine or another instance's pending buffer, holding the edited copy
 // on screen until the owner has taken it, UNMASK ticks and moving a point to another track.
+#include <algorithm>
+
 #include "Clock.h"
 #include "EqBandPanel.h"
 #include "EqGraphModel.h"
@@ -123,6 +125,27 @@ void Editor::MoveBandToTrack(int32_t point, int32_t target)
     selectedBand = select;
     ApplyPanelVisibility();
   }
+  if (window) window->RedrawAll();
+}
+
+void Editor::FreezeEq()
+{
+  const int32_t own = engine->Slot();
+  if (ViewedSlot() != own || !ValidSlot(own)) return;
+  eq::State state = engine->EqState();
+  for (int b = 0; b < eq::kBandCount; ++b) {
+    eq::Band& band = state.bands[b];
+    if (!band.used || !band.dynamic) continue;
+    // The published average is scaled by the amount; the stored gain is not.
+    const float average = engine->Reg().slots[own].eqAverageChangeDb[b].load(std::memory_order_relaxed);
+    const float change = state.amount > 0.01f ? average / state.amount : 0.0f;
+    band.gainDb = std::clamp(band.gainDb + change, -15.0f, 15.0f);
+    band.dynamic = false;
+    band.unmask = false;
+  }
+  engine->SetEqState(state);
+  eqEditHoldUntil = 0.0;
+  RefreshStatus(false);
   if (window) window->RedrawAll();
 }
 

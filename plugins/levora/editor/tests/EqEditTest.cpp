@@ -157,4 +157,35 @@ TEST_F(LevoraEqEditTest, UnmaskTickGivesTheOtherTrackAKeyedBellAndDropsTheRevers
   EXPECT_LT(reg->ReadEqState(pad).BandForSource(Own()), 0);
 }
 
+TEST_F(LevoraEqEditTest, FreezeTurnsOwnDynamicBandsStaticAtTheirTypicalCut)
+{
+  eq::State s;
+  s.amount = 0.5f;
+  s.bands[0] = Bell(500, 2.0f);
+  s.bands[0].dynamic = s.bands[0].unmask = true;
+  s.bands[1] = Bell(3000, 1.0f);  // static: stays as it is
+  s.bands[2] = Bell(100, -12.0f);
+  s.bands[2].dynamic = true;
+  editor->CommitViewedEq(s);
+  reg->slots[Own()].eqAverageChangeDb[0] = -3.0f;
+  reg->slots[Own()].eqAverageChangeDb[1] = -5.0f;
+  reg->slots[Own()].eqAverageChangeDb[2] = -4.0f;
+
+  const int bass = Track("Bass", 8);
+  editor->ViewSlot(bass);
+  editor->FreezeEq();
+  EXPECT_TRUE(engine->EqState().bands[0].dynamic);
+
+  editor->ViewSlot(Own());
+  editor->FreezeEq();
+  const eq::State& f = engine->EqState();
+  EXPECT_FLOAT_EQ(f.bands[0].gainDb, -4.0f);
+  EXPECT_FALSE(f.bands[0].dynamic || f.bands[0].unmask);
+  EXPECT_FLOAT_EQ(f.bands[1].gainDb, 1.0f);
+  EXPECT_FLOAT_EQ(f.bands[2].gainDb, -15.0f);
+  EXPECT_FALSE(f.bands[2].dynamic);
+  EXPECT_EQ(editor->eqEditHoldUntil, 0.0);
+  EXPECT_FLOAT_EQ(vm.eqState.bands[0].gainDb, -4.0f);
+}
+
 }  // namespace
