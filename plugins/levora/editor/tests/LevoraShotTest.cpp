@@ -1,10 +1,5 @@
 // kvshot pictures: the track page of one instance, and the Master's page while six further instances of the same
 // process are tracks (each gets a mixer strip: six strip columns are drawn, the seventh stays empty).
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb_image.h>
-
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,19 +7,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Layout.h"
+#include "tests/support/KvShotPicture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-  const unsigned char* At(int x, int y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
-};
+using kelvara::test::Picture;
 
 // Pixels of a rectangle that differ clearly between two pictures of one size.
 int Differing(const Picture& a, const Picture& b, const levora::ui::Rect& r)
@@ -65,29 +57,7 @@ protected:
 
   Picture Shoot(const std::string& name, std::vector<std::string> args)
   {
-    const fs::path png = dir / name;
-    args.insert(args.begin(), {KV_KVSHOT_LEVORA, "-o", png.string()});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "kvshot failed for " << name;
-    Picture p;
-    int channels = 0;
-    unsigned char* data = stbi_load(png.c_str(), &p.width, &p.height, &channels, 4);
-    if (!data) {
-      ADD_FAILURE() << "no picture " << png;
-      return p;
-    }
-    p.rgba.assign(data, data + size_t(p.width) * size_t(p.height) * 4);
-    stbi_image_free(data);
-    return p;
+    return kelvara::test::Shoot(KV_KVSHOT_LEVORA, (dir / name).string(), std::move(args));
   }
 
   fs::path dir;
