@@ -1,23 +1,17 @@
 // Runs the kvshot driver on the fixture product and checks exit codes, messages and the pictures it writes.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb_image.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "kit/core/Plugin.h"
-
-extern char** environ;
+#include "tests/support/ChildProgram.h"
+#include "tests/support/Picture.h"
 
 namespace {
 
@@ -42,20 +36,8 @@ protected:
   {
     const std::string errFile = (dir / "stderr.txt").string();
     args.insert(args.begin(), KVSHOT_DRIVER);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
     Result r;
-    if (posix_spawn(&pid, KVSHOT_DRIVER, &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    r.code = kelvara::test::RunProgram(args, errFile);
     std::ifstream in(errFile);
     std::getline(in, r.err);
     return r;
@@ -64,15 +46,12 @@ protected:
   // Pixel (x, y) of a PNG as r, g, b; width and height returned too.
   std::array<int, 3> Pixel(const std::string& png, int x, int y, int* w = nullptr, int* h = nullptr)
   {
-    int width = 0, height = 0, n = 0;
-    unsigned char* data = stbi_load(png.c_str(), &width, &height, &n, 4);
-    if (!data) return {-1, -1, -1};
-    if (w) *w = width;
-    if (h) *h = height;
-    const unsigned char* p = data + (size_t(y) * size_t(width) + size_t(x)) * 4;
-    std::array<int, 3> rgb = {p[0], p[1], p[2]};
-    stbi_image_free(data);
-    return rgb;
+    const kelvara::test::Picture picture = kelvara::test::LoadPicture(png);
+    if (!picture.Loaded()) return {-1, -1, -1};
+    if (w) *w = picture.width;
+    if (h) *h = picture.height;
+    const unsigned char* p = picture.At(x, y);
+    return {p[0], p[1], p[2]};
   }
 
   std::string Out(const char* name) const { return (dir / name).string(); }
