@@ -9,9 +9,6 @@
 #include <signal.h>
 #include <stdlib.h>
 
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -21,6 +18,7 @@
 
 #include "TestProcesses.h"
 #include "platform/SingleInstance.h"
+#include "tests/support/Picture.h"
 
 namespace kvtest::shell {
 namespace {
@@ -51,20 +49,7 @@ protected:
   std::vector<std::string> env;
 };
 
-struct Png {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-};
-
-Png LoadPng(const fs::path& path)
-{
-  Png png;
-  int channels = 0;
-  unsigned char* data = stbi_load(path.c_str(), &png.width, &png.height, &channels, 4);
-  if (data) png.rgba.assign(data, data + size_t(png.width) * size_t(png.height) * 4);
-  stbi_image_free(data);
-  return png;
-}
+using kelvara::test::Picture;
 
 TEST_F(ProgramTest, ScreenshotModeSavesTheEditorAndEnds)
 {
@@ -78,18 +63,16 @@ TEST_F(ProgramTest, ScreenshotModeSavesTheEditorAndEnds)
   ChildProcess kvshot({std::string(KVSHOT_BIN) + "/kvshot-orbestin", "-o", reference.string()}, env);
   ASSERT_EQ(kvshot.Wait(60000), 0);
 
-  const Png a = LoadPng(shot), b = LoadPng(reference);
+  const Picture a = kelvara::test::LoadPicture(shot), b = kelvara::test::LoadPicture(reference);
   ASSERT_GT(a.width, 0);
   ASSERT_EQ(a.width, b.width);
   ASSERT_EQ(a.height, b.height);
   int worst = 0;
-  for (size_t i = 0; i < a.rgba.size(); ++i) {
-    if (i % 4 == 3) {
-      ASSERT_EQ(a.rgba[i], 255);
-      continue;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      ASSERT_EQ(a.At(x, y)[3], 255);
+      worst = std::max(worst, kelvara::test::ChannelDifference(a, b, x, y));
     }
-    worst = std::max(worst, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
-  }
   EXPECT_LE(worst, 1);
   // No I/O: the settings were read and written, but no device or MIDI port was touched (nothing to see here but
   // that the program did not wait for any).

@@ -3,14 +3,12 @@
 // the window shows what kvshot draws of the product.
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb_image.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "X11TestDisplay.h"
@@ -18,6 +16,8 @@
 #include "kit/hosting/Session.h"
 #include "kvhost/TestSignal.h"
 #include "kvhost/TestFormat.h"
+#include "tests/support/ChildProgram.h"
+#include "tests/support/Picture.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ TEST_P(GlimraEditorInHost, AddsAModuleWithTwoClicks)
   ASSERT_TRUE(result.ok()) << result.Errors();
   const std::string state(result.tracks[0].state.begin(), result.tracks[0].state.end());
   EXPECT_NE(state.find("T:H(0@"), std::string::npos) << "SPECTRUM and LOUDNESS side by side";
-  std::system((std::string("rm -rf ") + pattern).c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(pattern, ignored);
 }
 
 TEST_P(GlimraEditorInHost, ShowsWhatKvshotDraws)
@@ -74,12 +75,10 @@ TEST_P(GlimraEditorInHost, ShowsWhatKvshotDraws)
   setenv("XDG_CONFIG_HOME", pattern, 1);
   // kvshot's picture of the product's default editor, with the same (empty) settings folder.
   const std::string reference = root + "/kvshot.png";
-  ASSERT_EQ(std::system(("'" KV_KVSHOT_GLIMRA "' -o '" + reference + "'").c_str()), 0);
-  int width = 0, height = 0, channels = 0;
-  unsigned char* picture = stbi_load(reference.c_str(), &width, &height, &channels, 3);
-  ASSERT_NE(picture, nullptr);
-  const std::vector<uint8_t> expected(picture, picture + size_t(width) * size_t(height) * 3);
-  stbi_image_free(picture);
+  ASSERT_EQ(kelvara::test::RunProgram({KV_KVSHOT_GLIMRA, "-o", reference}), 0);
+  const kelvara::test::Picture expected = kelvara::test::LoadPicture(reference);
+  ASSERT_TRUE(expected.Loaded());
+  const int width = expected.width, height = expected.height;
 
   SessionSpec spec;
   spec.frames = 4800;
@@ -101,7 +100,7 @@ TEST_P(GlimraEditorInHost, ShowsWhatKvshotDraws)
   for (int y = 1; y < height; y += 3)
     for (int x = 1; x < std::min(width, 1024); x += 3) {
       const std::array<uint8_t, 3> p = server->Pixel(window->Window(), x, y);
-      const uint8_t* q = &expected[(size_t(y) * size_t(width) + size_t(x)) * 3];
+      const unsigned char* q = expected.At(x, y);
       for (int c = 0; c < 3; ++c) {
         const int d = std::abs(int(p[size_t(c)]) - int(q[c]));
         worst = std::max(worst, d);
@@ -111,7 +110,8 @@ TEST_P(GlimraEditorInHost, ShowsWhatKvshotDraws)
   EXPECT_EQ(apart, 0) << "largest difference " << worst;
   window.reset();
   session.Finish();
-  std::system(("rm -rf '" + root + "'").c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, GlimraEditorInHost,

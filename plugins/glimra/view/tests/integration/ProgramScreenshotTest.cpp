@@ -5,10 +5,6 @@
 
 #include <unistd.h>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb_image.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -19,28 +15,16 @@
 #include "SpectrumAnalyzer.h"
 #include "TestProcesses.h"
 #include "ViewLayout.h"
+#include "tests/support/Picture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kvtest::shell::ChildProcess;
 using kvtest::shell::VirtualDisplay;
-
-struct Png {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-  const unsigned char* At(int x, int y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
-};
-
-Png LoadPng(const fs::path& path)
-{
-  Png png;
-  int channels = 0;
-  unsigned char* data = stbi_load(path.c_str(), &png.width, &png.height, &channels, 4);
-  if (data) png.rgba.assign(data, data + size_t(png.width) * size_t(png.height) * 4);
-  stbi_image_free(data);
-  return png;
-}
+using kelvara::test::ChannelDifference;
+using kelvara::test::LoadPicture;
+using kelvara::test::Picture;
 
 TEST(GlimraProgramScreenshot, SavesTheRestoredEditorAndEnds)
 {
@@ -77,7 +61,7 @@ TEST(GlimraProgramScreenshot, SavesTheRestoredEditorAndEnds)
   ChildProcess kvshot({KV_KVSHOT_GLIMRA, "--program", "--state", session.string(), "-o", reference.string()}, env);
   ASSERT_EQ(kvshot.Wait(60000), 0);
 
-  const Png a = LoadPng(shot), b = LoadPng(reference);
+  const Picture a = LoadPicture(shot), b = LoadPicture(reference);
   ASSERT_EQ(a.width, 1100);
   ASSERT_EQ(a.height, 640);
   ASSERT_EQ(b.width, a.width);
@@ -96,9 +80,7 @@ TEST(GlimraProgramScreenshot, SavesTheRestoredEditorAndEnds)
   int worst = 0, bannerDifferent = 0;
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x) {
-      const unsigned char *p = a.At(x, y), *q = b.At(x, y);
-      int d = 0;
-      for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(p[c]) - int(q[c])));
+      const int d = ChannelDifference(a, b, x, y);
       if (audioItem(x, y)) bannerDifferent += d > 40 ? 1 : 0;
       else worst = std::max(worst, d);
     }
