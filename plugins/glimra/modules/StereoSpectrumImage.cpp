@@ -1,7 +1,9 @@
 #include "StereoSpectrumImage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
 #include "BoxBlur.h"
 #include "Snapshot.h"
@@ -22,6 +24,66 @@ constexpr double kBase[3] = {14, 15, 18};
 uint8_t Truncate(double v) { return uint8_t(int(std::clamp(v, 0.0, 255.0))); }
 double Unit(uint32_t x) { return double(x >> 8) * (1.0 / 16777216.0); }
 int RoundHalfAway(double v) { return int(std::lround(v)); }
+
+// A glow channel: truncate((1 - c) b + 255 c) with c = 1 - exp(-y) for y >= 0.
+uint8_t GlowChannel(double y, double b)
+{
+  const double c = 1 - std::exp(-y);
+  return Truncate((1 - c) * b + 255 * c);
+}
+
+// A glow channel only grows with y and takes each byte value over a whole range of y, so it is looked up instead
+// of an exponential per cell: for each byte the smallest y that reaches it (found once by bisection), and per
+// short step of y the byte at the step's start. A step is shorter than the narrowest range, so the byte is the
+// start's or the next one. Past the table the few bytes left are found from their thresholds.
+class GlowRamp {
+public:
+  explicit GlowRamp(double b) : b_(b)
+  {
+    threshold_.fill(std::numeric_limits<double>::infinity());
+    const int first = GlowChannel(0, b);
+    for (int v = 0; v <= first; ++v) threshold_[size_t(v)] = 0;
+    for (int v = first + 1; v < 256; ++v) {
+      double lo = threshold_[size_t(v - 1)], hi = 64;
+      if (GlowChannel(hi, b) < v) break;
+      while (true) {
+        const double mid = lo + (hi - lo) / 2;
+        if (mid <= lo || mid >= hi) break;
+        (GlowChannel(mid, b) >= v ? hi : lo) = mid;
+      }
+      threshold_[size_t(v)] = hi;
+    }
+    int v = first;
+    for (int i = 0; i < kSteps; ++i) {
+      while (v < 255 && threshold_[size_t(v + 1)] <= i / kStepsPerUnit) ++v;
+      start_[size_t(i)] = uint8_t(v);
+    }
+  }
+  uint8_t operator()(double y) const
+  {
+    if (y >= 0 && y < kEnd) {
+      const uint8_t v = start_[size_t(y * kStepsPerUnit)];
+      return uint8_t(v + (y >= threshold_[size_t(v) + 1]));
+    }
+    if (!(y >= kEnd)) return GlowChannel(y, b_);  // negative or not a number
+    int v = start_[kSteps - 1];
+    while (v < 255 && y >= threshold_[size_t(v) + 1]) ++v;
+    return uint8_t(v);
+  }
+
+private:
+  static constexpr double kStepsPerUnit = 1024, kEnd = 8;
+  static constexpr int kSteps = int(kEnd * kStepsPerUnit);
+  double b_;
+  std::array<double, 257> threshold_{};
+  std::array<uint8_t, kSteps> start_{};
+};
+
+const GlowRamp& GlowRampFor(int channel)
+{
+  static const GlowRamp ramps[3] = {GlowRamp(kBase[0]), GlowRamp(kBase[1]), GlowRamp(kBase[2])};
+  return ramps[channel];
+}
 
 }  // namespace
 
@@ -222,19 +284,27 @@ void StereoSpectrumImage::RepaintGlow()
     scratchB.assign(cells, 0.0f);
   }
   const bool rows = rowColours.size() == size_t(H);
-  for (size_t i = 0; i < cells; ++i) {
-    const double A = scratchA[i] * 1.8 * gb + energy[i], B = scratchB[i] * 2.2 * gb + hot[i];
-    const double white = std::max(A + B - 1.2, 0.0) * 0.25;
-    const ByteRgb baseColour = rows ? rowColours[i / size_t(W)] : base;
+  const GlowRamp* ramps[3] = {&GlowRampFor(0), &GlowRampFor(1), &GlowRampFor(2)};
+  glowInput.resize(size_t(W) * 3);
+  for (int r = 0; r < H; ++r) {
+    const ByteRgb baseColour = rows ? rowColours[size_t(r)] : base;
     const ByteRgb hotK = rows ? ByteRgb{255, 255, 255} : hotColour;
     const double bases[3] = {double(baseColour.r), double(baseColour.g), double(baseColour.b)};
     const double hots[3] = {double(hotK.r), double(hotK.g), double(hotK.b)};
-    uint8_t* px = &pixels[i * 4];
-    for (int k = 0; k < 3; ++k) {
-      const double c = 1 - std::exp(-1.4 * (white + (B * hots[k] + A * bases[k]) / 255.0));
-      px[k] = Truncate((1 - c) * kBase[k] + 255 * c);
+    const size_t first = size_t(r) * size_t(W);
+    // The exponents of the row first, in a loop the compiler can vectorise, then the table look-ups.
+    double* __restrict y = glowInput.data();
+    for (int j = 0; j < W; ++j) {
+      const size_t i = first + size_t(j);
+      const double A = scratchA[i] * 1.8 * gb + energy[i], B = scratchB[i] * 2.2 * gb + hot[i];
+      const double white = std::max(A + B - 1.2, 0.0) * 0.25;
+      for (int k = 0; k < 3; ++k) y[3 * j + k] = 1.4 * (white + (B * hots[k] + A * bases[k]) / 255.0);
     }
-    px[3] = 255;
+    uint8_t* px = &pixels[first * 4];
+    for (int j = 0; j < W; ++j, px += 4) {
+      for (int k = 0; k < 3; ++k) px[k] = (*ramps[k])(y[3 * j + k]);
+      px[3] = 255;
+    }
   }
 }
 

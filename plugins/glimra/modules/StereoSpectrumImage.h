@@ -52,6 +52,7 @@ private:
   bool PrepareRows(const std::vector<float>& left, const std::vector<float>& right, double range, double dt);
   uint32_t Next();
   std::vector<float> rowSum, rowIntensity, scratchA, scratchB;
+  std::vector<double> glowInput;
 };
 
 // Width and height of the picture for a plot, by rendering and thickness factor.
