@@ -292,17 +292,22 @@ void StereoSpectrumImage::RepaintGlow()
     const double bases[3] = {double(baseColour.r), double(baseColour.g), double(baseColour.b)};
     const double hots[3] = {double(hotK.r), double(hotK.g), double(hotK.b)};
     const size_t first = size_t(r) * size_t(W);
-    // The exponents of the row first, in a loop the compiler can vectorise, then the table look-ups.
-    double* __restrict y = glowInput.data();
+    // The exponents of the row first, channel by channel, then the table look-ups.
+    double *__restrict y0 = glowInput.data(), *__restrict y1 = y0 + W, *__restrict y2 = y1 + W;
+    const float *__restrict blurredA = &scratchA[first], *__restrict blurredB = &scratchB[first];
+    const float *__restrict e = &energy[first], *__restrict t = &hot[first];
     for (int j = 0; j < W; ++j) {
-      const size_t i = first + size_t(j);
-      const double A = scratchA[i] * 1.8 * gb + energy[i], B = scratchB[i] * 2.2 * gb + hot[i];
+      const double A = blurredA[j] * 1.8 * gb + e[j], B = blurredB[j] * 2.2 * gb + t[j];
       const double white = std::max(A + B - 1.2, 0.0) * 0.25;
-      for (int k = 0; k < 3; ++k) y[3 * j + k] = 1.4 * (white + (B * hots[k] + A * bases[k]) / 255.0);
+      y0[j] = 1.4 * (white + (B * hots[0] + A * bases[0]) / 255.0);
+      y1[j] = 1.4 * (white + (B * hots[1] + A * bases[1]) / 255.0);
+      y2[j] = 1.4 * (white + (B * hots[2] + A * bases[2]) / 255.0);
     }
     uint8_t* px = &pixels[first * 4];
     for (int j = 0; j < W; ++j, px += 4) {
-      for (int k = 0; k < 3; ++k) px[k] = (*ramps[k])(y[3 * j + k]);
+      px[0] = (*ramps[0])(y0[j]);
+      px[1] = (*ramps[1])(y1[j]);
+      px[2] = (*ramps[2])(y2[j]);
       px[3] = 255;
     }
   }
