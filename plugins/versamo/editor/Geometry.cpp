@@ -76,7 +76,7 @@ HitResult HitSettings(float x, float y)
 
 HitResult HitRack(const HitContext& context, float x, float y)
 {
-  for (int32_t c = 0; c < kChains; ++c) {
+  for (int32_t c = 0; c < kNumChains; ++c) {
     if (ChainBypassIconRect(c).Contains(x, y))
       return Kind(kHitChainBypass, c);
     if (ChainHeaderRect(c).Contains(x, y))
@@ -127,7 +127,7 @@ HitResult HitTest(const HitContext& context, float x, float y)
   if (context.settingsOpen)
     return HitSettings(x, y);
   if (context.blindActive) {
-    for (int32_t p = 0; p < kChains; ++p)
+    for (int32_t p = 0; p < kNumChains; ++p)
       if (BlindColumnRect(p).Contains(x, y))
         return Kind(kHitBlindColumn, p);
     return {};

@@ -3,10 +3,11 @@
 // Hover codes and kinds are shared by drawing and input.
 #include <cstdint>
 
+#include "ChainEngine.h"
+
 namespace pc {
 
 constexpr float kEditorWidth = 1000, kEditorHeight = 760;
-constexpr int kChains = 4, kSlotsPerChain = 8;
 
 // x, y, width, height; a point belongs to [x, x + w) x [y, y + h).
 struct Rect {
@@ -85,7 +86,7 @@ struct HitContext {
   bool settingsOpen = false;
   bool blindActive = false;
   int32_t mode = 0;  // 0 chain compare, 1 rack
-  int32_t slotStatus[kChains][kSlotsPerChain] = {};
+  int32_t slotStatus[kNumChains][kSlotsPerChain] = {};
   int32_t groupScroll = 0, groupCount = 0;
   int32_t listScroll = 0, rowCount = 0;
 };
