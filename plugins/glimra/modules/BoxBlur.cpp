@@ -37,49 +37,67 @@ void BlurLine(float* line, const float* in, int n, int radius)
   }
 }
 
-void BlurRows(float* buffer, int w, int h, int radius)
+// Rows of `source` into `target`; when they are the same buffer each row goes through a copy first.
+void BlurRows(const float* source, float* target, int w, int h, int radius)
 {
-  if (radius <= 0) return;
-  tCopy.resize(size_t(w));
+  const size_t n = size_t(w);
+  if (source == target) tCopy.resize(n);
   for (int y = 0; y < h; ++y) {
-    float* line = buffer + size_t(y) * size_t(w);
-    std::memcpy(tCopy.data(), line, size_t(w) * sizeof(float));
-    BlurLine(line, tCopy.data(), w, radius);
+    const float* in = source + size_t(y) * n;
+    float* line = target + size_t(y) * n;
+    if (radius <= 0) {
+      if (in != line) std::memcpy(line, in, n * sizeof(float));
+      continue;
+    }
+    if (in == line) {
+      std::memcpy(tCopy.data(), in, n * sizeof(float));
+      in = tCopy.data();
+    }
+    BlurLine(line, in, w, radius);
   }
 }
 
 // The columns all at once, row by row, so memory is read in order: one running sum per column, kept and stepped
-// exactly as BlurLine keeps its own.
+// exactly as BlurLine keeps its own. Rows are overwritten in place; the last radius + 1 of them are kept as they
+// were, for the cells leaving the window.
 void BlurColumns(float* buffer, int w, int h, int radius)
 {
   if (radius <= 0) return;
-  tCopy.assign(buffer, buffer + size_t(w) * size_t(h));
-  const float* copy = tCopy.data();
-  auto row = [&](int y) { return copy + size_t(std::clamp(y, 0, h - 1)) * size_t(w); };
-  tSums.assign(size_t(w), 0.0);
+  const size_t n = size_t(w);
+  auto row = [&](int y) { return buffer + size_t(std::clamp(y, 0, h - 1)) * n; };
+  const int kept = radius + 1;
+  tCopy.resize(size_t(kept) * n);
+  auto keptRow = [&](int y) { return tCopy.data() + size_t(std::max(y, 0) % kept) * n; };
+  tSums.assign(n, 0.0);
   double* __restrict sum = tSums.data();
   for (int i = -radius; i <= radius; ++i) {
     const float* r = row(i);
-    for (int x = 0; x < w; ++x) sum[x] += r[x];
+    for (size_t x = 0; x < n; ++x) sum[x] += r[x];
   }
   const double scale = 1.0 / (2 * radius + 1);
   for (int y = 0; y < h; ++y) {
-    float* __restrict out = buffer + size_t(y) * size_t(w);
-    const float *__restrict in = row(y + radius + 1), *__restrict gone = row(y - radius);
-    for (int x = 0; x < w; ++x) {
+    float* out = buffer + size_t(y) * n;
+    std::memcpy(keptRow(y), out, n * sizeof(float));
+    // The entering row is below this one, or this very row at the bottom edge, read before it is written.
+    const float* in = row(y + radius + 1);
+    const float* gone = keptRow(y - radius);
+    for (size_t x = 0; x < n; ++x) {
+      const float entering = in[x];
       out[x] = float(sum[x] * scale);
-      sum[x] += in[x] - gone[x];
+      sum[x] += entering - gone[x];
     }
   }
 }
 
 }  // namespace
 
-void BoxBlur(float* buffer, int w, int h, int rx, int ry)
+void BoxBlur(float* buffer, int w, int h, int rx, int ry) { BoxBlur(buffer, buffer, w, h, rx, ry); }
+
+void BoxBlur(const float* source, float* target, int w, int h, int rx, int ry)
 {
-  if (!buffer || w <= 0 || h <= 0) return;
-  BlurRows(buffer, w, h, rx);
-  BlurColumns(buffer, w, h, ry);
+  if (!source || !target || w <= 0 || h <= 0) return;
+  BlurRows(source, target, w, h, rx);
+  BlurColumns(target, w, h, ry);
 }
 
 }  // namespace glimra_modules

@@ -115,10 +115,10 @@ void GoniometerImage::Repaint()
   const bool blurred = bs > 0;
   if (blurred) {
     const int r = std::max(int(std::lround(double(bs) * std::max(side / 56, 2))), 1);
-    blurredEnergy.assign(energy.begin(), energy.end());
-    blurredHot.assign(hot.begin(), hot.end());
-    BoxBlur(blurredEnergy.data(), side, side, r, r);
-    BoxBlur(blurredHot.data(), side, side, r, r);
+    blurredEnergy.resize(cells);
+    blurredHot.resize(cells);
+    BoxBlur(energy.data(), blurredEnergy.data(), side, side, r, r);
+    BoxBlur(hot.data(), blurredHot.data(), side, side, r, r);
   }
   const float baseC[3] = {float(base.r), float(base.g), float(base.b)};
   const float hotC[3] = {float(hotColour.r), float(hotColour.g), float(hotColour.b)};

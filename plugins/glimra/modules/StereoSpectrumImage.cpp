@@ -244,8 +244,8 @@ void StereoSpectrumImage::Repaint()
   const int b = std::clamp(blur, 0, 4);
   if (b >= 3) {
     const float gain = b == 3 ? 1.35f : 1.8f;
-    scratchA.assign(energy.begin(), energy.end());
-    BoxBlur(scratchA.data(), W, H, b == 3 ? 1 : 2, b == 3 ? 1 : 2);
+    scratchA.resize(cells);
+    BoxBlur(energy.data(), scratchA.data(), W, H, b == 3 ? 1 : 2, b == 3 ? 1 : 2);
     for (size_t i = 0; i < cells; ++i) scratchA[i] = std::max(energy[i], gain * scratchA[i]);
     source = scratchA.data();
   }
@@ -274,11 +274,11 @@ void StereoSpectrumImage::RepaintGlow()
   const int b = std::clamp(blur, 0, 4);
   const float sb = kBlurScale[b], gb = kHaloGain[b];
   if (sb > 0) {
-    scratchA.assign(energy.begin(), energy.end());
-    scratchB.assign(hot.begin(), hot.end());
+    scratchA.resize(cells);
+    scratchB.resize(cells);
     const int rx = std::max(RoundHalfAway(sb * std::max(W / 28, 2)), 1), ry = std::max(RoundHalfAway(2 * sb), 1);
-    BoxBlur(scratchA.data(), W, H, rx, ry);
-    BoxBlur(scratchB.data(), W, H, rx, ry);
+    BoxBlur(energy.data(), scratchA.data(), W, H, rx, ry);
+    BoxBlur(hot.data(), scratchB.data(), W, H, rx, ry);
   } else {
     scratchA.assign(cells, 0.0f);
     scratchB.assign(cells, 0.0f);

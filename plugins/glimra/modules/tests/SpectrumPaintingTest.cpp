@@ -1,7 +1,9 @@
 // The spectrum's colour scales, display smoothing, keyboard geometry, stereo axes and the box blur.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "BoxBlur.h"
@@ -156,4 +158,47 @@ TEST(BoxBlur, RunningMeansWithEdgeCells)
   BoxBlur(flat.data(), 12, 7, 40, 9);
   for (float v : flat) EXPECT_NEAR(v, 0.5f, 1e-6);
   BoxBlur(nullptr, 3, 3, 1, 1);
+}
+
+TEST(BoxBlur, MatchesTheWindowMeansInPlaceOrIntoAnotherBuffer)
+{
+  // Window means over clamped cells, worked out directly: rows first, then columns.
+  auto reference = [](const std::vector<float>& in, int w, int h, int rx, int ry) {
+    auto at = [&](const std::vector<double>& b, int x, int y) {
+      return b[size_t(std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1))];
+    };
+    std::vector<double> a(in.begin(), in.end()), rows(a.size()), out(a.size());
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        double sum = 0;
+        for (int k = -rx; k <= rx; ++k) sum += at(a, x + k, y);
+        rows[size_t(y * w + x)] = sum / (2 * rx + 1);
+      }
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        double sum = 0;
+        for (int k = -ry; k <= ry; ++k) sum += at(rows, x, y + k);
+        out[size_t(y * w + x)] = sum / (2 * ry + 1);
+      }
+    return out;
+  };
+  struct Case {
+    int w, h, rx, ry;
+  };
+  // Small heights against large radii: fewer rows than the window keeps.
+  const Case cases[] = {{9, 13, 2, 3}, {17, 5, 4, 7}, {6, 1, 1, 2}, {1, 8, 0, 3}, {5, 4, 9, 1}, {12, 30, 0, 0}};
+  uint32_t seed = 7;
+  for (const Case& c : cases) {
+    std::vector<float> source(size_t(c.w * c.h));
+    for (float& v : source) v = float((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0f;
+    const std::vector<float> original = source;
+    const std::vector<double> want = reference(source, c.w, c.h, c.rx, c.ry);
+    std::vector<float> target(source.size(), -1.0f), inPlace = source;
+    BoxBlur(source.data(), target.data(), c.w, c.h, c.rx, c.ry);
+    BoxBlur(inPlace.data(), c.w, c.h, c.rx, c.ry);
+    EXPECT_EQ(source, original);
+    EXPECT_EQ(target, inPlace);
+    for (size_t i = 0; i < want.size(); ++i)
+      ASSERT_NEAR(target[i], want[i], 1e-5) << c.w << " x " << c.h << " r " << c.rx << ", " << c.ry << " cell " << i;
+  }
 }
