@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "Clock.h"
 #include "Files.h"
@@ -200,6 +201,9 @@ int Chronalt::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
     if (afterLink >= 0) end = afterLink;
     else link.clear();
   }
+  // The link is saved as a C string: read it as it will be saved, or a link cut at a zero byte would get a new
+  // random song key at every load and the project would never save the same twice.
+  link.resize(std::strlen(link.c_str()));
   chronalt::AlbumLink::Parse(album, link);
   albumLastSync.store(-1.0);
   return end;

@@ -100,6 +100,18 @@ TEST_F(PluginState, ASavedStateLoadsBackWhole)
   EXPECT_TRUE(copy->CopyWorkLog().openEntryId.empty());
 }
 
+TEST_F(PluginState, ALinkWithAZeroByteSavesTheSameEveryTime)
+{
+  ChunkWriter withLink = DefaultFields();
+  withLink.Str(std::string("ALBUMLINK 1\n/music/Al\0\0\0\x08xlsx\n", 29));
+  auto first = Make();
+  ASSERT_GE(first->UnserializeState(withLink.chunk, 0), 0);
+  const iplug::IByteChunk saved = Save(*first);
+  auto second = Make();
+  ASSERT_GE(second->UnserializeState(saved, 0), 0);
+  EXPECT_EQ(Save(*second), saved);
+}
+
 TEST_F(PluginState, AZeroByteInACommentDoesNotCutOffTheLog)
 {
   auto plug = Make();
