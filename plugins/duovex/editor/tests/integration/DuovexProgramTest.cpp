@@ -11,9 +11,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +21,7 @@
 
 #include "TestProcesses.h"
 #include "kvhost/WavFile.h"
+#include "tests/support/Picture.h"
 
 namespace {
 
@@ -55,21 +53,6 @@ protected:
   std::vector<std::string> env;
 };
 
-struct Png {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-};
-
-Png LoadPng(const fs::path& path)
-{
-  Png png;
-  int channels = 0;
-  unsigned char* data = stbi_load(path.c_str(), &png.width, &png.height, &channels, 4);
-  if (data) png.rgba.assign(data, data + size_t(png.width) * size_t(png.height) * 4);
-  stbi_image_free(data);
-  return png;
-}
-
 // A screen that holds the whole editor at scale 1 (its window is read back from the screen).
 const char* const kScreen = "1920x1200x24";
 
@@ -84,13 +67,13 @@ TEST_F(DuovexProgram, ScreenshotEndsByItselfWithTheProgramsEditor)
   ChildProcess kvshot({DUOVEX_KVSHOT, "--program", "-o", reference.string()}, env);
   ASSERT_EQ(kvshot.Wait(60000), 0);
 
-  const Png a = LoadPng(shot), b = LoadPng(reference);
+  const kelvara::test::Picture a = kelvara::test::LoadPicture(shot), b = kelvara::test::LoadPicture(reference);
   ASSERT_GT(a.width, 0);
   ASSERT_EQ(a.width, b.width);
   ASSERT_EQ(a.height, b.height);
   int worst = 0;
-  for (size_t i = 0; i < a.rgba.size(); ++i)
-    if (i % 4 != 3) worst = std::max(worst, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) worst = std::max(worst, kelvara::test::ChannelDifference(a, b, x, y));
   EXPECT_LE(worst, 1);
 }
 

@@ -2,10 +2,6 @@
 // product, and the editor of the built plug-in in both formats in a window of a private X server while a session
 // plays the signal. Every module shows the look colours.cfg asks for; in the sessions every module shows something
 // of the signal and both formats agree module by module. The pictures stay in the build folder for a look.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb_image.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +26,8 @@
 #include "kit/hosting/Session.h"
 #include "kit/hosting/StateFile.h"
 #include "kvhost/TestSignal.h"
+#include "tests/support/ChildProgram.h"
+#include "tests/support/Picture.h"
 
 namespace {
 
@@ -42,16 +40,16 @@ constexpr int kSeconds = 1;
 // Smaller than the test display's 1024 x 768 screen, so the whole window can be read back.
 constexpr int kWidth = 1000, kHeight = 600;
 
+// A kvshot or window picture read in editor units.
 struct Picture {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
+  kelvara::test::Picture png;
 
-  bool Loaded() const { return !rgb.empty(); }
-  float Scale() const { return float(width) / float(kWidth); }
+  bool Loaded() const { return png.Loaded(); }
+  float Scale() const { return float(png.width) / float(kWidth); }
   std::array<int, 3> At(float x, float y) const
   {
-    const size_t i = (size_t(y * Scale()) * size_t(width) + size_t(x * Scale())) * 3;
-    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    const unsigned char* p = png.At(int(x * Scale()), int(y * Scale()));
+    return {p[0], p[1], p[2]};
   }
   // Mean of the channels' absolute differences over a rectangle in editor units.
   double MeanDifference(const Picture& o, const ViewRect& r) const
@@ -60,25 +58,15 @@ struct Picture {
     size_t n = 0;
     for (int y = int(r.y * Scale()); y < int((r.y + r.h) * Scale()); ++y)
       for (int x = int(r.x * Scale()); x < int((r.x + r.w) * Scale()); ++x, ++n)
-        for (int c = 0; c < 3; ++c) {
-          const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c);
-          sum += std::abs(int(rgb[i]) - int(o.rgb[i])) / 3.0;
-        }
+        for (int c = 0; c < 3; ++c) sum += std::abs(int(png.At(x, y)[c]) - int(o.png.At(x, y)[c])) / 3.0;
     return n ? sum / double(n) : 0;
   }
 };
 
 Picture Load(const std::string& png)
 {
-  Picture p;
-  int channels = 0;
-  unsigned char* data = stbi_load(png.c_str(), &p.width, &p.height, &channels, 3);
-  if (!data) {
-    ADD_FAILURE() << "no picture " << png;
-    return p;
-  }
-  p.rgb.assign(data, data + size_t(p.width) * size_t(p.height) * 3);
-  stbi_image_free(data);
+  Picture p{kelvara::test::LoadPicture(png)};
+  if (!p.Loaded()) ADD_FAILURE() << "no picture " << png;
   return p;
 }
 
@@ -91,17 +79,6 @@ int InChild(const std::function<int()>& work)
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-int RunProgram(std::vector<std::string> args)
-{
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  return InChild([&] {
-    execv(argv[0], argv.data());
-    return 127;
-  });
 }
 
 // The product's state chunk with the ten modules placed, as the plug-in saves it.
@@ -210,13 +187,13 @@ TEST_P(ModulesShot, TenModulesAlikeInKvshotAndBothFormats)
   }
 
   const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-  ASSERT_EQ(RunProgram({KV_KVSHOT_GLIMRA, "-o", Png("kvshot-silent"), "--size", size, "--state", chunkFile}), 0);
-  ASSERT_EQ(RunProgram({KV_KVSHOT_GLIMRA, "-o", Png("kvshot"), "--size", size, "--state", chunkFile, "--signal",
+  ASSERT_EQ(kelvara::test::RunProgram({KV_KVSHOT_GLIMRA, "-o", Png("kvshot-silent"), "--size", size, "--state", chunkFile}), 0);
+  ASSERT_EQ(kelvara::test::RunProgram({KV_KVSHOT_GLIMRA, "-o", Png("kvshot"), "--size", size, "--state", chunkFile, "--signal",
                         kSignal, "--seconds", std::to_string(kSeconds)}),
             0);
   const Picture silent = Load(Png("kvshot-silent")), shot = Load(Png("kvshot"));
   ASSERT_TRUE(silent.Loaded() && shot.Loaded());
-  ASSERT_EQ(shot.width, silent.width);
+  ASSERT_EQ(shot.png.width, silent.png.width);
 
   const ViewLayout l = TenModuleLayout();
   ASSERT_EQ(l.modules.size(), 10u);
@@ -243,8 +220,8 @@ TEST_P(ModulesShot, TenModulesAlikeInKvshotAndBothFormats)
     pictures.push_back(Load(Png(f.name)));
     const Picture& p = pictures.back();
     ASSERT_TRUE(p.Loaded());
-    ASSERT_EQ(p.width, silent.width) << f.name;
-    ASSERT_EQ(p.height, silent.height) << f.name;
+    ASSERT_EQ(p.png.width, silent.png.width) << f.name;
+    ASSERT_EQ(p.png.height, silent.png.height) << f.name;
     expectLook(p, f.name);
     for (const ModuleRect& m : l.modules) {
       const ViewRect& F = l.moduleFrame[m.kind];
