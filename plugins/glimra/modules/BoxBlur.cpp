@@ -13,47 +13,59 @@ namespace {
 thread_local std::vector<float> tCopy;
 thread_local std::vector<double> tSums;
 
-// One row of n cells from its copy `in`. The sum is stepped by the float difference of the entering and leaving
-// cell; only the cells within a radius of either end need the edge clamp.
-void BlurLine(float* line, const float* in, int n, int radius)
+// K rows of n cells from their copies `in`, side by side so the K running sums do not wait on each other. Each
+// sum is stepped by the float difference of the entering and leaving cell; only the cells within a radius of
+// either end need the edge clamp.
+template <int K>
+void BlurLines(float* const* line, const float* const* in, int n, int radius)
 {
-  auto at = [&](int i) { return in[std::clamp(i, 0, n - 1)]; };
-  double sum = 0;
-  for (int i = -radius; i <= radius; ++i) sum += at(i);
+  auto at = [&](int k, int i) { return in[k][std::clamp(i, 0, n - 1)]; };
+  double sum[K] = {};
+  for (int k = 0; k < K; ++k)
+    for (int i = -radius; i <= radius; ++i) sum[k] += at(k, i);
   const double scale = 1.0 / (2 * radius + 1);
   const int innerEnd = n - radius - 1;
+  auto clamped = [&](int i) {
+    for (int k = 0; k < K; ++k) {
+      line[k][i] = float(sum[k] * scale);
+      sum[k] += at(k, i + radius + 1) - at(k, i - radius);
+    }
+  };
   int i = 0;
-  for (; i < n && (i < radius || i >= innerEnd); ++i) {
-    line[i] = float(sum * scale);
-    sum += at(i + radius + 1) - at(i - radius);
-  }
-  for (; i < innerEnd; ++i) {
-    line[i] = float(sum * scale);
-    sum += in[i + radius + 1] - in[i - radius];
-  }
-  for (; i < n; ++i) {
-    line[i] = float(sum * scale);
-    sum += at(i + radius + 1) - at(i - radius);
-  }
+  for (; i < n && (i < radius || i >= innerEnd); ++i) clamped(i);
+  for (; i < innerEnd; ++i)
+    for (int k = 0; k < K; ++k) {
+      line[k][i] = float(sum[k] * scale);
+      sum[k] += in[k][i + radius + 1] - in[k][i - radius];
+    }
+  for (; i < n; ++i) clamped(i);
 }
 
-// Rows of `source` into `target`; when they are the same buffer each row goes through a copy first.
+// Rows of `source` into `target`, four at a time; when they are the same buffer the rows go through copies.
 void BlurRows(const float* source, float* target, int w, int h, int radius)
 {
+  constexpr int kGroup = 4;
   const size_t n = size_t(w);
-  if (source == target) tCopy.resize(n);
-  for (int y = 0; y < h; ++y) {
-    const float* in = source + size_t(y) * n;
-    float* line = target + size_t(y) * n;
-    if (radius <= 0) {
-      if (in != line) std::memcpy(line, in, n * sizeof(float));
-      continue;
+  if (radius <= 0) {
+    if (source != target) std::memcpy(target, source, n * size_t(h) * sizeof(float));
+    return;
+  }
+  if (source == target) tCopy.resize(n * kGroup);
+  for (int y = 0; y < h; y += kGroup) {
+    const int rows = std::min(kGroup, h - y);
+    float* line[kGroup];
+    const float* in[kGroup];
+    for (int k = 0; k < rows; ++k) {
+      in[k] = source + size_t(y + k) * n;
+      line[k] = target + size_t(y + k) * n;
+      if (source == target) {
+        std::memcpy(tCopy.data() + size_t(k) * n, in[k], n * sizeof(float));
+        in[k] = tCopy.data() + size_t(k) * n;
+      }
     }
-    if (in == line) {
-      std::memcpy(tCopy.data(), in, n * sizeof(float));
-      in = tCopy.data();
-    }
-    BlurLine(line, in, w, radius);
+    if (rows == kGroup) BlurLines<kGroup>(line, in, w, radius);
+    else
+      for (int k = 0; k < rows; ++k) BlurLines<1>(&line[k], &in[k], w, radius);
   }
 }
 
