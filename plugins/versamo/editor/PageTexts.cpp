@@ -96,7 +96,7 @@ const char* BrowserEmptyText(int32_t formatCount)
   return formatCount > 0 ? "NOTHING FOUND" : "NO PLUGINS FOUND  -  PRESS RESCAN";
 }
 
-const char* const kWebSiteHost = "kelvara.audio";
+const char* const kWebSiteHost = "kelvara-audio.com";  // the address the other products name
 const char* const kRightsNotice = "\xC2\xA9 2026 Kelvara Audio. All rights reserved.";
 
 std::string AboutVersionLine(const std::string& versionText)
