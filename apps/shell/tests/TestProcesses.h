@@ -1,9 +1,12 @@
 #pragma once
 // Child processes for the program tests: started with their own environment, waited for or ended by their pid.
+#include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +44,44 @@ public:
 private:
   pid_t mPid = -1;
   std::string mName;
+};
+
+// Per-user folders of the test's own under the test temp folder (data, config, run), so a program's settings,
+// presets and lock stay inside them; removed again with the object. XDG_RUNTIME_DIR points at its run folder for the
+// test itself too.
+class ProgramFolders {
+public:
+  ProgramFolders(const std::string& name, const std::string& fontsDir)
+      : root(std::filesystem::path(::testing::TempDir()) / name), fontsDir(fontsDir)
+  {
+    std::filesystem::remove_all(root);
+    for (const char* d : {"data", "config", "run"}) std::filesystem::create_directories(root / d);
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+  }
+  ~ProgramFolders()
+  {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+  ProgramFolders(const ProgramFolders&) = delete;
+  ProgramFolders& operator=(const ProgramFolders&) = delete;
+
+  std::filesystem::path Config() const { return root / "config"; }
+  // The environment a program under test gets (added to the test's own).
+  std::vector<std::string> Env() const
+  {
+    return {"XDG_DATA_HOME=" + (root / "data").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
+            "XDG_RUNTIME_DIR=" + (root / "run").string(), "KV_FONTS_DIR=" + fontsDir,
+            // GTK and fontconfig keep caches to the end of the process; they are not ours to free.
+            "ASAN_OPTIONS=detect_leaks=0"};
+  }
+
+  const std::filesystem::path root;
+
+private:
+  const std::string fontsDir;
 };
 
 // Polls another process's progress until done() or the deadline (a poll of the outside world, not a wait on time).

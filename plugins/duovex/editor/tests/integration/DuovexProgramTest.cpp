@@ -33,24 +33,12 @@ using kvtest::shell::WaitUntil;
 // Per-user folders of the test's own, so the program's settings, presets and lock stay inside it.
 class DuovexProgram : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    root = fs::path(::testing::TempDir()) /
-           ("duovex-program-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-            std::to_string(::getpid()));
-    fs::remove_all(root);
-    for (const char* d : {"data", "config", "run"}) fs::create_directories(root / d);
-    fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
-    env = {"XDG_DATA_HOME=" + (root / "data").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
-           "XDG_RUNTIME_DIR=" + (root / "run").string(), "KV_FONTS_DIR=" KV_FONTS_DIR,
-           // GTK and fontconfig keep caches to the end of the process; they are not ours to free.
-           "ASAN_OPTIONS=detect_leaks=0"};
-    setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-  }
-  void TearDown() override { fs::remove_all(root); }
-
-  fs::path root;
-  std::vector<std::string> env;
+  kvtest::shell::ProgramFolders folders{
+      "duovex-program-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+          std::to_string(::getpid()),
+      KV_FONTS_DIR};
+  const fs::path& root = folders.root;
+  std::vector<std::string> env = folders.Env();
 };
 
 // A screen that holds the whole editor at scale 1 (its window is read back from the screen).

@@ -92,11 +92,10 @@ struct SineSource {
 
 TEST(GlimraProgram, MeasuresJackInputForTheRemoteDisplayAndKeepsItsSession)
 {
-  const fs::path root = fs::path(::testing::TempDir()) / ("glimra-program-" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  for (const char* d : {"data", "config/Kelvara Audio/KV Glimra", "run"}) fs::create_directories(root / d);
-  fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+  const kvtest::shell::ProgramFolders folders("glimra-program-" + std::to_string(::getpid()), KV_FONTS_DIR);
+  const fs::path& root = folders.root;
   const fs::path settings = root / "config" / "Kelvara Audio" / "KV Glimra";
+  fs::create_directories(settings);
   const int port = FreePort();
   std::ofstream(settings / "remote.cfg") << "enabled=1\nport=" << port << "\n";
   // A session with two modules side by side, made by the plug-in class itself.
@@ -117,12 +116,9 @@ TEST(GlimraProgram, MeasuresJackInputForTheRemoteDisplayAndKeepsItsSession)
   VirtualDisplay display;
   ASSERT_TRUE(display.Ok());
   const std::string server = "kvglimratest" + std::to_string(::getpid());
-  setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
   setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
-  const std::vector<std::string> env = {
-      "XDG_DATA_HOME=" + (root / "data").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
-      "XDG_RUNTIME_DIR=" + (root / "run").string(), "KV_FONTS_DIR=" KV_FONTS_DIR, "JACK_DEFAULT_SERVER=" + server,
-      "ASAN_OPTIONS=detect_leaks=0"};
+  std::vector<std::string> env = folders.Env();
+  env.push_back("JACK_DEFAULT_SERVER=" + server);
   ChildProcess jackd(kvtest::shell::DummyJackdCommand(server, 256), {"JACK_NO_AUDIO_RESERVATION=1"});
   ASSERT_TRUE(jackd.Started());
   jack_client_t* client = kvtest::shell::OpenDummyJackClient(server);
@@ -167,7 +163,6 @@ TEST(GlimraProgram, MeasuresJackInputForTheRemoteDisplayAndKeepsItsSession)
   const std::string log((std::istreambuf_iterator<char>(logFile)), {});
   EXPECT_NE(log.find("  ---- Glimra 1.11 started, Linux x86_64, memory "), std::string::npos) << log;
   EXPECT_NE(log.find("  ---- Glimra quit\n"), std::string::npos) << log;
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -28,11 +28,10 @@ using kelvara::test::Picture;
 
 TEST(GlimraProgramScreenshot, SavesTheRestoredEditorAndEnds)
 {
-  const fs::path root = fs::path(::testing::TempDir()) / ("glimra-screenshot-" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  for (const char* d : {"data", "config/Kelvara Audio/KV Glimra", "run"}) fs::create_directories(root / d);
-  fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+  const kvtest::shell::ProgramFolders folders("glimra-screenshot-" + std::to_string(::getpid()), KV_FONTS_DIR);
+  const fs::path& root = folders.root;
   const fs::path settings = root / "config" / "Kelvara Audio" / "KV Glimra";
+  fs::create_directories(settings);
   // A session with LEVEL and LOUDNESS side by side, made by the plug-in class itself.
   const std::string layoutText = "T:H(3@0.4000,1@0.6000);max=-1";
   const fs::path session = settings / "standalone-session.dat";
@@ -48,12 +47,7 @@ TEST(GlimraProgramScreenshot, SavesTheRestoredEditorAndEnds)
 
   VirtualDisplay display;
   ASSERT_TRUE(display.Ok());
-  setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-  const std::vector<std::string> env = {
-      "XDG_DATA_HOME=" + (root / "data").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
-      "XDG_RUNTIME_DIR=" + (root / "run").string(), "KV_FONTS_DIR=" KV_FONTS_DIR,
-      // GTK and fontconfig keep caches to the end of the process; they are not ours to free.
-      "ASAN_OPTIONS=detect_leaks=0"};
+  const std::vector<std::string> env = folders.Env();
   const fs::path shot = root / "shot.png", reference = root / "reference.png";
   ChildProcess program({GLIMRA_PROGRAM, "--screenshot", shot.string()}, env);
   ASSERT_TRUE(program.Started());
@@ -86,7 +80,6 @@ TEST(GlimraProgramScreenshot, SavesTheRestoredEditorAndEnds)
     }
   EXPECT_LE(worst, 1) << "the restored modules, header and footer as kvshot draws them";
   EXPECT_GT(bannerDifferent, 100) << "the program shows its audio banner";
-  fs::remove_all(root);
 }
 
 }  // namespace
