@@ -7,17 +7,13 @@
 
 #include "DocumentModel.h"
 #include "kit/ara/testing/DocumentHost.h"
+#include "FuzzCheck.h"
 
 namespace {
 
 using kvara::testhost::DocumentHost;
 using kvara::testhost::HostTrack;
 using kvara::testhost::MemoryArchive;
-
-void Check(bool condition)
-{
-  if (!condition) __builtin_trap();
-}
 
 DocumentHost& Host()
 {

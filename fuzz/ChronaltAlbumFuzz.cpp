@@ -6,15 +6,7 @@
 
 #include "AlbumState.h"
 #include "AlbumWorkbook.h"
-
-namespace {
-
-void Check(bool condition)
-{
-  if (!condition) __builtin_trap();
-}
-
-}  // namespace
+#include "FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -11,13 +11,9 @@
 #include "AudioFileReaders.h"
 #include "FlacDecoder.h"
 #include "Mp3Decoder.h"
+#include "FuzzCheck.h"
 
 namespace {
-
-void Check(bool condition)
-{
-  if (!condition) __builtin_trap();
-}
 
 const std::string& ScratchFile()
 {

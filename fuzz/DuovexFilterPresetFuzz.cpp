@@ -10,13 +10,9 @@
 
 #include "CompareEngine.h"
 #include "PresetStore.h"
+#include "FuzzCheck.h"
 
 namespace {
-
-void Check(bool condition)
-{
-  if (!condition) __builtin_trap();
-}
 
 struct Rig {
   Rig()

@@ -7,13 +7,9 @@
 #include <string>
 
 #include "Settings.h"
+#include "FuzzCheck.h"
 
 namespace {
-
-void Check(bool condition)
-{
-  if (!condition) __builtin_trap();
-}
 
 const std::string& ScratchFile()
 {

@@ -7,13 +7,9 @@
 
 #include "PresetText.h"
 #include "StateChunk.h"
+#include "FuzzCheck.h"
 
 namespace {
-
-void Check(bool condition)
-{
-  if (!condition) __builtin_trap();
-}
 
 void CheckText(const std::string& text)
 {

@@ -14,6 +14,7 @@
 #include "ChainLatency.h"
 #include "LinkBlock.h"
 #include "LinkClient.h"
+#include "FuzzCheck.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ constexpr int64_t kNow = 1'700'000'000'000;  // the records of the seeds are ref
 constexpr int64_t kOwnId = 0x1234;
 
 int64_t Clock() { return kNow; }
-
-void Check(bool condition)
-{
-  if (!condition) __builtin_trap();
-}
 
 // Consumes the input from the front.
 struct Bytes {

@@ -13,6 +13,7 @@
 #include "kit/clap/ClapStateStream.h"
 #include "kit/core/Plugin.h"
 #include "kit/vst3/Vst3StateStream.h"
+#include "FuzzCheck.h"
 
 namespace {
 
@@ -84,11 +85,6 @@ public:
 private:
   Pieces mPieces;
 };
-
-void Check(bool condition)
-{
-  if (!condition) __builtin_trap();
-}
 
 void RestoreAndPlay(iplug::Plugin& plug, const iplug::IByteChunk& chunk)
 {

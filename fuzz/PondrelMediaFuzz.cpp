@@ -10,15 +10,11 @@
 #include <string>
 
 #include "media_reader.h"
+#include "FuzzCheck.h"
 
 namespace {
 
 constexpr int kMaxBlocks = 8;
-
-void Check(bool condition)
-{
-  if (!condition) __builtin_trap();
-}
 
 const std::string& FilePath()
 {

@@ -4,13 +4,9 @@
 #include <string>
 
 #include "platform/ProfileFile.h"
+#include "FuzzCheck.h"
 
 namespace {
-
-void Check(bool condition)
-{
-  if (!condition) __builtin_trap();
-}
 
 const char* const kKeys[][2] = {{"audio", "driver"}, {"audio", "indev"}, {"audio", "outdev"}, {"audio", "in1"},
                                 {"audio", "in2"},    {"audio", "out1"},  {"audio", "out2"},   {"audio", "buffer"},

@@ -6,13 +6,9 @@
 #include "import/RtfText.h"
 #include "import/StoredNotes.h"
 #include "import/Utf8Text.h"
+#include "FuzzCheck.h"
 
 namespace {
-
-void Check(bool condition)
-{
-  if (!condition) __builtin_trap();
-}
 
 void CheckText(const juce::String& text)
 {

@@ -4,13 +4,9 @@
 
 #include "NotesText.h"
 #include "ReaderSongs.h"
+#include "FuzzCheck.h"
 
 namespace {
-
-void Check(bool condition)
-{
-  if (!condition) __builtin_trap();
-}
 
 bool Valid(const juce::String& text) { return juce::CharPointer_UTF8::isValidString(text.toRawUTF8(), 1 << 30); }
 

@@ -4,15 +4,7 @@
 
 #include "album/AlbumRecords.h"
 #include "import/Utf8Text.h"
-
-namespace {
-
-void Check(bool condition)
-{
-  if (!condition) __builtin_trap();
-}
-
-}  // namespace
+#include "FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,13 +5,9 @@
 #include <vector>
 
 #include "KVVersamo.h"
+#include "FuzzCheck.h"
 
 namespace {
-
-void Check(bool condition)
-{
-  if (!condition) __builtin_trap();
-}
 
 pc::LoadResult LoadNothing(const pc::PluginRef&, double, int, int) { return {nullptr, "Not a CLAP file"}; }
 
