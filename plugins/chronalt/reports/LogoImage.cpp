@@ -15,6 +15,25 @@
 #include "Files.h"
 
 namespace chronalt {
+namespace {
+
+// The PNG decoder grows its buffer to whatever length a chunk claims before it reads the chunk, so a few corrupt
+// bytes could make it ask for gigabytes: every chunk must fit in what the file holds.
+bool PngChunksFitTheFile(const std::string& bytes)
+{
+  static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+  if (bytes.compare(0, 8, kSignature, 8) != 0) return true;  // not a PNG: nothing to check
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+  for (size_t at = 8; at + 8 <= bytes.size();) {
+    const uint32_t length = uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+    if (length > bytes.size() - at - 8) return false;
+    if (bytes.compare(at + 4, 4, "IEND") == 0) return true;
+    at += size_t(length) + 12;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool LogoImage::IsValid() const
 {
@@ -24,7 +43,7 @@ bool LogoImage::IsValid() const
 bool DecodeLogoImage(const std::string& bytes, LogoImage& image)
 {
   image = LogoImage();
-  if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return false;
+  if (bytes.empty() || bytes.size() > size_t(INT32_MAX) || !PngChunksFitTheFile(bytes)) return false;
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = int(bytes.size());
   int width = 0, height = 0, channels = 0;

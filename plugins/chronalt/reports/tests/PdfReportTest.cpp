@@ -178,10 +178,17 @@ TEST_F(PdfReport, LogoFilesThatAreNoImagesFailCleanly)
   const std::string png = test::ReadBytes(WritePng(PathOf("ok.png"), 8, 8, 1, 2, 3, 255));
   std::string huge = png;  // the header claims 20000 x 8 pixels: refused before decoding
   huge[16] = 0, huge[17] = 0, huge[18] = 0x4E, huge[19] = 0x20;
+  // A chunk that claims two gigabytes in a file of a few dozen bytes.
+  std::string overlong = png.substr(0, 33) + std::string("\x7f\xff\xff\xf0IDAT\x78\x01", 10);
   const struct {
     const char* name;
     std::string bytes;
-  } cases[] = {{"empty", ""}, {"text", "not an image"}, {"truncated", png.substr(0, png.size() / 2)}, {"huge", huge}, {"gif", "GIF89a\x01\x00\x01\x00"}};
+  } cases[] = {{"empty", ""},
+               {"text", "not an image"},
+               {"truncated", png.substr(0, png.size() / 2)},
+               {"huge", huge},
+               {"overlong chunk", overlong},
+               {"gif", "GIF89a\x01\x00\x01\x00"}};
   for (const auto& c : cases) {
     LogoImage image;
     image.width = 3;
