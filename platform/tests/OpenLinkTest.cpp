@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/TempFolder.h"
+
 namespace kv::platform {
 namespace {
 
@@ -58,9 +60,8 @@ TEST(OpenLinkTest, StartsTheOpenerOnlyForAcceptedAddresses)
 TEST(OpenLinkTest, TheOpenerStartsWithAnEmptySignalMask)
 {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(::testing::TempDir()) / "openlink-mask";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const kelvara::test::TempFolder folder("openlink-mask");
+  const fs::path dir = folder.Path();
   const fs::path opener = dir / "opener", out = dir / "mask";
   // Perl, not a shell: dash clears its mask when it starts.
   std::ofstream(opener) << "#!/usr/bin/perl\nopen(S, '/proc/self/status'); open(O, '>', '" << out.string()

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/TempFolder.h"
+
 namespace kv::platform {
 namespace {
 
@@ -70,9 +72,8 @@ TEST(ProfileFileTest, WritingKeepsOtherLinesAndValuesSurviveARoundTrip)
 
 TEST(ProfileFileTest, SaveReplacesTheFileWhole)
 {
-  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "profile-save";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const kelvara::test::TempFolder folder("profile-save");
+  const std::filesystem::path dir = folder.Path();
   const std::string path = (dir / "settings.ini").string();
   ProfileFile f;
   EXPECT_FALSE(f.Load(path));

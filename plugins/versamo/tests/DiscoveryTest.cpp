@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hosting/Discovery.h"
+#include "tests/support/TempFolder.h"
 
 namespace pc {
 namespace {
@@ -16,13 +17,9 @@ namespace fs = std::filesystem;
 
 class Scan : public ::testing::Test {
 protected:
-  fs::path root = fs::path(testing::TempDir()) / "versamo-scan";
-  void SetUp() override
-  {
-    fs::remove_all(root);
-    fs::create_directories(root);
-  }
-  void TearDown() override { fs::remove_all(root); }
+  // Each test runs as a process of its own, side by side with the others: a shared folder would be wiped under them.
+  kelvara::test::TempFolder folder{"versamo-scan"};
+  fs::path root = folder.Path();
   fs::path File(const std::string& relative, const std::string& text = "x")
   {
     const fs::path p = root / relative;

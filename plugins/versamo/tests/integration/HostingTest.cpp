@@ -13,6 +13,7 @@
 #include "StateBytes.h"
 #include "hosting/Discovery.h"
 #include "kit/hosting/PluginLoader.h"
+#include "tests/support/TempFolder.h"
 
 namespace pc {
 namespace {
@@ -183,8 +184,8 @@ TEST(Hosting, AClapLatencyChangeRestartsThePluginAndMovesTheCompensation)
 
 TEST(Hosting, FilesThatAreNotPluginsEndAsMissingSlots)
 {
-  const fs::path dir = fs::path(testing::TempDir()) / "versamo-bad-files";
-  fs::create_directories(dir);
+  const kelvara::test::TempFolder folder("versamo-bad-files");
+  const fs::path dir = folder.Path();
   const fs::path text = dir / "Text.clap";
   std::ofstream(text) << "not a shared object";
   const fs::path cut = dir / "Cut.clap";
