@@ -33,6 +33,30 @@ bool PngChunksFitTheFile(const std::string& bytes)
   return true;
 }
 
+// The JPEG decoder writes a Huffman table's symbols into 256 places without checking the counts that precede them.
+// It only reads a table behind the two bytes FF C4, so every such place is checked as the decoder would read it.
+bool JpegHuffmanTablesFit(const std::string& bytes)
+{
+  if (bytes.size() < 2 || uint8_t(bytes[0]) != 0xFF || uint8_t(bytes[1]) != 0xD8) return true;  // not a JPEG
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+  const size_t size = bytes.size();
+  const auto byteAt = [&](size_t at) { return at < size ? int(b[at]) : 0; };  // the decoder reads 0 past the end
+  for (size_t marker = 0; marker + 1 < size; ++marker) {
+    if (b[marker] != 0xFF || b[marker + 1] != 0xC4) continue;
+    int left = (byteAt(marker + 2) << 8 | byteAt(marker + 3)) - 2;
+    for (size_t at = marker + 4; left > 0 && at < size;) {
+      const int classAndId = byteAt(at++);
+      if ((classAndId >> 4) > 1 || (classAndId & 15) > 3) break;  // the decoder refuses the file here
+      int symbols = 0;
+      for (int i = 0; i < 16; ++i) symbols += byteAt(at++);
+      if (symbols > 256) return false;
+      at += size_t(symbols);
+      left -= 17 + symbols;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool LogoImage::IsValid() const
@@ -43,7 +67,9 @@ bool LogoImage::IsValid() const
 bool DecodeLogoImage(const std::string& bytes, LogoImage& image)
 {
   image = LogoImage();
-  if (bytes.empty() || bytes.size() > size_t(INT32_MAX) || !PngChunksFitTheFile(bytes)) return false;
+  if (bytes.empty() || bytes.size() > size_t(INT32_MAX) || !PngChunksFitTheFile(bytes) ||
+      !JpegHuffmanTablesFit(bytes))
+    return false;
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = int(bytes.size());
   int width = 0, height = 0, channels = 0;

@@ -180,6 +180,9 @@ TEST_F(PdfReport, LogoFilesThatAreNoImagesFailCleanly)
   huge[16] = 0, huge[17] = 0, huge[18] = 0x4E, huge[19] = 0x20;
   // A chunk that claims two gigabytes in a file of a few dozen bytes.
   std::string overlong = png.substr(0, 33) + std::string("\x7f\xff\xff\xf0IDAT\x78\x01", 10);
+  // A Huffman table of 16 x 255 symbols, where the decoder has room for 256.
+  std::string jpegTable("\xFF\xD8\xFF\xC4\x10\x13\x00", 7);
+  jpegTable += std::string(16, '\xFF') + std::string(300, '\x01') + "\xFF\xD9";
   const struct {
     const char* name;
     std::string bytes;
@@ -188,6 +191,7 @@ TEST_F(PdfReport, LogoFilesThatAreNoImagesFailCleanly)
                {"truncated", png.substr(0, png.size() / 2)},
                {"huge", huge},
                {"overlong chunk", overlong},
+               {"overfull Huffman table", jpegTable},
                {"gif", "GIF89a\x01\x00\x01\x00"}};
   for (const auto& c : cases) {
     LogoImage image;
