@@ -37,9 +37,11 @@ bool PngChunksFitTheFile(const std::string& bytes)
 // It only reads a table behind the two bytes FF C4, so every such place is checked as the decoder would read it.
 bool JpegHuffmanTablesFit(const std::string& bytes)
 {
-  if (bytes.size() < 2 || uint8_t(bytes[0]) != 0xFF || uint8_t(bytes[1]) != 0xD8) return true;  // not a JPEG
   const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t size = bytes.size();
+  size_t start = 0;  // the decoder takes any run of FF bytes before the start marker
+  while (start < size && b[start] == 0xFF) ++start;
+  if (start == 0 || start == size || b[start] != 0xD8) return true;  // not a JPEG
   const auto byteAt = [&](size_t at) { return at < size ? int(b[at]) : 0; };  // the decoder reads 0 past the end
   for (size_t marker = 0; marker + 1 < size; ++marker) {
     if (b[marker] != 0xFF || b[marker + 1] != 0xC4) continue;

@@ -192,6 +192,7 @@ TEST_F(PdfReport, LogoFilesThatAreNoImagesFailCleanly)
                {"huge", huge},
                {"overlong chunk", overlong},
                {"overfull Huffman table", jpegTable},
+               {"overfull table after fill bytes", "\xFF\xFF" + jpegTable.substr(1)},
                {"gif", "GIF89a\x01\x00\x01\x00"}};
   for (const auto& c : cases) {
     LogoImage image;
