@@ -204,6 +204,10 @@ public:
   // is not finite and positive, and then keeps the size it had.
   bool SerializeEditorSize(IByteChunk& chunk) const;
   int UnserializeEditorSize(const IByteChunk& chunk, int startPos);
+  // The native window the open editor draws in (an X11 window id here), 0 while none: a product places windows of
+  // its own over it. The window layer sets it.
+  unsigned long GetEditorWindowId() const { return mEditorWindowId; }
+  void SetEditorWindowId(unsigned long id) { mEditorWindowId = id; }
 
   // ---- Wrapper side ----------------------------------------------------------------------------------------------
   void SetHostBridge(IHostBridge* bridge) { mHost = bridge; }
@@ -261,6 +265,7 @@ private:
   int mEditorWidth = 0;
   int mEditorHeight = 0;
   float mEditorScale = 1.0f;
+  unsigned long mEditorWindowId = 0;
   // One flag per parameter: changed by the host on the audio thread, not yet shown in the editor.
   std::unique_ptr<std::atomic<bool>[]> mHostChanged;
   // Set by SetStateChunk around OnRestoreState when the restore runs off the main thread.

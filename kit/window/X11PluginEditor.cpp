@@ -153,6 +153,7 @@ bool X11PluginEditor::Attach(XWindowId parent, std::string& error)
   mEditor = X11Editor::Open(*mGraphics, parent, error);
   if (!mEditor) return false;
   mEditor->Window().SetVisible(true);
+  mPlugin.SetEditorWindowId(mEditor->Window().Id());
   return true;
 }
 
@@ -165,6 +166,7 @@ bool X11PluginEditor::OpenTopLevel(const std::string& title, std::string& error)
   mEditor->Window().SetTitle(title);
   AdvertiseSizeLimits();
   mEditor->Window().SetVisible(true);
+  mPlugin.SetEditorWindowId(mEditor->Window().Id());
   return true;
 }
 
@@ -182,6 +184,7 @@ void X11PluginEditor::AdvertiseSizeLimits()
 
 void X11PluginEditor::Detach()
 {
+  if (mEditor) mPlugin.SetEditorWindowId(0);
   mEditor.reset();
   mTopLevel = false;
   mDeferredHostSize.reset();
