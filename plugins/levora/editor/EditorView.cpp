@@ -7,6 +7,8 @@
 #include "Clock.h"
 #include "Draw.h"
 #include "HelpTexts.h"
+#include "PhaseModeControl.h"
+#include "UnmaskControls.h"
 #include "ValueText.h"
 #include "kit/graphics/IGraphics.h"
 
@@ -320,6 +322,30 @@ void EditorView::CreateControls()
   m.tint = Add(new BarSliderControl(L.tintSlider, kTrackColourTint, "%.0f %%  EINFÄRBEN", false), "settings", 48);
   for (GsControl* c : {m.trimAmount, m.dca, m.fader, m.tint}) c->paramRedirect = nullptr;
 
+  // ---- EQ view ----
+  Add(new UnmaskButtonControl(R(806, 20, 170, 28), vm, [&ed] { return ed.unmaskMenuOpen; },
+                              [&ed] {
+                                ed.unmaskMenuOpen = !ed.unmaskMenuOpen;
+                                ed.ApplyPanelVisibility();
+                              }),
+      "eq", 49);
+  Add(new PhaseControl(R(16, 727, 250, 22), vm,
+                       [&ed](int32_t mode) {
+                         eq::State state = ed.Model().eqState;
+                         state.mode = mode;
+                         ed.CommitViewedEq(state);
+                       }),
+      "eq", 55);
+  // Last of the EQ view: the open menu lies over everything else of it.
+  Add(new UnmaskMenuControl(
+          vm,
+          [&ed] {
+            ed.unmaskMenuOpen = false;
+            ed.ApplyPanelVisibility();
+          },
+          [&ed](const ui::UnmaskItem& item) { ed.ToggleUnmaskItem(item); }),
+      "eqMenu");
+
   // ---- overlays ----
   hint = Add(new HintControl(ed), "");
   popup = Add(new OverlapPopupControl(ed), "");
@@ -376,7 +402,9 @@ void EditorView::ApplyPanelVisibility()
                {"foldPpm", ed.foldOpen && trackView && vm.peakMode},
                {"master", masterView},
                {"settings", masterView && ed.settingsOpen},
-               {"masterBack", masterView && ed.followMaster}};
+               {"masterBack", masterView && ed.followMaster},
+               {"eq", ed.eqViewOpen},
+               {"eqMenu", ed.eqViewOpen && ed.unmaskMenuOpen}};
   for (const auto& rule : rules) graphics->HideControlGroup(rule.group, !rule.shown);
   about->Hide(ed.aboutPage == 0);
   graphics->SetAllControlsDirty();

@@ -1,4 +1,4 @@
-// The tooltips of the track and master views, by number.
+// The tooltips of the track, master and EQ views, by number.
 #include "HelpTexts.h"
 
 #include <cstddef>
@@ -104,10 +104,22 @@ const char* HelpText(int number)
       return "Einstellungen";
     case 48:
       return "Wie stark jeder Kanal im Mixer in seiner Spurfarbe eingefärbt wird. 0 % = nur die Linien oben und unten.";
+    case 49:
+      return "UNMASK: stellt diese Spur oder eine Spur in ihrem Weg frei. Die andere wird per Sidechain im gemeinsamen Bereich leicht abgesenkt, nur solange die freigestellte Spur dort spielt. Die Punkte lassen sich danach verschieben.";
+    case 50:
+      return "Zurück zur Spur";
     case 51:
       return "UNDO: nimmt die letzte Änderung dieser Spur zurück (Fader, Ziel, GAIN STAGE, RESET, LEARN, EQ).";
     case 52:
       return "REDO: stellt die zurückgenommene Änderung wieder her.";
+    case 53:
+      return "AMOUNT: wie stark der ganze EQ wirkt, feste Werte und Dynamik zusammen. 100 % = wie eingestellt, 50 % = halb so viel, 0 % = aus.";
+    case 54:
+      return "FREEZE: macht aus jedem dynamischen Band ein festes mit seiner typischen Absenkung. Kein Sidechain mehr nötig.";
+    case 55:
+      return "Phase: Zero Latency (Standard), Minimum Phase (genauer in den Höhen, 31 Samples) oder Linear Phase (ohne Phasendrehung, 3072 Samples). Die DAW gleicht die Latenz aus.";
+    case 56:
+      return "Doppelklick: Punkt setzen/löschen. Rechtsklick: dynamisch. Am Ring ziehen: dynamische Absenkung.";
     default:
       return "";
   }
