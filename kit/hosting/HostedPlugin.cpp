@@ -296,6 +296,14 @@ std::string HostedPlugin::ServeAfterStream()
   return GuardText([&] { HandleRequests(false); });
 }
 
+std::string HostedPlugin::ServeAlongsideStream()
+{
+  return GuardText([&] {
+    mTimers.RunDue();
+    HandleRequests(true);
+  });
+}
+
 std::string HostedPlugin::RunDueTimers()
 {
   return GuardText([&] {

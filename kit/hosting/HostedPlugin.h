@@ -173,6 +173,9 @@ public:
   std::string ServeBetweenBlocks();
   // Main thread, once processing has ended: everything ServeBetweenBlocks left, restarts included.
   std::string ServeAfterStream();
+  // Main thread while the owner's audio thread goes on streaming (a plug-in hosting others): timers due, descriptors
+  // and the plug-in's main-thread callbacks, nothing the audio side writes. Restarts wait for ServeAfterStream.
+  std::string ServeAlongsideStream();
   TimerQueue& Timers() { return mTimers; }
 
   // ---- The editor, embedded into an X11 window the caller owns (EditorWindow.h opens one). Main thread.

@@ -1,16 +1,32 @@
 #include "KVVersamo.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "ChainBlob.h"
+#include "PageTexts.h"
 #include "Params.h"
+#include "PluginWindow.h"
+#include "hosting/Discovery.h"
 
 namespace {
 
 constexpr uint32_t kEditorMarker = 0x4B565A31;  // 'KVZ1'
 
 int ProcessedChannels(int nIn, int nOut) { return std::clamp(std::min(std::max(nIn, 1), nOut), 1, 2); }
+
+int WindowKey(int chain, int slot) { return chain * pc::kSlotsPerChain + slot; }
+
+bool ValidSlot(int chain, int slot)
+{
+  return chain >= 0 && chain < pc::kNumChains && slot >= 0 && slot < pc::kSlotsPerChain;
+}
+
+double SteadySeconds()
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -45,12 +61,18 @@ iplug::Config KVVersamo::MakeConfig()
 }
 
 KVVersamo::KVVersamo(const iplug::InstanceInfo& info, pc::Loader loader)
-    : Plugin(info, MakeConfig()), mEngine(std::move(loader))
+    : Plugin(info, MakeConfig()), mEngine(std::move(loader)), mClock(SteadySeconds)
 {
   pc::DeclareParams(*this);
+  // A slot's editor window closes before its plug-in is exchanged.
+  mEngine.onSlotChanging = [this](int chain, int slot) { mWindows.erase(WindowKey(chain, slot)); };
 }
 
-KVVersamo::~KVVersamo() { mEngine.ClearAll(); }
+KVVersamo::~KVVersamo()
+{
+  mWindows.clear();
+  mEngine.ClearAll();
+}
 
 void KVVersamo::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
 {
@@ -117,7 +139,81 @@ void KVVersamo::OnIdle()
   if (mEngine.Idle()) {
     ReportLatency(mEngine.UpdateLatencies());
     DirtyParametersFromUI();
+    RequestViewRefresh();
   }
+  // Hosted editor windows: their own events and size requests, and the ones the user closed go.
+  for (auto it = mWindows.begin(); it != mWindows.end();) {
+    it->second->OnIdle();
+    it = it->second->IsClosed() ? mWindows.erase(it) : std::next(it);
+  }
+  if (mStatusText && Now() > mStatusExpiry) {
+    mStatusText = nullptr;
+    RequestViewRefresh();
+  }
+}
+
+// ---- Blind test, loading, scanning and hosted editor windows ---------------------------------------------------
+
+void KVVersamo::ToggleBlindTest()
+{
+  if (mBlind.active) {
+    mBlind.Reveal();
+    ShowStatus(pc::status::kBlindRevealed);
+    return;
+  }
+  mBlind.Start(int(GetParam(pc::kParamChain)->Value()), pc::SharedRandom);
+  // Editor windows would tell which plug-in is heard.
+  ClosePluginEditors();
+  if (int(GetParam(pc::kParamMode)->Value()) != 0) SetParamFromUI(pc::kParamMode, 0, 3);
+  SetParamFromUI(pc::kParamChain, mBlind.order[0], 3);
+  ShowStatus(pc::status::kBlindShuffled);
+}
+
+void KVVersamo::LoadIntoSlot(int chain, int slot, const pc::PluginRef& ref)
+{
+  const std::string error = mEngine.LoadPlugin(chain, slot, ref, nullptr, false);
+  ShowStatus(error.empty() ? pc::status::kPluginLoaded : pc::status::kPluginNotLoaded);
+  CommitChainChange();
+  if (error.empty()) OpenPluginEditor(chain, slot);
+}
+
+void KVVersamo::RescanPlugins()
+{
+  mPlugins = mScanner ? mScanner() : pc::ScanInstalledPlugins();
+  mScanned = true;
+  ShowStatus(mPlugins.empty() ? pc::status::kNoPluginsFound : pc::status::kPluginListUpdated);
+}
+
+const std::vector<pc::PluginRef>& KVVersamo::GetPlugins()
+{
+  if (!mScanned) RescanPlugins();
+  return mPlugins;
+}
+
+void KVVersamo::OpenPluginEditor(int chain, int slot)
+{
+  if (!ValidSlot(chain, slot)) return;
+  const int key = WindowKey(chain, slot);
+  if (const auto it = mWindows.find(key); it != mWindows.end()) {
+    it->second->BringToFront();
+    return;
+  }
+  std::shared_ptr<pc::HostedPlugin> plugin = mEngine.GetSlotPlugin(chain, slot);
+  if (!plugin) return;
+  const std::string title = pc::PluginWindowTitle(plugin->ref.name, chain, slot);
+  const unsigned long parent = GetEditor() ? GetEditorWindowId() : 0;
+  std::unique_ptr<pc::PluginWindow> window = pc::PluginWindow::Create(std::move(plugin), title, parent);
+  if (window)
+    mWindows[key] = std::move(window);
+  else
+    ShowStatus(pc::status::kNoEditor);
+}
+
+void KVVersamo::ClosePluginEditors() { mWindows.clear(); }
+
+bool KVVersamo::IsPluginEditorOpen(int chain, int slot) const
+{
+  return ValidSlot(chain, slot) && mWindows.count(WindowKey(chain, slot)) > 0;
 }
 
 bool KVVersamo::SerializeState(iplug::IByteChunk& chunk) const
@@ -143,9 +239,11 @@ int KVVersamo::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
 
   std::vector<pc::ChainEntry> entries;
   if (pc::ReadChainBlob(chunk.GetData() + startPos + 8, size_t(length), entries)) {
+    ClosePluginEditors();
     mEngine.LoadEntries(entries);
     ReportLatency(mEngine.UpdateLatencies());
   }
+  RequestViewRefresh();
 
   const int p = UnserializeParams(chunk, startPos + 8 + length);
   if (p < 0) return chunk.Size();

@@ -3,10 +3,22 @@
 // work and saved state.
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
+#include "BlindTest.h"
 #include "ChainEngine.h"
 #include "kit/core/Plugin.h"
+
+namespace iplug::igraphics {
+class IGraphics;
+}
+namespace pc {
+struct ViewState;
+class PluginWindow;
+}
 
 class KVVersamo final : public iplug::Plugin {
 public:
@@ -33,9 +45,61 @@ public:
   float PendingEditorScale() const { return mPendingScale; }
   int AudioChannelCount() const { return mAudioChannels.load(std::memory_order_relaxed); }
 
+  // ---- Editor and its commands (UI thread) ---------------------------------------------------------------------
+  void LayoutEditor(iplug::igraphics::IGraphics* graphics);
+  // Copies parameters, slots, read-outs, blind test and status into the editor's view; leaves its own fields alone.
+  void RefreshViewState(pc::ViewState& view);
+  // phase 0 begins the host gesture, 1 sets and sends the value, 2 also ends the gesture, 3 does all of it.
+  void SetParamFromUI(int index, double value, int phase);
+  void SetMode(int mode);
+  void StepRange(double step);
+  void StepResponse(int direction);
+  void ToggleChainBypass(int chain);
+  void ToggleSlotBypass(int chain, int slot);
+  // The chain heard in Chain Compare mode; in Rack mode its rack switch flips.
+  void SelectChain(int chain);
+  // A transient message in the status bar for three seconds.
+  void ShowStatus(const char* text);
+  const char* StatusText() const { return mStatusText; }
+  // After any change of chain contents or slot bypass: new latency to the host, project marked changed.
+  void CommitChainChange();
+  void RequestViewRefresh() { mLastRefresh = 0.0; }
+  // Steady-clock seconds; tests replace the clock.
+  void SetClock(std::function<double()> clock) { mClock = std::move(clock); }
+  double Now() const { return mClock(); }
+
+  // ---- Blind test, loading, scanning and hosted editor windows (UI thread) ----------------------------------------
+  // Starts a blind test when none runs, else reveals it.
+  void ToggleBlindTest();
+  const pc::BlindTest& Blind() const { return mBlind; }
+  bool BlindActive() const { return mBlind.active; }
+  // Loads a picked effect into a slot, off the audio thread, and opens its editor window.
+  void LoadIntoSlot(int chain, int slot, const pc::PluginRef& ref);
+  void RescanPlugins();
+  // The installed plug-ins, scanned on first use.
+  const std::vector<pc::PluginRef>& GetPlugins();
+  bool PluginsScanned() const { return mScanned; }
+  // A loaded slot's own editor in a window of its own; an open one comes to the front.
+  void OpenPluginEditor(int chain, int slot);
+  bool IsPluginEditorOpen(int chain, int slot) const;
+  void ClosePluginEditors();
+  // Tests scan folders of their own.
+  void SetScanner(std::function<std::vector<pc::PluginRef>()> scanner) { mScanner = std::move(scanner); }
+
 private:
+  void EditorIdle();
+
   pc::ChainEngine mEngine;
   int32_t mLastReportedLatency = 0;
   float mPendingScale = 0.f;
   std::atomic<int> mAudioChannels{0};
+  const char* mStatusText = nullptr;
+  double mStatusExpiry = 0.0;
+  double mLastRefresh = 0.0;
+  std::function<double()> mClock;
+  pc::BlindTest mBlind;
+  std::vector<pc::PluginRef> mPlugins;
+  bool mScanned = false;
+  std::function<std::vector<pc::PluginRef>()> mScanner;
+  std::map<int, std::unique_ptr<pc::PluginWindow>> mWindows;
 };

@@ -1,7 +1,9 @@
 #include "KitPlugin.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <span>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -40,6 +42,36 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v)
 }
 
 uint32_t GetU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// Single producer (UI thread), single consumer (audio thread), fixed size: the audio side never waits or allocates.
+class EditQueue {
+public:
+  static constexpr size_t kCapacity = 1024;
+  using Change = kvhost::HostedPlugin::NativeChange;
+
+  bool Push(const Change& change)
+  {
+    const size_t head = mHead.load(std::memory_order_relaxed);
+    if (head - mTail.load(std::memory_order_acquire) >= kCapacity) return false;
+    mItems[head % kCapacity] = change;
+    mHead.store(head + 1, std::memory_order_release);
+    return true;
+  }
+
+  // Moves every queued change into out (room for kCapacity) and returns how many.
+  size_t PopAll(std::vector<Change>& out)
+  {
+    const size_t tail = mTail.load(std::memory_order_relaxed);
+    const size_t count = mHead.load(std::memory_order_acquire) - tail;
+    for (size_t i = 0; i < count; ++i) out[i] = mItems[(tail + i) % kCapacity];
+    mTail.store(tail + count, std::memory_order_release);
+    return count;
+  }
+
+private:
+  std::array<Change, kCapacity> mItems{};
+  std::atomic<size_t> mHead{0}, mTail{0};
+};
 
 class KitPlugin final : public HostedPlugin {
 public:
@@ -112,8 +144,10 @@ public:
 
   void OnMainThreadIdle() override
   {
-    // Only the plug-in's timers run here: its other requests touch what its audio side writes while it streams.
-    mPlugin->Timers().RunDue();
+    // Timers, descriptors and callbacks only: the plug-in's other requests touch what its audio side writes while it
+    // streams.
+    mPlugin->ServeAlongsideStream();
+    PassEditsToProcessor();
     if (mPlugin->RestartPending()) {
       // Re-activation must not overlap Process: the owner stops the audio thread's use of this plug-in meanwhile.
       auto restart = [this] {
@@ -173,7 +207,9 @@ public:
     state.tempo = transport.tempo;
     state.numerator = transport.timeSigNumerator;
     state.denominator = transport.timeSigDenominator;
-    kvhost::HostedPlugin::Block block{mInPtrs.data(), mOutPtrs.data(), nullptr, nullptr, n, mPosition, {}, &state};
+    const size_t numChanges = mEdits.PopAll(mChangesForBlock);
+    const std::span<const kvhost::HostedPlugin::NativeChange> changes(mChangesForBlock.data(), numChanges);
+    kvhost::HostedPlugin::Block block{mInPtrs.data(), mOutPtrs.data(), nullptr, nullptr, n, mPosition, changes, &state};
     mPosition += n;
     if (!mPlugin->StreamBlock(block) || nOut == 0) return;
     for (int c = 0; c < numChannels; ++c)
@@ -181,6 +217,20 @@ public:
   }
 
 private:
+  // Edits made in the plug-in's own editor reach a separate processor only through the host: they go to the next
+  // block at its first frame.
+  void PassEditsToProcessor()
+  {
+    std::vector<kvhost::ParamChange> edits = mPlugin->TakePendingEdits();
+    if (edits.empty()) return;
+    const auto native = mPlugin->PrepareChanges(std::move(edits));
+    if (!native.ok()) return;
+    for (kvhost::HostedPlugin::NativeChange change : native.value) {
+      change.frame = 0;
+      mEdits.Push(change);  // a full queue drops the edit; the next one carries the value again
+    }
+  }
+
   void Allocate(std::vector<std::vector<float>>& buffers, std::vector<float*>& pointers, int count)
   {
     buffers.assign(size_t(std::max(count, 0)), std::vector<float>(size_t(mMaxBlock), 0.f));
@@ -204,6 +254,8 @@ private:
   int64_t mPosition = 0;
   std::vector<std::vector<float>> mIn, mOut;
   std::vector<float*> mInPtrs, mOutPtrs;
+  EditQueue mEdits;
+  std::vector<EditQueue::Change> mChangesForBlock = std::vector<EditQueue::Change>(EditQueue::kCapacity);
 };
 
 // The id of the effect to load: the requested one, or the file's first effect; empty with an error text when none.
