@@ -16,6 +16,7 @@ struct FakeSpec {
   float gain = 1.f;
   int delay = 0;    // samples the audio is delayed by
   int latency = 0;  // what the plug-in reports (usually = delay)
+  int editorWidth = 0, editorHeight = 0;  // the size its editor reports; 0: it has none
 };
 
 class FakePlugin final : public HostedPlugin {
@@ -44,9 +45,21 @@ public:
     return true;
   }
   void OnMainThreadIdle() override { ++idleCalls; }
-  bool HasEditor() override { return false; }
-  bool OpenEditor(unsigned long, int&, int&) override { return false; }
-  void CloseEditor() override {}
+  bool HasEditor() override { return mSpec.editorWidth > 0; }
+  bool OpenEditor(unsigned long parent, int& width, int& height) override
+  {
+    if (!HasEditor() || editorParent) return false;
+    editorParent = parent;
+    ++editorOpenings;
+    width = mSpec.editorWidth;
+    height = mSpec.editorHeight;
+    return true;
+  }
+  void CloseEditor() override
+  {
+    if (editorParent) ++editorClosings;
+    editorParent = 0;
+  }
   void Process(float** channels, int numChannels, int numSamples, const TransportInfo& transport) override
   {
     lastTransport = transport;
@@ -71,6 +84,8 @@ public:
 
   std::vector<uint8_t> stateBytes;
   int activations = 0, setStateCalls = 0, idleCalls = 0;
+  unsigned long editorParent = 0;  // the window the editor is open in, 0 when closed
+  int editorOpenings = 0, editorClosings = 0;
   double lastRate = 0;
   int lastBlock = 0, lastChannels = 0;
   TransportInfo lastTransport;
@@ -82,7 +97,8 @@ private:
   size_t mPos[2] = {0, 0};
 };
 
-// Loads fakes by path: "gain2" doubles, "lat100" delays by and reports 100 samples, "gain2/lat100" both; paths
+// Loads fakes by path: "gain2" doubles, "lat100" delays by and reports 100 samples, "gain2/lat100" both,
+// "editor50x20" has an editor of that size; paths
 // starting with "missing" fail with the loader's error text (empty for "missing-silent").
 class FakeLoader {
 public:
@@ -94,6 +110,10 @@ public:
     FakeSpec spec;
     if (auto g = ref.path.find("gain"); g != std::string::npos) spec.gain = std::stof(ref.path.substr(g + 4));
     if (auto l = ref.path.find("lat"); l != std::string::npos) spec.delay = spec.latency = std::stoi(ref.path.substr(l + 3));
+    if (auto e = ref.path.find("editor"); e != std::string::npos) {
+      spec.editorWidth = std::stoi(ref.path.substr(e + 6));
+      spec.editorHeight = std::stoi(ref.path.substr(ref.path.find('x', e) + 1));
+    }
     auto plugin = std::make_shared<FakePlugin>(spec);
     plugin->ref = ref;
     plugin->ref.name = "Fake " + ref.path;
