@@ -9,6 +9,7 @@
 #include "Params.h"
 #include "PluginWindow.h"
 #include "hosting/Discovery.h"
+#include "kit/graphics/IGraphics.h"
 
 namespace {
 
@@ -45,14 +46,15 @@ iplug::Config KVVersamo::MakeConfig()
   c.latency = 0;
   c.plugType = iplug::EPlugType::Effect;
   c.stateChunks = true;
-  c.hasUI = false;  // hosts show no editor until it is drawn
+  c.hasUI = true;
   c.editorWidth = kEditorWidth;
   c.editorHeight = kEditorHeight;
   c.hostResize = false;
-  c.minWidth = 1000;
-  c.maxWidth = 1000;
-  c.minHeight = 700;
-  c.maxHeight = 700;
+  // Pixel limits of the whole editor scaled by the grip, so no scale cuts off its bottom.
+  c.minWidth = int(kEditorWidth * kMinScale);
+  c.maxWidth = int(kEditorWidth * kMaxScale);
+  c.minHeight = int(kEditorHeight * kMinScale);
+  c.maxHeight = int(kEditorHeight * kMaxScale);
   c.vst3Category = "Fx|Tools";
   c.clapID = "com.kelvara-audio.versamo";
   c.clapFeatures = {"audio-effect", "utility", "analyzer"};
@@ -64,6 +66,8 @@ KVVersamo::KVVersamo(const iplug::InstanceInfo& info, pc::Loader loader)
     : Plugin(info, MakeConfig()), mEngine(std::move(loader)), mClock(SteadySeconds)
 {
   pc::DeclareParams(*this);
+  mMakeGraphicsFunc = [this] { return iplug::igraphics::MakeGraphics(*this, kEditorWidth, kEditorHeight, 30, 1.f); };
+  mLayoutFunc = [this](iplug::igraphics::IGraphics* graphics) { LayoutEditor(graphics); };
   // A slot's editor window closes before its plug-in is exchanged.
   mEngine.onSlotChanging = [this](int chain, int slot) { mWindows.erase(WindowKey(chain, slot)); };
 }
@@ -150,6 +154,7 @@ void KVVersamo::OnIdle()
     mStatusText = nullptr;
     RequestViewRefresh();
   }
+  EditorIdle();
 }
 
 // ---- Blind test, loading, scanning and hosted editor windows ---------------------------------------------------

@@ -1,0 +1,82 @@
+#pragma once
+// The comparison editor's drawing: free functions on the NanoVG context in the 1000 x 760 design space, each
+// reading only the view state (or plain values). Text is vertically centred on the y it is given.
+#include <nanovg.h>
+
+#include <functional>
+#include <string>
+
+#include "Geometry.h"
+#include "ViewState.h"
+
+namespace pc {
+
+// ---- Palette by role -------------------------------------------------------------------------------------------------
+NVGcolor Rgba(int r, int g, int b, int a = 255);
+NVGcolor Accent(int alpha = 255);     // listening, selected, active, focus
+NVGcolor Warning(int alpha = 255);    // bypass, match value, status messages, format tags
+NVGcolor Alert();                     // missing plug-in, match at its limit
+NVGcolor TextOnAccent();
+NVGcolor BrightText();
+NVGcolor PrimaryText();
+NVGcolor SecondaryText();
+NVGcolor MutedText();
+NVGcolor DimText();
+
+extern const char* const kFontTitle;    // "Michroma"
+extern const char* const kFontLabel;    // "Saira"
+extern const char* const kFontNumber;   // "Rajdhani"
+
+// Every text as it is drawn, for tests that read the picture back as words; none by default.
+struct DrawnText {
+  std::string text;
+  float x = 0, y = 0;  // the anchor: left, centre or right end by align, and the centre line
+  const char* font = "";
+  float size = 0;
+  NVGcolor colour{};
+  int align = 0;
+};
+void SetDrawnTextObserver(std::function<void(const DrawnText&)> observer);
+
+// ---- Text -------------------------------------------------------------------------------------------------------------
+// align 0 left, 1 centre, 2 right; spacing 0 draws the text whole, otherwise one character at a time.
+float Text(NVGcontext* vg, float x, float y, const std::string& text, const char* font, float size, NVGcolor colour,
+           float spacing = 0, int align = 0);
+float TextWidth(NVGcontext* vg, const std::string& text, const char* font, float size, float spacing = 0);
+float DrawFittedText(NVGcontext* vg, float x, float y, const std::string& text, float startSize, float maxWidth,
+                     NVGcolor colour, float startSpacing, int align, const char* font);
+void DrawTruncatedText(NVGcontext* vg, float x, float y, float maxWidth, const std::string& text, float size,
+                       NVGcolor colour);
+// The text the truncation draws: whole when it fits, else cut at a character with "…", empty when nothing fits.
+std::string TruncatedText(NVGcontext* vg, float maxWidth, const std::string& text, float size);
+float DrawParagraph(NVGcontext* vg, float x, float y, float width, const std::string& text, float size,
+                    NVGcolor colour, float lineHeight);
+float DrawLink(NVGcontext* vg, float x, float y, const std::string& text, bool hovered, float size);
+
+// ---- Controls ---------------------------------------------------------------------------------------------------------
+void FillRounded(NVGcontext* vg, const Rect& r, float radius, NVGcolor fill);
+void StrokeRounded(NVGcontext* vg, const Rect& r, float radius, NVGcolor stroke, float width = 1);
+void DrawButton(NVGcontext* vg, const Rect& r, bool active, bool hovered, float radius);
+void DrawSegmentedControl(NVGcontext* vg, const Rect& r, const char* const* labels, int count, int selected,
+                          int hovered, float size, float spacing);
+void DrawStepper(NVGcontext* vg, const Rect& r, const std::string& value, bool minusHovered, bool plusHovered,
+                 float size);
+void DrawValueBar(NVGcontext* vg, const Rect& r, const char* label, const std::string& value, float from, float to,
+                  bool bright, bool enabled, bool hovered, float labelSize);
+void DrawScrollBar(NVGcontext* vg, const Rect& list, int first, int visible, int total);
+// The standard panel with the page outline in the accent colour.
+void DrawPagePanel(NVGcontext* vg);
+
+// ---- Panels -----------------------------------------------------------------------------------------------------------
+void DrawHeader(NVGcontext* vg, const ViewState& view);
+void DrawStatusBar(NVGcontext* vg, const ViewState& view);
+void DrawChainColumn(NVGcontext* vg, const ViewState& view, int chain);
+void DrawListeningColumn(NVGcontext* vg, const ViewState& view, int position);
+void DrawPluginBrowser(NVGcontext* vg, const ViewState& view);
+void DrawSettingsPage(NVGcontext* vg, const ViewState& view);
+void DrawCardHeader(NVGcontext* vg, const Rect& card);
+void DrawAboutPage(NVGcontext* vg, const ViewState& view);
+// The dragged slot's name under the pointer.
+void DrawDragGhost(NVGcontext* vg, const ViewState& view, float x, float y);
+
+}  // namespace pc
