@@ -62,9 +62,12 @@ void PhaseControl::OnMouseDown(float, float, const IMouseMod& mod)
 
 void PhaseControl::OnPopupMenuSelection(iplug::igraphics::IPopupMenu* chosen, int)
 {
-  if (!chosen) return;
-  const int k = chosen->GetChosenItemIdx();
-  if (k >= 0 && k < ui::kPhaseModeCount && choose) choose(k);
+  if (chosen) Choose(chosen->GetChosenItemIdx());
+}
+
+void PhaseControl::Choose(int entry)
+{
+  if (entry >= 0 && entry < ui::kPhaseModeCount && choose) choose(entry);
   SetDirty(false);
 }
 

@@ -22,6 +22,8 @@ public:
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
   void OnPopupMenuSelection(iplug::igraphics::IPopupMenu* menu, int valIdx) override;
   void Draw(IGraphics& g) override;
+  // What choosing entry k of the list does: modes 0..2 go to the callback, anything else is ignored.
+  void Choose(int entry);
   // The mode list as the last press built it.
   const iplug::igraphics::IPopupMenu& Menu() const { return menu; }
 

@@ -69,6 +69,10 @@ public:
   Instance& At(size_t i) { return *instances[i]; }
   void Remove(size_t i) { instances.erase(instances.begin() + long(i)); }
 
+  // Every instance renders a block in turn, as a host renders the tracks of one mix, so that a side-chain source's
+  // band levels are as fresh as they would be there; otherwise each instance renders a whole 0.1 s at a time.
+  bool interleaved = false;
+
   void Play() { running = true; }
   void Stop() { running = false; }
 
@@ -77,7 +81,11 @@ public:
   {
     const int ticks = int(std::lround(seconds * 10.0));
     for (int t = 0; t < ticks; ++t) {
-      for (auto& inst : instances) Render(*inst, kTickFrames);
+      if (interleaved)
+        for (int done = 0; done < kTickFrames; done += kBlock)
+          for (auto& inst : instances) Render(*inst, std::min(kBlock, kTickFrames - done), done);
+      else
+        for (auto& inst : instances) Render(*inst, kTickFrames);
       if (running) position += kTickFrames;
       cursor += kTickFrames;
       Idle();
@@ -91,18 +99,19 @@ public:
       for (auto& inst : instances) inst->plug->RunIdle();
     }
   }
-  void Render(Instance& inst, int frames)
+  // offset: frames of this tick already rendered.
+  void Render(Instance& inst, int frames, int offset = 0)
   {
     const int ch = std::max(inst.plug->NInChansConnected(), 1);
     for (int done = 0; done < frames; done += kBlock) {
       const int n = std::min(kBlock, frames - done);
       iplug::ITimeInfo t;
       t.mTransportIsRunning = running;
-      t.mSamplePos = double(position + done);
+      t.mSamplePos = double(position + offset + done);
       inst.plug->SetTimeInfo(t);
       std::vector<std::vector<float>> in(size_t(ch), std::vector<float>(size_t(n), 0.0f));
       for (int k = 0; k < n && !inst.input.empty(); ++k) {
-        const float v = inst.input[size_t((cursor + done + k) % int64_t(inst.input.size()))];
+        const float v = inst.input[size_t((cursor + offset + done + k) % int64_t(inst.input.size()))];
         for (auto& c : in) c[size_t(k)] = v;
       }
       std::vector<std::vector<float>> out = in;
