@@ -8,6 +8,19 @@ namespace iplug::igraphics {
 namespace {
 // 0 up and clockwise, as the products give angles, to NanoVG's 0 right.
 float ArcAngle(float degrees) { return nvgDegToRad(degrees - 90.f); }
+
+void StrokeCurrentPath(NVGcontext* vg, const IColor& color, float thickness)
+{
+  nvgStrokeColor(vg, ToNVGColor(color));
+  nvgStrokeWidth(vg, thickness);
+  nvgStroke(vg);
+}
+
+void FillCurrentPath(NVGcontext* vg, const IColor& color)
+{
+  nvgFillColor(vg, ToNVGColor(color));
+  nvgFill(vg);
+}
 }  // namespace
 
 void IGraphics::FillRect(const IColor& color, const IRECT& b)
@@ -15,8 +28,7 @@ void IGraphics::FillRect(const IColor& color, const IRECT& b)
   if (!mVG) return;
   nvgBeginPath(mVG);
   nvgRect(mVG, b.L, b.T, b.W(), b.H());
-  nvgFillColor(mVG, ToNVGColor(color));
-  nvgFill(mVG);
+  FillCurrentPath(mVG, color);
 }
 
 void IGraphics::DrawRect(const IColor& color, const IRECT& b, float thickness)
@@ -24,9 +36,7 @@ void IGraphics::DrawRect(const IColor& color, const IRECT& b, float thickness)
   if (!mVG) return;
   nvgBeginPath(mVG);
   nvgRect(mVG, b.L, b.T, b.W(), b.H());
-  nvgStrokeColor(mVG, ToNVGColor(color));
-  nvgStrokeWidth(mVG, thickness);
-  nvgStroke(mVG);
+  StrokeCurrentPath(mVG, color, thickness);
 }
 
 void IGraphics::FillRoundRect(const IColor& color, const IRECT& b, float cornerRadius)
@@ -34,8 +44,7 @@ void IGraphics::FillRoundRect(const IColor& color, const IRECT& b, float cornerR
   if (!mVG) return;
   nvgBeginPath(mVG);
   nvgRoundedRect(mVG, b.L, b.T, b.W(), b.H(), cornerRadius);
-  nvgFillColor(mVG, ToNVGColor(color));
-  nvgFill(mVG);
+  FillCurrentPath(mVG, color);
 }
 
 void IGraphics::DrawRoundRect(const IColor& color, const IRECT& b, float cornerRadius, float thickness)
@@ -43,9 +52,7 @@ void IGraphics::DrawRoundRect(const IColor& color, const IRECT& b, float cornerR
   if (!mVG) return;
   nvgBeginPath(mVG);
   nvgRoundedRect(mVG, b.L, b.T, b.W(), b.H(), cornerRadius);
-  nvgStrokeColor(mVG, ToNVGColor(color));
-  nvgStrokeWidth(mVG, thickness);
-  nvgStroke(mVG);
+  StrokeCurrentPath(mVG, color, thickness);
 }
 
 void IGraphics::FillCircle(const IColor& color, float cx, float cy, float r)
@@ -53,8 +60,7 @@ void IGraphics::FillCircle(const IColor& color, float cx, float cy, float r)
   if (!mVG) return;
   nvgBeginPath(mVG);
   nvgCircle(mVG, cx, cy, r);
-  nvgFillColor(mVG, ToNVGColor(color));
-  nvgFill(mVG);
+  FillCurrentPath(mVG, color);
 }
 
 void IGraphics::DrawCircle(const IColor& color, float cx, float cy, float r, float thickness)
@@ -62,9 +68,7 @@ void IGraphics::DrawCircle(const IColor& color, float cx, float cy, float r, flo
   if (!mVG) return;
   nvgBeginPath(mVG);
   nvgCircle(mVG, cx, cy, r);
-  nvgStrokeColor(mVG, ToNVGColor(color));
-  nvgStrokeWidth(mVG, thickness);
-  nvgStroke(mVG);
+  StrokeCurrentPath(mVG, color, thickness);
 }
 
 void IGraphics::DrawArc(const IColor& color, float cx, float cy, float r, float fromDeg, float toDeg,
@@ -73,9 +77,7 @@ void IGraphics::DrawArc(const IColor& color, float cx, float cy, float r, float 
   if (!mVG) return;
   nvgBeginPath(mVG);
   nvgArc(mVG, cx, cy, r, ArcAngle(fromDeg), ArcAngle(toDeg), NVG_CW);
-  nvgStrokeColor(mVG, ToNVGColor(color));
-  nvgStrokeWidth(mVG, thickness);
-  nvgStroke(mVG);
+  StrokeCurrentPath(mVG, color, thickness);
 }
 
 void IGraphics::DrawLine(const IColor& color, float x1, float y1, float x2, float y2, float thickness)
@@ -84,9 +86,7 @@ void IGraphics::DrawLine(const IColor& color, float x1, float y1, float x2, floa
   nvgBeginPath(mVG);
   nvgMoveTo(mVG, x1, y1);
   nvgLineTo(mVG, x2, y2);
-  nvgStrokeColor(mVG, ToNVGColor(color));
-  nvgStrokeWidth(mVG, thickness);
-  nvgStroke(mVG);
+  StrokeCurrentPath(mVG, color, thickness);
 }
 
 void IGraphics::DrawDottedLine(const IColor& color, float x1, float y1, float x2, float y2, float thickness,
@@ -103,9 +103,7 @@ void IGraphics::DrawDottedLine(const IColor& color, float x1, float y1, float x2
     nvgMoveTo(mVG, x1 + ux * d, y1 + uy * d);
     nvgLineTo(mVG, x1 + ux * e, y1 + uy * e);
   }
-  nvgStrokeColor(mVG, ToNVGColor(color));
-  nvgStrokeWidth(mVG, thickness);
-  nvgStroke(mVG);
+  StrokeCurrentPath(mVG, color, thickness);
 }
 
 void IGraphics::FillTriangle(const IColor& color, float x1, float y1, float x2, float y2, float x3, float y3)
@@ -116,8 +114,7 @@ void IGraphics::FillTriangle(const IColor& color, float x1, float y1, float x2, 
   nvgLineTo(mVG, x2, y2);
   nvgLineTo(mVG, x3, y3);
   nvgClosePath(mVG);
-  nvgFillColor(mVG, ToNVGColor(color));
-  nvgFill(mVG);
+  FillCurrentPath(mVG, color);
 }
 
 void IGraphics::FillRoundRectLinearGradient(const IColor& start, const IColor& end, float x1, float y1, float x2,
@@ -168,17 +165,14 @@ void IGraphics::PathStroke(const IColor& color, float thickness, const IStrokeOp
   if (!mVG || !mPathOpen) return;
   nvgMiterLimit(mVG, options.mMiterLimit);
   nvgLineJoin(mVG, NVG_MITER);
-  nvgStrokeColor(mVG, ToNVGColor(color));
-  nvgStrokeWidth(mVG, thickness);
-  nvgStroke(mVG);
+  StrokeCurrentPath(mVG, color, thickness);
   mPathOpen = false;
 }
 
 void IGraphics::PathFill(const IColor& color)
 {
   if (!mVG || !mPathOpen) return;
-  nvgFillColor(mVG, ToNVGColor(color));
-  nvgFill(mVG);
+  FillCurrentPath(mVG, color);
   mPathOpen = false;
 }
 
