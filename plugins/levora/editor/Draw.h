@@ -1,5 +1,6 @@
 #pragma once
 // The drawing bodies of the editor's pages and controls, on the kit's NanoVG context, in editor units.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ inline const NVGcolor kCyan() { return Rgb(62, 232, 242); }
 inline const NVGcolor kAmber() { return Rgb(255, 183, 74); }
 
 // ---- text ----
+// Tests see every text drawn through these helpers with the point it was drawn at.
+using TextProbe = std::function<void(const std::string& text, float x, float y)>;
+void SetTextProbe(TextProbe probe);
 void SetFont(NVGcontext* vg, const char* font, float size);
 float TextWidth(NVGcontext* vg, const std::string& text, float size, float spacing, const char* font);
 float DrawSpacedText(NVGcontext* vg, float x, float y, const std::string& text, float size, NVGcolor colour,

@@ -11,6 +11,8 @@
 namespace levora::ui {
 
 namespace {
+TextProbe gTextProbe;
+
 float Factor(const char* font)
 {
   if (std::strcmp(font, "Michroma") == 0) return 1.422f;
@@ -18,6 +20,8 @@ float Factor(const char* font)
   return 1.59f;
 }
 }  // namespace
+
+void SetTextProbe(TextProbe probe) { gTextProbe = std::move(probe); }
 
 NVGcolor Rgb(int r, int g, int b, int a) { return kelvara::ui::NvgRgba(r, g, b, a); }
 
@@ -37,6 +41,7 @@ float TextWidth(NVGcontext* vg, const std::string& text, float size, float spaci
 float DrawSpacedText(NVGcontext* vg, float x, float y, const std::string& text, float size, NVGcolor colour,
                      float spacing, int align, const char* font)
 {
+  if (gTextProbe) gTextProbe(text, x, y);
   SetFont(vg, font, size);
   nvgFillColor(vg, colour);
   return kelvara::ui::DrawLetterSpacedText(vg, x, y, text.c_str(), spacing * Factor(font), align);

@@ -6,6 +6,8 @@
 
 #include "Clock.h"
 #include "Draw.h"
+#include "DrawEq.h"
+#include "EqControls.h"
 #include "HelpTexts.h"
 #include "PhaseModeControl.h"
 #include "UnmaskControls.h"
@@ -329,6 +331,26 @@ void EditorView::CreateControls()
                                 ed.ApplyPanelVisibility();
                               }),
       "eq", 49);
+  Add(new ActionControl(R(986, 21, 30, 26), &ui::DrawShrinkButton, [&ed] { ed.ShowEqView(false); }), "eq", 50);
+  for (const bool redo : {false, true})
+    Add(new ButtonControl(R(redo ? 768 : 734, 21, 30, 26),
+                          [&ed, redo] {
+                            ButtonControlLook look;
+                            look.icon = redo ? 2 : 1;
+                            look.enabled = ed.UndoPossible(redo);
+                            return look;
+                          },
+                          [&ed, redo] { ed.StepUndo(redo); }),
+        "eq", redo ? 52 : 51);
+  Add(new FuncLineSliderControl(R(528, 22, 120, 24), [&vm] { return vm.eqState.amount; },
+                                [&ed](float amount) {
+                                  eq::State state = ed.Model().eqState;
+                                  state.amount = amount;
+                                  ed.CommitViewedEq(state);
+                                },
+                                1.0f),
+      "eq", 53);
+  Add(new ButtonControl(R(662, 21, 54, 26), [] { return Plain("FREEZE"); }, [&ed] { ed.FreezeEq(); }), "eq", 54);
   Add(new PhaseControl(R(16, 727, 250, 22), vm,
                        [&ed](int32_t mode) {
                          eq::State state = ed.Model().eqState;
@@ -336,6 +358,8 @@ void EditorView::CreateControls()
                          ed.CommitViewedEq(state);
                        }),
       "eq", 55);
+  Add(new EqGraphControl(ui::kEqGraphRect, ed), "eq", 56);
+  Add(new EqBandPanelControl(R(26, 86, 352, 164), ed), "eqPanel");
   // Last of the EQ view: the open menu lies over everything else of it.
   Add(new UnmaskMenuControl(
           vm,
@@ -404,6 +428,7 @@ void EditorView::ApplyPanelVisibility()
                {"settings", masterView && ed.settingsOpen},
                {"masterBack", masterView && ed.followMaster},
                {"eq", ed.eqViewOpen},
+               {"eqPanel", ed.eqViewOpen && ed.selectedBand >= 0},
                {"eqMenu", ed.eqViewOpen && ed.unmaskMenuOpen}};
   for (const auto& rule : rules) graphics->HideControlGroup(rule.group, !rule.shown);
   about->Hide(ed.aboutPage == 0);

@@ -5,6 +5,7 @@
 
 #include "Controls.h"
 #include "Draw.h"
+#include "DrawEq.h"
 #include "ValueText.h"
 #include "kit/graphics/IGraphics.h"
 
@@ -367,8 +368,7 @@ void BackgroundControl::Draw(IGraphics& g)
   if (mode == ui::kMasterView) {
     ui::DrawMasterPage(vg, ui::ComputeMainLayout(float(g.Width()), float(g.Height())), editor->Model(), version);
   } else if (mode == ui::kEqView) {
-    ui::DrawEditorFrame(vg, ui::kEqWidth, ui::kEqHeight, version, true, true, nullptr);
-    ui::DrawTrackColourBand(vg, ui::kEqWidth, 72, editor->Model().trackColour, editor->Model().colourTint);
+    ui::DrawEqPage(vg, editor->Model(), version);
   } else {
     auto* resizer = dynamic_cast<CornerResizer*>(g.GetCornerResizer());
     ui::DrawTrackPage(vg, editor->Model(), version, resizer ? resizer->pendingZoom : 0.0f);
