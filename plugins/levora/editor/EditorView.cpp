@@ -8,6 +8,7 @@
 #include "Draw.h"
 #include "DrawEq.h"
 #include "EqControls.h"
+#include "EqMiniControl.h"
 #include "HelpTexts.h"
 #include "PhaseModeControl.h"
 #include "UnmaskControls.h"
@@ -148,6 +149,7 @@ void EditorView::CreateControls()
   Add(new PillControl(R(126, 330, 112, 26), "SPECTRAL", -1, [&vm] { return vm.phaseSpectral; },
                       [&ed] { ed.PhaseToggle(true); }, [&vm] { return vm.phaseState == 3; }),
       "trackPhaseKeys", 9);
+  Add(new EqMiniControl(R(20, 260, 340, 104), vm, [&ed] { ed.ShowEqView(true); }), "trackEq", 10);
   Add(new SessionListControl(R(24, 264, 332, 96), ed), "trackSession");
   Add(new ArrowControl(R(20, 52, 22, 24), -1, [&ed] { ed.StepTrack(-1); }, [&vm] { return vm.trackCount >= 2; }),
       "track", 11);
