@@ -3,11 +3,16 @@
 // idle tick, hidden by the close box, reopened, and unloaded while open.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "KVVersamo.h"
 #include "PageTexts.h"
+#include "Params.h"
+#include "StateBytes.h"
+#include "kit/hosting/PluginLoader.h"
 #include "X11TestDisplay.h"
 
 // Last: Xlib's macros clash with the kit's names.
@@ -84,6 +89,64 @@ TEST_P(HostedEditor, OrbestinsEditorOpensClosesAndReopensInItsWindow)
   EXPECT_FALSE(plug.IsPluginEditorOpen(0, 0));
   EXPECT_TRUE(WindowsTitled(*server, title).empty());
   plug.OnIdle();
+}
+
+// Orbestin's own state with a width of 180 %, in the slot's layout for its format.
+std::vector<uint8_t> WideOrbestin(const pc::PluginRef& ref)
+{
+  auto setter = kvhost::TryLoadPlugin(ref.path);
+  EXPECT_TRUE(setter.plugin) << setter.error;
+  if (!setter.plugin) return {};
+  EXPECT_EQ(setter.plugin->ApplyChanges({{0, 3, 180.0, false}}), "");
+  const auto parts = setter.plugin->SaveStateParts();
+  if (ref.format == pc::kFormatClap) return parts.value.at(0);
+  std::vector<uint8_t> state;
+  for (const auto& part : parts.value) {
+    const uint32_t n = uint32_t(part.size());
+    pc::test::Append(state, &n, 4);
+    state.insert(state.end(), part.begin(), part.end());
+  }
+  return state;
+}
+
+TEST_P(HostedEditor, AClickInTheHostedEditorReachesThePluginsProcessing)
+{
+  KV_NEED_X_SERVER(server);
+  KVVersamo plug{iplug::InstanceInfo{}};
+  plug.SetSampleRateAndBlockSize(48000.0, 512);
+  plug.SetChannelConnections(2, 2);
+  plug.OnReset();
+  // Unmatched, so the chain's output is the plug-in's.
+  plug.SetParameterFromHost(pc::kParamMatch, 0.0);
+  const std::vector<uint8_t> state = WideOrbestin(GetParam().ref);
+  ASSERT_EQ(plug.Engine().LoadPlugin(0, 0, GetParam().ref, &state, false), "");
+  plug.OpenPluginEditor(0, 0);
+  const std::vector<unsigned long> windows = WindowsTitled(*server, "KV Orbestin  (Chain A, Slot 1)");
+  ASSERT_EQ(windows.size(), 1u);
+  const unsigned long editor = server->OnlyChild(windows[0]);
+  ASSERT_NE(editor, 0u);
+
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> noise(-0.3, 0.3);
+  std::vector<double> left(512), right(512), outL(512), outR(512);
+  // True when the last block came out as it went in.
+  auto blockPassesUnchanged = [&] {
+    for (size_t i = 0; i < 512; ++i) {
+      left[i] = noise(rng);
+      right[i] = noise(rng);
+    }
+    double* in[2] = {left.data(), right.data()};
+    double* out[2] = {outL.data(), outR.data()};
+    plug.ProcessBuffers(in, 2, out, 2, 512);
+    plug.OnIdle();
+    for (size_t i = 0; i < 512; ++i)
+      if (std::fabs(outL[i] - left[i]) > 1e-6 || std::fabs(outR[i] - right[i]) > 1e-6) return false;
+    return true;
+  };
+  for (int i = 0; i < 20; ++i) EXPECT_FALSE(blockPassesUnchanged()) << "the width does not show";
+
+  server->Click(editor, 335, 109);  // Orbestin's bypass button
+  EXPECT_TRUE(kvtest::X11TestDisplay::Until(blockPassesUnchanged, [] {})) << "the bypass never reached the audio";
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, HostedEditor,
