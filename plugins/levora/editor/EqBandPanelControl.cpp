@@ -71,14 +71,27 @@ void EqBandPanelControl::Apply(const eq::State& state)
   SetDirty(false);
 }
 
-bool EqBandPanelControl::Follow()
+bool EqBandPanelControl::Placement(ui::Rect& r) const
 {
   const ViewModel& vm = editor->Model();
   const eq::Band* band = EqTabs::IsOn(vm, editor->selectedBand) ? EqTabs::BandFor(vm, editor->selectedBand) : nullptr;
   if (!band) return false;
-  const ui::Rect r = ui::BandPanelRect(*band, ui::EqGraphRangeDb(vm));
+  r = ui::BandPanelRect(*band, ui::EqGraphRangeDb(vm));
+  return true;
+}
+
+bool EqBandPanelControl::Follow()
+{
+  ui::Rect r;
+  if (!Placement(r)) return false;
   if (r.x != layoutRect.x || r.y != layoutRect.y || r.w != layoutRect.w || r.h != layoutRect.h) Place(r);
   return true;
+}
+
+bool EqBandPanelControl::IsHit(float x, float y) const
+{
+  ui::Rect r;
+  return Placement(r) && r.Contains(x, y);
 }
 
 void EqBandPanelControl::OnMouseDown(float x, float y, const IMouseMod& mod)
@@ -250,6 +263,7 @@ void EqBandPanelControl::OnMouseDrag(float, float, float, float dY, const IMouse
 
 void EqBandPanelControl::OnMouseWheel(float x, float y, const IMouseMod& mod, float d)
 {
+  Follow();
   eq::State state;
   eq::Band* band = nullptr;
   if (!Edited(state, band)) return;
@@ -292,6 +306,7 @@ void EqBandPanelControl::OnTextEntryCompletion(const char* text, int)
 
 void EqBandPanelControl::OnMouseOver(float x, float y, const IMouseMod& mod)
 {
+  Follow();
   GsControl::OnMouseOver(x, y, mod);
   const int field = ui::BandPanelItemAt(layoutRect, x, y);
   if (field == hoverField) return;

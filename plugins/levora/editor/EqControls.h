@@ -48,6 +48,8 @@ public:
   void OnTextEntryCompletion(const char* text, int valIdx) override;
   void OnPopupMenuSelection(iplug::igraphics::IPopupMenu* menu, int valIdx) override;
   void Draw(IGraphics& g) override;
+  // Hit where the card is drawn for the selected point now, even before the next frame has moved it there.
+  bool IsHit(float x, float y) const override;
 
   // Moves the card next to the selected point; false when no point is selected.
   bool Follow();
@@ -56,6 +58,7 @@ public:
   int32_t editField = 0;
 
 private:
+  bool Placement(ui::Rect& r) const;
   // The selected point's EQ and the band inside it; false when the point does not exist.
   bool Edited(eq::State& state, eq::Band*& band) const;
   int32_t OwnerSlot() const;
