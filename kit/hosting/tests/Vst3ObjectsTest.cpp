@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Vst3HostContext.h"
 #include "Vst3Objects.h"
 
 namespace {
@@ -100,6 +101,46 @@ TEST(Vst3AttributeList, StringsAreTruncatedAndTypesKeptApart)
   EXPECT_EQ(list->getBinary("blob", data, size), kResultOk);
   EXPECT_EQ(size, 3u);
   EXPECT_EQ(list->setInt(nullptr, 1), kInvalidArgument);
+}
+
+// Counts the timers the host side is asked for.
+class TimerCountingSide final : public HostSide {
+public:
+  void RecordEdit(kvhost::HostRecord::Edit::Kind, ParamID, double) override {}
+  void RecordRestart(int32) override {}
+  uint32_t AddTimer(uint32_t, std::function<void()>) override { return ++timers; }
+  void RemoveTimer(uint32_t) override { --timers; }
+  void CheckMainThread(const char*) override {}
+  void EditorResized(int, int) override {}
+  uint32_t timers = 0;
+};
+
+class NoTimer final : public Linux::ITimerHandler {
+public:
+  tresult PLUGIN_API queryInterface(const TUID, void** obj) override { return NoInterface(obj); }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+  void PLUGIN_API onTimer() override {}
+};
+
+TEST(Vst3PlugFrame, OffersTheHostApplicationsRunLoop)
+{
+  TimerCountingSide side;
+  auto app = MakeCom<HostApplication>(&side);
+  auto frame = MakeCom<PlugFrame>(&side, app.get());
+  void* obj = nullptr;
+  ASSERT_EQ(frame->queryInterface(Linux::IRunLoop_iid, &obj), kResultOk);
+  IPtr<Linux::IRunLoop> runLoop = owned(static_cast<Linux::IRunLoop*>(obj));
+  NoTimer timer;
+  EXPECT_EQ(runLoop->registerTimer(&timer, 30), kResultOk);
+  EXPECT_EQ(side.timers, 1u);
+  EXPECT_EQ(runLoop->unregisterTimer(&timer), kResultOk);
+  EXPECT_EQ(side.timers, 0u);
+
+  // A frame without a run loop says so.
+  auto bare = MakeCom<PlugFrame>(&side);
+  EXPECT_EQ(bare->queryInterface(Linux::IRunLoop_iid, &obj), kNoInterface);
+  EXPECT_EQ(obj, nullptr);
 }
 
 }  // namespace

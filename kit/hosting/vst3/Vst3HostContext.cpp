@@ -106,6 +106,7 @@ void HostApplication::Clear()
 tresult PLUGIN_API PlugFrame::queryInterface(const TUID iid, void** obj)
 {
   if (SameIid(iid, FUnknown_iid) || SameIid(iid, IPlugFrame_iid)) return Give<IPlugFrame>(this, obj);
+  if (mRunLoop && SameIid(iid, Linux::IRunLoop_iid)) return mRunLoop->queryInterface(iid, obj);
   return NoInterface(obj);
 }
 

@@ -60,10 +60,11 @@ private:
   std::vector<std::pair<IPtr<Linux::ITimerHandler>, uint32_t>> mTimers;
 };
 
-// The frame of an open editor view: the view asks it for a new size, which the host grants.
+// The frame of an open editor view: the view asks it for a new size, which the host grants. Views that look for the
+// Linux run loop on their frame rather than on the host application find the host application's there.
 class PlugFrame : public IPlugFrame {
 public:
-  explicit PlugFrame(HostSide* side) : mSide(side) {}
+  explicit PlugFrame(HostSide* side, HostApplication* runLoop = nullptr) : mSide(side), mRunLoop(runLoop) {}
   virtual ~PlugFrame() = default;
 
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
@@ -71,6 +72,7 @@ public:
 
 private:
   HostSide* mSide;
+  HostApplication* mRunLoop;  // outlives the frame
 };
 
 class ComponentHandler : public IComponentHandler {

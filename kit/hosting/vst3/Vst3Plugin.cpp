@@ -110,7 +110,7 @@ std::string Vst3Plugin::OpenEditor(unsigned long x11Window, int& width, int& hei
     mView = nullptr;
     return Info().name + ": the editor cannot embed into an X11 window";
   }
-  mFrame = MakeCom<PlugFrame>(static_cast<HostSide*>(this));
+  mFrame = MakeCom<PlugFrame>(static_cast<HostSide*>(this), mContext.get());
   mView->setFrame(mFrame.get());
   if (mView->attached(reinterpret_cast<void*>(uintptr_t(x11Window)), kPlatformTypeX11EmbedWindowID) != kResultOk) {
     mView->setFrame(nullptr);
