@@ -149,6 +149,38 @@ TEST_P(HostedEditor, AClickInTheHostedEditorReachesThePluginsProcessing)
   EXPECT_TRUE(kvtest::X11TestDisplay::Until(blockPassesUnchanged, [] {})) << "the bypass never reached the audio";
 }
 
+TEST(SeparateController, EditsMadeInItsEditorReachItsProcessor)
+{
+  KV_NEED_X_SERVER(server);
+  KVVersamo plug{iplug::InstanceInfo{}};
+  plug.SetSampleRateAndBlockSize(48000.0, 512);
+  plug.SetChannelConnections(2, 2);
+  plug.OnReset();
+  plug.SetParameterFromHost(pc::kParamMatch, 0.0);
+  plug.LoadIntoSlot(0, 0, {pc::kFormatVst3, KV_SPLIT_GAIN_VST3, "", "", "", ""});
+  ASSERT_TRUE(plug.IsPluginEditorOpen(0, 0)) << plug.Engine().GetSlotInfo(0, 0).error;
+  ASSERT_EQ(WindowsTitled(*server, "Split Gain  (Chain A, Slot 1)").size(), 1u);
+
+  std::vector<double> left(512), right(512), outL(512), outR(512);
+  // The gain the last block came out with, or NaN when it is not one gain.
+  auto processedGain = [&]() -> double {
+    for (size_t i = 0; i < 512; ++i) left[i] = right[i] = 0.25 + 0.5 * double(i % 7) / 7.0;
+    double* in[2] = {left.data(), right.data()};
+    double* out[2] = {outL.data(), outR.data()};
+    plug.ProcessBuffers(in, 2, out, 2, 512);
+    const double gain = outL[0] / left[0];
+    for (size_t i = 0; i < 512; ++i)
+      if (std::fabs(outL[i] - gain * left[i]) > 1e-6 || std::fabs(outR[i] - gain * right[i]) > 1e-6)
+        return std::nan("");
+    return gain;
+  };
+  EXPECT_NEAR(processedGain(), 1.0, 1e-6);
+  // The editor's timer runs from the idle tick and edits the gain through the host.
+  EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return std::fabs(processedGain() - 0.5) < 1e-6; },
+                                            [&] { plug.OnIdle(); }))
+      << "the edit never reached the processor";
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, HostedEditor,
                          ::testing::Values(Format{"Vst3", {pc::kFormatVst3, KV_ORBESTIN_VST3, "", "", "", ""}},
                                            Format{"Clap", {pc::kFormatClap, KV_ORBESTIN_CLAP, "", "", "", ""}}),
