@@ -1,12 +1,16 @@
 // Levora editor: the view model rebuilt from a full registry (the Master and 127 measured tracks), as the editor's
-// tick does at most 30 times a second; budget: a tenth of the 1/30 s tick.
+// tick does at most 30 times a second, and the large EQ view's drawing data, worked out for every frame drawn at
+// 30 frames a second; budget for each: a tenth of the 1/30 s.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
 
 #include "Editor.h"
+#include "EqGraphPicture.h"
 #include "PinkMix.h"
 
 namespace {
@@ -82,6 +86,67 @@ void BM_RefreshTrackView127(benchmark::State& state)
       double(state.iterations()) / (100.0 * 30.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RefreshTrackView127)->Unit(benchmark::kMicrosecond);
+
+// The large EQ view's graph with the most it can show: 260 points of the own curves with eight dynamic bands, 16
+// bands keyed on other tracks with their shapes (one of them selected, so its whole EQ is drawn too), and 20 other
+// spectra weighed for masking against the own one.
+void BM_EqGraphPicture(benchmark::State& state)
+{
+  using namespace levora;
+  ViewModel vm;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> level(-70.0f, -20.0f);
+  auto spectrum = [&] {
+    std::array<float, kNumBands> bands{};
+    for (float& v : bands) v = level(rng);
+    return bands;
+  };
+  for (int b = 0; b < eq::kBandCount; ++b) {
+    eq::Band& band = vm.eqState.bands[b];
+    band.used = true;
+    band.dynamic = true;
+    band.type = b == 0 ? eq::kLowShelf : b == 7 ? eq::kHighShelf : eq::kBell;
+    band.frequencyHz = 40.0f * std::pow(2.0f, 1.1f * float(b));
+    band.gainDb = -2.0f;
+    band.rangeDb = -6.0f;
+    band.q = 1.2f;
+    vm.bandLiveA[size_t(b)] = -3.0f;
+  }
+  vm.ownSpectrum = spectrum();
+  vm.ownSpectrumActive = true;
+  for (int i = 0; i < 20; ++i) {
+    SpectrumEntry entry;
+    entry.slot = i + 1;
+    entry.bands = spectrum();
+    entry.active = true;
+    vm.spectra.push_back(entry);
+  }
+  for (int n = 0; n < 16; ++n) {
+    KeyedBand keyed;
+    keyed.slot = n + 1;
+    keyed.band = n % eq::kBandCount;
+    keyed.state = vm.eqState;
+    keyed.liveA = -2.0f;
+    keyed.allLiveA.fill(-2.0f);
+    vm.keyedBands.push_back(keyed);
+  }
+  for (int i = 0; i < 7; ++i) {
+    ui::UnmaskItem item;
+    item.slot = i + 1;
+    item.isSelf = i == 0;
+    item.lowHz = 100.0f * float(i + 1);
+    item.highHz = 180.0f * float(i + 1);
+    item.keyedIndex = i;
+    vm.unmaskPartners.push_back(item);
+  }
+  for (auto _ : state) {
+    ui::EqGraphPicture picture = ui::BuildEqGraphPicture(vm, ui::kEqGraphRect, true, eq::kBandCount, -1);
+    benchmark::DoNotOptimize(picture.shapes.data());
+  }
+  state.counters["frame_share_pct"] = benchmark::Counter(
+      double(state.iterations()) / (100.0 * 30.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EqGraphPicture)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

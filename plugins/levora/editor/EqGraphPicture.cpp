@@ -9,8 +9,6 @@ namespace levora::ui {
 
 namespace {
 
-float Db(double magnitude) { return float(20.0 * std::log10(std::max(magnitude, 1e-9))); }
-
 // The EQ as drawn: gains and ranges scaled by the amount, ranges only where the band is dynamic.
 eq::Band Scaled(const eq::Band& band, float amount)
 {
@@ -31,8 +29,9 @@ float LimitedLive(const eq::Band& band, float live)
 std::vector<float> SampleBand(const EqGraphFrame& frame, const std::vector<float>& freq, const eq::Band& band,
                               float extraDb)
 {
+  const eq::BandResponse response(band, extraDb);
   std::vector<float> y(freq.size());
-  for (size_t j = 0; j < freq.size(); ++j) y[j] = frame.YOf(Db(eq::BandMagnitude(band, freq[j], extraDb)));
+  for (size_t j = 0; j < freq.size(); ++j) y[j] = frame.YOf(float(response.Db(freq[j])));
   return y;
 }
 
@@ -40,11 +39,13 @@ std::vector<float> SampleBand(const EqGraphFrame& frame, const std::vector<float
 std::vector<float> SampleSum(const EqGraphFrame& frame, const std::vector<float>& freq, const eq::Band (&bands)[8],
                              const float (&extraDb)[8])
 {
+  std::vector<eq::BandResponse> responses;
+  for (int b = 0; b < eq::kBandCount; ++b)
+    if (eq::BandCounts(bands[b])) responses.emplace_back(bands[b], extraDb[b]);
   std::vector<float> y(freq.size());
   for (size_t j = 0; j < freq.size(); ++j) {
     float sum = 0.0f;
-    for (int b = 0; b < eq::kBandCount; ++b)
-      if (eq::BandCounts(bands[b])) sum += Db(eq::BandMagnitude(bands[b], freq[j], extraDb[b]));
+    for (const eq::BandResponse& r : responses) sum += float(r.Db(freq[j]));
     y[j] = frame.YOf(sum);
   }
   return y;

@@ -152,27 +152,41 @@ float DefaultRangeDb(float f)
   return std::round(Interpolate(fs, ys, 5, f) * 2.0f) / 2.0f;
 }
 
-double BandMagnitude(const Band& band, double f, double extra)
+double BandMagnitude(const Band& band, double f, double extra) { return BandResponse(band, extra).Magnitude(f); }
+
+BandResponse::BandResponse(const Band& band, double extra)
 {
-  if (!BandCounts(band)) return 1.0;
+  if (!BandCounts(band)) return;
   const double total = double(band.gainDb) + extra;
-  if (Shapes(band.type) && std::fabs(total) < 1e-5) return 1.0;
-  using C = std::complex<double>;
-  const double x = f / std::max(double(band.frequencyHz), 1.0);
-  const double Q = std::max(double(band.q), 0.1);
-  const double A = std::pow(10.0, total / 40.0);
-  const double sA = std::sqrt(A);
-  C N, D;
-  switch (band.type) {
-  case kHighPass: N = C(-x * x, 0); D = C(1 - x * x, x / Q); break;
-  case kLowPass: N = C(1, 0); D = C(1 - x * x, x / Q); break;
-  case kLowShelf: N = A * C(A - x * x, sA * x / Q); D = C(1 - A * x * x, sA * x / Q); break;
-  case kHighShelf: N = A * C(1 - A * x * x, sA * x / Q); D = C(A - x * x, sA * x / Q); break;
-  default: N = C(1 - x * x, A * x / Q); D = C(1 - x * x, x / (A * Q)); break;
-  }
-  const double d = std::abs(D);
-  return d > 0.0 ? std::abs(N) / d : 1.0;
+  if (Shapes(band.type) && std::fabs(total) < 1e-5) return;
+  flat = false;
+  type = band.type;
+  f0 = std::max(double(band.frequencyHz), 1.0);
+  invQ = 1.0 / std::max(double(band.q), 0.1);
+  A = std::pow(10.0, total / 40.0);
+  sA = std::sqrt(A);
 }
+
+// |N|^2 / |D|^2 of the prototype at x = f / f0.
+double BandResponse::SquaredMagnitude(double f) const
+{
+  if (flat) return 1.0;
+  const double x = f / f0, x2 = x * x;
+  auto sq = [](double re, double im) { return re * re + im * im; };
+  double n = 1.0, d = 1.0;
+  switch (type) {
+  case kHighPass: n = x2 * x2; d = sq(1 - x2, x * invQ); break;
+  case kLowPass: n = 1.0; d = sq(1 - x2, x * invQ); break;
+  case kLowShelf: n = A * A * sq(A - x2, sA * x * invQ); d = sq(1 - A * x2, sA * x * invQ); break;
+  case kHighShelf: n = A * A * sq(1 - A * x2, sA * x * invQ); d = sq(A - x2, sA * x * invQ); break;
+  default: n = sq(1 - x2, A * x * invQ); d = sq(1 - x2, x * invQ / A); break;
+  }
+  return d > 0.0 ? n / d : 1.0;
+}
+
+double BandResponse::Magnitude(double f) const { return std::sqrt(SquaredMagnitude(f)); }
+
+double BandResponse::Db(double f) const { return 10.0 * std::log10(std::max(SquaredMagnitude(f), 1e-18)); }
 
 // ---- Processor --------------------------------------------------------------------------------------------------
 

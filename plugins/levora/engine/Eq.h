@@ -65,6 +65,21 @@ float DefaultRangeDb(float frequencyHz);
 // Linear magnitude of a band's analogue prototype at f; 1 for a band that does not count.
 double BandMagnitude(const Band& band, double frequencyHz, double extraGainDb);
 
+// One band at one extra gain, set up once for a whole curve of frequencies (what BandMagnitude gives at each).
+class BandResponse {
+public:
+  BandResponse(const Band& band, double extraGainDb);
+  double Magnitude(double frequencyHz) const;
+  // 20 log10 of the magnitude, -180 dB at the least.
+  double Db(double frequencyHz) const;
+
+private:
+  double SquaredMagnitude(double frequencyHz) const;
+  bool flat = true;
+  int32_t type = kBell;
+  double f0 = 1000.0, invQ = 1.0, A = 1.0, sA = 1.0;
+};
+
 class Processor {
 public:
   Processor();
