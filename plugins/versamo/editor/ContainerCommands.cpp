@@ -19,16 +19,16 @@ constexpr double kScanDelay = 0.1;      // the header shows SCANNING before the 
 constexpr double kScanningShown = 0.5;  // at least this long
 constexpr double kFinishedShown = 2.0;
 
-ig::IPopupMenu* BuildMenu(const std::vector<MenuEntry>& entries)
+std::unique_ptr<ig::IPopupMenu> BuildMenu(const std::vector<MenuEntry>& entries)
 {
-  auto* menu = new ig::IPopupMenu();
+  auto menu = std::make_unique<ig::IPopupMenu>();
   for (const MenuEntry& entry : entries) {
     if (entry.flags & kMenuSeparator) {
       menu->AddSeparator();
       continue;
     }
     if (!entry.submenu.empty()) {
-      menu->AddItem(entry.text.c_str(), BuildMenu(entry.submenu));
+      menu->AddItem(entry.text.c_str(), BuildMenu(entry.submenu).release());
       continue;
     }
     int flags = ig::IPopupMenu::Item::kNoFlags;
@@ -125,22 +125,23 @@ void ContainerControl::Tick(double now)
 
 // ---- Menus -----------------------------------------------------------------------------------------------------------
 
-void ContainerControl::ShowMenu(int32_t kind, int chain, int slot)
+void ContainerControl::ShowMenu(int32_t kind, int chain, int slot, std::unique_ptr<ig::IPopupMenu> entries)
 {
   menuKind = kind;
   menuChain = chain;
   menuSlot = slot;
   const Rect anchor = MenuAnchor(chain, slot);
   if (ig::IGraphics* g = GetUI())
-    g->CreatePopupMenu(*this, *menu, ig::IRECT(anchor.x, anchor.y, anchor.x + anchor.w, anchor.y + anchor.h));
+    g->CreatePopupMenu(*this, *entries, ig::IRECT(anchor.x, anchor.y, anchor.x + anchor.w, anchor.y + anchor.h));
+  // The previous menu goes only once the kit shows the new one.
+  menu = std::move(entries);
 }
 
 void ContainerControl::ShowChainMenu(int chain)
 {
   chain = std::clamp(chain, 0, kNumChains - 1);
   const size_t k = size_t(chain);
-  menu.reset(BuildMenu(ChainMenuEntries(chain, view.mode == 1, view.rackOn[k], view.chainBypass[k])));
-  ShowMenu(kMenuChain, chain, -1);
+  ShowMenu(kMenuChain, chain, -1, BuildMenu(ChainMenuEntries(chain, view.mode == 1, view.rackOn[k], view.chainBypass[k])));
 }
 
 void ContainerControl::ShowSlotMenu(int chain, int slot)
@@ -150,14 +151,12 @@ void ContainerControl::ShowSlotMenu(int chain, int slot)
     OpenBrowser(chain, slot);
     return;
   }
-  menu.reset(BuildMenu(entries));
-  ShowMenu(kMenuSlot, chain, slot);
+  ShowMenu(kMenuSlot, chain, slot, BuildMenu(entries));
 }
 
 void ContainerControl::ShowEffectChooser(int chain, int slot)
 {
-  menu.reset(BuildMenu(EffectChooserEntries(effects)));
-  ShowMenu(kMenuEffectChooser, chain, slot);
+  ShowMenu(kMenuEffectChooser, chain, slot, BuildMenu(EffectChooserEntries(effects)));
 }
 
 void ContainerControl::OnPopupMenuSelection(ig::IPopupMenu* chosen, int)

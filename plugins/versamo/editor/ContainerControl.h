@@ -67,7 +67,7 @@ public:
 private:
   void Redraw() { SetDirty(false); }
   void PerformClick(const HitResult& target, const iplug::igraphics::IMouseMod& mod);
-  void ShowMenu(int32_t kind, int chain, int slot);
+  void ShowMenu(int32_t kind, int chain, int slot, std::unique_ptr<iplug::igraphics::IPopupMenu> entries);
   void AnswerSlotMenu(int tag, int chain, int slot);
   void AnswerChainMenu(int tag, int chain);
   void RebuildRows();
