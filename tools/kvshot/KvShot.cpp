@@ -40,10 +40,24 @@ public:
   bool IsAppWrapper() const override { return true; }
 };
 
+// A host of the given format that takes every edit, for products that show which format they run as.
+class FormatBridge final : public iplug::IHostBridge {
+public:
+  explicit FormatBridge(std::string format) : mFormat(std::move(format)) {}
+  void BeginEdit(int) override {}
+  void PerformEdit(int, double) override {}
+  void EndEdit(int) override {}
+  void LatencyChanged() override {}
+  const char* FormatName() const override { return mFormat.c_str(); }
+
+private:
+  std::string mFormat;
+};
+
 const char* const kUsage =
   "usage: kvshot <product> -o FILE.png [--rate HZ] [--size WxH] [--scale S] [--param P=V]... [--params FILE]\n"
   "              [--state FILE] [--program] [--script 'cmd; cmd'] [--script-file FILE] [--signal SPEC [--seconds S]]\n"
-  "              [--track NAME] [--instance NAME[=STATEFILE]]...";
+  "              [--track NAME] [--instance NAME[=STATEFILE]]... [--format VST3|CLAP]";
 
 bool ReadFile(const std::string& path, std::string& out)
 {
@@ -227,6 +241,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (!value(v)) return false;
       const size_t eq = v.find('=');
       o.instances.emplace_back(v.substr(0, eq), eq == std::string::npos ? std::string() : v.substr(eq + 1));
+    } else if (a == "--format") {
+      if (!value(o.format)) return false;
+      if (o.format != "VST3" && o.format != "CLAP") {
+        error = "--format wants VST3 or CLAP, not '" + o.format + "'";
+        return false;
+      }
     } else if (a == "--script") {
       if (!value(o.script)) return false;
     } else if (a == "--script-file") {
@@ -238,6 +258,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
   }
   if (o.out.empty()) {
     error = "no output file (-o FILE.png)";
+    return false;
+  }
+  if (o.program && !o.format.empty()) {
+    error = "--program runs without a host, so it has no --format";
     return false;
   }
   return true;
@@ -264,11 +288,13 @@ int Run(int argc, char** argv)
     events.insert(events.end(), fileEvents.begin(), fileEvents.end());
   }
 
-  ProgramBridge programBridge;  // outlives the plug-in
+  ProgramBridge programBridge;  // both outlive the plug-in
+  FormatBridge formatBridge(o.format);
   auto make = [&](const std::string& trackName) {
     std::unique_ptr<iplug::Plugin> p(iplug::MakePlug(iplug::InstanceInfo{}));
     if (!p) return p;
     if (o.program) p->SetHostBridge(&programBridge);
+    if (!o.format.empty()) p->SetHostBridge(&formatBridge);
     p->SetSampleRateAndBlockSize(o.sampleRate, 512);
     p->SetChannelConnections(p->MaxNInputChannels(), p->MaxNOutputChannels());
     p->OnReset();

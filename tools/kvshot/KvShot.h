@@ -14,6 +14,7 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> params;  // parameter (index or name) and value (number or text)
   std::string stateFile;
   bool program = false;    // as the product's program runs it (no host around the plug-in)
+  std::string format;     // "VST3" or "CLAP": a host of that format around the plug-in ("" none)
   std::string signal;     // a kvhost test signal played through the plug-in before the picture ("" none)
   double seconds = 1.0;   // its length
   std::string trackName;  // the host's track name for the pictured instance ("" none)

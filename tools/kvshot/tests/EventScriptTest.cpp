@@ -76,6 +76,8 @@ TEST(KvShotOptionsTest, RefusesBadOptions)
     {"-o", "a.png", "--frobnicate"},
     {"-o", "a.png", "--signal"},
     {"-o", "a.png", "--seconds", "0"},
+    {"-o", "a.png", "--format", "AAX"},
+    {"-o", "a.png", "--format", "CLAP", "--program"},
     {"-o"},
   };
   for (const auto& args : bad) {
