@@ -2,16 +2,21 @@
 // and Orbestin's two formats side by side.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "StateBytes.h"
+#include "kit/hosting/Session.h"
 #include "kvhost/PluginLoader.h"
 #include "kvhost/TestFormat.h"
 #include "kvhost/TestSignal.h"
+#include "platform/SharedMemory.h"
 
 namespace {
 
@@ -84,6 +89,75 @@ TEST_P(VersamoFormats, OrbestinsTwoFormatsInTwoChainsSoundTheSame)
   a->Render(in, {});
   b->Render(in, {});
   EXPECT_EQ(a->Render(in, {}).channels, b->Render(in, {}).channels);
+}
+
+// A plug-in's own state with one parameter set to a plain value, in a slot's layout for its format.
+std::vector<uint8_t> SlotState(const std::string& path, const std::string& param, double value)
+{
+  auto setter = kvhost::LoadPlugin(path);
+  EXPECT_EQ(setter->Instance().ApplyChanges({{0, setter->FindParam(param), value}}), "");
+  const auto parts = setter->Instance().SaveStateParts();
+  EXPECT_TRUE(parts.ok()) << parts.error;
+  if (setter->Info().format == kvhost::PluginFormat::Clap) return parts.value.at(0);
+  std::vector<uint8_t> state;
+  for (const auto& part : parts.value) {
+    const uint32_t n = uint32_t(part.size());
+    pc::test::Append(state, &n, 4);
+    state.insert(state.end(), part.begin(), part.end());
+  }
+  return state;
+}
+
+double Rms(const kvhost::AudioBuffer& b, int64_t from, int64_t to)
+{
+  double sum = 0.0;
+  for (const auto& channel : b.channels)
+    for (int64_t i = from; i < to; ++i) sum += double(channel[size_t(i)]) * channel[size_t(i)];
+  return std::sqrt(sum / double(b.NumChannels() * (to - from)));
+}
+
+// The two instances meet in named shared memory of their own, by the signal they both see: a sender at the head
+// of chain A, Orbestin 12 dB quieter, the receiver at the end bringing the chain back to the sender's loudness.
+// Pairing and matching follow the wall clock, so the session renders in real time.
+TEST_P(VersamoFormats, AFerrowinSendAndReceiveInOneChainPairUp)
+{
+  const std::string linkName = "KVFerrowin.test.versamo." + std::to_string(getpid()) + "." + GetParam().name;
+  setenv("KV_FERROWIN_LINK_NAME", linkName.c_str(), 1);
+  const std::string ferrowin = GetParam().name == std::string("CLAP") ? KV_FERROWIN_CLAP : KV_FERROWIN_VST3;
+  const int32_t format = GetParam().name == std::string("CLAP") ? pc::kFormatClap : pc::kFormatVst3;
+  std::vector<pc::ChainEntry> entries = {
+      pc::test::Entry(0, 0, format, ferrowin),
+      pc::test::Entry(0, 1, pc::kFormatVst3, KV_ORBESTIN_VST3, false, SlotState(KV_ORBESTIN_VST3, "Input gain", -12.0)),
+      pc::test::Entry(0, 2, format, ferrowin, false, SlotState(ferrowin, "Mode", 1.0))};
+  std::vector<uint8_t> chunk = pc::test::VersamoChunk(entries, 0);
+  // Versamo's own matching off: only the receiver moves the level.
+  for (int chain = 0; chain < 4; ++chain) {
+    const double off = 0.0;
+    std::memcpy(chunk.data() + chunk.size() - 25 * 8 + (6 + chain) * 8, &off, 8);
+  }
+
+  // Noise whose loudness steps every half second, so both see the same loudness history.
+  constexpr int64_t kFrames = 48000 * 7;
+  kvhost::AudioBuffer input = kvhost::MakeSignal(kvhost::ParseSignalSpec("noise:-6"), 2, kFrames, 48000.0);
+  for (auto& channel : input.channels)
+    for (int64_t i = 0; i < kFrames; ++i) channel[size_t(i)] *= (i / 24000) % 2 ? 0.2f : 1.0f;
+  kvhost::SessionSpec spec;
+  spec.frames = kFrames;
+  spec.realTime = true;
+  spec.tracks = {{.name = "Chain", .plugin = GetParam().path, .input = input}};
+  kvhost::Session session(spec);
+  ASSERT_EQ(session.TrackError(0), "");
+  std::vector<std::vector<uint8_t>> parts{pc::test::KitFrame("KVvs", chunk), {}};
+  if (session.Plugin(0)->Info().format == kvhost::PluginFormat::Clap) parts = {pc::test::KitFrame("KVcs", chunk)};
+  ASSERT_EQ(session.Plugin(0)->LoadStateParts(parts), "");
+  session.Render();
+  const kvhost::SessionResult result = session.Finish();
+  kv::platform::RemoveSharedMemory(linkName);
+  ASSERT_TRUE(result.ok()) << result.Errors();
+  // Over the last two seconds the chain sounds as loud as it went in, not 12 dB quieter.
+  const double gainDb = 20.0 * std::log10(Rms(result.tracks[0].output, kFrames - 96000, kFrames) /
+                                          Rms(input, kFrames - 96000, kFrames));
+  EXPECT_NEAR(gainDb, 0.0, 3.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, VersamoFormats, ::testing::Values(kVst3, kClap),
