@@ -1,6 +1,7 @@
 // The editor driven by synthetic pointer, wheel and key events: loading from the browser, slot bypass, swapping by
 // drag, the blind test, value drags as one host gesture, the settings steppers, menus and the RESCAN sequence.
 #include <algorithm>
+#include <cstring>
 
 #include "EditorFixture.h"
 #include "Menus.h"
@@ -49,6 +50,22 @@ TEST_F(VersamoEditor, AnEmptySlotOpensTheBrowserAndAPickedRowLoadsIntoIt)
   Render();
   EXPECT_FALSE(Drawn(status::kNoEditor));
 }
+
+#ifdef KV_ORBESTIN_CLAP
+TEST_F(VersamoEditor, APickedFileIsOpenedToListItsEffect)
+{
+  installed = {PluginRef{kFormatClap, KV_ORBESTIN_CLAP, "", "Orbestin", "Kelvara Audio", "Imaging"}};
+  Open();
+  Control().OpenBrowser(3, 7);
+  // A right click on a row loads it like a left one while the browser is open.
+  Click(500, 280.5f, ig::IMouseMod(false, true));
+  EXPECT_FALSE(View().browser.open);
+  const SlotInfo info = plug->Engine().GetSlotInfo(3, 7);
+  EXPECT_TRUE(info.loaded);
+  EXPECT_EQ(info.ref.path, KV_ORBESTIN_CLAP);
+  EXPECT_FALSE(info.ref.id.empty());  // the effect's own id, read from the file
+}
+#endif
 
 TEST_F(VersamoEditor, BrowserKeysSearchSelectAndLoad)
 {
@@ -102,7 +119,9 @@ TEST_F(VersamoEditor, BrowserWheelAndGroupsAndTypedSearch)
   EXPECT_EQ(browser.selectedGroup, group);
   EXPECT_EQ(int32_t(browser.rows.size()), count);
 
-  // A committed text entry searches.
+  // A double click on the search field opens the text entry; what it commits searches.
+  G().OnMouseDblClick(300, 184, ig::IMouseMod(true));
+  EXPECT_TRUE(G().IsInTextEntry());
   Control().OnTextEntryCompletion("plug 101", 0);
   ASSERT_EQ(browser.rows.size(), 1u);
   EXPECT_EQ(browser.rows[0].name, "Plug 101");
@@ -292,6 +311,13 @@ TEST_F(VersamoEditor, MenuAnswersActOnTheirChainAndSlot)
   EXPECT_EQ(View().browser.targetSlot, 1);
   View().browser.open = false;
 
+  // A missing plug-in that still cannot be loaded stays missing with its reference.
+  Load(1, 0, "missing-reverb");
+  Control().ShowSlotMenu(1, 0);
+  choose(kTagTryAgain);
+  EXPECT_EQ(Status(), status::kPluginStillMissing);
+  EXPECT_TRUE(plug->Engine().GetSlotInfo(1, 0).ref.IsSet());
+
   Control().ShowChainMenu(0);
   choose(kTagClearChain);
   for (int s = 0; s < kSlotsPerChain; ++s) EXPECT_FALSE(plug->Engine().GetSlotInfo(0, s).ref.IsSet()) << s;
@@ -383,6 +409,21 @@ TEST_F(VersamoEditor, RescanShowsScanningThenTheCountThenIdle)
   Idle(2.1);
   EXPECT_EQ(View().scanState, 0);
   EXPECT_EQ(scans, 1);
+}
+
+TEST_F(VersamoEditor, AStoredScaleReachesTheOpenEditorOnTheNextTick)
+{
+  Open();
+  iplug::IByteChunk chunk;
+  ASSERT_TRUE(plug->GetStateChunk(chunk));
+  const float scale = 1.5f;
+  std::memcpy(chunk.GetData() + chunk.Size() - 4, &scale, 4);
+  ASSERT_TRUE(plug->SetStateChunk(chunk));
+  EXPECT_FLOAT_EQ(G().GetDrawScale(), 1.f);
+  Idle();
+  EXPECT_FLOAT_EQ(G().GetDrawScale(), 1.5f);
+  EXPECT_EQ(G().Width(), 1000);
+  EXPECT_EQ(G().Height(), 760);
 }
 
 TEST_F(VersamoEditor, HoverLightsWhatIsUnderThePointer)
