@@ -34,7 +34,7 @@ struct GoniometerImage {
   void Repaint();
 
 private:
-  std::vector<float> blurredEnergy, blurredHot;
+  std::vector<float> blurredEnergy, blurredHot, work;
 };
 
 // Thickness factor and blur scale and halo gain of the goniometer's settings items.

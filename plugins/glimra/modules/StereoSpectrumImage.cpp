@@ -1,14 +1,16 @@
 #include "StereoSpectrumImage.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <limits>
+#include <cstring>
 
 #include "BoxBlur.h"
+#include "FadeCells.h"
+#include "GlowPixels.h"
 #include "Snapshot.h"
 #include "SpectrumCurveState.h"
 #include "StereoSpectrumScales.h"
+#include "VectorFloat.h"
 #include "ViewState.h"
 
 namespace glimra_modules {
@@ -24,66 +26,6 @@ constexpr double kBase[3] = {14, 15, 18};
 uint8_t Truncate(double v) { return uint8_t(int(std::clamp(v, 0.0, 255.0))); }
 double Unit(uint32_t x) { return double(x >> 8) * (1.0 / 16777216.0); }
 int RoundHalfAway(double v) { return int(std::lround(v)); }
-
-// A glow channel: truncate((1 - c) b + 255 c) with c = 1 - exp(-y) for y >= 0.
-uint8_t GlowChannel(double y, double b)
-{
-  const double c = 1 - std::exp(-y);
-  return Truncate((1 - c) * b + 255 * c);
-}
-
-// A glow channel only grows with y and takes each byte value over a whole range of y, so it is looked up instead
-// of an exponential per cell: for each byte the smallest y that reaches it (found once by bisection), and per
-// short step of y the byte at the step's start. A step is shorter than the narrowest range, so the byte is the
-// start's or the next one. Past the table the few bytes left are found from their thresholds.
-class GlowRamp {
-public:
-  explicit GlowRamp(double b) : b_(b)
-  {
-    threshold_.fill(std::numeric_limits<double>::infinity());
-    const int first = GlowChannel(0, b);
-    for (int v = 0; v <= first; ++v) threshold_[size_t(v)] = 0;
-    for (int v = first + 1; v < 256; ++v) {
-      double lo = threshold_[size_t(v - 1)], hi = 64;
-      if (GlowChannel(hi, b) < v) break;
-      while (true) {
-        const double mid = lo + (hi - lo) / 2;
-        if (mid <= lo || mid >= hi) break;
-        (GlowChannel(mid, b) >= v ? hi : lo) = mid;
-      }
-      threshold_[size_t(v)] = hi;
-    }
-    int v = first;
-    for (int i = 0; i < kSteps; ++i) {
-      while (v < 255 && threshold_[size_t(v + 1)] <= i / kStepsPerUnit) ++v;
-      start_[size_t(i)] = uint8_t(v);
-    }
-  }
-  uint8_t operator()(double y) const
-  {
-    if (y >= 0 && y < kEnd) {
-      const uint8_t v = start_[size_t(y * kStepsPerUnit)];
-      return uint8_t(v + (y >= threshold_[size_t(v) + 1]));
-    }
-    if (!(y >= kEnd)) return GlowChannel(y, b_);  // negative or not a number
-    int v = start_[kSteps - 1];
-    while (v < 255 && y >= threshold_[size_t(v) + 1]) ++v;
-    return uint8_t(v);
-  }
-
-private:
-  static constexpr double kStepsPerUnit = 1024, kEnd = 8;
-  static constexpr int kSteps = int(kEnd * kStepsPerUnit);
-  double b_;
-  std::array<double, 257> threshold_{};
-  std::array<uint8_t, kSteps> start_{};
-};
-
-const GlowRamp& GlowRampFor(int channel)
-{
-  static const GlowRamp ramps[3] = {GlowRamp(kBase[0]), GlowRamp(kBase[1]), GlowRamp(kBase[2])};
-  return ramps[channel];
-}
 
 }  // namespace
 
@@ -172,7 +114,7 @@ void StereoSpectrumImage::Accumulate(const std::vector<float>& left, const std::
 {
   if (!PrepareRows(left, right, range, dt)) return;
   const float fade = float(std::exp(-dt / std::max(afterglow, 0.05)));
-  for (float& e : energy) e *= fade;
+  FadeCells(energy, fade);
   const double s = std::max(std::max(W / 40.0, 1.2) * thickness, 0.6), A = 2 * s * s;
   const double e = kSpotExponent[std::clamp(blur, 0, 4)];
   for (int i = 0; i < H; ++i) {
@@ -194,8 +136,8 @@ void StereoSpectrumImage::AccumulateGlow(const std::vector<float>& left, const s
 {
   if (!PrepareRows(left, right, range, dt)) return;
   const float fade = float(std::exp(-dt / std::max(0.6 * afterglow, 0.05)));
-  for (float& e : energy) e *= fade;
-  for (float& h : hot) h *= fade;
+  FadeCells(energy, fade);
+  FadeCells(hot, fade);
   const double follow = 1.0 - std::exp(-dt / 3.0), m = std::max(W / 60.0, 1.5);
   for (int i = 0; i < H; ++i) {
     const double S = rowSum[size_t(i)], I = rowIntensity[size_t(i)];
@@ -270,45 +212,54 @@ void StereoSpectrumImage::Repaint()
 
 void StereoSpectrumImage::RepaintGlow()
 {
+  using namespace vector_float;
   const size_t cells = size_t(W) * size_t(H);
   const int b = std::clamp(blur, 0, 4);
   const float sb = kBlurScale[b], gb = kHaloGain[b];
-  if (sb > 0) {
+  const bool blurred = sb > 0;
+  if (blurred) {
     scratchA.resize(cells);
     scratchB.resize(cells);
     const int rx = std::max(RoundHalfAway(sb * std::max(W / 28, 2)), 1), ry = std::max(RoundHalfAway(2 * sb), 1);
     BoxBlur(energy.data(), scratchA.data(), W, H, rx, ry);
     BoxBlur(hot.data(), scratchB.data(), W, H, rx, ry);
-  } else {
-    scratchA.assign(cells, 0.0f);
-    scratchB.assign(cells, 0.0f);
   }
+  const float* blurredEnergy = blurred ? scratchA.data() : energy.data();  // unblurred: a halo gain of 0
+  const float* blurredHot = blurred ? scratchB.data() : hot.data();
   const bool rows = rowColours.size() == size_t(H);
-  const GlowRamp* ramps[3] = {&GlowRampFor(0), &GlowRampFor(1), &GlowRampFor(2)};
-  glowInput.resize(size_t(W) * 3);
+  const float haloA = blurred ? 1.8f * gb : 0.0f, haloB = blurred ? 2.2f * gb : 0.0f;
+  // Each channel is truncate((1 - c) b + 255 c) with c = 1 - e^-y, that is 255 - (255 - b) e^-y. Below this E + H
+  // every y stays under 1 / 241, too little to lift any channel off its base: the cell is the base colour.
+  constexpr float kDark = 1.0f / 241 / 1.4f * 0.999f;
+  const uint32_t dark = PixelWord(uint32_t(kBase[0]), uint32_t(kBase[1]), uint32_t(kBase[2]), 255);
+  float span[3];
+  for (int k = 0; k < 3; ++k) span[k] = float(255 - kBase[k]);
+  const int columns = W;
+  work.resize(size_t(columns) * 3);
   for (int r = 0; r < H; ++r) {
     const ByteRgb baseColour = rows ? rowColours[size_t(r)] : base;
     const ByteRgb hotK = rows ? ByteRgb{255, 255, 255} : hotColour;
-    const double bases[3] = {double(baseColour.r), double(baseColour.g), double(baseColour.b)};
-    const double hots[3] = {double(hotK.r), double(hotK.g), double(hotK.b)};
-    const size_t first = size_t(r) * size_t(W);
-    // The exponents of the row first, channel by channel, then the table look-ups.
-    double *__restrict y0 = glowInput.data(), *__restrict y1 = y0 + W, *__restrict y2 = y1 + W;
-    const float *__restrict blurredA = &scratchA[first], *__restrict blurredB = &scratchB[first];
-    const float *__restrict e = &energy[first], *__restrict t = &hot[first];
-    for (int j = 0; j < W; ++j) {
-      const double A = blurredA[j] * 1.8 * gb + e[j], B = blurredB[j] * 2.2 * gb + t[j];
-      const double white = std::max(A + B - 1.2, 0.0) * 0.25;
-      y0[j] = 1.4 * (white + (B * hots[0] + A * bases[0]) / 255.0);
-      y1[j] = 1.4 * (white + (B * hots[1] + A * bases[1]) / 255.0);
-      y2[j] = 1.4 * (white + (B * hots[2] + A * bases[2]) / 255.0);
-    }
-    uint8_t* px = &pixels[first * 4];
-    for (int j = 0; j < W; ++j, px += 4) {
-      px[0] = (*ramps[0])(y0[j]);
-      px[1] = (*ramps[1])(y1[j]);
-      px[2] = (*ramps[2])(y2[j]);
-      px[3] = 255;
+    const uint8_t baseC[3] = {baseColour.r, baseColour.g, baseColour.b}, hotC[3] = {hotK.r, hotK.g, hotK.b};
+    const size_t first = size_t(r) * size_t(columns);
+    const GlowRow row{&energy[first], blurredEnergy + first, haloA, &hot[first], blurredHot + first, haloB};
+    uint8_t* __restrict px = &pixels[first * 4];
+    // Only the span from the first to the last lit cell is worked out; the rest is the base colour.
+    const CellSpan lit = LitSpan(row, columns, kDark);
+    for (int j = 0; j < columns; ++j)
+      if (j < lit.begin || j >= lit.end) std::memcpy(px + 4 * j, &dark, 4);
+    const int count = lit.end - lit.begin;
+    if (count <= 0) continue;
+    GlowFalloff(row, lit.begin, count, baseC, hotC, work.data());
+    const float* __restrict red = work.data();
+    const float* __restrict green = red + count;
+    const float* __restrict blue = green + count;
+    uint8_t* __restrict out = px + 4 * lit.begin;
+    for (int j = 0; j < count; ++j) {
+      const uint32_t c0 = uint32_t(std::clamp(int32_t(255.0f - span[0] * red[j]), 0, 255));
+      const uint32_t c1 = uint32_t(std::clamp(int32_t(255.0f - span[1] * green[j]), 0, 255));
+      const uint32_t c2 = uint32_t(std::clamp(int32_t(255.0f - span[2] * blue[j]), 0, 255));
+      const uint32_t word = PixelWord(c0, c1, c2, 255);
+      std::memcpy(out + 4 * j, &word, 4);
     }
   }
 }

@@ -51,8 +51,7 @@ private:
   // Sum levels and intensities of one frame, the reference moved; false when nothing accumulates.
   bool PrepareRows(const std::vector<float>& left, const std::vector<float>& right, double range, double dt);
   uint32_t Next();
-  std::vector<float> rowSum, rowIntensity, scratchA, scratchB;
-  std::vector<double> glowInput;
+  std::vector<float> rowSum, rowIntensity, scratchA, scratchB, work;
 };
 
 // Width and height of the picture for a plot, by rendering and thickness factor.

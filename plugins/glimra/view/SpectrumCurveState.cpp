@@ -5,10 +5,12 @@
 
 #include "PiecewiseRamp.h"
 #include "Snapshot.h"
+#include "VectorFloat.h"
 
 namespace {
 
 constexpr double kNone = SpectrumCurveState::kNone;
+constexpr float kPowerPerDb = 0.230258509f;  // ln 10 / 10: a level in dB to the exponent of its power
 
 // Linear between neighbouring bins at a fractional bin position.
 double InterpolateTable(const std::vector<float>& s, double y)
@@ -65,6 +67,7 @@ void SpectrumCurveState::Update(const spectrum::Snapshot& snap, const SpectrumCu
   const int first = channel == 4 ? 0 : channel == 5 ? 2 : channel;
   static constexpr double kWidth[5] = {0, 1.0 / 12, 1.0 / 6, 1.0 / 3, 1.0 / 24};
   const double width = kWidth[smoothing];
+  const double lowEdge = std::pow(2.0, -width / 2), highEdge = std::pow(2.0, width / 2);
   const PiecewiseRamp axis = PiecewiseRamp::Set(set.lowFrequency, set.highFrequency, set.innerFrequency1,
                                                 set.innerPosition1, set.innerFrequency2, set.innerPosition2);
   const double fs = snap.sampleRate;
@@ -82,9 +85,13 @@ void SpectrumCurveState::Update(const spectrum::Snapshot& snap, const SpectrumCu
     }
     const double w = double(bins - 1);
     if (width > 0) {
+      // Tens of thousands of bins each frame: their powers in one vectorised pass, then the running sum.
       powerPrefix.resize(bins + 1);
       powerPrefix[0] = 0;
-      for (size_t k = 0; k < bins; ++k) powerPrefix[k + 1] = powerPrefix[k] + std::pow(10.0, s[k] / 10.0);
+      double* __restrict power = powerPrefix.data() + 1;
+      const float* __restrict level = s.data();
+      for (size_t k = 0; k < bins; ++k) power[k] = double(vector_float::Exp(level[k] * kPowerPerDb));
+      for (size_t k = 1; k < bins; ++k) power[k] += power[k - 1];
     }
     for (size_t i = 0; i < n; ++i) {
       const double f = axis.ValueAt(double(i) / last);
@@ -94,7 +101,7 @@ void SpectrumCurveState::Update(const spectrum::Snapshot& snap, const SpectrumCu
         continue;
       }
       if (width > 0) {
-        const double lo = std::pow(2.0, -width / 2) * f / binHz, hi = std::pow(2.0, width / 2) * f / binHz;
+        const double lo = lowEdge * f / binHz, hi = highEdge * f / binHz;
         if (hi - lo < 1) {
           t = InterpolateTable(s, f / binHz);
         } else {
