@@ -282,6 +282,9 @@ std::string EffectId(const PluginRef& ref, std::string& error)
 
 LoadResult LoadKitPlugin(const PluginRef& ref, double sampleRate, int maxBlockSize, int channels)
 {
+  // Hosted plug-ins meet Versamo as their host (VST3 host application, CLAP host record); the plug-in file's own
+  // copy of the hosting layer keeps this name to itself.
+  kvhost::SetPosedHostName("KV Versamo");
   std::string error;
   const std::string id = EffectId(ref, error);
   if (id.empty()) return {nullptr, error};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -174,6 +175,17 @@ TEST(SeparateController, EditsMadeInItsEditorReachItsProcessor)
         return std::nan("");
     return gain;
   };
+  // It met Versamo as its host: its component state (after the slot block's length) is the gain, then that name.
+  const std::vector<pc::ChainEntry> entries = plug.Engine().CollectEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  const std::vector<uint8_t>& state = entries[0].state;
+  ASSERT_GE(state.size(), 12u);
+  uint32_t componentBytes = 0;
+  std::memcpy(&componentBytes, state.data(), 4);
+  ASSERT_GE(componentBytes, 8u);
+  ASSERT_LE(componentBytes, state.size() - 4);
+  EXPECT_EQ(std::string(state.begin() + 12, state.begin() + 4 + componentBytes), "KV Versamo");
+
   EXPECT_NEAR(processedGain(), 1.0, 1e-6);
   // The editor's timer runs from the idle tick and edits the gain through the host.
   EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return std::fabs(processedGain() - 0.5) < 1e-6; },
