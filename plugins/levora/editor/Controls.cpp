@@ -161,7 +161,7 @@ void ArrowControl::Draw(IGraphics& g)
   nvgSave(vg);
   ui::DrawSmallButton(vg, layoutRect, "", false, GetMouseIsOver() && enabled, false, 0, enabled, 0);
   const float cx = layoutRect.x + layoutRect.w / 2, cy = layoutRect.y + layoutRect.h / 2;
-  const float s = float(direction);
+  const float s = -float(direction);  // the tip points the way the arrow steps
   nvgBeginPath(vg);
   nvgMoveTo(vg, cx + 2 * s, cy - 4.5f);
   nvgLineTo(vg, cx - 2.5f * s, cy);

@@ -63,12 +63,23 @@ protected:
   fs::path dir;
 };
 
+// The leftmost light pixel of a picture row between x0 and x1; x1 when there is none.
+int LeftmostLight(const Picture& p, int y, int x0, int x1)
+{
+  for (int x = x0; x < x1; ++x)
+    if (p.At(x, y)[0] > 75) return x;
+  return x1;
+}
+
 TEST_F(LevoraShot, TrackPage)
 {
   const Picture p = Shoot("track.png", {"--track", "Lead Vox", "--signal", "sine:200:-18", "--seconds", "2"});
   ASSERT_EQ(p.width, 380);
   ASSERT_EQ(p.height, 724);
   EXPECT_GT(Colours(p, {0, 0, 380, 724}), 40u);
+  // The track arrows (20, 52) and (46, 52), 22 x 24: the previous one's tip points left, the next one's right.
+  EXPECT_LT(LeftmostLight(p, 64, 24, 38), LeftmostLight(p, 60, 24, 38));
+  EXPECT_GT(LeftmostLight(p, 64, 50, 64), LeftmostLight(p, 60, 50, 64));
 }
 
 TEST_F(LevoraShot, MasterPageWithSixTracks)
