@@ -203,7 +203,11 @@ TEST_F(VersamoEditor, AboutPageNamesVersionAndTheFormatsCredits)
     EXPECT_EQ(credits.size(), c.creditLines);
     EXPECT_EQ(TextAt(226, 521 + 28.f * float(c.creditLines - 1)), credits.back()) << c.format;
     EXPECT_TRUE(Drawn("CLICK ANYWHERE TO CLOSE"));
-    // A click anywhere closes it and the rack is back unchanged.
+    // Esc closes it, Enter does nothing; so does a click anywhere but the link.
+    EXPECT_FALSE(Key(ig::kVK_RETURN));
+    EXPECT_TRUE(Key(ig::kVK_ESCAPE));
+    EXPECT_FALSE(Control().AboutOpen());
+    Click(100, 60);
     Click(500, 400);
     EXPECT_FALSE(Control().AboutOpen());
     TearDown();
