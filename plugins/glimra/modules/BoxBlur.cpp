@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "VectorFloat.h"
+
 namespace glimra_modules {
 
 namespace {
@@ -14,7 +16,7 @@ thread_local std::vector<float> tSource, tPadded, tSums;
 
 // The columns of `source` into `target`, all at once and row by row so memory is read in order: one running sum
 // per column, stepped by the row entering the window below and the one leaving above (edge rows repeat).
-void BlurColumns(const float* source, float* target, int w, int h, int radius)
+VECTOR_FLOAT_WIDE void BlurColumns(const float* source, float* target, int w, int h, int radius)
 {
   const size_t n = size_t(w);
   if (radius <= 0) {

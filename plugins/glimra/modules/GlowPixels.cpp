@@ -8,49 +8,67 @@ namespace glimra_modules {
 
 namespace {
 
-// Restrict-qualified parameters: with local pointers the compiler gives up on vectorising this loop.
-void Exponents(const float* __restrict energy, const float* __restrict blurredEnergy, float energyHalo,
-               const float* __restrict hot, const float* __restrict blurredHot, float hotHalo, int count,
-               const float* baseY, const float* hotY, float* __restrict out)
+using vector_float::NonNegative;
+
+// The loops take restrict-qualified parameters: through local pointers the compiler gives up on vectorising them.
+
+// E and H of a row; the blur's running sums may leave a rounding below zero where the picture is empty.
+VECTOR_FLOAT_WIDE void Levels(const float* __restrict energy, const float* __restrict blurredEnergy, float energyHalo,
+                              const float* __restrict hot, const float* __restrict blurredHot, float hotHalo,
+                              int cells, float* __restrict e, float* __restrict h)
 {
-  using vector_float::NonNegative;
-  const float b0 = baseY[0], b1 = baseY[1], b2 = baseY[2], h0 = hotY[0], h1 = hotY[1], h2 = hotY[2];
-  float* __restrict red = out;
-  float* __restrict green = out + count;
-  float* __restrict blue = out + 2 * size_t(count);
-  for (int j = 0; j < count; ++j) {
-    // The blur's running sums may leave a rounding below zero where the picture is empty.
-    const float E = NonNegative(energy[j] + blurredEnergy[j] * energyHalo);
-    const float H = NonNegative(hot[j] + blurredHot[j] * hotHalo);
-    const float white = NonNegative(E + H - 1.2f) * (0.25f * 1.4f);
-    red[j] = -(b0 * E + h0 * H + white);
-    green[j] = -(b1 * E + h1 * H + white);
-    blue[j] = -(b2 * E + h2 * H + white);
+  for (int j = 0; j < cells; ++j) {
+    e[j] = NonNegative(energy[j] + blurredEnergy[j] * energyHalo);
+    h[j] = NonNegative(hot[j] + blurredHot[j] * hotHalo);
   }
+}
+
+VECTOR_FLOAT_WIDE void Exponents(const float* __restrict e, const float* __restrict h, int count, const float* baseY,
+                                 const float* hotY, float* __restrict red, float* __restrict green,
+                                 float* __restrict blue)
+{
+  const float b0 = baseY[0], b1 = baseY[1], b2 = baseY[2], h0 = hotY[0], h1 = hotY[1], h2 = hotY[2];
+  for (int j = 0; j < count; ++j) {
+    const float white = NonNegative(e[j] + h[j] - 1.2f) * (0.25f * 1.4f);
+    red[j] = -(b0 * e[j] + h0 * h[j] + white);
+    green[j] = -(b1 * e[j] + h1 * h[j] + white);
+    blue[j] = -(b2 * e[j] + h2 * h[j] + white);
+  }
+}
+
+// A loop of nothing but the exponential keeps the polynomial's constants in registers.
+VECTOR_FLOAT_WIDE void ExpInPlace(float* __restrict values, int count)
+{
+  for (int i = 0; i < count; ++i) values[i] = vector_float::Exp(values[i]);
+}
+
+VECTOR_FLOAT_WIDE void Fade(float* __restrict cell, size_t count, float fade)
+{
+  for (size_t i = 0; i < count; ++i) cell[i] = vector_float::FlushBelow(cell[i] * fade, 1e-20f);
 }
 
 }  // namespace
 
-CellSpan LitSpan(const GlowRow& row, int cells, float faint)
-{
-  auto lit = [&](int j) {
-    return row.energy[j] + row.blurredEnergy[j] * row.energyHalo + row.hot[j] + row.blurredHot[j] * row.hotHalo >=
-           faint;
-  };
-  CellSpan span{0, cells};
-  while (span.begin < span.end && !lit(span.begin)) ++span.begin;
-  while (span.end > span.begin && !lit(span.end - 1)) --span.end;
-  return span;
-}
+void FadeCells(std::vector<float>& cells, float fade) { Fade(cells.data(), cells.size(), fade); }
 
-void GlowFalloff(const GlowRow& row, int first, int count, const uint8_t base[3], const uint8_t hot[3], float* out)
+CellSpan GlowFalloff(const GlowRow& row, int cells, float faint, const uint8_t base[3], const uint8_t hot[3],
+                     float* planes)
 {
+  const size_t n = size_t(cells);
+  float* e = planes + 3 * n;
+  float* h = planes + 4 * n;
+  Levels(row.energy, row.blurredEnergy, row.energyHalo, row.hot, row.blurredHot, row.hotHalo, cells, e, h);
+  CellSpan span{0, cells};
+  while (span.begin < span.end && e[span.begin] + h[span.begin] < faint) ++span.begin;
+  while (span.end > span.begin && e[span.end - 1] + h[span.end - 1] < faint) --span.end;
+  const int first = span.begin, count = span.end - span.begin;
+  if (count <= 0) return span;
   constexpr float kFold = 1.4f / 255;
   const float baseY[3] = {kFold * base[0], kFold * base[1], kFold * base[2]};
   const float hotY[3] = {kFold * hot[0], kFold * hot[1], kFold * hot[2]};
-  Exponents(row.energy + first, row.blurredEnergy + first, row.energyHalo, row.hot + first, row.blurredHot + first,
-            row.hotHalo, count, baseY, hotY, out);
-  vector_float::ExpInPlace(out, size_t(count) * 3);
+  Exponents(e + first, h + first, count, baseY, hotY, planes + first, planes + n + first, planes + 2 * n + first);
+  for (int k = 0; k < 3; ++k) ExpInPlace(planes + size_t(k) * n + first, count);
+  return span;
 }
 
 }  // namespace glimra_modules

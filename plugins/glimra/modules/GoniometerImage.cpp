@@ -5,11 +5,38 @@
 #include <cstring>
 
 #include "BoxBlur.h"
-#include "FadeCells.h"
 #include "GlowPixels.h"
 #include "VectorFloat.h"
 
 namespace glimra_modules {
+
+namespace {
+
+// A pixel from the falloff e^-y of each channel: c_k = 1 - e^-y_k, m the largest; the colour at full brightness,
+// the intensity in alpha, and a pixel fainter than 1/255 transparent with its colour bytes kept. The choices are
+// made with masks: the compiler does not vectorise a select of a loaded word.
+VECTOR_FLOAT_WIDE void GlowPixelsOf(const float* __restrict red, const float* __restrict green,
+                                    const float* __restrict blue, int count, uint8_t* __restrict out)
+{
+  using namespace vector_float;
+  for (int j = 0; j < count; ++j) {
+    const float c0 = NonNegative(1.0f - red[j]), c1 = NonNegative(1.0f - green[j]), c2 = NonNegative(1.0f - blue[j]);
+    const float m = MaxNonNegative(MaxNonNegative(c0, c1), c2);
+    const float scale = 255.0f / MaxNonNegative(m, 1.0f / 255);
+    const uint32_t r = uint32_t(std::clamp(int32_t(c0 * scale), 0, 255));
+    const uint32_t g = uint32_t(std::clamp(int32_t(c1 * scale), 0, 255));
+    const uint32_t b = uint32_t(std::clamp(int32_t(c2 * scale), 0, 255));
+    const uint32_t alpha = uint32_t(std::clamp(int32_t(255.0f * m), 0, 255));
+    const uint32_t transparent = 0u - uint32_t(LessNonNegative(m, 1.0f / 255));
+    uint32_t old;
+    std::memcpy(&old, out + 4 * j, 4);
+    const uint32_t word =
+        (old & PixelWord(255, 255, 255, 0) & transparent) | (PixelWord(r, g, b, alpha) & ~transparent);
+    std::memcpy(out + 4 * j, &word, 4);
+  }
+}
+
+}  // namespace
 
 float GoniometerThickness(int item)
 {
@@ -124,47 +151,24 @@ void GoniometerImage::Repaint()
     BoxBlur(energy.data(), blurredEnergy.data(), side, side, r, r);
     BoxBlur(hot.data(), blurredHot.data(), side, side, r, r);
   }
-  using namespace vector_float;
   const float haloEnergy = blurred ? 1.1f * gb : 0.0f, haloHot = blurred ? 1.6f * gb : 0.0f;
   const uint8_t baseC[3] = {base.r, base.g, base.b}, hotC[3] = {hotColour.r, hotColour.g, hotColour.b};
   // Below this E + H no channel reaches 1/255: the cell is transparent without its exponentials.
   const float brightest = std::max({baseC[0], baseC[1], baseC[2], hotC[0], hotC[1], hotC[2], uint8_t(1)}) * 1.4f / 255;
   const float faint = -std::log(1.0f - 1.0f / 255) / brightest * 0.999f;
   const int n = side;
-  work.resize(size_t(n) * 3);
+  work.resize(size_t(n) * 5);
   for (int y = 0; y < n; ++y) {
     const size_t first = size_t(y) * size_t(n);
     const GlowRow row{&energy[first], blurred ? &blurredEnergy[first] : &energy[first], haloEnergy,
                       &hot[first], blurred ? &blurredHot[first] : &hot[first], haloHot};
-    uint8_t* __restrict px = &pixels[first * 4];
-    // Only the span from the first to the last lit cell is worked out; the rest turns transparent.
-    const CellSpan lit = LitSpan(row, n, faint);
+    uint8_t* px = &pixels[first * 4];
+    const CellSpan lit = GlowFalloff(row, n, faint, baseC, hotC, work.data());
     for (int j = 0; j < n; ++j)
       if (j < lit.begin || j >= lit.end) px[4 * j + 3] = 0;
-    const int count = lit.end - lit.begin;
-    if (count <= 0) continue;
-    GlowFalloff(row, lit.begin, count, baseC, hotC, work.data());
-    const float* __restrict red = work.data();
-    const float* __restrict green = red + count;
-    const float* __restrict blue = green + count;
-    uint8_t* __restrict out = px + 4 * lit.begin;
-    for (int j = 0; j < count; ++j) {
-      const float c0 = NonNegative(1.0f - red[j]), c1 = NonNegative(1.0f - green[j]), c2 = NonNegative(1.0f - blue[j]);
-      const float m = MaxNonNegative(MaxNonNegative(c0, c1), c2);
-      // The colour at full brightness, the intensity in alpha; a pixel fainter than 1/255 turns transparent and
-      // keeps its colour bytes. Chosen by masks: the compiler does not vectorise a select of a loaded word.
-      const float scale = 255.0f / MaxNonNegative(m, 1.0f / 255);
-      const uint32_t r = uint32_t(std::clamp(int32_t(c0 * scale), 0, 255));
-      const uint32_t g = uint32_t(std::clamp(int32_t(c1 * scale), 0, 255));
-      const uint32_t b = uint32_t(std::clamp(int32_t(c2 * scale), 0, 255));
-      const uint32_t alpha = uint32_t(std::clamp(int32_t(255.0f * m), 0, 255));
-      const uint32_t transparent = 0u - uint32_t(LessNonNegative(m, 1.0f / 255));
-      uint32_t old;
-      std::memcpy(&old, out + 4 * j, 4);
-      const uint32_t word =
-          (old & PixelWord(255, 255, 255, 0) & transparent) | (PixelWord(r, g, b, alpha) & ~transparent);
-      std::memcpy(out + 4 * j, &word, 4);
-    }
+    if (lit.end > lit.begin)
+      GlowPixelsOf(work.data() + lit.begin, work.data() + n + lit.begin, work.data() + 2 * n + lit.begin,
+                   lit.end - lit.begin, px + 4 * lit.begin);
   }
 }
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "BoxBlur.h"
-#include "FadeCells.h"
 #include "GlowPixels.h"
 #include "Snapshot.h"
 #include "SpectrumCurveState.h"
@@ -26,6 +25,21 @@ constexpr double kBase[3] = {14, 15, 18};
 uint8_t Truncate(double v) { return uint8_t(int(std::clamp(v, 0.0, 255.0))); }
 double Unit(uint32_t x) { return double(x >> 8) * (1.0 / 16777216.0); }
 int RoundHalfAway(double v) { return int(std::lround(v)); }
+
+// Glow pixels from the falloff e^-y of each channel: truncate((1 - c) b + 255 c) with c = 1 - e^-y, that is
+// 255 - (255 - b) e^-y.
+VECTOR_FLOAT_WIDE void GlowBytesOf(const float* __restrict red, const float* __restrict green,
+                                   const float* __restrict blue, int count, uint8_t* __restrict out)
+{
+  const float span0 = float(255 - kBase[0]), span1 = float(255 - kBase[1]), span2 = float(255 - kBase[2]);
+  for (int j = 0; j < count; ++j) {
+    const uint32_t c0 = uint32_t(std::clamp(int32_t(255.0f - span0 * red[j]), 0, 255));
+    const uint32_t c1 = uint32_t(std::clamp(int32_t(255.0f - span1 * green[j]), 0, 255));
+    const uint32_t c2 = uint32_t(std::clamp(int32_t(255.0f - span2 * blue[j]), 0, 255));
+    const uint32_t word = vector_float::PixelWord(c0, c1, c2, 255);
+    std::memcpy(out + 4 * j, &word, 4);
+  }
+}
 
 }  // namespace
 
@@ -212,7 +226,6 @@ void StereoSpectrumImage::Repaint()
 
 void StereoSpectrumImage::RepaintGlow()
 {
-  using namespace vector_float;
   const size_t cells = size_t(W) * size_t(H);
   const int b = std::clamp(blur, 0, 4);
   const float sb = kBlurScale[b], gb = kHaloGain[b];
@@ -228,39 +241,25 @@ void StereoSpectrumImage::RepaintGlow()
   const float* blurredHot = blurred ? scratchB.data() : hot.data();
   const bool rows = rowColours.size() == size_t(H);
   const float haloA = blurred ? 1.8f * gb : 0.0f, haloB = blurred ? 2.2f * gb : 0.0f;
-  // Each channel is truncate((1 - c) b + 255 c) with c = 1 - e^-y, that is 255 - (255 - b) e^-y. Below this E + H
-  // every y stays under 1 / 241, too little to lift any channel off its base: the cell is the base colour.
+  // Below this E + H every y stays under 1 / 241, too little to lift any channel off its base (255 - (255 - b) e^-y
+  // stays under b + 1): the cell is the base colour.
   constexpr float kDark = 1.0f / 241 / 1.4f * 0.999f;
-  const uint32_t dark = PixelWord(uint32_t(kBase[0]), uint32_t(kBase[1]), uint32_t(kBase[2]), 255);
-  float span[3];
-  for (int k = 0; k < 3; ++k) span[k] = float(255 - kBase[k]);
+  const uint32_t dark = vector_float::PixelWord(uint32_t(kBase[0]), uint32_t(kBase[1]), uint32_t(kBase[2]), 255);
   const int columns = W;
-  work.resize(size_t(columns) * 3);
+  work.resize(size_t(columns) * 5);
   for (int r = 0; r < H; ++r) {
     const ByteRgb baseColour = rows ? rowColours[size_t(r)] : base;
     const ByteRgb hotK = rows ? ByteRgb{255, 255, 255} : hotColour;
     const uint8_t baseC[3] = {baseColour.r, baseColour.g, baseColour.b}, hotC[3] = {hotK.r, hotK.g, hotK.b};
     const size_t first = size_t(r) * size_t(columns);
     const GlowRow row{&energy[first], blurredEnergy + first, haloA, &hot[first], blurredHot + first, haloB};
-    uint8_t* __restrict px = &pixels[first * 4];
-    // Only the span from the first to the last lit cell is worked out; the rest is the base colour.
-    const CellSpan lit = LitSpan(row, columns, kDark);
+    uint8_t* px = &pixels[first * 4];
+    const CellSpan lit = GlowFalloff(row, columns, kDark, baseC, hotC, work.data());
     for (int j = 0; j < columns; ++j)
       if (j < lit.begin || j >= lit.end) std::memcpy(px + 4 * j, &dark, 4);
-    const int count = lit.end - lit.begin;
-    if (count <= 0) continue;
-    GlowFalloff(row, lit.begin, count, baseC, hotC, work.data());
-    const float* __restrict red = work.data();
-    const float* __restrict green = red + count;
-    const float* __restrict blue = green + count;
-    uint8_t* __restrict out = px + 4 * lit.begin;
-    for (int j = 0; j < count; ++j) {
-      const uint32_t c0 = uint32_t(std::clamp(int32_t(255.0f - span[0] * red[j]), 0, 255));
-      const uint32_t c1 = uint32_t(std::clamp(int32_t(255.0f - span[1] * green[j]), 0, 255));
-      const uint32_t c2 = uint32_t(std::clamp(int32_t(255.0f - span[2] * blue[j]), 0, 255));
-      const uint32_t word = PixelWord(c0, c1, c2, 255);
-      std::memcpy(out + 4 * j, &word, 4);
-    }
+    if (lit.end > lit.begin)
+      GlowBytesOf(work.data() + lit.begin, work.data() + columns + lit.begin, work.data() + 2 * columns + lit.begin,
+                  lit.end - lit.begin, px + 4 * lit.begin);
   }
 }
 

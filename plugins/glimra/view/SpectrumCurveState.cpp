@@ -12,6 +12,11 @@ namespace {
 constexpr double kNone = SpectrumCurveState::kNone;
 constexpr float kPowerPerDb = 0.230258509f;  // ln 10 / 10: a level in dB to the exponent of its power
 
+VECTOR_FLOAT_WIDE void BinPowers(const float* __restrict level, double* __restrict power, size_t bins)
+{
+  for (size_t k = 0; k < bins; ++k) power[k] = double(vector_float::Exp(level[k] * kPowerPerDb));
+}
+
 // Linear between neighbouring bins at a fractional bin position.
 double InterpolateTable(const std::vector<float>& s, double y)
 {
@@ -88,9 +93,8 @@ void SpectrumCurveState::Update(const spectrum::Snapshot& snap, const SpectrumCu
       // Tens of thousands of bins each frame: their powers in one vectorised pass, then the running sum.
       powerPrefix.resize(bins + 1);
       powerPrefix[0] = 0;
-      double* __restrict power = powerPrefix.data() + 1;
-      const float* __restrict level = s.data();
-      for (size_t k = 0; k < bins; ++k) power[k] = double(vector_float::Exp(level[k] * kPowerPerDb));
+      double* power = powerPrefix.data() + 1;
+      BinPowers(s.data(), power, bins);
       for (size_t k = 1; k < bins; ++k) power[k] += power[k - 1];
     }
     for (size_t i = 0; i < n; ++i) {

@@ -4,8 +4,15 @@
 // branch and then leaves the whole loop scalar, so these clamp and compare through the bits with integer
 // operations instead, and the exponential is a polynomial rather than a library call.
 #include <bit>
-#include <cstddef>
 #include <cstdint>
+
+// Marks a function whose loops run in wider vectors where the processor has them (chosen when the program
+// starts). The arithmetic of each element is the same either way, so the results do not depend on the machine.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VECTOR_FLOAT_WIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define VECTOR_FLOAT_WIDE
+#endif
 
 namespace vector_float {
 
@@ -49,13 +56,6 @@ inline float Exp(float x)
   const float r = (x - whole * 0.693359375f) + whole * 2.12194440e-4f;
   const float g = ((8.357338280e-3f * r + 4.183477181e-2f) * r + 1.666663041e-1f) * r + 4.999974608e-1f;
   return ((r * r) * g + r + 1.0f) * std::bit_cast<float>(uint32_t(n + 127) << 23);
-}
-
-// e^x of every value in place: a loop of nothing else keeps the polynomial's constants in registers.
-inline void ExpInPlace(float* values, size_t n)
-{
-  float* __restrict v = values;
-  for (size_t i = 0; i < n; ++i) v[i] = Exp(v[i]);
 }
 
 // An RGBA pixel as the word it is in memory (each value 0..255); a loop that writes whole words vectorises where
