@@ -2,6 +2,7 @@
 // a slot, the plug-in scan, and the status texts they leave for three seconds.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,6 +102,22 @@ TEST_F(SlotCommands, LoadingIntoASlotReportsTheOutcomeAndTheNewLatency)
   plug.LoadIntoSlot(0, 8, Ref("gain2"));
   plug.OpenPluginEditor(-1, 0);
   EXPECT_EQ(fakes->made.size(), 1u);
+}
+
+TEST_F(SlotCommands, WithoutADisplayAnEditorCannotOpenAndSaysSo)
+{
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  setenv("DISPLAY", ":9999", 1);  // no server there
+  plug.LoadIntoSlot(0, 0, Ref("editor300x200"));
+  if (display)
+    setenv("DISPLAY", saved.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+  EXPECT_TRUE(plug.Engine().GetSlotInfo(0, 0).loaded);
+  EXPECT_FALSE(plug.IsPluginEditorOpen(0, 0));
+  EXPECT_EQ(Status(), pc::status::kNoEditor);
+  EXPECT_EQ(fakes->made.at(0).lock()->editorOpenings, 0);
 }
 
 TEST_F(SlotCommands, TheScanRunsOnFirstUseAndOnRescanWithItsStatus)
