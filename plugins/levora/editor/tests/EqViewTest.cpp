@@ -426,6 +426,33 @@ TEST_F(LevoraEqViewTest, BandPanelTakesTypedValuesAndItsMenusChangeTheBand)
   EXPECT_EQ(Find<EqBandPanelControl>(), nullptr);
 }
 
+TEST_F(LevoraEqViewTest, TrackMenuMovesThePointToAnotherTrack)
+{
+  eq::State s;
+  s.bands[2] = Bell(700.0f, -3.0f, true, -6.0f);
+  SetOwnEq(s);
+  Ed().selectedBand = 2;
+  Ed().ApplyPanelVisibility();
+  Frame();
+  auto* panel = Find<EqBandPanelControl>();
+  ASSERT_NE(panel, nullptr);
+  auto [x, y] = FieldCentre(ui::kItemTrack);
+  G().OnMouseDown(x, y, kLeft);
+  ASSERT_EQ(panel->menuKind, 3);
+  std::vector<std::string> items;
+  for (int i = 0; i < panel->Menu().NItems(); ++i) items.push_back(panel->Menu().GetItemText(i));
+  ASSERT_EQ(items, (std::vector<std::string>{"Lead Vox  (diese Spur)", "Bass"}));
+  EXPECT_TRUE(panel->Menu().IsItemChecked(0));
+
+  ChooseMenuRow(1);
+  EXPECT_FALSE(own->Engine().EqState().bands[2].used);
+  const eq::State theirs = own->Engine().Reg().ReadEqState(BassSlot());
+  const int moved = theirs.BandForSource(OwnSlot());
+  ASSERT_GE(moved, 0);  // Bass now gives way while Lead Vox plays
+  EXPECT_EQ(theirs.bands[moved].frequencyHz, 700.0f);
+  EXPECT_EQ(Ed().selectedBand, eq::kBandCount);  // and the moved point stays selected
+}
+
 TEST_F(LevoraEqViewTest, AnotherTracksKeyedBandIsDrawnAndEditedThroughItsTrack)
 {
   eq::State theirs;
