@@ -32,6 +32,30 @@ float PlainWidth(NVGcontext* vg, const std::string& text)
   return text.empty() ? 0.f : nvgTextBounds(vg, 0, 0, text.c_str(), nullptr, nullptr);
 }
 
+std::string TruncatedText(NVGcontext* vg, float maxWidth, const std::string& text, float size)
+{
+  nvgSave(vg);
+  SetFont(vg, kFontLabel, size);
+  std::string shown = text;
+  if (PlainWidth(vg, shown) > maxWidth) {
+    static const std::string kEllipsis = "\xE2\x80\xA6";
+    std::string cut = text;
+    shown.clear();
+    while (!cut.empty()) {
+      size_t end = cut.size() - 1;
+      while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80) --end;
+      cut.resize(end);
+      if (PlainWidth(vg, cut + kEllipsis) <= maxWidth) {
+        shown = cut + kEllipsis;
+        break;
+      }
+    }
+    if (shown.empty() && PlainWidth(vg, kEllipsis) <= maxWidth) shown = kEllipsis;
+  }
+  nvgRestore(vg);
+  return shown;
+}
+
 }  // namespace
 
 const char* const kFontTitle = "Michroma";
@@ -85,30 +109,6 @@ float DrawFittedText(NVGcontext* vg, float x, float y, const std::string& text, 
   }
   Text(vg, x, y, text, font, size, colour, spacing, align);
   return width;
-}
-
-std::string TruncatedText(NVGcontext* vg, float maxWidth, const std::string& text, float size)
-{
-  nvgSave(vg);
-  SetFont(vg, kFontLabel, size);
-  std::string shown = text;
-  if (PlainWidth(vg, shown) > maxWidth) {
-    static const std::string kEllipsis = "\xE2\x80\xA6";
-    std::string cut = text;
-    shown.clear();
-    while (!cut.empty()) {
-      size_t end = cut.size() - 1;
-      while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80) --end;
-      cut.resize(end);
-      if (PlainWidth(vg, cut + kEllipsis) <= maxWidth) {
-        shown = cut + kEllipsis;
-        break;
-      }
-    }
-    if (shown.empty() && PlainWidth(vg, kEllipsis) <= maxWidth) shown = kEllipsis;
-  }
-  nvgRestore(vg);
-  return shown;
 }
 
 void DrawTruncatedText(NVGcontext* vg, float x, float y, float maxWidth, const std::string& text, float size,

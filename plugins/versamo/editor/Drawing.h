@@ -45,10 +45,9 @@ float Text(NVGcontext* vg, float x, float y, const std::string& text, const char
 float TextWidth(NVGcontext* vg, const std::string& text, const char* font, float size, float spacing = 0);
 float DrawFittedText(NVGcontext* vg, float x, float y, const std::string& text, float startSize, float maxWidth,
                      NVGcolor colour, float startSpacing, int align, const char* font);
+// Whole when it fits, else cut at a character boundary with "…"; nothing when not even that fits.
 void DrawTruncatedText(NVGcontext* vg, float x, float y, float maxWidth, const std::string& text, float size,
                        NVGcolor colour);
-// The text the truncation draws: whole when it fits, else cut at a character with "…", empty when nothing fits.
-std::string TruncatedText(NVGcontext* vg, float maxWidth, const std::string& text, float size);
 float DrawParagraph(NVGcontext* vg, float x, float y, float width, const std::string& text, float size,
                     NVGcolor colour, float lineHeight);
 float DrawLink(NVGcontext* vg, float x, float y, const std::string& text, bool hovered, float size);

@@ -176,6 +176,7 @@ TEST_F(VersamoEditor, DraggingASlotSwapsItOntoAnother)
   EXPECT_EQ(View().dropSlot, 0);
   Render();
   EXPECT_GT(Count(ColumnLeft(3) + 10, 167, 199, 3, kCyan), 100);  // the drop slot's accent rim
+  EXPECT_EQ(TextAt(SlotX(3) - 80, SlotY(0)), "Fake warm");  // the ghost under the pointer
   Release(SlotX(3), SlotY(0));
   EXPECT_FALSE(Control().SlotDragActive());
   EXPECT_EQ(plug->Engine().GetSlotInfo(3, 0).ref.name, "Fake warm");
