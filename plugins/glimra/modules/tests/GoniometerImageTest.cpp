@@ -1,9 +1,11 @@
 // The goniometer's glow picture: where samples land, what glows hot, how it fades and what stays transparent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
+#include "BoxBlur.h"
 #include "GoniometerImage.h"
 
 using namespace glimra_modules;
@@ -110,4 +112,74 @@ TEST(GoniometerImage, FadesAndTurnsTransparent)
   img.Resize(80);
   EXPECT_TRUE(img.newImage);
   EXPECT_EQ(img.pixels.size(), size_t(80 * 80 * 4));
+}
+
+TEST(GoniometerImage, PixelsFollowTheFalloffAndFaintOnesKeepTheirColour)
+{
+  // Every pixel against c_k = 1 - e^-y_k worked out directly in double, without blur and at Blur Medium: the colour
+  // at full brightness and the intensity in alpha; below 1/255 transparent with its old colour bytes.
+  struct Case {
+    int blur, radius;
+    double gain;
+  } cases[] = {{0, 0, 0}, {2, 2, 1.0}};  // Medium: 1.0 x max(64 div 56, 2)
+  for (const Case& c : cases) {
+    GoniometerImage img = Fresh(64, c.blur);
+    for (int j = 0; j < 14; ++j) {
+      img.energy[size_t(20 * 64 + 4 + 4 * j)] = float(0.0002 * std::pow(2.0, j));  // up to 1.6
+      img.hot[size_t(40 * 64 + 4 + 4 * j)] = float(0.05 * (j % 7));
+    }
+    for (size_t i = 0; i < img.pixels.size(); i += 4) {
+      img.pixels[i] = 7;
+      img.pixels[i + 1] = 8;
+      img.pixels[i + 2] = 9;
+    }
+    img.Repaint();
+    std::vector<float> blurredEnergy(img.energy.size(), 0.0f), blurredHot(img.hot.size(), 0.0f);
+    if (c.blur > 0) {
+      BoxBlur(img.energy.data(), blurredEnergy.data(), 64, 64, c.radius, c.radius);
+      BoxBlur(img.hot.data(), blurredHot.data(), 64, 64, c.radius, c.radius);
+    }
+    const double base[3] = {60, 220, 120}, hot[3] = {255, 200, 80};
+    int lit = 0;
+    for (size_t i = 0; i < img.energy.size(); ++i) {
+      const double B = std::max(img.energy[i] + blurredEnergy[i] * 1.1 * c.gain, 0.0);
+      const double A = std::max(img.hot[i] + blurredHot[i] * 1.6 * c.gain, 0.0);
+      const double white = std::max(A + B - 1.2, 0.0) * 0.25;
+      double glow[3], m = 0;
+      for (int k = 0; k < 3; ++k) {
+        glow[k] = 1 - std::exp(-1.4 * ((hot[k] * A + base[k] * B) / 255 + white));
+        m = std::max(m, glow[k]);
+      }
+      const uint8_t* px = &img.pixels[i * 4];
+      if (m < 1.0 / 255) {
+        ASSERT_LE(px[3], 1) << "blur " << c.blur << " cell " << i;
+        if (px[3] == 0) {
+          ASSERT_EQ((std::vector<int>{px[0], px[1], px[2]}), (std::vector<int>{7, 8, 9})) << i;
+        }
+        continue;
+      }
+      ++lit;
+      ASSERT_NEAR(px[3], int(std::min(255 * m, 255.0)), 1) << "blur " << c.blur << " cell " << i;
+      for (int k = 0; k < 3; ++k)
+        ASSERT_NEAR(px[k], int(std::min(255 * glow[k] / m, 255.0)), 1) << "blur " << c.blur << " cell " << i;
+    }
+    EXPECT_GT(lit, 20) << c.blur;
+  }
+}
+
+TEST(GoniometerImage, FadedCellsStopAtZeroBeforeTurningSubnormal)
+{
+  // A quiet picture's cells fade towards the subnormal floats, which are slow to work with; far below anything
+  // shown they become exactly 0 instead.
+  GoniometerImage img = Fresh(32);
+  img.energy[0] = 5e-20f;
+  img.hot[1] = 1.5e-20f;
+  for (int frame = 0; frame < 4; ++frame) {
+    img.Update({}, 1, 0.35 * std::log(2.0), 0.35);  // halves every cell
+    for (const std::vector<float>* cells : {&img.energy, &img.hot})
+      for (float v : *cells) ASSERT_TRUE(v == 0.0f || v >= 1e-20f) << v << " after frame " << frame;
+  }
+  img.energy[0] = 5e-20f;
+  img.Update({}, 1, 0.35 * std::log(2.0), 0.35);
+  EXPECT_NEAR(img.energy[0], 2.5e-20f, 1e-26);
 }

@@ -2,9 +2,11 @@
 // fading and what a settings change keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "BoxBlur.h"
 #include "GlimraParams.h"
 #include "Snapshot.h"
 #include "SpectrogramImage.h"
@@ -272,4 +274,51 @@ TEST(StereoSpectrumImage, SizesAndSettingChanges)
   im.Update(s, curve, snap, 0.0);
   EXPECT_FALSE(im.glowStyle);
   for (double a : im.rowAverage) ASSERT_EQ(a, 0.0);  // cleared; the classic spots keep no averages
+}
+
+TEST(StereoSpectrumImage, GlowPixelsFollowTheFalloffAndEmptyCellsKeepTheBase)
+{
+  // Every pixel against 255 - (255 - b) e^-y worked out directly in double, for a row of cells from faint to
+  // saturated, without blur and at Blur Max; the halo's rounding must not darken the empty cells below the base.
+  struct Case {
+    int blur;
+    double gain;  // halo gain
+  } cases[] = {{0, 0}, {4, 1.6}};
+  constexpr int kW = 120, kH = 6;
+  for (const Case& c : cases) {
+    StereoSpectrumImage im;
+    im.glowStyle = true;
+    im.blur = c.blur;
+    im.base = {60, 200, 255};
+    im.hotColour = {255, 120, 40};
+    im.Resize(kW, kH);
+    for (int j = 0; j < 12; ++j) {
+      im.energy[size_t(2 * kW + 10 + j)] = float(0.0007 * std::pow(1.9, j));  // up to 0.81
+      im.hot[size_t(2 * kW + 16 + j)] = float(0.37 * (j % 5) + 0.011);
+    }
+    im.RepaintGlow();
+    std::vector<float> blurredEnergy(im.energy.size(), 0.0f), blurredHot(im.hot.size(), 0.0f);
+    if (c.blur > 0) {
+      BoxBlur(im.energy.data(), blurredEnergy.data(), kW, kH, 10, 5);  // 2.4 x max(120 div 28, 2), 2 x 2.4
+      BoxBlur(im.hot.data(), blurredHot.data(), kW, kH, 10, 5);
+    }
+    const double base[3] = {14, 15, 18};
+    const uint8_t baseColour[3] = {60, 200, 255}, hotColour[3] = {255, 120, 40};
+    for (size_t i = 0; i < im.energy.size(); ++i) {
+      const double A = std::max(blurredEnergy[i] * 1.8 * c.gain + im.energy[i], 0.0);
+      const double B = std::max(blurredHot[i] * 2.2 * c.gain + im.hot[i], 0.0);
+      const double white = std::max(A + B - 1.2, 0.0) * 0.25;
+      for (int k = 0; k < 3; ++k) {
+        const double glow = 1 - std::exp(-1.4 * (white + (B * hotColour[k] + A * baseColour[k]) / 255));
+        const int want = int(std::clamp((1 - glow) * base[k] + 255 * glow, 0.0, 255.0));
+        ASSERT_NEAR(im.pixels[i * 4 + size_t(k)], want, 1) << "blur " << c.blur << " cell " << i << " channel " << k;
+      }
+      ASSERT_EQ(im.pixels[i * 4 + 3], 255);
+    }
+    for (int r = 0; r < kH; ++r)
+      for (int x = 40; x < kW; ++x) {
+        const uint8_t* px = &im.pixels[size_t(r * kW + x) * 4];
+        ASSERT_EQ((ByteRgb{px[0], px[1], px[2]}), (ByteRgb{14, 15, 18})) << "blur " << c.blur << " " << r << ", " << x;
+      }
+  }
 }
