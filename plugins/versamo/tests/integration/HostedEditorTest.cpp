@@ -1,6 +1,6 @@
 // This tree's Orbestin in both formats loaded into a slot through the real loader, its own editor shown in a hosted
 // editor window on a private X server: titled after its place, as large as the editor inside, drawn from the
-// idle tick, hidden by the close box, reopened, and unloaded while open.
+// idle tick, following the editor's corner grip, hidden by the close box, reopened, and unloaded while open.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -74,6 +74,17 @@ TEST_P(HostedEditor, OrbestinsEditorOpensClosesAndReopensInItsWindow)
       [&] { plug.OnIdle(); }))
       << "nothing drawn";
 
+  // A drag of the editor's corner grip makes it smaller; the window follows it at the idle tick.
+  server->Drag(editor, {size[0] - 4, size[1] - 4}, {size[0] * 3 / 4, size[1] * 3 / 4});
+  EXPECT_TRUE(kvtest::X11TestDisplay::Until(
+      [&] {
+        const std::array<int, 2> now = server->Size(window);
+        return now[0] < size[0] && now[1] < size[1] && now == server->Size(editor);
+      },
+      [&] { plug.OnIdle(); }))
+      << "the window did not follow the editor";
+  const std::array<int, 2> smaller = server->Size(window);
+
   server->RequestClose(window);
   ASSERT_TRUE(kvtest::X11TestDisplay::Until([&] { return !plug.IsPluginEditorOpen(0, 0); }, [&] { plug.OnIdle(); }));
   EXPECT_TRUE(WindowsTitled(*server, title).empty());
@@ -82,7 +93,8 @@ TEST_P(HostedEditor, OrbestinsEditorOpensClosesAndReopensInItsWindow)
   ASSERT_TRUE(plug.IsPluginEditorOpen(0, 0));
   windows = WindowsTitled(*server, title);
   ASSERT_EQ(windows.size(), 1u);
-  EXPECT_EQ(server->Size(windows[0]), size);
+  // The editor opens again at the size it was left at.
+  EXPECT_EQ(server->Size(windows[0]), smaller);
   for (int i = 0; i < 3; ++i) plug.OnIdle();
 
   // Unloading while the editor is open closes it first.
