@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <span>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -222,13 +223,15 @@ private:
   void PassEditsToProcessor()
   {
     std::vector<kvhost::ParamChange> edits = mPlugin->TakePendingEdits();
-    if (edits.empty()) return;
-    const auto native = mPlugin->PrepareChanges(std::move(edits));
-    if (!native.ok()) return;
-    for (kvhost::HostedPlugin::NativeChange change : native.value) {
-      change.frame = 0;
-      mEdits.Push(change);  // a full queue drops the edit; the next one carries the value again
+    if (!edits.empty()) {
+      const auto native = mPlugin->PrepareChanges(std::move(edits));
+      // Values are absolute: the last one of each parameter is all the processor needs.
+      if (native.ok())
+        for (const kvhost::HostedPlugin::NativeChange& change : native.value) mUnsent[change.index] = change.value;
     }
+    // While the audio thread takes nothing (no audio flows) the queue fills; what does not fit waits here.
+    for (auto it = mUnsent.begin(); it != mUnsent.end();)
+      it = mEdits.Push({0, it->first, it->second}) ? mUnsent.erase(it) : std::next(it);
   }
 
   void Allocate(std::vector<std::vector<float>>& buffers, std::vector<float*>& pointers, int count)
@@ -255,6 +258,7 @@ private:
   std::vector<std::vector<float>> mIn, mOut;
   std::vector<float*> mInPtrs, mOutPtrs;
   EditQueue mEdits;
+  std::map<int, double> mUnsent;  // UI thread: latest value per parameter index not yet queued
   std::vector<EditQueue::Change> mChangesForBlock = std::vector<EditQueue::Change>(EditQueue::kCapacity);
 };
 
