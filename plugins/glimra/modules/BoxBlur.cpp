@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "VectorFloat.h"
 
@@ -10,45 +9,23 @@ namespace glimra_modules {
 
 namespace {
 
-// The pictures blur every frame on the user-interface thread; their working copies are kept between calls so a
-// frame allocates nothing once the sizes settle.
-thread_local std::vector<float> tSource, tPadded, tSums;
-
-// The columns of `source` into `target`, all at once and row by row so memory is read in order: one running sum
-// per column, stepped by the row entering the window below and the one leaving above (edge rows repeat).
-VECTOR_FLOAT_WIDE void BlurColumns(const float* source, float* target, int w, int h, int radius)
+// One step down the columns: `out` gets the window means of every column, then each running sum takes the row
+// entering the window below and drops the one leaving it above.
+VECTOR_FLOAT_WIDE void ColumnStep(float* __restrict sum, const float* __restrict entering,
+                                  const float* __restrict leaving, float scale, size_t n, float* __restrict out)
 {
-  const size_t n = size_t(w);
-  if (radius <= 0) {
-    if (source != target) std::memcpy(target, source, n * size_t(h) * sizeof(float));
-    return;
-  }
-  auto row = [&](int y) { return source + size_t(std::clamp(y, 0, h - 1)) * n; };
-  tSums.assign(n, 0.0f);
-  float* __restrict sum = tSums.data();
-  for (int i = -radius; i <= radius; ++i) {
-    const float* __restrict r = row(i);
-    for (size_t x = 0; x < n; ++x) sum[x] += r[x];
-  }
-  const float scale = 1.0f / float(2 * radius + 1);
-  for (int y = 0; y < h; ++y) {
-    float* __restrict out = target + size_t(y) * n;
-    const float* __restrict entering = row(y + radius + 1);
-    const float* __restrict leaving = row(y - radius);
-    for (size_t x = 0; x < n; ++x) {
-      out[x] = sum[x] * scale;
-      sum[x] += entering[x] - leaving[x];
-    }
+  for (size_t x = 0; x < n; ++x) {
+    out[x] = sum[x] * scale;
+    sum[x] += entering[x] - leaving[x];
   }
 }
 
 // K rows of w cells in place, side by side so their running sums do not wait on each other. Each row is first
 // copied with its end cells repeated `radius` times on either side, so the window never needs a clamp.
 template <int K>
-void BlurRowGroup(float* const* line, int w, int radius)
+void BlurRowGroup(float* const* line, int w, int radius, float* padded)
 {
   const size_t stride = size_t(w) + 2 * size_t(radius);
-  float* padded = tPadded.data();
   for (int k = 0; k < K; ++k) {
     float* p = padded + size_t(k) * stride;
     std::fill(p, p + radius, line[k][0]);
@@ -69,37 +46,73 @@ void BlurRowGroup(float* const* line, int w, int radius)
   }
 }
 
-void BlurRows(float* buffer, int w, int h, int radius)
+// The blurs of the pictures each frame on the user-interface thread keep their working rows between calls.
+thread_local std::vector<float> tSource;
+thread_local BoxBlurRows tRows;
+
+}  // namespace
+
+void BoxBlurRows::Start(const float* source, int w, int h, int rx, int ry)
 {
-  if (radius <= 0) return;
-  constexpr int kGroup = 4;
-  tPadded.resize((size_t(w) + 2 * size_t(radius)) * kGroup);
-  int y = 0;
-  for (; y + kGroup <= h; y += kGroup) {
-    float* line[kGroup];
-    for (int k = 0; k < kGroup; ++k) line[k] = buffer + size_t(y + k) * size_t(w);
-    BlurRowGroup<kGroup>(line, w, radius);
-  }
-  for (; y < h; ++y) {
-    float* line = buffer + size_t(y) * size_t(w);
-    BlurRowGroup<1>(&line, w, radius);
+  source_ = source;
+  w_ = std::max(w, 0);
+  h_ = std::max(h, 0);
+  rx_ = std::max(rx, 0);
+  ry_ = std::max(ry, 0);
+  first_ = 0;
+  count_ = 0;
+  const size_t n = size_t(w_);
+  rows_.resize(n * kGroup);
+  padded_.resize((n + 2 * size_t(rx_)) * kGroup);
+  sums_.assign(n, 0.0f);
+  if (!source_ || w_ == 0 || h_ == 0) return;
+  // The columns are blurred first: they read the source as it is, and the two passes commute.
+  for (int i = -ry_; i <= ry_; ++i) {
+    const float* r = source_ + size_t(std::clamp(i, 0, h_ - 1)) * n;
+    for (size_t x = 0; x < n; ++x) sums_[x] += r[x];
   }
 }
 
-}  // namespace
+bool BoxBlurRows::Next()
+{
+  first_ += count_;
+  if (!source_ || w_ == 0 || first_ >= h_) {
+    count_ = 0;
+    return false;
+  }
+  count_ = std::min(kGroup, h_ - first_);
+  const size_t n = size_t(w_);
+  auto row = [&](int y) { return source_ + size_t(std::clamp(y, 0, h_ - 1)) * n; };
+  const float scale = 1.0f / float(2 * ry_ + 1);
+  float* line[kGroup];
+  for (int k = 0; k < count_; ++k) {
+    const int y = first_ + k;
+    line[k] = rows_.data() + size_t(k) * n;
+    if (ry_ > 0) ColumnStep(sums_.data(), row(y + ry_ + 1), row(y - ry_), scale, n, line[k]);
+    else std::memcpy(line[k], row(y), n * sizeof(float));
+  }
+  if (rx_ > 0) {
+    if (count_ == kGroup) BlurRowGroup<kGroup>(line, w_, rx_, padded_.data());
+    else
+      for (int k = 0; k < count_; ++k) BlurRowGroup<1>(&line[k], w_, rx_, padded_.data());
+  }
+  return true;
+}
 
 void BoxBlur(float* buffer, int w, int h, int rx, int ry) { BoxBlur(buffer, buffer, w, h, rx, ry); }
 
 void BoxBlur(const float* source, float* target, int w, int h, int rx, int ry)
 {
   if (!source || !target || w <= 0 || h <= 0) return;
-  // The two passes commute; columns first reads the source as it is, so only an in-place blur needs a copy.
-  if (source == target && ry > 0) {
+  // The rows are read ahead of and behind the row written, so a blur in place works from a copy.
+  if (source == target) {
     tSource.assign(source, source + size_t(w) * size_t(h));
     source = tSource.data();
   }
-  BlurColumns(source, target, w, h, ry);
-  BlurRows(target, w, h, rx);
+  tRows.Start(source, w, h, rx, ry);
+  while (tRows.Next())
+    for (int k = 0; k < tRows.Count(); ++k)
+      std::memcpy(target + size_t(tRows.First() + k) * size_t(w), tRows.Row(k), size_t(w) * sizeof(float));
 }
 
 }  // namespace glimra_modules

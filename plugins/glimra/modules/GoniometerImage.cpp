@@ -141,34 +141,38 @@ void GoniometerImage::Update(const std::vector<float>& pairs, float zoom, double
 void GoniometerImage::Repaint()
 {
   if (side < 1) return;
-  const size_t cells = size_t(side) * size_t(side);
   const float bs = GoniometerBlurScale(blur), gb = GoniometerHaloGain(blur);
   const bool blurred = bs > 0;
+  const int n = side;
   if (blurred) {
-    const int r = std::max(int(std::lround(double(bs) * std::max(side / 56, 2))), 1);
-    blurredEnergy.resize(cells);
-    blurredHot.resize(cells);
-    BoxBlur(energy.data(), blurredEnergy.data(), side, side, r, r);
-    BoxBlur(hot.data(), blurredHot.data(), side, side, r, r);
+    const int r = std::max(int(std::lround(double(bs) * std::max(n / 56, 2))), 1);
+    energyRows.Start(energy.data(), n, n, r, r);
+    hotRows.Start(hot.data(), n, n, r, r);
   }
   const float haloEnergy = blurred ? 1.1f * gb : 0.0f, haloHot = blurred ? 1.6f * gb : 0.0f;
   const uint8_t baseC[3] = {base.r, base.g, base.b}, hotC[3] = {hotColour.r, hotColour.g, hotColour.b};
   // Below this E + H no channel reaches 1/255: the cell is transparent without its exponentials.
   const float brightest = std::max({baseC[0], baseC[1], baseC[2], hotC[0], hotC[1], hotC[2], uint8_t(1)}) * 1.4f / 255;
   const float faint = -std::log(1.0f - 1.0f / 255) / brightest * 0.999f;
-  const int n = side;
   work.resize(size_t(n) * 5);
-  for (int y = 0; y < n; ++y) {
-    const size_t first = size_t(y) * size_t(n);
-    const GlowRow row{&energy[first], blurred ? &blurredEnergy[first] : &energy[first], haloEnergy,
-                      &hot[first], blurred ? &blurredHot[first] : &hot[first], haloHot};
-    uint8_t* px = &pixels[first * 4];
-    const CellSpan lit = GlowFalloff(row, n, faint, baseC, hotC, work.data());
-    for (int j = 0; j < n; ++j)
-      if (j < lit.begin || j >= lit.end) px[4 * j + 3] = 0;
-    if (lit.end > lit.begin)
-      GlowPixelsOf(work.data() + lit.begin, work.data() + n + lit.begin, work.data() + 2 * n + lit.begin,
-                   lit.end - lit.begin, px + 4 * lit.begin);
+  // The halos come a few rows at a time, each row used while it is still in the cache.
+  for (int group = 0; group < n; group += BoxBlurRows::kGroup) {
+    if (blurred) {
+      energyRows.Next();
+      hotRows.Next();
+    }
+    for (int k = 0; k < std::min(BoxBlurRows::kGroup, n - group); ++k) {
+      const size_t first = size_t(group + k) * size_t(n);
+      const GlowRow row{&energy[first], blurred ? energyRows.Row(k) : &energy[first], haloEnergy,
+                        &hot[first], blurred ? hotRows.Row(k) : &hot[first], haloHot};
+      uint8_t* px = &pixels[first * 4];
+      const CellSpan lit = GlowFalloff(row, n, faint, baseC, hotC, work.data());
+      for (int j = 0; j < lit.begin; ++j) px[4 * j + 3] = 0;
+      for (int j = std::max(lit.end, lit.begin); j < n; ++j) px[4 * j + 3] = 0;
+      if (lit.end > lit.begin)
+        GlowPixelsOf(work.data() + lit.begin, work.data() + n + lit.begin, work.data() + 2 * n + lit.begin,
+                     lit.end - lit.begin, px + 4 * lit.begin);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <nanovg.h>
 
+#include "BoxBlur.h"
 #include "ColourSettings.h"
 
 namespace glimra_modules {
@@ -34,7 +35,8 @@ struct GoniometerImage {
   void Repaint();
 
 private:
-  std::vector<float> blurredEnergy, blurredHot, work;
+  BoxBlurRows energyRows, hotRows;
+  std::vector<float> work;
 };
 
 // Thickness factor and blur scale and halo gain of the goniometer's settings items.

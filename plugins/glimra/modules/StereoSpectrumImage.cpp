@@ -226,19 +226,14 @@ void StereoSpectrumImage::Repaint()
 
 void StereoSpectrumImage::RepaintGlow()
 {
-  const size_t cells = size_t(W) * size_t(H);
   const int b = std::clamp(blur, 0, 4);
   const float sb = kBlurScale[b], gb = kHaloGain[b];
   const bool blurred = sb > 0;
   if (blurred) {
-    scratchA.resize(cells);
-    scratchB.resize(cells);
     const int rx = std::max(RoundHalfAway(sb * std::max(W / 28, 2)), 1), ry = std::max(RoundHalfAway(2 * sb), 1);
-    BoxBlur(energy.data(), scratchA.data(), W, H, rx, ry);
-    BoxBlur(hot.data(), scratchB.data(), W, H, rx, ry);
+    energyRows.Start(energy.data(), W, H, rx, ry);
+    hotRows.Start(hot.data(), W, H, rx, ry);
   }
-  const float* blurredEnergy = blurred ? scratchA.data() : energy.data();  // unblurred: a halo gain of 0
-  const float* blurredHot = blurred ? scratchB.data() : hot.data();
   const bool rows = rowColours.size() == size_t(H);
   const float haloA = blurred ? 1.8f * gb : 0.0f, haloB = blurred ? 2.2f * gb : 0.0f;
   // Below this E + H every y stays under 1 / 241, too little to lift any channel off its base (255 - (255 - b) e^-y
@@ -247,19 +242,28 @@ void StereoSpectrumImage::RepaintGlow()
   const uint32_t dark = vector_float::PixelWord(uint32_t(kBase[0]), uint32_t(kBase[1]), uint32_t(kBase[2]), 255);
   const int columns = W;
   work.resize(size_t(columns) * 5);
-  for (int r = 0; r < H; ++r) {
-    const ByteRgb baseColour = rows ? rowColours[size_t(r)] : base;
-    const ByteRgb hotK = rows ? ByteRgb{255, 255, 255} : hotColour;
-    const uint8_t baseC[3] = {baseColour.r, baseColour.g, baseColour.b}, hotC[3] = {hotK.r, hotK.g, hotK.b};
-    const size_t first = size_t(r) * size_t(columns);
-    const GlowRow row{&energy[first], blurredEnergy + first, haloA, &hot[first], blurredHot + first, haloB};
-    uint8_t* px = &pixels[first * 4];
-    const CellSpan lit = GlowFalloff(row, columns, kDark, baseC, hotC, work.data());
-    for (int j = 0; j < columns; ++j)
-      if (j < lit.begin || j >= lit.end) std::memcpy(px + 4 * j, &dark, 4);
-    if (lit.end > lit.begin)
-      GlowBytesOf(work.data() + lit.begin, work.data() + columns + lit.begin, work.data() + 2 * columns + lit.begin,
-                  lit.end - lit.begin, px + 4 * lit.begin);
+  // The halos come a few rows at a time, each row used while it is still in the cache.
+  for (int group = 0; group < H; group += BoxBlurRows::kGroup) {
+    if (blurred) {
+      energyRows.Next();
+      hotRows.Next();
+    }
+    for (int k = 0; k < std::min(BoxBlurRows::kGroup, H - group); ++k) {
+      const int r = group + k;
+      const ByteRgb baseColour = rows ? rowColours[size_t(r)] : base;
+      const ByteRgb hotK = rows ? ByteRgb{255, 255, 255} : hotColour;
+      const uint8_t baseC[3] = {baseColour.r, baseColour.g, baseColour.b}, hotC[3] = {hotK.r, hotK.g, hotK.b};
+      const size_t first = size_t(r) * size_t(columns);
+      const GlowRow row{&energy[first], blurred ? energyRows.Row(k) : &energy[first], haloA,
+                        &hot[first], blurred ? hotRows.Row(k) : &hot[first], haloB};
+      uint8_t* px = &pixels[first * 4];
+      const CellSpan lit = GlowFalloff(row, columns, kDark, baseC, hotC, work.data());
+      for (int j = 0; j < lit.begin; ++j) std::memcpy(px + 4 * j, &dark, 4);
+      for (int j = std::max(lit.end, lit.begin); j < columns; ++j) std::memcpy(px + 4 * j, &dark, 4);
+      if (lit.end > lit.begin)
+        GlowBytesOf(work.data() + lit.begin, work.data() + columns + lit.begin,
+                    work.data() + 2 * columns + lit.begin, lit.end - lit.begin, px + 4 * lit.begin);
+    }
   }
 }
 

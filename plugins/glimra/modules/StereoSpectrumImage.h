@@ -7,6 +7,7 @@
 
 #include <nanovg.h>
 
+#include "BoxBlur.h"
 #include "SpectrogramImage.h"
 
 namespace glimra_modules {
@@ -51,7 +52,8 @@ private:
   // Sum levels and intensities of one frame, the reference moved; false when nothing accumulates.
   bool PrepareRows(const std::vector<float>& left, const std::vector<float>& right, double range, double dt);
   uint32_t Next();
-  std::vector<float> rowSum, rowIntensity, scratchA, scratchB, work;
+  std::vector<float> rowSum, rowIntensity, scratchA, work;
+  BoxBlurRows energyRows, hotRows;
 };
 
 // Width and height of the picture for a plot, by rendering and thickness factor.
