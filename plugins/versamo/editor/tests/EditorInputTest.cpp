@@ -131,7 +131,7 @@ TEST_F(VersamoEditor, SlotButtonsBypassOpenAndMissingSlotsGetTheirMenu)
 {
   Open();
   Load(0, 0, "warm");
-  Load(0, 1, "missing-reverb");
+  Load(0, 1, "missing-fx");
   Idle();
   Click(ButtonX(0), SlotY(0));
   EXPECT_TRUE(plug->Engine().GetSlotInfo(0, 0).bypass);
@@ -313,7 +313,7 @@ TEST_F(VersamoEditor, MenuAnswersActOnTheirChainAndSlot)
   View().browser.open = false;
 
   // A missing plug-in that still cannot be loaded stays missing with its reference.
-  Load(1, 0, "missing-reverb");
+  Load(1, 0, "missing-fx");
   Control().ShowSlotMenu(1, 0);
   choose(kTagTryAgain);
   EXPECT_EQ(Status(), status::kPluginStillMissing);

@@ -40,7 +40,7 @@ TEST_F(VersamoEditor, SlotsShowTheirPluginAndState)
   Load(0, 0, "warm");
   Load(0, 1, "glue");
   plug->Engine().SetSlotBypass(0, 1, true);
-  Load(1, 2, "missing-reverb");
+  Load(1, 2, "missing-fx");
   Load(2, 3, "saturator-whose-name-is-far-too-long-for-its-slot");
   Idle();
   Render();
@@ -57,7 +57,7 @@ TEST_F(VersamoEditor, SlotsShowTheirPluginAndState)
   }
   EXPECT_EQ(TextAt(44 + 38, 186), "Fake warm");
   EXPECT_EQ(TextAt(44 + 38, 226), "Fake glue");
-  EXPECT_EQ(TextAt(275 + 38, 266), "Fake missing-reverb");
+  EXPECT_EQ(TextAt(275 + 38, 266), "Fake missing-fx");
   const std::string cut = TextAt(506 + 38, 306);
   ASSERT_FALSE(cut.empty());
   EXPECT_EQ(cut.substr(cut.size() - 3), "\xE2\x80\xA6");
