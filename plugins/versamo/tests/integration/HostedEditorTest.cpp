@@ -199,7 +199,7 @@ TEST(SeparateController, EditsMadeInItsEditorReachItsProcessor)
   EXPECT_EQ(std::string(state.begin() + 12, state.begin() + 4 + componentBytes), "KV Versamo");
 
   EXPECT_NEAR(processedGain(), 1.0, 1e-6);
-  // The editor's timer runs from the idle tick and edits the gain through the host.
+  // The editor edits the gain through the host when the idle tick serves its descriptor.
   EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return std::fabs(processedGain() - 0.5) < 1e-6; },
                                             [&] { plug.OnIdle(); }))
       << "the edit never reached the processor";
