@@ -8,17 +8,31 @@ namespace pc {
 
 namespace {
 
-// One channel through a delay ring; the caller advances the write position once for all channels.
+void WriteRing(float* ring, int32_t ringSize, int32_t pos, const float* x, int n)
+{
+  const int first = std::min(n, ringSize - pos);
+  std::copy_n(x, first, ring + pos);
+  std::copy_n(x + first, n - first, ring);
+}
+
+void ReadRing(const float* ring, int32_t ringSize, int32_t pos, float* x, int n)
+{
+  const int first = std::min(n, ringSize - pos);
+  std::copy_n(ring + pos, first, x);
+  std::copy_n(ring, n - first, x + first);
+}
+
+// One channel through a delay ring; the caller advances the write position once for all channels. The block is
+// written whole, then read whole from delay samples back: the same as writing and reading sample by sample, since
+// the delays (at most a block less than the ring) never reach ahead into the part just written.
 void RunRing(float* x, int n, float* ring, int32_t ringSize, int32_t pos, int32_t delay)
 {
-  delay = std::clamp(delay, 0, ringSize - 1);
-  for (int i = 0; i < n; ++i) {
-    ring[pos] = x[i];
-    int32_t read = pos - delay;
-    if (read < 0) read += ringSize;
-    x[i] = ring[read];
-    if (++pos == ringSize) pos = 0;
-  }
+  delay = std::clamp(delay, 0, ringSize - n);
+  WriteRing(ring, ringSize, pos, x, n);
+  if (delay == 0) return;
+  int32_t read = pos - delay;
+  if (read < 0) read += ringSize;
+  ReadRing(ring, ringSize, read, x, n);
 }
 
 }  // namespace
@@ -134,10 +148,16 @@ void ChainEngine::Render(int numChannels, int len, const EngineSettings& setting
     const float dryTarget = float((1.0 - w) * trim);
     float* buf[2] = {chainBuffers[k][0].data(), chainBuffers[k][1].data()};
     float wet = wetGain[k], dryG = dryGain[k];
-    for (int i = 0; i < len; ++i) {
-      wet += (wetTarget - wet) * gainCoef;
-      dryG += (dryTarget - dryG) * gainCoef;
-      for (int c = 0; c < numChannels; ++c) buf[c][i] = dryG * dry[c][i] + wet * buf[c][i];
+    // Once a smoothing step no longer moves either gain, none of this block's steps will: whole-channel loops.
+    if (wet + (wetTarget - wet) * gainCoef == wet && dryG + (dryTarget - dryG) * gainCoef == dryG) {
+      for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < len; ++i) buf[c][i] = dryG * dry[c][i] + wet * buf[c][i];
+    } else {
+      for (int i = 0; i < len; ++i) {
+        wet += (wetTarget - wet) * gainCoef;
+        dryG += (dryTarget - dryG) * gainCoef;
+        for (int c = 0; c < numChannels; ++c) buf[c][i] = dryG * dry[c][i] + wet * buf[c][i];
+      }
     }
     wetGain[k] = wet;
     dryGain[k] = dryG;
@@ -161,9 +181,14 @@ void ChainEngine::Render(int numChannels, int len, const EngineSettings& setting
     if (target[k] == 0.f && selectGain[k] == 0.f) continue;
     const float* buf[2] = {chainBuffers[k][0].data(), chainBuffers[k][1].data()};
     float g = selectGain[k];
-    for (int i = 0; i < len; ++i) {
-      g = g < target[k] ? std::min(g + selectStep, target[k]) : std::max(g - selectStep, target[k]);
-      for (int c = 0; c < numChannels; ++c) dry[c][i] += g * buf[c][i];
+    if (g == target[k]) {
+      for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < len; ++i) dry[c][i] += g * buf[c][i];
+    } else {
+      for (int i = 0; i < len; ++i) {
+        g = g < target[k] ? std::min(g + selectStep, target[k]) : std::max(g - selectStep, target[k]);
+        for (int c = 0; c < numChannels; ++c) dry[c][i] += g * buf[c][i];
+      }
     }
     selectGain[k] = g;
   }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "ChainEngine.h"
@@ -123,6 +124,53 @@ TEST_F(EngineTest, EveryChainAndTheDryPathLeaveAnImpulseEquallyLate)
     const std::vector<double> out = Run(Impulse(4096, 10));
     EXPECT_EQ(PeakAt(out), 110);
     EXPECT_NEAR(out[110], 1.0, 1e-6);
+  }
+}
+
+TEST_F(EngineTest, LongDelaysStayExactAcrossTheRingsEndInAnyHostBlockSize)
+{
+  // The rings hold 96512 samples: within four seconds both the writes and the reads 95000 samples behind them wrap,
+  // at offsets that differ with the host block.
+  constexpr int kDelay = 95000;
+  struct Case {
+    const char* what;
+    int mode, chain, hostBlock;
+  } cases[] = {
+      {"chain A, compensation ring", 0, 0, kBlock},
+      {"chain A, compensation ring, blocks of 300", 0, 0, 300},
+      {"chain B, its plug-in's own delay, blocks of 37", 0, 1, 37},
+      {"rack with nothing racked: the dry ring, blocks of 300", 1, 0, 300},
+  };
+  const std::vector<double> in = Noise(4 * 48000, 0.5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChainEngine e{test::MakeLoader(fakes)};
+    e.Prepare(kRate, kBlock, 2);
+    e.LoadPlugin(1, 0, Ref("lat" + std::to_string(kDelay)), nullptr, false);
+    ASSERT_EQ(e.UpdateLatencies(), kDelay);
+    EngineSettings s;
+    s.mode = c.mode;
+    s.chain = c.chain;
+    for (bool& r : s.rack) r = false;
+    auto run = [&](const std::vector<double>& x) {
+      std::vector<double> out(x.size());
+      for (size_t pos = 0; pos < x.size(); pos += size_t(c.hostBlock)) {
+        const int n = int(std::min<size_t>(size_t(c.hostBlock), x.size() - pos));
+        Stereo b(n);
+        for (int i = 0; i < n; ++i) b.l[size_t(i)] = b.r[size_t(i)] = x[pos + size_t(i)];
+        e.ProcessBlock(b.Ptrs(), b.Ptrs(), 2, n, s, transport);
+        std::copy(b.l.begin(), b.l.end(), out.begin() + int64_t(pos));
+      }
+      return out;
+    };
+    run(std::vector<double>(4800, 0.0));  // any crossfade is over
+    const std::vector<double> out = run(in);
+    int wrong = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+      const double expected = i < size_t(kDelay) ? 0.0 : double(float(in[i - size_t(kDelay)]));
+      if (out[i] != expected && ++wrong <= 3) ADD_FAILURE() << "sample " << i << ": " << out[i] << " != " << expected;
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
