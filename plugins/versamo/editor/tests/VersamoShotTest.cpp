@@ -1,5 +1,5 @@
-// kvshot pictures of the editor in both formats: the rack, and the pages the header and a slot open, with the
-// installed plug-ins looked for in empty folders of the test's own.
+// kvshot pictures of the editor in both formats: the rack, and the pages the header and a slot open (settings,
+// browser, blind test, about), with the installed plug-ins looked for in empty folders of the test's own.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -76,18 +76,22 @@ TEST_F(VersamoShot, AboutPageCreditsTheFormat)
   }
 }
 
-TEST_F(VersamoShot, SettingsAndBrowserPages)
+TEST_F(VersamoShot, SettingsBrowserAndBlindPages)
 {
   // The settings page replaces the rack: its measure switch stands where chain A's slots were.
   const Picture settings = Shoot("settings", {"--script", "click 934 58"});
   const Picture browser = Shoot("browser", {"--script", "click 150 185"});
+  const Picture blind = Shoot("blind", {"--script", "click 743 58"});
   const Picture rack = Shoot("rack", {});
-  if (!settings.Loaded() || !browser.Loaded() || !rack.Loaded()) return;
+  if (!settings.Loaded() || !browser.Loaded() || !blind.Loaded() || !rack.Loaded()) return;
   EXPECT_GT(CountIn(settings, 90, 206, 150, 40, Cyan), 200);  // MOMENTARY selected
   EXPECT_EQ(CountIn(rack, 90, 206, 150, 40, Cyan), 0);
   // The browser's search field outline and its caret.
   EXPECT_GT(CountIn(browser, 113, 170, 4, 28, Cyan), 40);
   EXPECT_EQ(CountIn(rack, 113, 170, 4, 28, Cyan), 0);
+  // The blind test's first position is heard: its big number is lit where the rack has chain A's slots.
+  EXPECT_GT(CountIn(blind, 110, 320, 90, 90, Cyan), 500);
+  EXPECT_EQ(CountIn(rack, 110, 320, 90, 90, Cyan), 0);
 }
 
 }  // namespace
