@@ -162,31 +162,54 @@ TEST_P(HostedEditor, AClickInTheHostedEditorReachesThePluginsProcessing)
   EXPECT_TRUE(kvtest::X11TestDisplay::Until(blockPassesUnchanged, [] {})) << "the bypass never reached the audio";
 }
 
-TEST(SeparateController, EditsMadeInItsEditorReachItsProcessor)
+// The gain one block of a steady signal came out with, or NaN when it is not one gain.
+double ProcessedGain(KVVersamo& plug)
 {
-  KV_NEED_X_SERVER(server);
-  KVVersamo plug{iplug::InstanceInfo{}};
+  std::vector<double> left(512), right(512), outL(512), outR(512);
+  for (size_t i = 0; i < 512; ++i) left[i] = right[i] = 0.25 + 0.5 * double(i % 7) / 7.0;
+  double* in[2] = {left.data(), right.data()};
+  double* out[2] = {outL.data(), outR.data()};
+  plug.ProcessBuffers(in, 2, out, 2, 512);
+  const double gain = outL[0] / left[0];
+  for (size_t i = 0; i < 512; ++i)
+    if (std::fabs(outL[i] - gain * left[i]) > 1e-6 || std::fabs(outR[i] - gain * right[i]) > 1e-6)
+      return std::nan("");
+  return gain;
+}
+
+// A prepared instance without loudness matching, so a chain's output is its plug-ins'.
+void PrepareUnmatched(KVVersamo& plug)
+{
   plug.SetSampleRateAndBlockSize(48000.0, 512);
   plug.SetChannelConnections(2, 2);
   plug.OnReset();
   plug.SetParameterFromHost(pc::kParamMatch, 0.0);
+}
+
+TEST(ClapEditor, ItsDescriptorsAreServedFromTheIdleTick)
+{
+  KV_NEED_X_SERVER(server);
+  KVVersamo plug{iplug::InstanceInfo{}};
+  PrepareUnmatched(plug);
+  plug.LoadIntoSlot(0, 0, {pc::kFormatClap, KV_FD_GAIN_CLAP, "", "", "", ""});
+  ASSERT_TRUE(plug.IsPluginEditorOpen(0, 0)) << plug.Engine().GetSlotInfo(0, 0).error;
+  ASSERT_EQ(WindowsTitled(*server, "Fd Gain  (Chain A, Slot 1)").size(), 1u);
+  EXPECT_NEAR(ProcessedGain(plug), 1.0, 1e-6);
+  EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return std::fabs(ProcessedGain(plug) - 0.5) < 1e-6; },
+                                            [&] { plug.OnIdle(); }))
+      << "the descriptor was never served";
+}
+
+TEST(SeparateController, EditsMadeInItsEditorReachItsProcessor)
+{
+  KV_NEED_X_SERVER(server);
+  KVVersamo plug{iplug::InstanceInfo{}};
+  PrepareUnmatched(plug);
   plug.LoadIntoSlot(0, 0, {pc::kFormatVst3, KV_SPLIT_GAIN_VST3, "", "", "", ""});
   ASSERT_TRUE(plug.IsPluginEditorOpen(0, 0)) << plug.Engine().GetSlotInfo(0, 0).error;
   ASSERT_EQ(WindowsTitled(*server, "Split Gain  (Chain A, Slot 1)").size(), 1u);
 
-  std::vector<double> left(512), right(512), outL(512), outR(512);
-  // The gain the last block came out with, or NaN when it is not one gain.
-  auto processedGain = [&]() -> double {
-    for (size_t i = 0; i < 512; ++i) left[i] = right[i] = 0.25 + 0.5 * double(i % 7) / 7.0;
-    double* in[2] = {left.data(), right.data()};
-    double* out[2] = {outL.data(), outR.data()};
-    plug.ProcessBuffers(in, 2, out, 2, 512);
-    const double gain = outL[0] / left[0];
-    for (size_t i = 0; i < 512; ++i)
-      if (std::fabs(outL[i] - gain * left[i]) > 1e-6 || std::fabs(outR[i] - gain * right[i]) > 1e-6)
-        return std::nan("");
-    return gain;
-  };
+  auto processedGain = [&] { return ProcessedGain(plug); };
   // It met Versamo as its host: its component state (after the slot block's length) is the gain, then that name.
   const std::vector<pc::ChainEntry> entries = plug.Engine().CollectEntries();
   ASSERT_EQ(entries.size(), 1u);
