@@ -1,6 +1,8 @@
 #include "BoxBlur.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "VectorFloat.h"
@@ -18,6 +20,14 @@ VECTOR_FLOAT_WIDE void ColumnStep(float* __restrict sum, const float* __restrict
     out[x] = sum[x] * scale;
     sum[x] += entering[x] - leaving[x];
   }
+}
+
+// Whether any cell is other than zero; a row of zeros stays zeros along the row, so its pass is skipped.
+VECTOR_FLOAT_WIDE bool AnyNonZero(const float* __restrict cells, size_t n)
+{
+  uint32_t bits = 0;
+  for (size_t x = 0; x < n; ++x) bits |= std::bit_cast<uint32_t>(cells[x]) & 0x7fffffffu;
+  return bits != 0;
 }
 
 // K rows of w cells in place, side by side so their running sums do not wait on each other. Each row is first
@@ -92,9 +102,15 @@ bool BoxBlurRows::Next()
     else std::memcpy(line[k], row(y), n * sizeof(float));
   }
   if (rx_ > 0) {
-    if (count_ == kGroup) BlurRowGroup<kGroup>(line, w_, rx_, padded_.data());
-    else
-      for (int k = 0; k < count_; ++k) BlurRowGroup<1>(&line[k], w_, rx_, padded_.data());
+    // Empty stretches of a picture (no glow at all in its hot buffer, most of the time) skip the row pass.
+    int lit = 0;
+    for (int k = 0; k < count_; ++k) lit += AnyNonZero(line[k], n);
+    if (lit == kGroup) {
+      BlurRowGroup<kGroup>(line, w_, rx_, padded_.data());
+    } else if (lit > 0) {
+      for (int k = 0; k < count_; ++k)
+        if (AnyNonZero(line[k], n)) BlurRowGroup<1>(&line[k], w_, rx_, padded_.data());
+    }
   }
   return true;
 }

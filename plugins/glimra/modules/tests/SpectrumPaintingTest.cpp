@@ -202,3 +202,22 @@ TEST(BoxBlur, MatchesTheWindowMeansInPlaceOrIntoAnotherBuffer)
       ASSERT_NEAR(target[i], want[i], 1e-5) << c.w << " x " << c.h << " r " << c.rx << ", " << c.ry << " cell " << i;
   }
 }
+
+TEST(BoxBlur, EmptyRowsStayEmptyBesideLitOnes)
+{
+  // Only row 5 holds anything: the column pass spreads it to rows 4 to 6, the row pass over five cells; row groups
+  // that are partly or wholly empty take their own way through the blur and must agree.
+  constexpr int kW = 9, kH = 10;
+  std::vector<float> cells(kW * kH, 0.0f);
+  cells[5 * kW + 4] = 9;
+  BoxBlur(cells.data(), kW, kH, 2, 1);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const bool lit = y >= 4 && y <= 6 && x >= 2 && x <= 6;
+      if (lit) {
+        ASSERT_NEAR(cells[size_t(y * kW + x)], 0.6f, 1e-6) << x << ", " << y;
+      } else {
+        ASSERT_EQ(cells[size_t(y * kW + x)], 0.0f) << x << ", " << y;
+      }
+    }
+}
