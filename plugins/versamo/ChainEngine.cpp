@@ -130,13 +130,21 @@ void ChainEngine::Render(int numChannels, int len, const EngineSettings& setting
     }
     for (int c = 0; c < numChannels; ++c) RunRing(buf[c], len, chainRings[k][c].data(), ringSize, chainRingPos[k], delay);
     chainRingPos[k] = int32_t((int64_t(chainRingPos[k]) + len) % ringSize);
-    FeedMeter(chainMeters[k], buf, numChannels, len);
   }
 
   const int32_t dd = dryDelay.load(std::memory_order_relaxed);
   for (int c = 0; c < numChannels; ++c) RunRing(dry[c], len, dryRings[c].data(), ringSize, dryRingPos, dd);
   dryRingPos = int32_t((int64_t(dryRingPos) + len) % ringSize);
-  FeedMeter(inputMeter, dry, numChannels, len);
+
+  // The four chains before their gains and the dry input, then after the gains the four outputs, each group in one
+  // pass of the meters.
+  const float* const chainChannels[kNumChains + 1][2] = {
+      {chainBuffers[0][0].data(), chainBuffers[0][1].data()}, {chainBuffers[1][0].data(), chainBuffers[1][1].data()},
+      {chainBuffers[2][0].data(), chainBuffers[2][1].data()}, {chainBuffers[3][0].data(), chainBuffers[3][1].data()},
+      {dry[0], dry[1]}};
+  kelvara::LoudnessMeter* const measured[kNumChains + 1] = {&chainMeters[0], &chainMeters[1], &chainMeters[2],
+                                                            &chainMeters[3], &inputMeter};
+  FeedMeters(measured, chainChannels, kNumChains + 1, numChannels, len);
 
   UpdateMatch(settings, measure, len);
 
@@ -161,8 +169,10 @@ void ChainEngine::Render(int numChannels, int len, const EngineSettings& setting
     }
     wetGain[k] = wet;
     dryGain[k] = dryG;
-    FeedMeter(outputMeters[k], buf, numChannels, len);
   }
+  kelvara::LoudnessMeter* const outputs[kNumChains] = {&outputMeters[0], &outputMeters[1], &outputMeters[2],
+                                                       &outputMeters[3]};
+  FeedMeters(outputs, chainChannels, kNumChains, numChannels, len);
 
   WriteReadouts(measure);
 

@@ -108,7 +108,9 @@ public:
 
 private:
   void Render(int channels, int len, const EngineSettings& settings, const TransportInfo& transport);
-  static void FeedMeter(kelvara::LoudnessMeter& meter, const float* const* channels, int numChannels, int len);
+  // Feeds up to five meters, each its own channels; their filters run side by side.
+  static void FeedMeters(kelvara::LoudnessMeter* const* meters, const float* const (*channels)[2], int count,
+                         int numChannels, int len);
   void UpdateMatch(const EngineSettings& settings, int measure, int len);
   void WriteReadouts(int measure);
   void RestartIntegration();

@@ -234,6 +234,56 @@ TEST_F(EngineTest, MatchSettlesAtTheLoudnessDifferenceWithinTheRange)
   }
 }
 
+TEST_F(EngineTest, EachReadoutReadsWhatALoneMeterReadsOfItsSignal)
+{
+  // Four chains at different gains, so that a meter fed another chain's or channel's signal reads differently.
+  const char* const paths[kNumChains] = {nullptr, "gain0.5", "gain0.25", "gain2"};
+  const float gains[kNumChains] = {1.f, 0.5f, 0.25f, 2.f};
+  struct Case {
+    int channels, hostBlock, measure;
+  } cases[] = {{2, kBlock, 0}, {2, 37, 2}, {1, 300, 1}};
+  const std::vector<double> left = Noise(48000, 0.3);
+  std::vector<double> right(left.size());
+  for (size_t i = 0; i < right.size(); ++i) right[i] = 0.2 * std::sin(0.01 * double(i));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels, blocks of " << c.hostBlock << ", measure "
+                                    << c.measure);
+    ChainEngine e{test::MakeLoader(fakes)};
+    e.Prepare(kRate, kBlock, c.channels);
+    for (int k = 0; k < kNumChains; ++k)
+      if (paths[k]) e.LoadPlugin(k, 0, Ref(paths[k]), nullptr, false);
+    EngineSettings s;
+    s.measure = c.measure;
+    for (size_t pos = 0; pos < left.size(); pos += size_t(c.hostBlock)) {
+      const int n = int(std::min<size_t>(size_t(c.hostBlock), left.size() - pos));
+      Stereo b(n);
+      std::copy_n(left.begin() + int64_t(pos), n, b.l.begin());
+      std::copy_n(right.begin() + int64_t(pos), n, b.r.begin());
+      e.ProcessBlock(b.Ptrs(), b.Ptrs(), c.channels, n, s, transport);
+    }
+
+    auto lone = [&](float gain) {
+      kelvara::LoudnessMeter meter;
+      meter.SetSampleRate(kRate);
+      std::vector<double> l(left.size()), r(right.size());
+      for (size_t i = 0; i < l.size(); ++i) {
+        l[i] = double(float(left[i]) * gain);
+        r[i] = double(float(right[i]) * gain);
+      }
+      const double* chans[2] = {l.data(), r.data()};
+      for (int offset = 0; offset < int(l.size());) {
+        const int n = std::min(meter.blockLength - meter.samplesInBlock, int(l.size()) - offset);
+        meter.Process(chans, c.channels, offset, n);
+        offset += n;
+      }
+      return float(c.measure == 0 ? meter.MomentaryLufs() : c.measure == 1 ? meter.ShortTermLufs()
+                                                                              : meter.IntegratedLufs());
+    };
+    EXPECT_NEAR(e.InputLoudness(), lone(1.f), 1e-4);
+    for (int k = 0; k < kNumChains; ++k) EXPECT_NEAR(e.ChainLoudness(k), lone(gains[k]), 1e-4) << "chain " << k;
+  }
+}
+
 TEST_F(EngineTest, SilentInputHoldsTheMatchGain)
 {
   engine.Prepare(kRate, kBlock, 2);
