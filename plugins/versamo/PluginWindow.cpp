@@ -22,14 +22,30 @@ constexpr int kMaxSide = 16384;
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
-// The top-level ancestor of a window (the child of the root that holds it), or 0 when the window is gone.
+bool HasWmState(Display* display, Window window, Atom wmState)
+{
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool found = XGetWindowProperty(display, window, wmState, 0, 0, False, AnyPropertyType, &type, &format, &count,
+                                        &after, &data) == Success &&
+                     type != None;
+  if (data) XFree(data);
+  return found;
+}
+
+// The application's top-level window that holds a window: the nearest ancestor a window manager manages (it carries
+// WM_STATE; the manager's own frame around it does not), else the child of the root. 0 when the window is gone.
 Window TopLevelOf(Display* display, Window window)
 {
   // A window of another connection may vanish at any time: its errors must not end the process.
   XSync(display, False);
   int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(IgnoreXError);
-  Window current = window;
+  const Atom wmState = XInternAtom(display, "WM_STATE", False);
+  Window current = window, managed = 0;
   for (int depth = 0; depth < 64 && current; ++depth) {
+    if (!managed && HasWmState(display, current, wmState)) managed = current;
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
@@ -43,7 +59,7 @@ Window TopLevelOf(Display* display, Window window)
   }
   XSync(display, False);
   XSetErrorHandler(previous);
-  return current;
+  return current && managed ? managed : current;
 }
 
 class X11PluginWindow final : public PluginWindow {

@@ -143,6 +143,22 @@ TEST_F(PluginWindows, TheWindowIsTransientForTheTopLevelWindowOfVersamosEditor)
   ASSERT_TRUE(XGetTransientForHint(d, made[0], &owner));
   EXPECT_EQ(owner, frame);
 
+  window.reset();
+
+  // Under a window manager the application's window sits in the manager's frame and carries WM_STATE: it is the
+  // owner, not the frame.
+  const Window client = XCreateSimpleWindow(d, frame, 0, 0, 1000, 760, 0, 0, 0);
+  const Atom wmState = XInternAtom(d, "WM_STATE", False);
+  const long state[2] = {1, 0};  // normal, no icon
+  XChangeProperty(d, client, wmState, wmState, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(state), 2);
+  XReparentWindow(d, editor, client, 0, 0);
+  XSync(d, False);
+  window = pc::PluginWindow::Create(plug.Engine().GetSlotPlugin(0, 0), "Managed", editor);
+  ASSERT_TRUE(window);
+  ASSERT_EQ(WindowsTitled(*server, "Managed").size(), 1u);
+  ASSERT_TRUE(XGetTransientForHint(d, WindowsTitled(*server, "Managed")[0], &owner));
+  EXPECT_EQ(owner, client);
+
   // A window of Versamo's editor that has gone already gives an unowned window, not an X error.
   XDestroyWindow(d, editor);
   XSync(d, False);
