@@ -104,7 +104,7 @@ public:
     }
     mEditorOpen = true;
     SetClientSize(std::max(width, kMinWidth), std::max(height, kMinHeight));
-    XMapRaised(mDisplay, mWindow);
+    Show();
     XSync(mDisplay, False);
     return true;
   }
@@ -112,7 +112,7 @@ public:
   void BringToFront() override
   {
     mClosed = false;
-    XMapRaised(mDisplay, mWindow);
+    Show();
     XFlush(mDisplay);
   }
 
@@ -148,6 +148,20 @@ public:
   }
 
 private:
+  // Mapped (restored when iconified), raised, and asked of the window manager as the active window.
+  void Show()
+  {
+    XMapRaised(mDisplay, mWindow);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = mWindow;
+    e.xclient.message_type = XInternAtom(mDisplay, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // from an application
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  }
+
   static uint64_t Pack(int width, int height) { return uint64_t(uint32_t(width)) << 32 | uint32_t(height); }
 
   void SetTitle(const std::string& title)
