@@ -6,13 +6,11 @@
 #include <bit>
 #include <cstdint>
 
+#include "kit/core/CpuClones.h"
+
 // Marks a function whose loops run in wider vectors where the processor has them (chosen when the program
 // starts). The arithmetic of each element is the same either way, so the results do not depend on the machine.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define VECTOR_FLOAT_WIDE __attribute__((target_clones("avx2", "default")))
-#else
-#define VECTOR_FLOAT_WIDE
-#endif
+#define VECTOR_FLOAT_WIDE KV_CPU_CLONES("avx2", "default")
 
 namespace vector_float {
 
