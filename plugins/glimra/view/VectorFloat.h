@@ -44,11 +44,15 @@ inline float ClampMagnitude(float x, float limit)
 inline float FlushBelow(float x, float floor) { return LessNonNegative(x, floor) ? 0.0f : x; }
 
 // e^x within a few float roundings (relative error below 6e-7) for |x| <= 87; x is clamped to that range, so the
-// result is never 0, infinite or subnormal, and e^0 is exactly 1. e^x = 2^n e^r with |r| <= ln 2 / 2, ln 2 split
+// result is never 0, infinite or subnormal, and e^0 is exactly 1. Not a number counts as -87: a corrupt level in
+// dB turns into next to no power rather than a huge one. e^x = 2^n e^r with |r| <= ln 2 / 2, ln 2 split
 // in two so n ln 2 is exact; e^r = 1 + r + r^2 g(r) with g a cubic fitted at Chebyshev nodes.
 inline float Exp(float x)
 {
-  x = ClampMagnitude(x, 87.0f);
+  // Chosen by a mask: the compiler does not vectorise a select between two floats.
+  const int32_t nan = -int32_t((std::bit_cast<int32_t>(x) & 0x7fffffff) > 0x7f800000);
+  x = std::bit_cast<float>((std::bit_cast<int32_t>(ClampMagnitude(x, 87.0f)) & ~nan) |
+                           (std::bit_cast<int32_t>(-87.0f) & nan));
   const int32_t n = int32_t(x * 1.44269504f + 128.5f) - 128;  // rounded to nearest; the offset keeps it positive
   const float whole = float(n);
   const float r = (x - whole * 0.693359375f) + whole * 2.12194440e-4f;

@@ -118,6 +118,24 @@ TEST(SpectrumCurve, SmoothingAveragesPowerAndOffTakesTheLargestBin)
   EXPECT_NEAR(low.raw[0][0], -100.0 + 25.0 / binHz, 1e-3);
 }
 
+TEST(SpectrumCurve, ACorruptBinDoesNotBlankTheSmoothedCurveAboveIt)
+{
+  // A bin that is not a number counts as silent in the smoothed sums instead of spoiling every point above it.
+  spectrum::Snapshot s = FlatSpectrum(-40);
+  s.spectra[0][100] = std::nanf("");
+  SpectrumCurveSettings set = Axis(20, 20000);
+  set.smoothing = 3;
+  SpectrumCurveState c;
+  c.Update(s, set, 200, 0.016);
+  const PiecewiseRamp axis = PiecewiseRamp::Set(20, 20000);
+  for (int i = 0; i < 200; ++i) {
+    const double bin = axis.ValueAt(i / 199.0) / (48000.0 / 4096);
+    if (bin > 130 && bin < 2000) {
+      ASSERT_NEAR(c.raw[0][size_t(i)], -40.0f, 1e-3) << i;
+    }
+  }
+}
+
 TEST(SpectrumCurve, TiltTurnsAroundOneKilohertz)
 {
   SpectrumCurveSettings set = Axis(500, 2000);

@@ -29,6 +29,9 @@ TEST(VectorFloat, ExpFollowsTheLibraryAcrossItsRange)
     EXPECT_TRUE(std::isnormal(v)) << x << " gives " << v;
   }
   EXPECT_NEAR(Exp(-1000.0f) / std::exp(-87.0), 1, 1e-6);
+  // A corrupt level must not become a huge power: not a number is next to nothing, whatever its sign bit.
+  EXPECT_EQ(Exp(nan), Exp(-87.0f));
+  EXPECT_EQ(Exp(-nan), Exp(-87.0f));
 }
 
 TEST(VectorFloat, ClampsAndComparisonsThroughTheBits)
