@@ -1,5 +1,7 @@
 #include "GlowPixels.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 
 #include "VectorFloat.h"
@@ -47,7 +49,23 @@ VECTOR_FLOAT_WIDE void Fade(float* __restrict cell, size_t count, float fade)
   for (size_t i = 0; i < count; ++i) cell[i] = vector_float::FlushBelow(cell[i] * fade, 1e-20f);
 }
 
+VECTOR_FLOAT_WIDE bool AnyBits(const float* __restrict cells, size_t count)
+{
+  uint32_t bits = 0;
+  for (size_t i = 0; i < count; ++i) bits |= std::bit_cast<uint32_t>(cells[i]) & 0x7fffffffu;
+  return bits != 0;
+}
+
 }  // namespace
+
+bool AnyCellLit(const std::vector<float>& cells)
+{
+  // In stretches, so a lit layer is known from its first lit stretch.
+  constexpr size_t kStretch = 4096;
+  for (size_t i = 0; i < cells.size(); i += kStretch)
+    if (AnyBits(cells.data() + i, std::min(kStretch, cells.size() - i))) return true;
+  return false;
+}
 
 void FadeCells(std::vector<float>& cells, float fade) { Fade(cells.data(), cells.size(), fade); }
 

@@ -11,6 +11,10 @@ namespace glimra_modules {
 // pixel shows, becomes 0, so a picture left quiet does not sink into the slow subnormal range of floats.
 void FadeCells(std::vector<float>& cells, float fade);
 
+// Whether any cell is other than zero. The hot layer is all zeros whenever nothing has glowed hot for a while (the
+// fade ends at exactly 0), and then its halo needs no blur.
+bool AnyCellLit(const std::vector<float>& cells);
+
 struct GlowRow {
   const float* energy;
   const float* blurredEnergy;  // may be `energy` itself with a halo gain of 0

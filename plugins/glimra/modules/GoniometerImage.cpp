@@ -143,13 +143,14 @@ void GoniometerImage::Repaint()
   if (side < 1) return;
   const float bs = GoniometerBlurScale(blur), gb = GoniometerHaloGain(blur);
   const bool blurred = bs > 0;
+  const bool hotHalo = blurred && AnyCellLit(hot);  // an all-zero hot layer has an all-zero halo
   const int n = side;
   if (blurred) {
     const int r = std::max(int(std::lround(double(bs) * std::max(n / 56, 2))), 1);
     energyRows.Start(energy.data(), n, n, r, r);
-    hotRows.Start(hot.data(), n, n, r, r);
+    if (hotHalo) hotRows.Start(hot.data(), n, n, r, r);
   }
-  const float haloEnergy = blurred ? 1.1f * gb : 0.0f, haloHot = blurred ? 1.6f * gb : 0.0f;
+  const float haloEnergy = blurred ? 1.1f * gb : 0.0f, haloHot = hotHalo ? 1.6f * gb : 0.0f;
   const uint8_t baseC[3] = {base.r, base.g, base.b}, hotC[3] = {hotColour.r, hotColour.g, hotColour.b};
   // Below this E + H no channel reaches 1/255: the cell is transparent without its exponentials.
   const float brightest = std::max({baseC[0], baseC[1], baseC[2], hotC[0], hotC[1], hotC[2], uint8_t(1)}) * 1.4f / 255;
@@ -157,14 +158,12 @@ void GoniometerImage::Repaint()
   work.resize(size_t(n) * 5);
   // The halos come a few rows at a time, each row used while it is still in the cache.
   for (int group = 0; group < n; group += BoxBlurRows::kGroup) {
-    if (blurred) {
-      energyRows.Next();
-      hotRows.Next();
-    }
+    if (blurred) energyRows.Next();
+    if (hotHalo) hotRows.Next();
     for (int k = 0; k < std::min(BoxBlurRows::kGroup, n - group); ++k) {
       const size_t first = size_t(group + k) * size_t(n);
       const GlowRow row{&energy[first], blurred ? energyRows.Row(k) : &energy[first], haloEnergy,
-                        &hot[first], blurred ? hotRows.Row(k) : &hot[first], haloHot};
+                        &hot[first], hotHalo ? hotRows.Row(k) : &hot[first], haloHot};
       uint8_t* px = &pixels[first * 4];
       const CellSpan lit = GlowFalloff(row, n, faint, baseC, hotC, work.data());
       for (int j = 0; j < lit.begin; ++j) px[4 * j + 3] = 0;

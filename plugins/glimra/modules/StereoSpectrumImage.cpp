@@ -229,13 +229,14 @@ void StereoSpectrumImage::RepaintGlow()
   const int b = std::clamp(blur, 0, 4);
   const float sb = kBlurScale[b], gb = kHaloGain[b];
   const bool blurred = sb > 0;
+  const bool hotHalo = blurred && AnyCellLit(hot);  // an all-zero hot layer has an all-zero halo
   if (blurred) {
     const int rx = std::max(RoundHalfAway(sb * std::max(W / 28, 2)), 1), ry = std::max(RoundHalfAway(2 * sb), 1);
     energyRows.Start(energy.data(), W, H, rx, ry);
-    hotRows.Start(hot.data(), W, H, rx, ry);
+    if (hotHalo) hotRows.Start(hot.data(), W, H, rx, ry);
   }
   const bool rows = rowColours.size() == size_t(H);
-  const float haloA = blurred ? 1.8f * gb : 0.0f, haloB = blurred ? 2.2f * gb : 0.0f;
+  const float haloA = blurred ? 1.8f * gb : 0.0f, haloB = hotHalo ? 2.2f * gb : 0.0f;
   // Below this E + H every y stays under 1 / 241, too little to lift any channel off its base (255 - (255 - b) e^-y
   // stays under b + 1): the cell is the base colour.
   constexpr float kDark = 1.0f / 241 / 1.4f * 0.999f;
@@ -244,10 +245,8 @@ void StereoSpectrumImage::RepaintGlow()
   work.resize(size_t(columns) * 5);
   // The halos come a few rows at a time, each row used while it is still in the cache.
   for (int group = 0; group < H; group += BoxBlurRows::kGroup) {
-    if (blurred) {
-      energyRows.Next();
-      hotRows.Next();
-    }
+    if (blurred) energyRows.Next();
+    if (hotHalo) hotRows.Next();
     for (int k = 0; k < std::min(BoxBlurRows::kGroup, H - group); ++k) {
       const int r = group + k;
       const ByteRgb baseColour = rows ? rowColours[size_t(r)] : base;
@@ -255,7 +254,7 @@ void StereoSpectrumImage::RepaintGlow()
       const uint8_t baseC[3] = {baseColour.r, baseColour.g, baseColour.b}, hotC[3] = {hotK.r, hotK.g, hotK.b};
       const size_t first = size_t(r) * size_t(columns);
       const GlowRow row{&energy[first], blurred ? energyRows.Row(k) : &energy[first], haloA,
-                        &hot[first], blurred ? hotRows.Row(k) : &hot[first], haloB};
+                        &hot[first], hotHalo ? hotRows.Row(k) : &hot[first], haloB};
       uint8_t* px = &pixels[first * 4];
       const CellSpan lit = GlowFalloff(row, columns, kDark, baseC, hotC, work.data());
       for (int j = 0; j < lit.begin; ++j) std::memcpy(px + 4 * j, &dark, 4);
