@@ -1,6 +1,7 @@
 #include "GoniometerImage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -22,10 +23,14 @@ VECTOR_FLOAT_WIDE void GlowPixelsOf(const float* __restrict red, const float* __
   for (int j = 0; j < count; ++j) {
     const float c0 = NonNegative(1.0f - red[j]), c1 = NonNegative(1.0f - green[j]), c2 = NonNegative(1.0f - blue[j]);
     const float m = MaxNonNegative(MaxNonNegative(c0, c1), c2);
+    // The brightest channel is 255 exactly; 255 c / m in floats can come out a hair below and truncate to 254.
     const float scale = 255.0f / MaxNonNegative(m, 1.0f / 255);
-    const uint32_t r = uint32_t(std::clamp(int32_t(c0 * scale), 0, 255));
-    const uint32_t g = uint32_t(std::clamp(int32_t(c1 * scale), 0, 255));
-    const uint32_t b = uint32_t(std::clamp(int32_t(c2 * scale), 0, 255));
+    const int32_t brightest = std::bit_cast<int32_t>(m);
+    auto channel = [&](float c) {
+      const int32_t top = -int32_t(std::bit_cast<int32_t>(c) == brightest);
+      return uint32_t((std::clamp(int32_t(c * scale), 0, 255) & ~top) | (255 & top));
+    };
+    const uint32_t r = channel(c0), g = channel(c1), b = channel(c2);
     const uint32_t alpha = uint32_t(std::clamp(int32_t(255.0f * m), 0, 255));
     const uint32_t transparent = 0u - uint32_t(LessNonNegative(m, 1.0f / 255));
     uint32_t old;

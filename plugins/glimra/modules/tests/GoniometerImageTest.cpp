@@ -162,6 +162,8 @@ TEST(GoniometerImage, PixelsFollowTheFalloffAndFaintOnesKeepTheirColour)
       ASSERT_NEAR(px[3], int(std::min(255 * m, 255.0)), 1) << "blur " << c.blur << " cell " << i;
       for (int k = 0; k < 3; ++k)
         ASSERT_NEAR(px[k], int(std::min(255 * glow[k] / m, 255.0)), 1) << "blur " << c.blur << " cell " << i;
+      // The brightest channel is full, not a rounding below it.
+      ASSERT_EQ(std::max({px[0], px[1], px[2]}), 255) << "blur " << c.blur << " cell " << i;
     }
     EXPECT_GT(lit, 20) << c.blur;
   }
