@@ -3,6 +3,7 @@
 // whole spectrogram repaint at the largest size, as shares of the 16.7 ms frame at 60 frames per second.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -30,9 +31,12 @@ struct Pictures {
       s.resize(snapshot.fftSize / 2 + 1);
       for (float& v : s) v = level(rng);
     }
+    // A new block of stereo noise each frame, as the goniometer gets from the audio, cycling through a few.
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
-    pairs.resize(2 * 800);
-    for (float& v : pairs) v = noise(rng);
+    for (auto& block : pairs) {
+      block.resize(2 * 800);
+      for (float& v : block) v = noise(rng);
+    }
 
     state.width = 1100;
     state.height = 640;
@@ -48,6 +52,10 @@ struct Pictures {
     spectrogram.SetColourState(palette, 90, 1.6f);
     spectrogram.Resize(1000, 500);
     goniometer.Resize(512);
+    // The glow's colours and blur as the view sets them.
+    goniometer.blur = int(state.params[50]);
+    goniometer.base = state.colours.moduleColours[4][0];
+    goniometer.hotColour = state.colours.moduleColours[4][2];
     for (int i = 0; i < 30; ++i) Frame();
   }
 
@@ -66,7 +74,11 @@ struct Pictures {
     spectrogram.Advance(column, 6, 10, kFrame);
   }
   void StereoFrame() { stereo.Update(state, stereoCurve, snapshot, kFrame); }
-  void GoniometerFrame() { goniometer.Update(pairs, 2.0f, kFrame, 0.7); }
+  void GoniometerFrame()
+  {
+    goniometer.Update(pairs[block], 2.0f, kFrame, 0.7);
+    block = (block + 1) % pairs.size();
+  }
   void Frame()
   {
     SpectrogramFrame();
@@ -75,7 +87,8 @@ struct Pictures {
   }
 
   spectrum::Snapshot snapshot;
-  std::vector<float> pairs;
+  std::array<std::vector<float>, 16> pairs;
+  size_t block = 0;
   ViewState state;
   SpectrumCurveState spectrogramCurve, stereoCurve;
   glimra_modules::SpectrogramImage spectrogram;
