@@ -138,8 +138,9 @@ void IGraphics::Draw()
 
 bool IGraphics::TooltipWanted() const
 {
-  return mEnableTooltips && mMouseOver && !mCapture && !mPopup && !mTextEntry && mMouseOver->GetTooltip()[0] &&
-         Now() - mHoverSince >= mTooltipDelay;
+  // A control hidden under a resting pointer (a page switch) keeps mMouseOver until the pointer moves.
+  return mEnableTooltips && mMouseOver && !mMouseOver->IsHidden() && !mCapture && !mPopup && !mTextEntry &&
+         mMouseOver->GetTooltip()[0] && Now() - mHoverSince >= mTooltipDelay;
 }
 
 void IGraphics::DrawTooltip()

@@ -167,6 +167,24 @@ TEST_F(InputTest, TooltipAppearsAfterTheDelay)
   EXPECT_TRUE(G().IsDirty());  // a press hides it
 }
 
+TEST_F(InputTest, HiddenControlShowsNoTooltip)
+{
+  // A page switch hides the hovered control while the pointer rests: its bubble must not come up over the new page.
+  double now = 100.0;
+  G().SetClock([&now] { return now; });
+  G().EnableTooltips(true);
+  hidden->Hide(false);
+  hidden->SetTooltip("Open the large view");
+  editor->Render();
+  G().OnMouseOver(20, 50, IMouseMod());
+  hidden->Hide(true);
+  editor->Render();
+  now += 0.7;
+  EXPECT_FALSE(G().IsDirty());
+  editor->Render();
+  EXPECT_TRUE(Near(editor->PixelAt(40, 69), 0, 0, 0));  // the black base, no bubble below right of the pointer
+}
+
 TEST_F(InputTest, CursorIsKeptForTheWindow)
 {
   EXPECT_EQ(G().SetMouseCursor(ECursor::SIZEALL), ECursor::ARROW);

@@ -46,7 +46,7 @@ bool X11TestDisplay::Start(std::string& why)
     return false;
   }
   const std::string fdText = std::to_string(pipeFds[1]);
-  const char* argv[] = {"Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+  const char* argv[] = {"Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "2560x1600x24", "-nolisten", "tcp",
                         nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
