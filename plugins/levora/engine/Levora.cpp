@@ -305,6 +305,8 @@ int Levora::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
       OnParamChangeUI(k, iplug::kPresetRecall);
     }
     engine.ReadStateText(text);
+    // Hosts read the latency when they activate, often before the first idle after a project load.
+    if (engine.EqLatency() != GetLatency()) SetLatency(engine.EqLatency());
     return int(end);
   }
   const int pos = UnserializeParams(chunk, startPos);

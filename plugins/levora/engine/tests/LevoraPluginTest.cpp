@@ -146,6 +146,21 @@ TEST(LevoraPlugin, DamagedChunksNeverCrashOrHalfLoad)
   EXPECT_EQ(p.GetParamValue(kMuteGroup), 16.0);
 }
 
+TEST(LevoraPlugin, RestoredPhaseModeIsTheLatencyAtTheNextActivation)
+{
+  // Hosts load a project's states before activating; the latency they read then has to be the restored mode's.
+  Rig rig;
+  Levora& p = rig.Add("");
+  const struct {
+    const char* text;
+    int latency;
+  } cases[] = {{"lvr 1\neqMode 2\n", 3072}, {"lvr 1\neqMode 1\n", 31}, {"lvr 1\n", 0}};
+  for (const auto& c : cases) {
+    ASSERT_GT(p.UnserializeState(MakeChunk(Defaults(20), c.text), 0), 0);
+    EXPECT_EQ(p.GetLatency(), c.latency) << c.text;
+  }
+}
+
 TEST(LevoraPlugin, TextStateReadsWithItsLimits)
 {
   Rig rig;
