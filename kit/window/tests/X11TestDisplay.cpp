@@ -222,6 +222,20 @@ std::string X11TestDisplay::Title(unsigned long window)
   return title;
 }
 
+std::vector<unsigned long> X11TestDisplay::TopLevelWindowsTitled(const std::string& title)
+{
+  XSync(mDisplay, False);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  std::vector<unsigned long> found;
+  if (!XQueryTree(mDisplay, DefaultRootWindow(mDisplay), &root, &parent, &children, &count)) return found;
+  for (unsigned int i = 0; i < count; ++i)
+    if (Title(children[i]) == title) found.push_back(children[i]);
+  if (children) XFree(children);
+  return found;
+}
+
 bool X11TestDisplay::Until(const std::function<bool()>& done, const std::function<void()>& step)
 {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

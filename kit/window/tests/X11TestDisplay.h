@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct _XDisplay;
 
@@ -39,6 +40,8 @@ public:
   void ResizeAsWindowManager(unsigned long window, int width, int height);
   void RequestClose(unsigned long window);
   std::string Title(unsigned long window);
+  // The top-level windows with this title, as a window manager would list them.
+  std::vector<unsigned long> TopLevelWindowsTitled(const std::string& title);
   // Calls step until done says so, up to a few seconds; false when it never did.
   static bool Until(const std::function<bool()>& done, const std::function<void()>& step);
 

@@ -23,22 +23,6 @@ using pc::test::FakeLoader;
 using pc::test::FakePlugin;
 using pc::test::Ref;
 
-// The top-level windows with this title.
-std::vector<unsigned long> WindowsTitled(kvtest::X11TestDisplay& server, const std::string& title)
-{
-  Display* d = server.Display();
-  XSync(d, False);
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  std::vector<unsigned long> found;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return found;
-  for (unsigned int i = 0; i < count; ++i)
-    if (server.Title(children[i]) == title) found.push_back(children[i]);
-  if (children) XFree(children);
-  return found;
-}
-
 bool IsMapped(kvtest::X11TestDisplay& server, unsigned long window)
 {
   XWindowAttributes a{};
@@ -58,7 +42,7 @@ TEST_F(PluginWindows, OneWindowPerSlotSizedToItsEditorAndFollowingItsRequests)
   plug.LoadIntoSlot(3, 7, Ref("editor50x20"));
   EXPECT_STREQ(plug.StatusText(), pc::status::kPluginLoaded);
   ASSERT_TRUE(plug.IsPluginEditorOpen(3, 7));
-  const std::vector<unsigned long> windows = WindowsTitled(*server, "Fake editor50x20  (Chain D, Slot 8)");
+  const std::vector<unsigned long> windows = server->TopLevelWindowsTitled("Fake editor50x20  (Chain D, Slot 8)");
   ASSERT_EQ(windows.size(), 1u);
   const unsigned long window = windows[0];
   EXPECT_EQ(Fake(0)->editorParent, window);
@@ -68,7 +52,7 @@ TEST_F(PluginWindows, OneWindowPerSlotSizedToItsEditorAndFollowingItsRequests)
   // A second click brings the same window to the front.
   plug.OpenPluginEditor(3, 7);
   EXPECT_EQ(Fake(0)->editorOpenings, 1);
-  EXPECT_EQ(WindowsTitled(*server, "Fake editor50x20  (Chain D, Slot 8)").size(), 1u);
+  EXPECT_EQ(server->TopLevelWindowsTitled("Fake editor50x20  (Chain D, Slot 8)").size(), 1u);
 
   // Asked from another thread, applied by the window on the UI thread at the next idle tick, without limits.
   std::thread([fake = Fake(0)] { fake->onResizeRequest(640, 480); }).join();
@@ -82,20 +66,20 @@ TEST_F(PluginWindows, TheCloseBoxHidesTheWindowAndTheIdleTickClosesTheEditor)
   KV_NEED_X_SERVER(server);
   plug.LoadIntoSlot(0, 0, Ref("editor300x200"));
   const std::string title = "Fake editor300x200  (Chain A, Slot 1)";
-  ASSERT_EQ(WindowsTitled(*server, title).size(), 1u);
-  const unsigned long window = WindowsTitled(*server, title)[0];
+  ASSERT_EQ(server->TopLevelWindowsTitled(title).size(), 1u);
+  const unsigned long window = server->TopLevelWindowsTitled(title)[0];
   EXPECT_TRUE(IsMapped(*server, window));
 
   server->RequestClose(window);
   ASSERT_TRUE(kvtest::X11TestDisplay::Until([&] { return !plug.IsPluginEditorOpen(0, 0); }, [&] { plug.OnIdle(); }));
   EXPECT_EQ(Fake(0)->editorClosings, 1);
-  EXPECT_TRUE(WindowsTitled(*server, title).empty());
+  EXPECT_TRUE(server->TopLevelWindowsTitled(title).empty());
 
   // Clicking the slot again opens a new window with a freshly opened editor.
   plug.OpenPluginEditor(0, 0);
   EXPECT_EQ(Fake(0)->editorOpenings, 2);
-  ASSERT_EQ(WindowsTitled(*server, title).size(), 1u);
-  EXPECT_EQ(server->Size(WindowsTitled(*server, title)[0]), (std::array<int, 2>{300, 200}));
+  ASSERT_EQ(server->TopLevelWindowsTitled(title).size(), 1u);
+  EXPECT_EQ(server->Size(server->TopLevelWindowsTitled(title)[0]), (std::array<int, 2>{300, 200}));
 }
 
 TEST_F(PluginWindows, AWindowClosesBeforeItsSlotChangesAndWhenABlindTestStarts)
@@ -110,7 +94,7 @@ TEST_F(PluginWindows, AWindowClosesBeforeItsSlotChangesAndWhenABlindTestStarts)
   plug.Engine().ClearSlot(0, 0);
   EXPECT_FALSE(plug.IsPluginEditorOpen(0, 0));
   EXPECT_TRUE(first.expired());
-  EXPECT_TRUE(WindowsTitled(*server, "Fake editor300x200  (Chain A, Slot 1)").empty());
+  EXPECT_TRUE(server->TopLevelWindowsTitled("Fake editor300x200  (Chain A, Slot 1)").empty());
 
   // A swap closes the windows of both slots.
   plug.Engine().SwapSlots(1, 0, 2, 5);
@@ -137,7 +121,7 @@ TEST_F(PluginWindows, TheWindowIsTransientForTheTopLevelWindowOfVersamosEditor)
   plug.Engine().LoadPlugin(0, 0, Ref("editor300x200"), nullptr, false);
   auto window = pc::PluginWindow::Create(plug.Engine().GetSlotPlugin(0, 0), "Owned", editor);
   ASSERT_TRUE(window);
-  const std::vector<unsigned long> made = WindowsTitled(*server, "Owned");
+  const std::vector<unsigned long> made = server->TopLevelWindowsTitled("Owned");
   ASSERT_EQ(made.size(), 1u);
   Window owner = 0;
   ASSERT_TRUE(XGetTransientForHint(d, made[0], &owner));
@@ -155,8 +139,8 @@ TEST_F(PluginWindows, TheWindowIsTransientForTheTopLevelWindowOfVersamosEditor)
   XSync(d, False);
   window = pc::PluginWindow::Create(plug.Engine().GetSlotPlugin(0, 0), "Managed", editor);
   ASSERT_TRUE(window);
-  ASSERT_EQ(WindowsTitled(*server, "Managed").size(), 1u);
-  ASSERT_TRUE(XGetTransientForHint(d, WindowsTitled(*server, "Managed")[0], &owner));
+  ASSERT_EQ(server->TopLevelWindowsTitled("Managed").size(), 1u);
+  ASSERT_TRUE(XGetTransientForHint(d, server->TopLevelWindowsTitled("Managed")[0], &owner));
   EXPECT_EQ(owner, client);
 
   // A window of Versamo's editor that has gone already gives an unowned window, not an X error.

@@ -21,21 +21,6 @@
 
 namespace {
 
-std::vector<unsigned long> WindowsTitled(kvtest::X11TestDisplay& server, const std::string& title)
-{
-  Display* d = server.Display();
-  XSync(d, False);
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  std::vector<unsigned long> found;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return found;
-  for (unsigned int i = 0; i < count; ++i)
-    if (server.Title(children[i]) == title) found.push_back(children[i]);
-  if (children) XFree(children);
-  return found;
-}
-
 struct Format {
   const char* name;
   pc::PluginRef ref;
@@ -55,7 +40,7 @@ TEST_P(HostedEditor, OrbestinsEditorOpensClosesAndReopensInItsWindow)
   ASSERT_STREQ(plug.StatusText(), pc::status::kPluginLoaded) << plug.Engine().GetSlotInfo(0, 0).error;
   ASSERT_TRUE(plug.IsPluginEditorOpen(0, 0));
   const std::string title = "KV Orbestin  (Chain A, Slot 1)";
-  std::vector<unsigned long> windows = WindowsTitled(*server, title);
+  std::vector<unsigned long> windows = server->TopLevelWindowsTitled(title);
   ASSERT_EQ(windows.size(), 1u);
   const unsigned long window = windows[0];
   const unsigned long editor = server->OnlyChild(window);
@@ -87,11 +72,11 @@ TEST_P(HostedEditor, OrbestinsEditorOpensClosesAndReopensInItsWindow)
 
   server->RequestClose(window);
   ASSERT_TRUE(kvtest::X11TestDisplay::Until([&] { return !plug.IsPluginEditorOpen(0, 0); }, [&] { plug.OnIdle(); }));
-  EXPECT_TRUE(WindowsTitled(*server, title).empty());
+  EXPECT_TRUE(server->TopLevelWindowsTitled(title).empty());
 
   plug.OpenPluginEditor(0, 0);
   ASSERT_TRUE(plug.IsPluginEditorOpen(0, 0));
-  windows = WindowsTitled(*server, title);
+  windows = server->TopLevelWindowsTitled(title);
   ASSERT_EQ(windows.size(), 1u);
   // The editor opens again at the size it was left at.
   EXPECT_EQ(server->Size(windows[0]), smaller);
@@ -100,7 +85,7 @@ TEST_P(HostedEditor, OrbestinsEditorOpensClosesAndReopensInItsWindow)
   // Unloading while the editor is open closes it first.
   plug.Engine().ClearSlot(0, 0);
   EXPECT_FALSE(plug.IsPluginEditorOpen(0, 0));
-  EXPECT_TRUE(WindowsTitled(*server, title).empty());
+  EXPECT_TRUE(server->TopLevelWindowsTitled(title).empty());
   plug.OnIdle();
 }
 
@@ -134,7 +119,7 @@ TEST_P(HostedEditor, AClickInTheHostedEditorReachesThePluginsProcessing)
   const std::vector<uint8_t> state = WideOrbestin(GetParam().ref);
   ASSERT_EQ(plug.Engine().LoadPlugin(0, 0, GetParam().ref, &state, false), "");
   plug.OpenPluginEditor(0, 0);
-  const std::vector<unsigned long> windows = WindowsTitled(*server, "KV Orbestin  (Chain A, Slot 1)");
+  const std::vector<unsigned long> windows = server->TopLevelWindowsTitled("KV Orbestin  (Chain A, Slot 1)");
   ASSERT_EQ(windows.size(), 1u);
   const unsigned long editor = server->OnlyChild(windows[0]);
   ASSERT_NE(editor, 0u);
@@ -193,7 +178,7 @@ TEST(ClapEditor, ItsDescriptorsAreServedFromTheIdleTick)
   PrepareUnmatched(plug);
   plug.LoadIntoSlot(0, 0, {pc::kFormatClap, KV_FD_GAIN_CLAP, "", "", "", ""});
   ASSERT_TRUE(plug.IsPluginEditorOpen(0, 0)) << plug.Engine().GetSlotInfo(0, 0).error;
-  ASSERT_EQ(WindowsTitled(*server, "Fd Gain  (Chain A, Slot 1)").size(), 1u);
+  ASSERT_EQ(server->TopLevelWindowsTitled("Fd Gain  (Chain A, Slot 1)").size(), 1u);
   EXPECT_NEAR(ProcessedGain(plug), 1.0, 1e-6);
   EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return std::fabs(ProcessedGain(plug) - 0.5) < 1e-6; },
                                             [&] { plug.OnIdle(); }))
@@ -207,7 +192,7 @@ TEST(SeparateController, EditsMadeInItsEditorReachItsProcessor)
   PrepareUnmatched(plug);
   plug.LoadIntoSlot(0, 0, {pc::kFormatVst3, KV_SPLIT_GAIN_VST3, "", "", "", ""});
   ASSERT_TRUE(plug.IsPluginEditorOpen(0, 0)) << plug.Engine().GetSlotInfo(0, 0).error;
-  ASSERT_EQ(WindowsTitled(*server, "Split Gain  (Chain A, Slot 1)").size(), 1u);
+  ASSERT_EQ(server->TopLevelWindowsTitled("Split Gain  (Chain A, Slot 1)").size(), 1u);
 
   auto processedGain = [&] { return ProcessedGain(plug); };
   // It met Versamo as its host: its component state (after the slot block's length) is the gain, then that name.
