@@ -25,28 +25,29 @@ VECTOR_FLOAT_WIDE void Levels(const float* __restrict energy, const float* __res
   }
 }
 
-VECTOR_FLOAT_WIDE void Exponents(const float* __restrict e, const float* __restrict h, int count, const float* baseY,
-                                 const float* hotY, float* __restrict red, float* __restrict green,
-                                 float* __restrict blue)
+// The three falloffs of each cell in one pass, straight from its levels.
+VECTOR_FLOAT_WIDE void Falloffs(const float* __restrict e, const float* __restrict h, int count, const float* baseY,
+                                const float* hotY, float* __restrict red, float* __restrict green,
+                                float* __restrict blue)
 {
+  using vector_float::ExpOfNegated;
   const float b0 = baseY[0], b1 = baseY[1], b2 = baseY[2], h0 = hotY[0], h1 = hotY[1], h2 = hotY[2];
   for (int j = 0; j < count; ++j) {
     const float white = NonNegative(e[j] + h[j] - 1.2f) * (0.25f * 1.4f);
-    red[j] = -(b0 * e[j] + h0 * h[j] + white);
-    green[j] = -(b1 * e[j] + h1 * h[j] + white);
-    blue[j] = -(b2 * e[j] + h2 * h[j] + white);
+    red[j] = ExpOfNegated(b0 * e[j] + h0 * h[j] + white);
+    green[j] = ExpOfNegated(b1 * e[j] + h1 * h[j] + white);
+    blue[j] = ExpOfNegated(b2 * e[j] + h2 * h[j] + white);
   }
 }
 
-// A loop of nothing but the exponential keeps the polynomial's constants in registers.
-VECTOR_FLOAT_WIDE void ExpInPlace(float* __restrict values, int count)
+VECTOR_FLOAT_WIDE bool Fade(float* __restrict cell, size_t count, float fade)
 {
-  for (int i = 0; i < count; ++i) values[i] = vector_float::Exp(values[i]);
-}
-
-VECTOR_FLOAT_WIDE void Fade(float* __restrict cell, size_t count, float fade)
-{
-  for (size_t i = 0; i < count; ++i) cell[i] = vector_float::FlushBelow(cell[i] * fade, 1e-20f);
+  uint32_t bits = 0;
+  for (size_t i = 0; i < count; ++i) {
+    cell[i] = vector_float::FlushBelow(cell[i] * fade, 1e-20f);
+    bits |= std::bit_cast<uint32_t>(cell[i]) & 0x7fffffffu;
+  }
+  return bits != 0;
 }
 
 VECTOR_FLOAT_WIDE bool AnyBits(const float* __restrict cells, size_t count)
@@ -67,7 +68,7 @@ bool AnyCellLit(const std::vector<float>& cells)
   return false;
 }
 
-void FadeCells(std::vector<float>& cells, float fade) { Fade(cells.data(), cells.size(), fade); }
+bool FadeCells(std::vector<float>& cells, float fade) { return Fade(cells.data(), cells.size(), fade); }
 
 CellSpan GlowFalloff(const GlowRow& row, int cells, float faint, const uint8_t base[3], const uint8_t hot[3],
                      float* planes)
@@ -84,8 +85,7 @@ CellSpan GlowFalloff(const GlowRow& row, int cells, float faint, const uint8_t b
   constexpr float kFold = 1.4f / 255;
   const float baseY[3] = {kFold * base[0], kFold * base[1], kFold * base[2]};
   const float hotY[3] = {kFold * hot[0], kFold * hot[1], kFold * hot[2]};
-  Exponents(e + first, h + first, count, baseY, hotY, planes + first, planes + n + first, planes + 2 * n + first);
-  for (int k = 0; k < 3; ++k) ExpInPlace(planes + size_t(k) * n + first, count);
+  Falloffs(e + first, h + first, count, baseY, hotY, planes + first, planes + n + first, planes + 2 * n + first);
   return span;
 }
 

@@ -8,8 +8,9 @@
 namespace glimra_modules {
 
 // One frame of afterglow: every cell (at least 0) times the fade. A cell faded below 1e-20, far under anything a
-// pixel shows, becomes 0, so a picture left quiet does not sink into the slow subnormal range of floats.
-void FadeCells(std::vector<float>& cells, float fade);
+// pixel shows, becomes 0, so a picture left quiet does not sink into the slow subnormal range of floats. Returns
+// whether any cell is left other than zero, found in the same pass.
+bool FadeCells(std::vector<float>& cells, float fade);
 
 // Whether any cell is other than zero. The hot layer is all zeros whenever nothing has glowed hot for a while (the
 // fade ends at exactly 0), and then its halo needs no blur.

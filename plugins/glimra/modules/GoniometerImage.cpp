@@ -106,7 +106,8 @@ void GoniometerImage::Update(const std::vector<float>& pairs, float zoom, double
   if (side < 1) return;
   const float fade = float(std::exp(-std::max(dt, 0.0) / std::max(afterglow, 0.05)));
   FadeCells(energy, fade);
-  FadeCells(hot, fade);
+  // Whether the hot layer holds anything, known from its fade and the deposits without another pass over it.
+  bool hotLit = FadeCells(hot, fade);
   const size_t count = pairs.size() / 2;
   if (count > 0) {
     double ms = 0;
@@ -125,6 +126,7 @@ void GoniometerImage::Update(const std::vector<float>& pairs, float zoom, double
       const double peak = std::max(std::fabs(L), std::fabs(R));
       const double level = peak > 1e-6 ? 20 * std::log10(peak / rms) : -100;
       const double h = std::clamp((level - 5) / 6, 0.0, 1.0);
+      hotLit = hotLit || h > 0;
       Deposit(x, y, w, h);
       if (previous) {
         // Close neighbours are joined so a slow trace reads as a line; far jumps stay apart.
@@ -140,15 +142,17 @@ void GoniometerImage::Update(const std::vector<float>& pairs, float zoom, double
       py = y;
     }
   }
-  Repaint();
+  Paint(hotLit);
 }
 
-void GoniometerImage::Repaint()
+void GoniometerImage::Repaint() { Paint(AnyCellLit(hot)); }
+
+void GoniometerImage::Paint(bool hotLit)
 {
   if (side < 1) return;
   const float bs = GoniometerBlurScale(blur), gb = GoniometerHaloGain(blur);
   const bool blurred = bs > 0;
-  const bool hotHalo = blurred && AnyCellLit(hot);  // an all-zero hot layer has an all-zero halo
+  const bool hotHalo = blurred && hotLit;  // an all-zero hot layer has an all-zero halo
   const int n = side;
   if (blurred) {
     const int r = std::max(int(std::lround(double(bs) * std::max(n / 56, 2))), 1);

@@ -35,6 +35,9 @@ struct GoniometerImage {
   void Repaint();
 
 private:
+  // hotLit: false only when every hot cell is zero.
+  void Paint(bool hotLit);
+
   BoxBlurRows energyRows, hotRows;
   std::vector<float> work;
 };

@@ -151,7 +151,8 @@ void StereoSpectrumImage::AccumulateGlow(const std::vector<float>& left, const s
   if (!PrepareRows(left, right, range, dt)) return;
   const float fade = float(std::exp(-dt / std::max(0.6 * afterglow, 0.05)));
   FadeCells(energy, fade);
-  FadeCells(hot, fade);
+  // Whether the hot layer holds anything, known from its fade and the streaks without another pass over it.
+  bool hotLit = FadeCells(hot, fade);
   const double follow = 1.0 - std::exp(-dt / 3.0), m = std::max(W / 60.0, 1.5);
   for (int i = 0; i < H; ++i) {
     const double S = rowSum[size_t(i)], I = rowIntensity[size_t(i)];
@@ -163,6 +164,7 @@ void StereoSpectrumImage::AccumulateGlow(const std::vector<float>& left, const s
       continue;
     }
     const double h = std::clamp((S - 10.0 * std::log10(average + 1e-30) - 3.0) / 6.0, 0.0, 1.0);
+    hotLit = hotLit || h > 0;
     const double K = ColumnOf(left[size_t(i)], right[size_t(i)]);
     const double L = lastPosition[size_t(i)] < 0 ? K : lastPosition[size_t(i)];
     lastPosition[size_t(i)] = float(K);
@@ -186,7 +188,8 @@ void StereoSpectrumImage::AccumulateGlow(const std::vector<float>& left, const s
       }
     }
   }
-  Repaint();
+  if (glowStyle) PaintGlow(hotLit);
+  else Repaint();
 }
 
 void StereoSpectrumImage::Repaint()
@@ -224,12 +227,14 @@ void StereoSpectrumImage::Repaint()
   }
 }
 
-void StereoSpectrumImage::RepaintGlow()
+void StereoSpectrumImage::RepaintGlow() { PaintGlow(AnyCellLit(hot)); }
+
+void StereoSpectrumImage::PaintGlow(bool hotLit)
 {
   const int b = std::clamp(blur, 0, 4);
   const float sb = kBlurScale[b], gb = kHaloGain[b];
   const bool blurred = sb > 0;
-  const bool hotHalo = blurred && AnyCellLit(hot);  // an all-zero hot layer has an all-zero halo
+  const bool hotHalo = blurred && hotLit;  // an all-zero hot layer has an all-zero halo
   if (blurred) {
     const int rx = std::max(RoundHalfAway(sb * std::max(W / 28, 2)), 1), ry = std::max(RoundHalfAway(2 * sb), 1);
     energyRows.Start(energy.data(), W, H, rx, ry);

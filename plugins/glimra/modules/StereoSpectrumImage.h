@@ -52,6 +52,8 @@ private:
   // Sum levels and intensities of one frame, the reference moved; false when nothing accumulates.
   bool PrepareRows(const std::vector<float>& left, const std::vector<float>& right, double range, double dt);
   uint32_t Next();
+  // hotLit: false only when every hot cell is zero.
+  void PaintGlow(bool hotLit);
   std::vector<float> rowSum, rowIntensity, scratchA, work;
   BoxBlurRows energyRows, hotRows;
 };
