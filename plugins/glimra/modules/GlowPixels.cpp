@@ -14,15 +14,23 @@ using vector_float::NonNegative;
 
 // The loops take restrict-qualified parameters: through local pointers the compiler gives up on vectorising them.
 
-// E and H of a row; the blur's running sums may leave a rounding below zero where the picture is empty.
-VECTOR_FLOAT_WIDE void Levels(const float* __restrict energy, const float* __restrict blurredEnergy, float energyHalo,
-                              const float* __restrict hot, const float* __restrict blurredHot, float hotHalo,
-                              int cells, float* __restrict e, float* __restrict h)
+// E and H of a row, and the span from its first to its last cell with E + H at least `faint`, found in the same
+// vector pass (the first and last such index as masked minimum and maximum). The blur's running sums may leave a
+// rounding below zero where the picture is empty.
+VECTOR_FLOAT_WIDE CellSpan Levels(const float* __restrict energy, const float* __restrict blurredEnergy,
+                                  float energyHalo, const float* __restrict hot, const float* __restrict blurredHot,
+                                  float hotHalo, int cells, float faint, float* __restrict e, float* __restrict h)
 {
-  for (int j = 0; j < cells; ++j) {
+  int32_t first = cells, last = -1;
+  for (int32_t j = 0; j < cells; ++j) {
     e[j] = NonNegative(energy[j] + blurredEnergy[j] * energyHalo);
     h[j] = NonNegative(hot[j] + blurredHot[j] * hotHalo);
+    const int32_t lit = -int32_t(!vector_float::LessNonNegative(e[j] + h[j], faint));
+    const int32_t low = (j & lit) | (cells & ~lit), high = (j & lit) | ~lit;
+    first = low < first ? low : first;
+    last = high > last ? high : last;
   }
+  return last < 0 ? CellSpan{cells, cells} : CellSpan{first, last + 1};
 }
 
 // The three falloffs of each cell in one pass, straight from its levels.
@@ -76,10 +84,8 @@ CellSpan GlowFalloff(const GlowRow& row, int cells, float faint, const uint8_t b
   const size_t n = size_t(cells);
   float* e = planes + 3 * n;
   float* h = planes + 4 * n;
-  Levels(row.energy, row.blurredEnergy, row.energyHalo, row.hot, row.blurredHot, row.hotHalo, cells, e, h);
-  CellSpan span{0, cells};
-  while (span.begin < span.end && e[span.begin] + h[span.begin] < faint) ++span.begin;
-  while (span.end > span.begin && e[span.end - 1] + h[span.end - 1] < faint) --span.end;
+  const CellSpan span =
+      Levels(row.energy, row.blurredEnergy, row.energyHalo, row.hot, row.blurredHot, row.hotHalo, cells, faint, e, h);
   const int first = span.begin, count = span.end - span.begin;
   if (count <= 0) return span;
   constexpr float kFold = 1.4f / 255;

@@ -41,6 +41,18 @@ VECTOR_FLOAT_WIDE void GlowPixelsOf(const float* __restrict red, const float* __
   }
 }
 
+// Pixels outside the lit part of a row become transparent, their colour bytes kept; in words, which vectorise.
+VECTOR_FLOAT_WIDE void ClearAlpha(uint8_t* __restrict out, int count)
+{
+  const uint32_t keep = vector_float::PixelWord(255, 255, 255, 0);
+  for (int j = 0; j < count; ++j) {
+    uint32_t word;
+    std::memcpy(&word, out + 4 * j, 4);
+    word &= keep;
+    std::memcpy(out + 4 * j, &word, 4);
+  }
+}
+
 }  // namespace
 
 float GoniometerThickness(int item)
@@ -175,8 +187,9 @@ void GoniometerImage::Paint(bool hotLit)
                         &hot[first], hotHalo ? hotRows.Row(k) : &hot[first], haloHot};
       uint8_t* px = &pixels[first * 4];
       const CellSpan lit = GlowFalloff(row, n, faint, baseC, hotC, work.data());
-      for (int j = 0; j < lit.begin; ++j) px[4 * j + 3] = 0;
-      for (int j = std::max(lit.end, lit.begin); j < n; ++j) px[4 * j + 3] = 0;
+      ClearAlpha(px, lit.begin);
+      const int after = std::max(lit.end, lit.begin);
+      ClearAlpha(px + 4 * after, n - after);
       if (lit.end > lit.begin)
         GlowPixelsOf(work.data() + lit.begin, work.data() + n + lit.begin, work.data() + 2 * n + lit.begin,
                      lit.end - lit.begin, px + 4 * lit.begin);
