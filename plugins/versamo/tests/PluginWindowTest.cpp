@@ -57,8 +57,9 @@ TEST_F(PluginWindows, OneWindowPerSlotSizedToItsEditorAndFollowingItsRequests)
   // Asked from another thread, applied by the window on the UI thread at the next idle tick, without limits.
   std::thread([fake = Fake(0)] { fake->onResizeRequest(640, 480); }).join();
   EXPECT_EQ(server->Size(window), (std::array<int, 2>{100, 50}));
-  plug.OnIdle();
-  EXPECT_EQ(server->Size(window), (std::array<int, 2>{640, 480}));
+  // The window's own connection sends the resize; this test's connection sees it once the server has done it.
+  EXPECT_TRUE(kvtest::X11TestDisplay::Until(
+      [&] { return server->Size(window) == std::array<int, 2>{640, 480}; }, [&] { plug.OnIdle(); }));
 }
 
 TEST_F(PluginWindows, TheCloseBoxHidesTheWindowAndTheIdleTickClosesTheEditor)
