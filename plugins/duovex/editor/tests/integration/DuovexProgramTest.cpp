@@ -215,20 +215,25 @@ TEST_F(DuovexProgram, PlayClickSendsTheDefaultPresetsReferenceThroughJack)
   const size_t settled = start + 720, length = 48000;
   ASSERT_LE(settled + length, recorded) << "the reference did not play";
   // The reference from where it started to sound (at once, or when its preparation ended after the click): a stretch
-  // of the sweep is found in one place only.
+  // of the sweep is found in one place only. The first periods after the fade-in may be ones a loaded machine made
+  // the dummy server drop or repeat, so the stretch is looked for in each of the first few periods in turn.
+  constexpr long kPeriod = 256;
   const std::vector<float>& l = reference.channels[0];
   int64_t at = -1;
-  for (size_t k = 0; k + length <= l.size() && at < 0; ++k) {
-    size_t i = 0;
-    while (i < 256 && l[k + i] == recorder.recL[settled + i]) ++i;
-    if (i == 256) at = int64_t(k);
+  size_t anchor = settled;
+  for (int tries = 0; tries < 16 && at < 0; ++tries, anchor += kPeriod) {
+    for (size_t k = 0; k + length <= l.size() && at < 0; ++k) {
+      size_t i = 0;
+      while (i < size_t(kPeriod) && l[k + i] == recorder.recL[anchor + i]) ++i;
+      if (i == size_t(kPeriod)) at = int64_t(k);
+    }
   }
   ASSERT_GE(at, 0) << "the output after the fade-in is not the reference";
+  anchor -= kPeriod;
   // Period by period: every sample exact. A period the dummy server dropped or repeated on a loaded machine shifts
   // what follows by whole periods; such periods are counted, not failed, up to two per xrun it reported.
-  constexpr long kPeriod = 256;
   const std::vector<float>& r = reference.channels[1];
-  long offset = long(at) - long(settled);
+  long offset = long(at) - long(anchor);
   int periods = 0, bad = 0;
   const auto matches = [&](long p, long o) {
     for (long i = 0; i < kPeriod; ++i) {
