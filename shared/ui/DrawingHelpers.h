@@ -10,6 +10,10 @@ namespace kelvara::ui {
 
 // ---- Panels ---------------------------------------------------------------------------------------------------------
 void FillRect(NVGcontext* vg, float x, float y, float w, float h, NVGcolor colour);
+// Rounded rectangles of corner radius r, filled with a colour or a paint, or outlined.
+void FillRoundedRect(NVGcontext* vg, float x, float y, float w, float h, float r, NVGcolor colour);
+void FillRoundedRect(NVGcontext* vg, float x, float y, float w, float h, float r, NVGpaint paint);
+void StrokeRoundedRect(NVGcontext* vg, float x, float y, float w, float h, float r, float width, NVGcolor colour);
 // A recessed panel: halo, gradient body, border and an inner shadow along the top, all of corner radius r.
 void DrawInsetPanel(NVGcontext* vg, float x, float y, float w, float h, float r);
 // The standard panel: as the inset one with radius 10 and a slightly lighter body.

@@ -1,7 +1,6 @@
 #include "DrawingHelpers.h"
 
 namespace kelvara::ui {
-namespace {
 
 void FillRoundedRect(NVGcontext* vg, float x, float y, float w, float h, float r, NVGpaint paint)
 {
@@ -27,6 +26,8 @@ void StrokeRoundedRect(NVGcontext* vg, float x, float y, float w, float h, float
   nvgStrokeColor(vg, colour);
   nvgStroke(vg);
 }
+
+namespace {
 
 NVGpaint VerticalGradient(NVGcontext* vg, float y, float h, Rgb top, Rgb bottom)
 {

@@ -8,27 +8,13 @@
 #include "ValueText.h"
 #include "kit/graphics/IGraphics.h"
 #include "shared/ui/CNumbers.h"
+#include "shared/ui/DrawingHelpers.h"
 
 namespace levora {
 
 namespace ui {
 
 namespace {
-void RoundRect(NVGcontext* vg, float x, float y, float w, float h, float radius, NVGcolor fill)
-{
-  nvgBeginPath(vg);
-  nvgRoundedRect(vg, x, y, w, h, radius);
-  nvgFillColor(vg, fill);
-  nvgFill(vg);
-}
-void RoundOutline(NVGcontext* vg, float x, float y, float w, float h, float radius, NVGcolor colour)
-{
-  nvgBeginPath(vg);
-  nvgRoundedRect(vg, x, y, w, h, radius);
-  nvgStrokeColor(vg, colour);
-  nvgStrokeWidth(vg, 1.0f);
-  nvgStroke(vg);
-}
 NVGcolor ChipColour(const UnmaskItem& item)
 {
   const Rgba c = TrackColour(item.colour, item.slot);
@@ -39,8 +25,8 @@ NVGcolor ChipColour(const UnmaskItem& item)
 void DrawUnmaskButton(NVGcontext* vg, const Rect& r, int count, bool open, bool hovered)
 {
   const bool active = open || hovered;
-  RoundRect(vg, r.x, r.y, r.w, r.h, 4, active ? Rgb(18, 52, 57) : Rgb(16, 44, 48));
-  RoundOutline(vg, r.x + 0.5f, r.y + 0.5f, r.w - 1, r.h - 1, 4, Rgb(62, 232, 242, active ? 220 : 150));
+  kelvara::ui::FillRoundedRect(vg, r.x, r.y, r.w, r.h, 4, active ? Rgb(18, 52, 57) : Rgb(16, 44, 48));
+  kelvara::ui::StrokeRoundedRect(vg, r.x + 0.5f, r.y + 0.5f, r.w - 1, r.h - 1, 4, 1.0f, Rgb(62, 232, 242, active ? 220 : 150));
   const float yc = r.y + r.h / 2;
   // 3.18 units between the letters: spacing 2 at Saira's size factor.
   DrawSpacedText(vg, r.x + 14, yc + 0.5f, "UNMASK", 12.5f, kCyan(), 2.0f, 0, "Saira");
@@ -52,9 +38,9 @@ void DrawUnmaskButton(NVGcontext* vg, const Rect& r, int count, bool open, bool 
 void DrawUnmaskMenu(NVGcontext* vg, const Rect& r, const ViewModel& vm, int hoveredRow)
 {
   const float x = r.x, y = r.y, w = r.w, h = r.h;
-  RoundRect(vg, x, y + 3, w, h, 7, Rgb(0, 0, 0, 100));
-  RoundRect(vg, x, y, w, h, 6, Rgb(34, 36, 40, 252));
-  RoundOutline(vg, x + 0.5f, y + 0.5f, w - 1, h - 1, 6, Rgb(255, 255, 255, 22));
+  kelvara::ui::FillRoundedRect(vg, x, y + 3, w, h, 7, Rgb(0, 0, 0, 100));
+  kelvara::ui::FillRoundedRect(vg, x, y, w, h, 6, Rgb(34, 36, 40, 252));
+  kelvara::ui::StrokeRoundedRect(vg, x + 0.5f, y + 0.5f, w - 1, h - 1, 6, 1.0f, Rgb(255, 255, 255, 22));
   DrawSectionTitle(vg, x + 14, y + 18, "UNMASK", 0);
 
   float S = y + 34;
@@ -67,20 +53,20 @@ void DrawUnmaskMenu(NVGcontext* vg, const Rect& r, const ViewModel& vm, int hove
     const UnmaskItem& row = rows[i];
     const float yc = S + 15.5f;
     if (row.isSelf) {
-      RoundRect(vg, x + 6, S, w - 12, 30, 4, Rgb(18, 52, 57));
-      RoundOutline(vg, x + 6.5f, S + 0.5f, w - 13, 29, 4, Rgb(62, 232, 242, 120));
-      RoundRect(vg, x + 18, S + 12, 6, 6, 1.5f, ChipColour(row));
+      kelvara::ui::FillRoundedRect(vg, x + 6, S, w - 12, 30, 4, Rgb(18, 52, 57));
+      kelvara::ui::StrokeRoundedRect(vg, x + 6.5f, S + 0.5f, w - 13, 29, 4, 1.0f, Rgb(62, 232, 242, 120));
+      kelvara::ui::FillRoundedRect(vg, x + 18, S + 12, 6, 6, 1.5f, ChipColour(row));
       DrawFittedText(vg, x + 32, yc, row.name, 13.5f, 170, kCyan(), 0.3f, 0, "Saira");
       const float nameWidth = std::min(TextWidth(vg, row.name, 13.5f, 0.3f, "Saira"), 170.0f);
       DrawSpacedText(vg, x + 32 + nameWidth + 8, yc, "wird hörbar", 11.5f, Rgb(62, 232, 242, 170), 0.3f, 0, "Saira");
       continue;
     }
-    if (int(i) == hoveredRow) RoundRect(vg, x + 6, S, w - 12, 30, 4, Rgb(255, 255, 255, 10));
-    RoundRect(vg, x + 14, S + 7, 16, 16, 3, row.keyed ? Rgb(64, 44, 14) : Rgb(26, 28, 31));
-    RoundOutline(vg, x + 14.5f, S + 7.5f, 15, 15, 3, row.keyed ? Rgb(255, 183, 74, 220) : Rgb(64, 67, 72));
+    if (int(i) == hoveredRow) kelvara::ui::FillRoundedRect(vg, x + 6, S, w - 12, 30, 4, Rgb(255, 255, 255, 10));
+    kelvara::ui::FillRoundedRect(vg, x + 14, S + 7, 16, 16, 3, row.keyed ? Rgb(64, 44, 14) : Rgb(26, 28, 31));
+    kelvara::ui::StrokeRoundedRect(vg, x + 14.5f, S + 7.5f, 15, 15, 3, 1.0f, row.keyed ? Rgb(255, 183, 74, 220) : Rgb(64, 67, 72));
     if (row.keyed)
       DrawSpacedText(vg, x + 22, yc, kelvara::ui::FormatC("%d", row.keyedIndex), 12, kAmber(), 0.0f, 1, "Rajdhani");
-    RoundRect(vg, x + 38, S + 12, 6, 6, 1.5f, ChipColour(row));
+    kelvara::ui::FillRoundedRect(vg, x + 38, S + 12, 6, 6, 1.5f, ChipColour(row));
     DrawFittedText(vg, x + 50, yc, row.name, 13, 130, Rgb(214, 216, 220), 0.3f, 0, "Saira");
     const float nameWidth = std::min(TextWidth(vg, row.name, 13, 0.3f, "Saira"), 130.0f);
     DrawSpacedText(vg, x + 50 + nameWidth + 8, yc, row.keyed ? "wird abgesenkt" : "im Weg", 11.5f,
@@ -90,7 +76,7 @@ void DrawUnmaskMenu(NVGcontext* vg, const Rect& r, const ViewModel& vm, int hove
                      "Rajdhani");
   }
 
-  RoundRect(vg, x + 12, S + 4, w - 24, 1, 0, Rgb(255, 255, 255, 18));
+  kelvara::ui::FillRoundedRect(vg, x + 12, S + 4, w - 24, 1, 0, Rgb(255, 255, 255, 18));
   std::string first, second;
   if (hoveredRow >= 0 && size_t(hoveredRow) < rows.size() && !rows[size_t(hoveredRow)].isSelf) {
     const UnmaskItem& row = rows[size_t(hoveredRow)];

@@ -142,19 +142,12 @@ float DrawLink(NVGcontext* vg, float x, float y, const std::string& text, bool h
 
 void FillRounded(NVGcontext* vg, const Rect& r, float radius, NVGcolor fill)
 {
-  nvgBeginPath(vg);
-  nvgRoundedRect(vg, r.x, r.y, r.w, r.h, radius);
-  nvgFillColor(vg, fill);
-  nvgFill(vg);
+  kelvara::ui::FillRoundedRect(vg, r.x, r.y, r.w, r.h, radius, fill);
 }
 
 void StrokeRounded(NVGcontext* vg, const Rect& r, float radius, NVGcolor stroke, float width)
 {
-  nvgBeginPath(vg);
-  nvgRoundedRect(vg, r.x, r.y, r.w, r.h, radius);
-  nvgStrokeColor(vg, stroke);
-  nvgStrokeWidth(vg, width);
-  nvgStroke(vg);
+  kelvara::ui::StrokeRoundedRect(vg, r.x, r.y, r.w, r.h, radius, width, stroke);
 }
 
 void DrawButton(NVGcontext* vg, const Rect& r, bool active, bool hovered, float radius)
