@@ -56,7 +56,8 @@ struct Pictures {
     goniometer.blur = int(state.params[50]);
     goniometer.base = state.colours.moduleColours[4][0];
     goniometer.hotColour = state.colours.moduleColours[4][2];
-    for (int i = 0; i < 30; ++i) Frame();
+    // Ten seconds of frames: the afterglows have settled, so every repetition meets the same amount of glow.
+    for (int i = 0; i < 600; ++i) Frame();
   }
 
   // The spectrogram's share of the view's update, on a plot of 1000 x 500 cells.

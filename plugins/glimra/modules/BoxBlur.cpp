@@ -11,15 +11,18 @@ namespace glimra_modules {
 
 namespace {
 
-// One step down the columns: `out` gets the window means of every column, then each running sum takes the row
-// entering the window below and drops the one leaving it above.
-VECTOR_FLOAT_WIDE void ColumnStep(float* __restrict sum, const float* __restrict entering,
-                                  const float* __restrict leaving, float scale, size_t n, float* __restrict out)
+// The column means of a row: `out` gets each running sum over the window of rows, scaled.
+VECTOR_FLOAT_WIDE void ColumnMeans(const float* __restrict sum, float scale, size_t n, float* __restrict out)
 {
-  for (size_t x = 0; x < n; ++x) {
-    out[x] = sum[x] * scale;
-    sum[x] += entering[x] - leaving[x];
-  }
+  for (size_t x = 0; x < n; ++x) out[x] = sum[x] * scale;
+}
+
+// One step down the columns: each running sum takes the row entering the window below and drops the one leaving it
+// above.
+VECTOR_FLOAT_WIDE void ColumnStep(float* __restrict sum, const float* __restrict entering,
+                                  const float* __restrict leaving, size_t n)
+{
+  for (size_t x = 0; x < n; ++x) sum[x] += entering[x] - leaving[x];
 }
 
 // Whether any cell is other than zero; a row of zeros stays zeros along the row, so its pass is skipped.
@@ -30,30 +33,45 @@ VECTOR_FLOAT_WIDE bool AnyNonZero(const float* __restrict cells, size_t n)
   return bits != 0;
 }
 
-// K rows of w cells in place, side by side so their running sums do not wait on each other. Each row is first
-// copied with its end cells repeated `radius` times on either side, so the window never needs a clamp.
+// Row means of K rows of w cells in place, side by side so their running sums do not wait on each other, for the
+// cells `out` (the rows' windows widened by the radius). Each row is first copied with zeros outside its window and
+// its end cells repeated `radius` times beyond the picture's edges, so the window never needs a clamp.
 template <int K>
-void BlurRowGroup(float* const* line, int w, int radius, float* padded)
+void BlurRowGroup(float* const* line, const CellSpan* window, int w, int radius, CellSpan out, float* padded)
 {
-  const size_t stride = size_t(w) + 2 * size_t(radius);
+  const int lo = out.begin - radius;
+  const size_t stride = size_t(out.end - out.begin) + 2 * size_t(radius);
   for (int k = 0; k < K; ++k) {
     float* p = padded + size_t(k) * stride;
-    std::fill(p, p + radius, line[k][0]);
-    std::memcpy(p + radius, line[k], size_t(w) * sizeof(float));
-    std::fill(p + radius + w, p + stride, line[k][w - 1]);
+    std::fill(p, p + stride, 0.0f);
+    const int from = std::max(window[k].begin, lo), to = std::min(window[k].end, lo + int(stride));
+    if (to > from) std::memcpy(p + (from - lo), line[k] + from, size_t(to - from) * sizeof(float));
+    if (window[k].begin == 0) std::fill(p, p + std::clamp(-lo, 0, int(stride)), line[k][0]);
+    if (window[k].end == w) std::fill(p + std::clamp(w - lo, 0, int(stride)), p + stride, line[k][w - 1]);
   }
   float sum[K] = {};
   for (int k = 0; k < K; ++k)
     for (int j = 0; j <= 2 * radius; ++j) sum[k] += padded[size_t(k) * stride + size_t(j)];
   const float scale = 1.0f / float(2 * radius + 1);
-  for (int i = 0;; ++i) {
+  for (int i = out.begin;; ++i) {
     for (int k = 0; k < K; ++k) line[k][i] = sum[k] * scale;
-    if (i == w - 1) break;
+    if (i == out.end - 1) break;
     for (int k = 0; k < K; ++k) {
-      const float* p = padded + size_t(k) * stride;
-      sum[k] += p[i + 2 * radius + 1] - p[i];
+      const float* p = padded + size_t(k) * stride + (i - out.begin);  // the cell i - radius
+      sum[k] += p[2 * radius + 1] - p[0];
     }
   }
+}
+
+// Zeros in a row of w cells outside `keep`.
+void ZeroOutside(float* line, int w, CellSpan keep)
+{
+  if (keep.Empty()) {
+    std::fill(line, line + w, 0.0f);
+    return;
+  }
+  std::fill(line, line + keep.begin, 0.0f);
+  std::fill(line + keep.end, line + w, 0.0f);
 }
 
 // The blurs of the pictures each frame on the user-interface thread keep their working rows between calls.
@@ -62,13 +80,14 @@ thread_local BoxBlurRows tRows;
 
 }  // namespace
 
-void BoxBlurRows::Start(const float* source, int w, int h, int rx, int ry)
+void BoxBlurRows::Start(const float* source, int w, int h, int rx, int ry, const RowSpans* spans)
 {
   source_ = source;
   w_ = std::max(w, 0);
   h_ = std::max(h, 0);
   rx_ = std::max(rx, 0);
   ry_ = std::max(ry, 0);
+  spans_ = spans && spans->size() == size_t(h_) ? spans : nullptr;
   first_ = 0;
   count_ = 0;
   const size_t n = size_t(w_);
@@ -78,8 +97,49 @@ void BoxBlurRows::Start(const float* source, int w, int h, int rx, int ry)
   if (!source_ || w_ == 0 || h_ == 0) return;
   // The columns are blurred first: they read the source as it is, and the two passes commute.
   for (int i = -ry_; i <= ry_; ++i) {
-    const float* r = source_ + size_t(std::clamp(i, 0, h_ - 1)) * n;
-    for (size_t x = 0; x < n; ++x) sums_[x] += r[x];
+    const int y = std::clamp(i, 0, h_ - 1);
+    const CellSpan span = SourceSpan(y);
+    const float* r = source_ + size_t(y) * n;
+    for (int x = span.begin; x < span.end; ++x) sums_[size_t(x)] += r[x];
+  }
+}
+
+CellSpan BoxBlurRows::SourceSpan(int y) const
+{
+  return spans_ ? (*spans_)[size_t(std::clamp(y, 0, h_ - 1))] : CellSpan{0, w_};
+}
+
+void BoxBlurRows::ColumnMeans(int y, float* line, CellSpan window)
+{
+  const size_t n = size_t(w_);
+  auto row = [&](int i) { return source_ + size_t(std::clamp(i, 0, h_ - 1)) * n; };
+  if (ry_ == 0) {
+    if (!window.Empty())
+      std::memcpy(line + window.begin, row(y) + window.begin, size_t(window.end - window.begin) * sizeof(float));
+    return;
+  }
+  if (!window.Empty())
+    glimra_modules::ColumnMeans(sums_.data() + window.begin, 1.0f / float(2 * ry_ + 1),
+                                size_t(window.end - window.begin), line + window.begin);
+  // Outside the spans of the rows entering and leaving, both are zero and the sums stay as they are.
+  const CellSpan moving = SourceSpan(y + ry_ + 1).United(SourceSpan(y - ry_));
+  if (!moving.Empty())
+    ColumnStep(sums_.data() + moving.begin, row(y + ry_ + 1) + moving.begin, row(y - ry_) + moving.begin,
+               size_t(moving.end - moving.begin));
+}
+
+void BoxBlurRows::BlurRows(float* const* line, const CellSpan* window, int count)
+{
+  if (count == kGroup && std::none_of(window, window + count, [](CellSpan s) { return s.Empty(); })) {
+    CellSpan all;
+    for (int k = 0; k < count; ++k) all = all.United(window[k]);
+    BlurRowGroup<kGroup>(line, window, w_, rx_, all.Widened(rx_, w_), padded_.data());
+    for (int k = 0; k < count; ++k) rowSpans_[k] = all.Widened(rx_, w_);
+    return;
+  }
+  for (int k = 0; k < count; ++k) {
+    rowSpans_[k] = window[k].Widened(rx_, w_);
+    if (!window[k].Empty()) BlurRowGroup<1>(&line[k], &window[k], w_, rx_, rowSpans_[k], padded_.data());
   }
 }
 
@@ -92,26 +152,20 @@ bool BoxBlurRows::Next()
   }
   count_ = std::min(kGroup, h_ - first_);
   const size_t n = size_t(w_);
-  auto row = [&](int y) { return source_ + size_t(std::clamp(y, 0, h_ - 1)) * n; };
-  const float scale = 1.0f / float(2 * ry_ + 1);
   float* line[kGroup];
+  CellSpan window[kGroup];
   for (int k = 0; k < count_; ++k) {
     const int y = first_ + k;
     line[k] = rows_.data() + size_t(k) * n;
-    if (ry_ > 0) ColumnStep(sums_.data(), row(y + ry_ + 1), row(y - ry_), scale, n, line[k]);
-    else std::memcpy(line[k], row(y), n * sizeof(float));
+    for (int i = y - ry_; i <= y + ry_; ++i) window[k] = window[k].United(SourceSpan(i));
+    ColumnMeans(y, line[k], window[k]);
+    // Without spans, an empty stretch of a picture (no glow at all in its hot buffer, most of the time) is found
+    // here and skips the row pass.
+    if (!spans_ && !AnyNonZero(line[k], n)) window[k] = {};
   }
-  if (rx_ > 0) {
-    // Empty stretches of a picture (no glow at all in its hot buffer, most of the time) skip the row pass.
-    int lit = 0;
-    for (int k = 0; k < count_; ++k) lit += AnyNonZero(line[k], n);
-    if (lit == kGroup) {
-      BlurRowGroup<kGroup>(line, w_, rx_, padded_.data());
-    } else if (lit > 0) {
-      for (int k = 0; k < count_; ++k)
-        if (AnyNonZero(line[k], n)) BlurRowGroup<1>(&line[k], w_, rx_, padded_.data());
-    }
-  }
+  if (rx_ > 0) BlurRows(line, window, count_);
+  else std::copy(window, window + count_, rowSpans_);
+  for (int k = 0; k < count_; ++k) ZeroOutside(line[k], w_, rowSpans_[k]);
   return true;
 }
 

@@ -58,6 +58,20 @@ VECTOR_FLOAT_WIDE bool Fade(float* __restrict cell, size_t count, float fade)
   return bits != 0;
 }
 
+// The same for a row's cells, finding the first and last left other than zero (as in Levels).
+VECTOR_FLOAT_WIDE CellSpan FadeSpan(float* __restrict cell, int32_t count, float fade)
+{
+  int32_t first = count, last = -1;
+  for (int32_t j = 0; j < count; ++j) {
+    cell[j] = vector_float::FlushBelow(cell[j] * fade, 1e-20f);
+    const int32_t lit = -int32_t((std::bit_cast<int32_t>(cell[j]) & 0x7fffffff) != 0);
+    const int32_t low = (j & lit) | (count & ~lit), high = (j & lit) | ~lit;
+    first = low < first ? low : first;
+    last = high > last ? high : last;
+  }
+  return last < 0 ? CellSpan{} : CellSpan{first, last + 1};
+}
+
 VECTOR_FLOAT_WIDE bool AnyBits(const float* __restrict cells, size_t count)
 {
   uint32_t bits = 0;
@@ -67,32 +81,98 @@ VECTOR_FLOAT_WIDE bool AnyBits(const float* __restrict cells, size_t count)
 
 }  // namespace
 
-bool AnyCellLit(const std::vector<float>& cells)
+RowSpans SpansOf(const std::vector<float>& cells, int w, int h)
 {
-  // In stretches, so a lit layer is known from its first lit stretch.
-  constexpr size_t kStretch = 4096;
-  for (size_t i = 0; i < cells.size(); i += kStretch)
-    if (AnyBits(cells.data() + i, std::min(kStretch, cells.size() - i))) return true;
-  return false;
+  RowSpans spans(size_t(std::max(h, 0)));
+  if (w <= 0 || cells.size() < size_t(w) * spans.size()) return spans;
+  for (size_t r = 0; r < spans.size(); ++r) {
+    const float* row = cells.data() + r * size_t(w);
+    if (!AnyBits(row, size_t(w))) continue;
+    int first = 0, last = w - 1;
+    while (row[first] == 0.0f) ++first;
+    while (row[last] == 0.0f) --last;
+    spans[r] = {first, last + 1};
+  }
+  return spans;
 }
 
 bool FadeCells(std::vector<float>& cells, float fade) { return Fade(cells.data(), cells.size(), fade); }
 
-CellSpan GlowFalloff(const GlowRow& row, int cells, float faint, const uint8_t base[3], const uint8_t hot[3],
-                     float* planes)
+bool FadeRows(std::vector<float>& cells, int w, RowSpans& spans, float fade)
+{
+  bool any = false;
+  for (size_t r = 0; r < spans.size(); ++r) {
+    CellSpan& span = spans[r];
+    if (span.Empty()) continue;
+    const CellSpan left = FadeSpan(cells.data() + r * size_t(w) + size_t(span.begin), span.end - span.begin, fade);
+    span = left.Empty() ? CellSpan{} : CellSpan{span.begin + left.begin, span.begin + left.end};
+    any = any || !left.Empty();
+  }
+  return any;
+}
+
+CellSpan GlowFalloff(const GlowRow& row, int cells, CellSpan within, float faint, const uint8_t base[3],
+                     const uint8_t hot[3], float* planes)
 {
   const size_t n = size_t(cells);
+  if (within.Empty()) return {};
   float* e = planes + 3 * n;
   float* h = planes + 4 * n;
-  const CellSpan span =
-      Levels(row.energy, row.blurredEnergy, row.energyHalo, row.hot, row.blurredHot, row.hotHalo, cells, faint, e, h);
+  const int b = within.begin;
+  CellSpan span = Levels(row.energy + b, row.blurredEnergy + b, row.energyHalo, row.hot + b, row.blurredHot + b,
+                         row.hotHalo, within.end - b, faint, e + b, h + b);
+  if (span.Empty()) return {};
+  span = {span.begin + b, span.end + b};
   const int first = span.begin, count = span.end - span.begin;
-  if (count <= 0) return span;
   constexpr float kFold = 1.4f / 255;
   const float baseY[3] = {kFold * base[0], kFold * base[1], kFold * base[2]};
   const float hotY[3] = {kFold * hot[0], kFold * hot[1], kFold * hot[2]};
   Falloffs(e + first, h + first, count, baseY, hotY, planes + first, planes + n + first, planes + 2 * n + first);
   return span;
+}
+
+void GlowRows::Start(const float* energy, const RowSpans& energySpans, const float* hot, const RowSpans& hotSpans,
+                     int w, int h, int rx, int ry, float energyHalo, float hotHalo, bool hotLit)
+{
+  energy_ = energy;
+  hot_ = hot;
+  energySpans_ = &energySpans;
+  hotSpans_ = &hotSpans;
+  w_ = w;
+  hotLit_ = hotLit;
+  energyHalo_ = energyHalo;
+  // An all-zero hot layer has an all-zero halo.
+  hotHalo_ = hotLit ? hotHalo : 0.0f;
+  zeros_.assign(size_t(std::max(w, 0)), 0.0f);
+  if (energyHalo_ > 0) energyRows_.Start(energy, w, h, rx, ry, &energySpans);
+  if (hotHalo_ > 0) hotRows_.Start(hot, w, h, rx, ry, &hotSpans);
+}
+
+GlowRow GlowRows::Row(int r, CellSpan& within)
+{
+  const int k = r % BoxBlurRows::kGroup;
+  if (k == 0) {
+    if (energyHalo_ > 0) energyRows_.Next();
+    if (hotHalo_ > 0) hotRows_.Next();
+  }
+  const size_t first = size_t(r) * size_t(w_);
+  GlowRow row{energy_ + first, energy_ + first, 0.0f, zeros_.data(), zeros_.data(), 0.0f};
+  within = (*energySpans_)[size_t(r)];
+  if (energyHalo_ > 0) {
+    row.blurredEnergy = energyRows_.Row(k);
+    row.energyHalo = energyHalo_;
+    within = within.United(energyRows_.Span(k));
+  }
+  if (hotLit_) {
+    row.hot = row.blurredHot = hot_ + first;
+    within = within.United((*hotSpans_)[size_t(r)]);
+  }
+  if (hotHalo_ > 0) {
+    row.blurredHot = hotRows_.Row(k);
+    row.hotHalo = hotHalo_;
+    within = within.United(hotRows_.Span(k));
+  }
+  return row;
 }
 
 }  // namespace glimra_modules

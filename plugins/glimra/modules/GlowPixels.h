@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "BoxBlur.h"
+#include "CellSpans.h"
+
 namespace glimra_modules {
 
 // One frame of afterglow: every cell (at least 0) times the fade. A cell faded below 1e-20, far under anything a
@@ -12,9 +15,9 @@ namespace glimra_modules {
 // whether any cell is left other than zero, found in the same pass.
 bool FadeCells(std::vector<float>& cells, float fade);
 
-// Whether any cell is other than zero. The hot layer is all zeros whenever nothing has glowed hot for a while (the
-// fade ends at exactly 0), and then its halo needs no blur.
-bool AnyCellLit(const std::vector<float>& cells);
+// The same for a layer of rows `w` cells wide, touching only the cells inside `spans`, each of which then shrinks to
+// the cells left other than zero.
+bool FadeRows(std::vector<float>& cells, int w, RowSpans& spans, float fade);
 
 struct GlowRow {
   const float* energy;
@@ -25,14 +28,32 @@ struct GlowRow {
   float hotHalo;
 };
 
-// The cells begin..end-1 of a row; outside them E + H stays below the faint level the falloff was asked for.
-struct CellSpan {
-  int begin = 0, end = 0;
-};
-
 // The falloff of a row of `cells` cells into `planes` (5 x cells floats): e^-y for red, green and blue at
-// planes[k x cells + j], worked out only inside the returned span, the rest of the planes being working space.
-CellSpan GlowFalloff(const GlowRow& row, int cells, float faint, const uint8_t base[3], const uint8_t hot[3],
-                     float* planes);
+// planes[k x cells + j], worked out only inside the returned span (outside it E + H stays below `faint`), the rest
+// of the planes being working space. Only cells inside `within` are looked at: all four inputs are zero outside it.
+CellSpan GlowFalloff(const GlowRow& row, int cells, CellSpan within, float faint, const uint8_t base[3],
+                     const uint8_t hot[3], float* planes);
+
+// A glow picture's rows in order with their halos, the layers' blurs a few rows at a time so each blurred row is
+// used while it is still in the cache, and no work where both layers are empty. Kept by its picture so a frame
+// allocates nothing once the size settles.
+class GlowRows {
+public:
+  // Starts a frame over the layers (w x h cells; every cell outside its row's span zero). No halo where its gain is
+  // 0; hotLit false when every hot cell is zero (then the hot layer is not read at all).
+  void Start(const float* energy, const RowSpans& energySpans, const float* hot, const RowSpans& hotSpans, int w,
+             int h, int rx, int ry, float energyHalo, float hotHalo, bool hotLit);
+  // Row r, taken in order from 0, and the span of its cells that may hold anything.
+  GlowRow Row(int r, CellSpan& within);
+
+private:
+  const float *energy_ = nullptr, *hot_ = nullptr;
+  const RowSpans *energySpans_ = nullptr, *hotSpans_ = nullptr;
+  int w_ = 0;
+  float energyHalo_ = 0, hotHalo_ = 0;
+  bool hotLit_ = false;
+  BoxBlurRows energyRows_, hotRows_;
+  std::vector<float> zeros_;
+};
 
 }  // namespace glimra_modules

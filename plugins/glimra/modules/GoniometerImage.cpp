@@ -93,6 +93,9 @@ void GoniometerImage::Resize(int n)
   const size_t cells = size_t(n) * size_t(n);
   energy.assign(cells, 0.0f);
   hot.assign(cells, 0.0f);
+  energySpans.assign(size_t(n), CellSpan{});
+  hotSpans.assign(size_t(n), CellSpan{});
+  shown.assign(size_t(n), CellSpan{});
   pixels.assign(cells * 4, 0);
   newImage = true;
 }
@@ -108,18 +111,25 @@ void GoniometerImage::Deposit(double x, double y, double weight, double h)
     const int cx = x0 + (k & 1), cy = y0 + (k >> 1);
     if (cx < 0 || cy < 0 || cx >= side || cy >= side) continue;
     const size_t i = size_t(cy) * size_t(side) + size_t(cx);
-    energy[i] = float(std::min(double(energy[i]) + (1 - h) * weight * share[k], 2.0));
-    hot[i] = float(std::min(double(hot[i]) + h * weight * share[k], 2.0));
+    const double toEnergy = (1 - h) * weight * share[k], toHot = h * weight * share[k];
+    energy[i] = float(std::min(double(energy[i]) + toEnergy, 2.0));
+    hot[i] = float(std::min(double(hot[i]) + toHot, 2.0));
+    if (toEnergy > 0) energySpans[size_t(cy)].Include(cx);
+    if (toHot > 0) hotSpans[size_t(cy)].Include(cx);
   }
 }
 
 void GoniometerImage::Update(const std::vector<float>& pairs, float zoom, double dt, double afterglow)
 {
   if (side < 1) return;
+  if (energySpans.size() != size_t(side) || hotSpans.size() != size_t(side)) {
+    energySpans = SpansOf(energy, side, side);
+    hotSpans = SpansOf(hot, side, side);
+  }
   const float fade = float(std::exp(-std::max(dt, 0.0) / std::max(afterglow, 0.05)));
-  FadeCells(energy, fade);
+  FadeRows(energy, side, energySpans, fade);
   // Whether the hot layer holds anything, known from its fade and the deposits without another pass over it.
-  bool hotLit = FadeCells(hot, fade);
+  bool hotLit = FadeRows(hot, side, hotSpans, fade);
   const size_t count = pairs.size() / 2;
   if (count > 0) {
     double ms = 0;
@@ -154,46 +164,47 @@ void GoniometerImage::Update(const std::vector<float>& pairs, float zoom, double
       py = y;
     }
   }
-  Paint(hotLit);
+  Paint(hotLit, false);
 }
 
-void GoniometerImage::Repaint() { Paint(AnyCellLit(hot)); }
+void GoniometerImage::Repaint()
+{
+  if (side < 1) return;
+  energySpans = SpansOf(energy, side, side);
+  hotSpans = SpansOf(hot, side, side);
+  Paint(std::any_of(hotSpans.begin(), hotSpans.end(), [](CellSpan s) { return !s.Empty(); }), true);
+}
 
-void GoniometerImage::Paint(bool hotLit)
+void GoniometerImage::Paint(bool hotLit, bool full)
 {
   if (side < 1) return;
   const float bs = GoniometerBlurScale(blur), gb = GoniometerHaloGain(blur);
   const bool blurred = bs > 0;
-  const bool hotHalo = blurred && hotLit;  // an all-zero hot layer has an all-zero halo
   const int n = side;
-  if (blurred) {
-    const int r = std::max(int(std::lround(double(bs) * std::max(n / 56, 2))), 1);
-    energyRows.Start(energy.data(), n, n, r, r);
-    if (hotHalo) hotRows.Start(hot.data(), n, n, r, r);
+  if (shown.size() != size_t(n)) {
+    shown.assign(size_t(n), CellSpan{});
+    full = true;
   }
-  const float haloEnergy = blurred ? 1.1f * gb : 0.0f, haloHot = hotHalo ? 1.6f * gb : 0.0f;
+  const int radius = blurred ? std::max(int(std::lround(double(bs) * std::max(n / 56, 2))), 1) : 0;
+  glowRows.Start(energy.data(), energySpans, hot.data(), hotSpans, n, n, radius, radius, blurred ? 1.1f * gb : 0.0f,
+             blurred ? 1.6f * gb : 0.0f, hotLit);
   const uint8_t baseC[3] = {base.r, base.g, base.b}, hotC[3] = {hotColour.r, hotColour.g, hotColour.b};
   // Below this E + H no channel reaches 1/255: the cell is transparent without its exponentials.
   const float brightest = std::max({baseC[0], baseC[1], baseC[2], hotC[0], hotC[1], hotC[2], uint8_t(1)}) * 1.4f / 255;
   const float faint = -std::log(1.0f - 1.0f / 255) / brightest * 0.999f;
   work.resize(size_t(n) * 5);
-  // The halos come a few rows at a time, each row used while it is still in the cache.
-  for (int group = 0; group < n; group += BoxBlurRows::kGroup) {
-    if (blurred) energyRows.Next();
-    if (hotHalo) hotRows.Next();
-    for (int k = 0; k < std::min(BoxBlurRows::kGroup, n - group); ++k) {
-      const size_t first = size_t(group + k) * size_t(n);
-      const GlowRow row{&energy[first], blurred ? energyRows.Row(k) : &energy[first], haloEnergy,
-                        &hot[first], hotHalo ? hotRows.Row(k) : &hot[first], haloHot};
-      uint8_t* px = &pixels[first * 4];
-      const CellSpan lit = GlowFalloff(row, n, faint, baseC, hotC, work.data());
-      ClearAlpha(px, lit.begin);
-      const int after = std::max(lit.end, lit.begin);
-      ClearAlpha(px + 4 * after, n - after);
-      if (lit.end > lit.begin)
-        GlowPixelsOf(work.data() + lit.begin, work.data() + n + lit.begin, work.data() + 2 * n + lit.begin,
-                     lit.end - lit.begin, px + 4 * lit.begin);
-    }
+  for (int r = 0; r < n; ++r) {
+    CellSpan within;
+    const GlowRow row = glowRows.Row(r, within);
+    uint8_t* px = &pixels[size_t(r) * size_t(n) * 4];
+    const CellSpan lit = GlowFalloff(row, n, within, faint, baseC, hotC, work.data());
+    // Pixels outside the lit span that were not transparent become so.
+    ForEachOutside(full ? CellSpan{0, n} : shown[size_t(r)], lit,
+                   [&](int begin, int end) { ClearAlpha(px + 4 * begin, end - begin); });
+    if (!lit.Empty())
+      GlowPixelsOf(work.data() + lit.begin, work.data() + n + lit.begin, work.data() + 2 * n + lit.begin,
+                   lit.end - lit.begin, px + 4 * lit.begin);
+    shown[size_t(r)] = lit;
   }
 }
 

@@ -7,8 +7,8 @@
 
 #include <nanovg.h>
 
-#include "BoxBlur.h"
 #include "ColourSettings.h"
+#include "GlowPixels.h"
 
 namespace glimra_modules {
 
@@ -16,6 +16,7 @@ struct GoniometerImage {
   static constexpr int kMaxSide = 512;
 
   int side = 0;
+  // Cells written other than by Update and Deposit are found again by Repaint.
   std::vector<float> energy, hot;
   std::vector<uint8_t> pixels;  // RGBA: the colour at full brightness, the intensity in alpha
   double meanSquare = 0;
@@ -35,10 +36,12 @@ struct GoniometerImage {
   void Repaint();
 
 private:
-  // hotLit: false only when every hot cell is zero.
-  void Paint(bool hotLit);
+  // hotLit: false only when every hot cell is zero; full: every pixel, else those lit now or in the last paint.
+  void Paint(bool hotLit, bool full);
 
-  BoxBlurRows energyRows, hotRows;
+  RowSpans energySpans, hotSpans;  // where each layer's rows hold anything
+  RowSpans shown;                  // each row's pixels not transparent
+  GlowRows glowRows;
   std::vector<float> work;
 };
 

@@ -83,6 +83,7 @@ bool StereoSpectrumImage::Resize(int columns, int rows)
   rowAverage.assign(size_t(H), 0.0);
   lastPosition.assign(size_t(H), -1.0f);
   pixels.assign(cells * 4, 0);
+  spansKnown = false;
   Repaint();
   newImage = true;
   return true;
@@ -93,6 +94,9 @@ void StereoSpectrumImage::Clear()
   std::fill(energy.begin(), energy.end(), 0.0f);
   std::fill(hot.begin(), hot.end(), 0.0f);
   std::fill(rowAverage.begin(), rowAverage.end(), 0.0);
+  energySpans.assign(size_t(H), CellSpan{});
+  hotSpans.assign(size_t(H), CellSpan{});
+  spansKnown = true;
   reference = -200;
   Repaint();
 }
@@ -129,6 +133,7 @@ void StereoSpectrumImage::Accumulate(const std::vector<float>& left, const std::
   if (!PrepareRows(left, right, range, dt)) return;
   const float fade = float(std::exp(-dt / std::max(afterglow, 0.05)));
   FadeCells(energy, fade);
+  spansKnown = false;
   const double s = std::max(std::max(W / 40.0, 1.2) * thickness, 0.6), A = 2 * s * s;
   const double e = kSpotExponent[std::clamp(blur, 0, 4)];
   for (int i = 0; i < H; ++i) {
@@ -150,9 +155,10 @@ void StereoSpectrumImage::AccumulateGlow(const std::vector<float>& left, const s
 {
   if (!PrepareRows(left, right, range, dt)) return;
   const float fade = float(std::exp(-dt / std::max(0.6 * afterglow, 0.05)));
-  FadeCells(energy, fade);
+  FindSpans();
+  FadeRows(energy, W, energySpans, fade);
   // Whether the hot layer holds anything, known from its fade and the streaks without another pass over it.
-  bool hotLit = FadeCells(hot, fade);
+  bool hotLit = FadeRows(hot, W, hotSpans, fade);
   const double follow = 1.0 - std::exp(-dt / 3.0), m = std::max(W / 60.0, 1.5);
   for (int i = 0; i < H; ++i) {
     const double S = rowSum[size_t(i)], I = rowIntensity[size_t(i)];
@@ -169,6 +175,8 @@ void StereoSpectrumImage::AccumulateGlow(const std::vector<float>& left, const s
     const double L = lastPosition[size_t(i)] < 0 ? K : lastPosition[size_t(i)];
     lastPosition[size_t(i)] = float(K);
     const size_t rowStart = size_t(H - 1 - i) * size_t(W);
+    CellSpan& energySpan = energySpans[size_t(H - 1 - i)];
+    CellSpan& hotSpan = hotSpans[size_t(H - 1 - i)];
     const int streaks = int(Unit(Next()) + 3 * I * I) + 1;
     for (int n = 0; n < streaks; ++n) {
       const double u1 = Unit(Next()), u2 = Unit(Next()), u3 = Unit(Next()), u4 = Unit(Next()), u5 = Unit(Next());
@@ -183,13 +191,24 @@ void StereoSpectrumImage::AccumulateGlow(const std::vector<float>& left, const s
         const double z = k == 0 ? 0.32 : 0.12 * (1 - share) * (1 - share);
         float& e = energy[rowStart + size_t(column)];
         float& t = hot[rowStart + size_t(column)];
-        e = std::min(float(e + (1 - h) * z * X), 1.5f);
-        t = std::min(float(t + h * z * X), 1.5f);
+        const double toEnergy = (1 - h) * z * X, toHot = h * z * X;
+        e = std::min(float(e + toEnergy), 1.5f);
+        t = std::min(float(t + toHot), 1.5f);
+        if (toEnergy > 0) energySpan.Include(column);
+        if (toHot > 0) hotSpan.Include(column);
       }
     }
   }
-  if (glowStyle) PaintGlow(hotLit);
+  if (glowStyle) PaintGlow(hotLit, false);
   else Repaint();
+}
+
+void StereoSpectrumImage::FindSpans()
+{
+  if (spansKnown && energySpans.size() == size_t(H) && hotSpans.size() == size_t(H)) return;
+  energySpans = SpansOf(energy, W, H);
+  hotSpans = SpansOf(hot, W, H);
+  spansKnown = true;
 }
 
 void StereoSpectrumImage::Repaint()
@@ -209,6 +228,7 @@ void StereoSpectrumImage::Repaint()
     source = scratchA.data();
   }
   const bool rows = rowColours.size() == size_t(H);
+  shown.assign(size_t(H), CellSpan{0, W});
   for (size_t i = 0; i < cells; ++i) {
     uint8_t* px = &pixels[i * 4];
     if (rows) {
@@ -227,47 +247,49 @@ void StereoSpectrumImage::Repaint()
   }
 }
 
-void StereoSpectrumImage::RepaintGlow() { PaintGlow(AnyCellLit(hot)); }
+void StereoSpectrumImage::RepaintGlow()
+{
+  spansKnown = false;
+  FindSpans();
+  PaintGlow(std::any_of(hotSpans.begin(), hotSpans.end(), [](CellSpan s) { return !s.Empty(); }), true);
+}
 
-void StereoSpectrumImage::PaintGlow(bool hotLit)
+void StereoSpectrumImage::PaintGlow(bool hotLit, bool full)
 {
   const int b = std::clamp(blur, 0, 4);
   const float sb = kBlurScale[b], gb = kHaloGain[b];
   const bool blurred = sb > 0;
-  const bool hotHalo = blurred && hotLit;  // an all-zero hot layer has an all-zero halo
-  if (blurred) {
-    const int rx = std::max(RoundHalfAway(sb * std::max(W / 28, 2)), 1), ry = std::max(RoundHalfAway(2 * sb), 1);
-    energyRows.Start(energy.data(), W, H, rx, ry);
-    if (hotHalo) hotRows.Start(hot.data(), W, H, rx, ry);
+  const int rx = blurred ? std::max(RoundHalfAway(sb * std::max(W / 28, 2)), 1) : 0;
+  const int ry = blurred ? std::max(RoundHalfAway(2 * sb), 1) : 0;
+  glowRows.Start(energy.data(), energySpans, hot.data(), hotSpans, W, H, rx, ry, blurred ? 1.8f * gb : 0.0f,
+             blurred ? 2.2f * gb : 0.0f, hotLit);
+  if (shown.size() != size_t(H)) {
+    shown.assign(size_t(H), CellSpan{});
+    full = true;
   }
-  const bool rows = rowColours.size() == size_t(H);
-  const float haloA = blurred ? 1.8f * gb : 0.0f, haloB = hotHalo ? 2.2f * gb : 0.0f;
+  const bool rowsColoured = rowColours.size() == size_t(H);
   // Below this E + H every y stays under 1 / 241, too little to lift any channel off its base (255 - (255 - b) e^-y
   // stays under b + 1): the cell is the base colour.
   constexpr float kDark = 1.0f / 241 / 1.4f * 0.999f;
   const uint32_t dark = vector_float::PixelWord(uint32_t(kBase[0]), uint32_t(kBase[1]), uint32_t(kBase[2]), 255);
   const int columns = W;
   work.resize(size_t(columns) * 5);
-  // The halos come a few rows at a time, each row used while it is still in the cache.
-  for (int group = 0; group < H; group += BoxBlurRows::kGroup) {
-    if (blurred) energyRows.Next();
-    if (hotHalo) hotRows.Next();
-    for (int k = 0; k < std::min(BoxBlurRows::kGroup, H - group); ++k) {
-      const int r = group + k;
-      const ByteRgb baseColour = rows ? rowColours[size_t(r)] : base;
-      const ByteRgb hotK = rows ? ByteRgb{255, 255, 255} : hotColour;
-      const uint8_t baseC[3] = {baseColour.r, baseColour.g, baseColour.b}, hotC[3] = {hotK.r, hotK.g, hotK.b};
-      const size_t first = size_t(r) * size_t(columns);
-      const GlowRow row{&energy[first], blurred ? energyRows.Row(k) : &energy[first], haloA,
-                        &hot[first], hotHalo ? hotRows.Row(k) : &hot[first], haloB};
-      uint8_t* px = &pixels[first * 4];
-      const CellSpan lit = GlowFalloff(row, columns, kDark, baseC, hotC, work.data());
-      for (int j = 0; j < lit.begin; ++j) std::memcpy(px + 4 * j, &dark, 4);
-      for (int j = std::max(lit.end, lit.begin); j < columns; ++j) std::memcpy(px + 4 * j, &dark, 4);
-      if (lit.end > lit.begin)
-        GlowBytesOf(work.data() + lit.begin, work.data() + columns + lit.begin,
-                    work.data() + 2 * columns + lit.begin, lit.end - lit.begin, px + 4 * lit.begin);
-    }
+  for (int r = 0; r < H; ++r) {
+    const ByteRgb baseColour = rowsColoured ? rowColours[size_t(r)] : base;
+    const ByteRgb hotK = rowsColoured ? ByteRgb{255, 255, 255} : hotColour;
+    const uint8_t baseC[3] = {baseColour.r, baseColour.g, baseColour.b}, hotC[3] = {hotK.r, hotK.g, hotK.b};
+    CellSpan within;
+    const GlowRow row = glowRows.Row(r, within);
+    uint8_t* px = &pixels[size_t(r) * size_t(columns) * 4];
+    const CellSpan lit = GlowFalloff(row, columns, within, kDark, baseC, hotC, work.data());
+    // Pixels outside the lit span that were not the background become so.
+    ForEachOutside(full ? CellSpan{0, columns} : shown[size_t(r)], lit, [&](int begin, int end) {
+      for (int j = begin; j < end; ++j) std::memcpy(px + 4 * j, &dark, 4);
+    });
+    if (!lit.Empty())
+      GlowBytesOf(work.data() + lit.begin, work.data() + columns + lit.begin,
+                  work.data() + 2 * columns + lit.begin, lit.end - lit.begin, px + 4 * lit.begin);
+    shown[size_t(r)] = lit;
   }
 }
 

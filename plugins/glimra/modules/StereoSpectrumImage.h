@@ -8,6 +8,7 @@
 #include <nanovg.h>
 
 #include "BoxBlur.h"
+#include "GlowPixels.h"
 #include "SpectrogramImage.h"
 
 namespace glimra_modules {
@@ -16,7 +17,8 @@ struct StereoSpectrumImage {
   static constexpr int kMaxWidth = 512, kMaxHeight = 1024;
 
   int W = 0, H = 0;             // balance columns and frequency rows; row 0 is the top
-  std::vector<float> energy, hot;  // cell (r, c) at r * W + c
+  // Cell (r, c) at r * W + c; cells written other than by the accumulations are found again by Repaint.
+  std::vector<float> energy, hot;
   std::vector<uint8_t> pixels;     // RGBA, same indexing
   Palette palette{};
   bool glowStyle = false;
@@ -52,10 +54,16 @@ private:
   // Sum levels and intensities of one frame, the reference moved; false when nothing accumulates.
   bool PrepareRows(const std::vector<float>& left, const std::vector<float>& right, double range, double dt);
   uint32_t Next();
-  // hotLit: false only when every hot cell is zero.
-  void PaintGlow(bool hotLit);
+  // The layers' spans from their cells, unless kept up to date.
+  void FindSpans();
+  // hotLit: false only when every hot cell is zero; full: every pixel, else those lit now or in the last paint.
+  void PaintGlow(bool hotLit, bool full);
   std::vector<float> rowSum, rowIntensity, scratchA, work;
-  BoxBlurRows energyRows, hotRows;
+  // Where each layer's rows hold anything, kept by the Glow accumulation (the classic spots leave them unknown).
+  RowSpans energySpans, hotSpans;
+  bool spansKnown = false;
+  RowSpans shown;  // each row's pixels other than the empty background
+  GlowRows glowRows;
 };
 
 // Width and height of the picture for a plot, by rendering and thickness factor.

@@ -176,12 +176,14 @@ TEST(GoniometerImage, FadedCellsStopAtZeroBeforeTurningSubnormal)
   GoniometerImage img = Fresh(32);
   img.energy[0] = 5e-20f;
   img.hot[1] = 1.5e-20f;
+  img.Repaint();  // cells written directly
   for (int frame = 0; frame < 4; ++frame) {
     img.Update({}, 1, 0.35 * std::log(2.0), 0.35);  // halves every cell
     for (const std::vector<float>* cells : {&img.energy, &img.hot})
       for (float v : *cells) ASSERT_TRUE(v == 0.0f || v >= 1e-20f) << v << " after frame " << frame;
   }
   img.energy[0] = 5e-20f;
+  img.Repaint();
   img.Update({}, 1, 0.35 * std::log(2.0), 0.35);
   EXPECT_NEAR(img.energy[0], 2.5e-20f, 1e-26);
 }
