@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstring>
 
 #include "VectorFloat.h"
 
@@ -15,21 +16,25 @@ using vector_float::NonNegative;
 // The loops take restrict-qualified parameters: through local pointers the compiler gives up on vectorising them.
 
 // E and H of a row, and the span from its first to its last cell with E + H at least `faint`, found in the same
-// vector pass (the first and last such index as masked minimum and maximum). The blur's running sums may leave a
-// rounding below zero where the picture is empty.
+// vector pass (the first and last such index as masked minimum and maximum); `anyHot` tells whether any H is other
+// than zero. The blur's running sums may leave a rounding below zero where the picture is empty.
 VECTOR_FLOAT_WIDE CellSpan Levels(const float* __restrict energy, const float* __restrict blurredEnergy,
                                   float energyHalo, const float* __restrict hot, const float* __restrict blurredHot,
-                                  float hotHalo, int cells, float faint, float* __restrict e, float* __restrict h)
+                                  float hotHalo, int cells, float faint, float* __restrict e, float* __restrict h,
+                                  bool& anyHot)
 {
   int32_t first = cells, last = -1;
+  uint32_t hotBits = 0;
   for (int32_t j = 0; j < cells; ++j) {
     e[j] = NonNegative(energy[j] + blurredEnergy[j] * energyHalo);
     h[j] = NonNegative(hot[j] + blurredHot[j] * hotHalo);
+    hotBits |= std::bit_cast<uint32_t>(h[j]);
     const int32_t lit = -int32_t(!vector_float::LessNonNegative(e[j] + h[j], faint));
     const int32_t low = (j & lit) | (cells & ~lit), high = (j & lit) | ~lit;
     first = low < first ? low : first;
     last = high > last ? high : last;
   }
+  anyHot = hotBits != 0;
   return last < 0 ? CellSpan{cells, cells} : CellSpan{first, last + 1};
 }
 
@@ -72,6 +77,43 @@ VECTOR_FLOAT_WIDE CellSpan FadeSpan(float* __restrict cell, int32_t count, float
   return last < 0 ? CellSpan{} : CellSpan{first, last + 1};
 }
 
+// The table's steps: 2^13 to an octave of E from 2^-16 up, found from the float bits of E (at least +0).
+constexpr int kTableShift = 23 - 13;
+constexpr int32_t kTableLow = (127 - 16) << 23;
+constexpr int32_t kTableSteps = 19 << 13;
+
+inline int32_t TableStep(float e)
+{
+  const int32_t step = (std::bit_cast<int32_t>(e) - kTableLow) >> kTableShift;
+  const int32_t above = step > 0 ? step : 0;
+  return above < kTableSteps - 1 ? above : kTableSteps - 1;
+}
+
+VECTOR_FLOAT_WIDE void LookUpWords(const float* __restrict e, int count, const uint32_t* __restrict table,
+                                   uint8_t* __restrict out)
+{
+  for (int j = 0; j < count; ++j) {
+    const uint32_t word = table[TableStep(e[j])];
+    std::memcpy(out + 4 * j, &word, 4);
+  }
+}
+
+// The same where a word of 0 (transparent) keeps the colour bytes already there; chosen with masks, which the
+// compiler vectorises.
+VECTOR_FLOAT_WIDE void LookUpWordsKeepingColour(const float* __restrict e, int count,
+                                                const uint32_t* __restrict table, uint8_t* __restrict out)
+{
+  const uint32_t colour = vector_float::PixelWord(255, 255, 255, 0);
+  for (int j = 0; j < count; ++j) {
+    const uint32_t word = table[TableStep(e[j])];
+    uint32_t old;
+    std::memcpy(&old, out + 4 * j, 4);
+    const uint32_t transparent = 0u - uint32_t(word == 0);
+    const uint32_t result = (word & ~transparent) | (old & colour & transparent);
+    std::memcpy(out + 4 * j, &result, 4);
+  }
+}
+
 VECTOR_FLOAT_WIDE bool AnyBits(const float* __restrict cells, size_t count)
 {
   uint32_t bits = 0;
@@ -111,24 +153,85 @@ bool FadeRows(std::vector<float>& cells, int w, RowSpans& spans, float fade)
   return any;
 }
 
-CellSpan GlowFalloff(const GlowRow& row, int cells, CellSpan within, float faint, const uint8_t base[3],
-                     const uint8_t hot[3], float* planes)
+void GlowTable::Prepare(const uint8_t base[3], GlowBytes bytes, bool transparentKeepsColour)
+{
+  if (base_[0] == base[0] && base_[1] == base[1] && base_[2] == base[2] && bytes_ == bytes &&
+      keepColour_ == transparentKeepsColour && !words_.empty())
+    return;
+  for (int k = 0; k < 3; ++k) base_[k] = base[k];
+  bytes_ = bytes;
+  keepColour_ = transparentKeepsColour;
+  constexpr float kFold = 1.4f / 255;
+  const float baseY[3] = {kFold * base[0], kFold * base[1], kFold * base[2]}, hotY[3] = {0, 0, 0};
+  // The pixels of levels in batches, worked out as a row's cells are: the first and last level of each step, then
+  // the middle one of the steps across a change.
+  constexpr int kBatch = 4096;
+  std::vector<float> levels(kBatch), zeros(kBatch, 0.0f), planes(3 * size_t(kBatch));
+  std::vector<uint32_t> firstWords(static_cast<size_t>(kTableSteps)), lastWords(firstWords.size());
+  auto pixelsOf = [&](auto levelOf, std::vector<uint32_t>& words) {
+    for (int32_t from = 0; from < kTableSteps; from += kBatch) {
+      const int count = int(std::min<int32_t>(kBatch, kTableSteps - from));
+      for (int i = 0; i < count; ++i) levels[size_t(i)] = levelOf(from + i);
+      Falloffs(levels.data(), zeros.data(), count, baseY, hotY, planes.data(), planes.data() + kBatch,
+               planes.data() + 2 * kBatch);
+      uint32_t* out = words.data() + from;
+      std::fill(out, out + count, 0u);
+      bytes(planes.data(), planes.data() + kBatch, planes.data() + 2 * kBatch, count,
+            reinterpret_cast<uint8_t*>(out));
+    }
+  };
+  auto levelAt = [](int32_t bits) { return std::bit_cast<float>(bits); };
+  pixelsOf([&](int32_t step) { return step == 0 ? 0.0f : levelAt(kTableLow + (step << kTableShift)); }, firstWords);
+  pixelsOf([&](int32_t step) { return levelAt(kTableLow + ((step + 1) << kTableShift) - 1); }, lastWords);
+  words_ = firstWords;
+  std::vector<uint32_t> middleWords(firstWords.size());
+  pixelsOf([&](int32_t step) { return levelAt(kTableLow + (step << kTableShift) + (1 << (kTableShift - 1))); },
+           middleWords);
+  for (size_t i = 0; i < words_.size(); ++i)
+    if (firstWords[i] != lastWords[i]) words_[i] = middleWords[i];
+}
+
+void GlowTable::LookUp(const float* e, int count, uint8_t* out) const
+{
+  if (keepColour_) LookUpWordsKeepingColour(e, count, words_.data(), out);
+  else LookUpWords(e, count, words_.data(), out);
+}
+
+CellSpan GlowRowPixels(const GlowRow& row, int cells, CellSpan within, float faint, const uint8_t base[3],
+                       const uint8_t hot[3], GlowBytes bytes, const GlowTable* table, float* planes,
+                       uint8_t* pixels)
 {
   const size_t n = size_t(cells);
   if (within.Empty()) return {};
   float* e = planes + 3 * n;
   float* h = planes + 4 * n;
   const int b = within.begin;
-  CellSpan span = Levels(row.energy + b, row.blurredEnergy + b, row.energyHalo, row.hot + b, row.blurredHot + b,
-                         row.hotHalo, within.end - b, faint, e + b, h + b);
-  if (span.Empty()) return {};
-  span = {span.begin + b, span.end + b};
-  const int first = span.begin, count = span.end - span.begin;
-  constexpr float kFold = 1.4f / 255;
-  const float baseY[3] = {kFold * base[0], kFold * base[1], kFold * base[2]};
-  const float hotY[3] = {kFold * hot[0], kFold * hot[1], kFold * hot[2]};
-  Falloffs(e + first, h + first, count, baseY, hotY, planes + first, planes + n + first, planes + 2 * n + first);
-  return span;
+  bool anyHot = false;
+  CellSpan lit = Levels(row.energy + b, row.blurredEnergy + b, row.energyHalo, row.hot + b, row.blurredHot + b,
+                        row.hotHalo, within.end - b, faint, e + b, h + b, anyHot);
+  if (lit.Empty()) return {};
+  lit = {lit.begin + b, lit.end + b};
+  // The cells from the first to the last with hot glow are worked out; the others can be looked up.
+  CellSpan worked = lit;
+  if (table) {
+    worked = {};
+    if (anyHot) {
+      int first = lit.begin, last = lit.end - 1;
+      while (first <= last && h[first] == 0.0f) ++first;
+      while (last >= first && h[last] == 0.0f) --last;
+      if (first <= last) worked = {first, last + 1};
+    }
+    ForEachOutside(lit, worked, [&](int begin, int end) { table->LookUp(e + begin, end - begin, pixels + 4 * begin); });
+  }
+  if (!worked.Empty()) {
+    const int first = worked.begin, count = worked.end - worked.begin;
+    constexpr float kFold = 1.4f / 255;
+    const float baseY[3] = {kFold * base[0], kFold * base[1], kFold * base[2]};
+    const float hotY[3] = {kFold * hot[0], kFold * hot[1], kFold * hot[2]};
+    Falloffs(e + first, h + first, count, baseY, hotY, planes + first, planes + n + first, planes + 2 * n + first);
+    bytes(planes + first, planes + n + first, planes + 2 * n + first, count, pixels + 4 * first);
+  }
+  return lit;
 }
 
 void GlowRows::Start(const float* energy, const RowSpans& energySpans, const float* hot, const RowSpans& hotSpans,

@@ -28,11 +28,35 @@ struct GlowRow {
   float hotHalo;
 };
 
-// The falloff of a row of `cells` cells into `planes` (5 x cells floats): e^-y for red, green and blue at
-// planes[k x cells + j], worked out only inside the returned span (outside it E + H stays below `faint`), the rest
-// of the planes being working space. Only cells inside `within` are looked at: all four inputs are zero outside it.
-CellSpan GlowFalloff(const GlowRow& row, int cells, CellSpan within, float faint, const uint8_t base[3],
-                     const uint8_t hot[3], float* planes);
+// Turns the falloffs of `count` cells (e^-y for red, green and blue) into RGBA pixels at `out`.
+using GlowBytes = void (*)(const float* red, const float* green, const float* blue, int count, uint8_t* out);
+
+// The pixels of cells without hot glow by their energy level E, looked up instead of worked out: a table over the
+// float bits of E, 2^13 steps to an octave from 2^-16 to 8 (above, the last). A step whose first and last levels
+// give the same pixel holds it for every level between, the pixels following E steadily; a step across a change
+// holds the pixel of its middle level, so the levels nearest a change can come out one unit off in a channel.
+class GlowTable {
+public:
+  // For pixels from `bytes` with the given base colour; the work is done again only when the colour changes.
+  // transparentKeepsColour: a pixel looked up as 0 (transparent) keeps the colour bytes it had.
+  void Prepare(const uint8_t base[3], GlowBytes bytes, bool transparentKeepsColour);
+  // Pixels of `count` cells from their levels.
+  void LookUp(const float* e, int count, uint8_t* out) const;
+
+private:
+  std::vector<uint32_t> words_;
+  int base_[3] = {-1, -1, -1};
+  GlowBytes bytes_ = nullptr;
+  bool keepColour_ = false;
+};
+
+// The pixels of a row of `cells` cells: returns the span from its first to its last cell with E + H at least `faint`
+// and writes the pixels inside it; the pixels outside are left as they are. Only cells inside `within` are looked
+// at: all four inputs are zero outside it. Cells without hot glow come from `table` when one is given, the others
+// from their falloffs. `planes`: 5 x cells floats of working space.
+CellSpan GlowRowPixels(const GlowRow& row, int cells, CellSpan within, float faint, const uint8_t base[3],
+                       const uint8_t hot[3], GlowBytes bytes, const GlowTable* table, float* planes,
+                       uint8_t* pixels);
 
 // A glow picture's rows in order with their halos, the layers' blurs a few rows at a time so each blurred row is
 // used while it is still in the cache, and no work where both layers are empty. Kept by its picture so a frame

@@ -193,17 +193,15 @@ void GoniometerImage::Paint(bool hotLit, bool full)
   const float brightest = std::max({baseC[0], baseC[1], baseC[2], hotC[0], hotC[1], hotC[2], uint8_t(1)}) * 1.4f / 255;
   const float faint = -std::log(1.0f - 1.0f / 255) / brightest * 0.999f;
   work.resize(size_t(n) * 5);
+  table.Prepare(baseC, GlowPixelsOf, true);
   for (int r = 0; r < n; ++r) {
     CellSpan within;
     const GlowRow row = glowRows.Row(r, within);
     uint8_t* px = &pixels[size_t(r) * size_t(n) * 4];
-    const CellSpan lit = GlowFalloff(row, n, within, faint, baseC, hotC, work.data());
+    const CellSpan lit = GlowRowPixels(row, n, within, faint, baseC, hotC, GlowPixelsOf, &table, work.data(), px);
     // Pixels outside the lit span that were not transparent become so.
     ForEachOutside(full ? CellSpan{0, n} : shown[size_t(r)], lit,
                    [&](int begin, int end) { ClearAlpha(px + 4 * begin, end - begin); });
-    if (!lit.Empty())
-      GlowPixelsOf(work.data() + lit.begin, work.data() + n + lit.begin, work.data() + 2 * n + lit.begin,
-                   lit.end - lit.begin, px + 4 * lit.begin);
     shown[size_t(r)] = lit;
   }
 }

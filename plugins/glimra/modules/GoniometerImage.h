@@ -42,6 +42,7 @@ private:
   RowSpans energySpans, hotSpans;  // where each layer's rows hold anything
   RowSpans shown;                  // each row's pixels not transparent
   GlowRows glowRows;
+  GlowTable table;
   std::vector<float> work;
 };
 

@@ -1,6 +1,7 @@
 #include "StereoSpectrumImage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -274,6 +275,8 @@ void StereoSpectrumImage::PaintGlow(bool hotLit, bool full)
   const uint32_t dark = vector_float::PixelWord(uint32_t(kBase[0]), uint32_t(kBase[1]), uint32_t(kBase[2]), 255);
   const int columns = W;
   work.resize(size_t(columns) * 5);
+  // Each row's own base colour in visible-light mode leaves every pixel to be worked out.
+  if (!rowsColoured) table.Prepare(std::array<uint8_t, 3>{base.r, base.g, base.b}.data(), GlowBytesOf, false);
   for (int r = 0; r < H; ++r) {
     const ByteRgb baseColour = rowsColoured ? rowColours[size_t(r)] : base;
     const ByteRgb hotK = rowsColoured ? ByteRgb{255, 255, 255} : hotColour;
@@ -281,14 +284,12 @@ void StereoSpectrumImage::PaintGlow(bool hotLit, bool full)
     CellSpan within;
     const GlowRow row = glowRows.Row(r, within);
     uint8_t* px = &pixels[size_t(r) * size_t(columns) * 4];
-    const CellSpan lit = GlowFalloff(row, columns, within, kDark, baseC, hotC, work.data());
+    const CellSpan lit = GlowRowPixels(row, columns, within, kDark, baseC, hotC, GlowBytesOf,
+                                       rowsColoured ? nullptr : &table, work.data(), px);
     // Pixels outside the lit span that were not the background become so.
     ForEachOutside(full ? CellSpan{0, columns} : shown[size_t(r)], lit, [&](int begin, int end) {
       for (int j = begin; j < end; ++j) std::memcpy(px + 4 * j, &dark, 4);
     });
-    if (!lit.Empty())
-      GlowBytesOf(work.data() + lit.begin, work.data() + columns + lit.begin,
-                  work.data() + 2 * columns + lit.begin, lit.end - lit.begin, px + 4 * lit.begin);
     shown[size_t(r)] = lit;
   }
 }

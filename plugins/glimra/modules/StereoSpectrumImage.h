@@ -64,6 +64,7 @@ private:
   bool spansKnown = false;
   RowSpans shown;  // each row's pixels other than the empty background
   GlowRows glowRows;
+  GlowTable table;
 };
 
 // Width and height of the picture for a plot, by rendering and thickness factor.
