@@ -49,9 +49,13 @@ void BlurRowGroup(float* const* line, const CellSpan* window, int w, int radius,
     if (window[k].begin == 0) std::fill(p, p + std::clamp(-lo, 0, int(stride)), line[k][0]);
     if (window[k].end == w) std::fill(p + std::clamp(w - lo, 0, int(stride)), p + stride, line[k][w - 1]);
   }
+  // The first window's sums in the same order as ever, but from the first cell that may hold anything: adding the
+  // zeros before it changes nothing. The rows side by side, so their chains of additions overlap.
+  int start = 2 * radius;
+  for (int k = 0; k < K; ++k) start = std::min(start, window[k].begin == 0 ? 0 : std::max(window[k].begin - lo, 0));
   float sum[K] = {};
-  for (int k = 0; k < K; ++k)
-    for (int j = 0; j <= 2 * radius; ++j) sum[k] += padded[size_t(k) * stride + size_t(j)];
+  for (int j = start; j <= 2 * radius; ++j)
+    for (int k = 0; k < K; ++k) sum[k] += padded[size_t(k) * stride + size_t(j)];
   const float scale = 1.0f / float(2 * radius + 1);
   for (int i = out.begin;; ++i) {
     for (int k = 0; k < K; ++k) line[k][i] = sum[k] * scale;
@@ -130,17 +134,26 @@ void BoxBlurRows::ColumnMeans(int y, float* line, CellSpan window)
 
 void BoxBlurRows::BlurRows(float* const* line, const CellSpan* window, int count)
 {
-  if (count == kGroup && std::none_of(window, window + count, [](CellSpan s) { return s.Empty(); })) {
-    CellSpan all;
-    for (int k = 0; k < count; ++k) all = all.United(window[k]);
-    BlurRowGroup<kGroup>(line, window, w_, rx_, all.Widened(rx_, w_), padded_.data());
-    for (int k = 0; k < count; ++k) rowSpans_[k] = all.Widened(rx_, w_);
-    return;
-  }
+  // The rows holding anything side by side, over the cells any of them reaches.
+  float* lit[kGroup];
+  CellSpan litWindow[kGroup], all;
+  int n = 0;
   for (int k = 0; k < count; ++k) {
-    rowSpans_[k] = window[k].Widened(rx_, w_);
-    if (!window[k].Empty()) BlurRowGroup<1>(&line[k], &window[k], w_, rx_, rowSpans_[k], padded_.data());
+    if (window[k].Empty()) continue;
+    lit[n] = line[k];
+    litWindow[n++] = window[k];
+    all = all.United(window[k]);
   }
+  const CellSpan out = all.Widened(rx_, w_);
+  static_assert(kGroup == 4, "a case for each number of rows");
+  switch (n) {
+    case 1: BlurRowGroup<1>(lit, litWindow, w_, rx_, out, padded_.data()); break;
+    case 2: BlurRowGroup<2>(lit, litWindow, w_, rx_, out, padded_.data()); break;
+    case 3: BlurRowGroup<3>(lit, litWindow, w_, rx_, out, padded_.data()); break;
+    case 4: BlurRowGroup<4>(lit, litWindow, w_, rx_, out, padded_.data()); break;
+    default: break;
+  }
+  for (int k = 0; k < count; ++k) rowSpans_[k] = window[k].Empty() ? CellSpan{} : out;
 }
 
 bool BoxBlurRows::Next()

@@ -89,23 +89,25 @@ inline int32_t TableStep(float e)
   return above < kTableSteps - 1 ? above : kTableSteps - 1;
 }
 
-VECTOR_FLOAT_WIDE void LookUpWords(const float* __restrict e, int count, const uint32_t* __restrict table,
-                                   uint8_t* __restrict out)
+// Pixels looked up from the levels E = max(energy + blurred x halo, 0), worked out as Levels does.
+VECTOR_FLOAT_WIDE void LookUpWords(const float* __restrict energy, const float* __restrict blurred, float halo,
+                                   int count, const uint32_t* __restrict table, uint8_t* __restrict out)
 {
   for (int j = 0; j < count; ++j) {
-    const uint32_t word = table[TableStep(e[j])];
+    const uint32_t word = table[TableStep(NonNegative(energy[j] + blurred[j] * halo))];
     std::memcpy(out + 4 * j, &word, 4);
   }
 }
 
 // The same where a word of 0 (transparent) keeps the colour bytes already there; chosen with masks, which the
 // compiler vectorises.
-VECTOR_FLOAT_WIDE void LookUpWordsKeepingColour(const float* __restrict e, int count,
-                                                const uint32_t* __restrict table, uint8_t* __restrict out)
+VECTOR_FLOAT_WIDE void LookUpWordsKeepingColour(const float* __restrict energy, const float* __restrict blurred,
+                                                float halo, int count, const uint32_t* __restrict table,
+                                                uint8_t* __restrict out)
 {
   const uint32_t colour = vector_float::PixelWord(255, 255, 255, 0);
   for (int j = 0; j < count; ++j) {
-    const uint32_t word = table[TableStep(e[j])];
+    const uint32_t word = table[TableStep(NonNegative(energy[j] + blurred[j] * halo))];
     uint32_t old;
     std::memcpy(&old, out + 4 * j, 4);
     const uint32_t transparent = 0u - uint32_t(word == 0);
@@ -191,10 +193,10 @@ void GlowTable::Prepare(const uint8_t base[3], GlowBytes bytes, bool transparent
     if (firstWords[i] != lastWords[i]) words_[i] = middleWords[i];
 }
 
-void GlowTable::LookUp(const float* e, int count, uint8_t* out) const
+void GlowTable::LookUp(const float* energy, const float* blurred, float halo, int count, uint8_t* out) const
 {
-  if (keepColour_) LookUpWordsKeepingColour(e, count, words_.data(), out);
-  else LookUpWords(e, count, words_.data(), out);
+  if (keepColour_) LookUpWordsKeepingColour(energy, blurred, halo, count, words_.data(), out);
+  else LookUpWords(energy, blurred, halo, count, words_.data(), out);
 }
 
 CellSpan GlowRowPixels(const GlowRow& row, int cells, CellSpan within, float faint, const uint8_t base[3],
@@ -203,6 +205,12 @@ CellSpan GlowRowPixels(const GlowRow& row, int cells, CellSpan within, float fai
 {
   const size_t n = size_t(cells);
   if (within.Empty()) return {};
+  if (table && !row.anyHot) {
+    // Every cell looked up straight from its layers, the faint ones too (they come out as the unlit pixel).
+    const int b = within.begin;
+    table->LookUp(row.energy + b, row.blurredEnergy + b, row.energyHalo, within.end - b, pixels + 4 * b);
+    return within;
+  }
   float* e = planes + 3 * n;
   float* h = planes + 4 * n;
   const int b = within.begin;
@@ -221,7 +229,9 @@ CellSpan GlowRowPixels(const GlowRow& row, int cells, CellSpan within, float fai
       while (last >= first && h[last] == 0.0f) --last;
       if (first <= last) worked = {first, last + 1};
     }
-    ForEachOutside(lit, worked, [&](int begin, int end) { table->LookUp(e + begin, end - begin, pixels + 4 * begin); });
+    ForEachOutside(lit, worked, [&](int begin, int end) {
+      table->LookUp(e + begin, e + begin, 0.0f, end - begin, pixels + 4 * begin);
+    });
   }
   if (!worked.Empty()) {
     const int first = worked.begin, count = worked.end - worked.begin;
@@ -259,7 +269,7 @@ GlowRow GlowRows::Row(int r, CellSpan& within)
     if (hotHalo_ > 0) hotRows_.Next();
   }
   const size_t first = size_t(r) * size_t(w_);
-  GlowRow row{energy_ + first, energy_ + first, 0.0f, zeros_.data(), zeros_.data(), 0.0f};
+  GlowRow row{energy_ + first, energy_ + first, 0.0f, zeros_.data(), zeros_.data(), 0.0f, false};
   within = (*energySpans_)[size_t(r)];
   if (energyHalo_ > 0) {
     row.blurredEnergy = energyRows_.Row(k);
@@ -268,11 +278,13 @@ GlowRow GlowRows::Row(int r, CellSpan& within)
   }
   if (hotLit_) {
     row.hot = row.blurredHot = hot_ + first;
+    row.anyHot = !(*hotSpans_)[size_t(r)].Empty();
     within = within.United((*hotSpans_)[size_t(r)]);
   }
   if (hotHalo_ > 0) {
     row.blurredHot = hotRows_.Row(k);
     row.hotHalo = hotHalo_;
+    row.anyHot = row.anyHot || !hotRows_.Span(k).Empty();
     within = within.United(hotRows_.Span(k));
   }
   return row;

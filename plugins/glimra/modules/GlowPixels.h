@@ -26,6 +26,7 @@ struct GlowRow {
   const float* hot;
   const float* blurredHot;
   float hotHalo;
+  bool anyHot = true;  // false when both hot inputs are all zero
 };
 
 // Turns the falloffs of `count` cells (e^-y for red, green and blue) into RGBA pixels at `out`.
@@ -40,8 +41,8 @@ public:
   // For pixels from `bytes` with the given base colour; the work is done again only when the colour changes.
   // transparentKeepsColour: a pixel looked up as 0 (transparent) keeps the colour bytes it had.
   void Prepare(const uint8_t base[3], GlowBytes bytes, bool transparentKeepsColour);
-  // Pixels of `count` cells from their levels.
-  void LookUp(const float* e, int count, uint8_t* out) const;
+  // Pixels of `count` cells from their levels E = max(energy + blurred x halo, 0).
+  void LookUp(const float* energy, const float* blurred, float halo, int count, uint8_t* out) const;
 
 private:
   std::vector<uint32_t> words_;
@@ -50,10 +51,10 @@ private:
   bool keepColour_ = false;
 };
 
-// The pixels of a row of `cells` cells: returns the span from its first to its last cell with E + H at least `faint`
-// and writes the pixels inside it; the pixels outside are left as they are. Only cells inside `within` are looked
-// at: all four inputs are zero outside it. Cells without hot glow come from `table` when one is given, the others
-// from their falloffs. `planes`: 5 x cells floats of working space.
+// The pixels of a row of `cells` cells: writes the pixels of a span holding every cell with E + H at least `faint`
+// and returns it; the pixels outside are left as they are. Only cells inside `within` are looked at: all four inputs
+// are zero outside it. Cells without hot glow come from `table` when one is given, the others from their falloffs.
+// `planes`: 5 x cells floats of working space.
 CellSpan GlowRowPixels(const GlowRow& row, int cells, CellSpan within, float faint, const uint8_t base[3],
                        const uint8_t hot[3], GlowBytes bytes, const GlowTable* table, float* planes,
                        uint8_t* pixels);

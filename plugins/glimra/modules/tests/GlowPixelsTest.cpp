@@ -45,16 +45,21 @@ TEST(GlowTable, LooksUpWhatTheFalloffsGiveWithinOneUnit)
   levels[1] = 1e-30f;
   const uint8_t base[3] = {60, 200, 255}, hot[3] = {255, 120, 40};
   const GlowRow row{levels.data(), levels.data(), 0.0f, zeros.data(), zeros.data(), 0.0f};
-  for (bool keep : {false, true}) {
+  // Marked as a row without hot glow, it is looked up straight from its layers.
+  GlowRow hotless = row;
+  hotless.anyHot = false;
+  auto check = [&](bool keep, const GlowRow& looking) {
     GlowTable table;
     table.Prepare(base, TestBytes, keep);
     std::vector<uint8_t> worked(4 * size_t(kCells), 9), looked(4 * size_t(kCells), 9);
     const CellSpan a = GlowRowPixels(row, kCells, {0, kCells}, 0.0f, base, hot, TestBytes, nullptr, planes.data(),
                                      worked.data());
-    const CellSpan b = GlowRowPixels(row, kCells, {0, kCells}, 0.0f, base, hot, TestBytes, &table, planes.data(),
-                                     looked.data());
-    ASSERT_EQ(a.begin, b.begin);
-    ASSERT_EQ(a.end, b.end);
+    const CellSpan b = GlowRowPixels(looking, kCells, {0, kCells}, 0.0f, base, hot, TestBytes, &table,
+                                     planes.data(), looked.data());
+    ASSERT_EQ(a.begin, 0);
+    ASSERT_EQ(a.end, kCells);
+    ASSERT_EQ(b.begin, 0);
+    ASSERT_EQ(b.end, kCells);
     int off = 0, transparent = 0;
     for (int j = 0; j < kCells; ++j) {
       const uint8_t* w = &worked[4 * size_t(j)];
@@ -76,6 +81,11 @@ TEST(GlowTable, LooksUpWhatTheFalloffsGiveWithinOneUnit)
     EXPECT_GT(transparent, 1000);
     // Only levels next to a change of pixel, a few in a thousand of these spread over every octave.
     EXPECT_LT(off, kCells / 100) << off;
+  };
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "keeping colour" : "plain");
+    check(keep, row);
+    check(keep, hotless);
   }
 }
 
