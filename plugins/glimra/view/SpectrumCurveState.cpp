@@ -73,12 +73,23 @@ void SpectrumCurveState::Update(const spectrum::Snapshot& snap, const SpectrumCu
   static constexpr double kWidth[5] = {0, 1.0 / 12, 1.0 / 6, 1.0 / 3, 1.0 / 24};
   const double width = kWidth[smoothing];
   const double lowEdge = std::pow(2.0, -width / 2), highEdge = std::pow(2.0, width / 2);
-  const PiecewiseRamp axis = PiecewiseRamp::Set(set.lowFrequency, set.highFrequency, set.innerFrequency1,
-                                                set.innerPosition1, set.innerFrequency2, set.innerPosition2);
+  const double axisSettings[6] = {set.lowFrequency,   set.highFrequency,   set.innerFrequency1,
+                                  set.innerPosition1, set.innerFrequency2, set.innerPosition2};
+  if (pointAxis.size() != n || !std::equal(axisSettings, axisSettings + 6, pointAxisFor)) {
+    const PiecewiseRamp axis = PiecewiseRamp::Set(set.lowFrequency, set.highFrequency, set.innerFrequency1,
+                                                  set.innerPosition1, set.innerFrequency2, set.innerPosition2);
+    const double lastPoint = double(n - 1);
+    pointAxis.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const double f = axis.ValueAt(double(i) / lastPoint);
+      pointAxis[i] = {f, axis.ValueAt((double(i) - 0.5) / lastPoint), axis.ValueAt((double(i) + 0.5) / lastPoint),
+                      std::log2(f / 1000.0)};
+    }
+    std::copy(axisSettings, axisSettings + 6, pointAxisFor);
+  }
   const double fs = snap.sampleRate;
   const double binHz = fftSize > 0 && fs > 0 ? fs / double(fftSize) : 0.0;
   const double tilt = std::isfinite(set.tilt) ? std::clamp(set.tilt, -6.0, 6.0) : 0.0;
-  const double last = double(n - 1);
 
   for (int c = 0; c < curves; ++c) {
     const std::vector<float>& s = snap.spectra[size_t(first + c)];
@@ -98,7 +109,7 @@ void SpectrumCurveState::Update(const spectrum::Snapshot& snap, const SpectrumCu
       for (size_t k = 1; k < bins; ++k) power[k] += power[k - 1];
     }
     for (size_t i = 0; i < n; ++i) {
-      const double f = axis.ValueAt(double(i) / last);
+      const double f = pointAxis[i].frequency;
       double t = kNone;
       if (!(f < fs / 2)) {
         out[i] = float(kNone);
@@ -113,7 +124,7 @@ void SpectrumCurveState::Update(const spectrum::Snapshot& snap, const SpectrumCu
           t = p > 1e-24 ? 10.0 * std::log10(p) : kNone;
         }
       } else {
-        const double fLo = axis.ValueAt((double(i) - 0.5) / last), fHi = axis.ValueAt((double(i) + 0.5) / last);
+        const double fLo = pointAxis[i].below, fHi = pointAxis[i].above;
         const double kLo = std::clamp(std::ceil(fLo / binHz), 0.0, w), kHi = std::clamp(std::floor(fHi / binHz), 0.0, w);
         if (kHi < kLo) {
           t = InterpolateTable(s, f / binHz);
@@ -122,7 +133,7 @@ void SpectrumCurveState::Update(const spectrum::Snapshot& snap, const SpectrumCu
           for (size_t k = size_t(kLo); k <= size_t(kHi); ++k) t = std::max(t, double(s[k]));
         }
       }
-      out[i] = !(t > kNone) ? float(kNone) : float(t + std::log2(f / 1000.0) * tilt);
+      out[i] = !(t > kNone) ? float(kNone) : float(t + pointAxis[i].octaves * tilt);
     }
   }
 

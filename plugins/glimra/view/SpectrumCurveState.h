@@ -32,6 +32,13 @@ struct SpectrumCurveState {
   std::vector<double> holdAge;
   std::vector<double> powerPrefix;
   double meanLevel = -200;
+  // Each point's frequency, the frequencies half a point either side and its octaves from 1 kHz, worked out again
+  // only when the points or the axis change.
+  struct PointAxis {
+    double frequency, below, above, octaves;
+  };
+  std::vector<PointAxis> pointAxis;
+  double pointAxisFor[6] = {};
   int32_t lastChannel = -1;
   int32_t lastSmoothing = -1;
   uint64_t lastFftSize = 0;
