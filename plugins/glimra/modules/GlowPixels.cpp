@@ -77,10 +77,11 @@ VECTOR_FLOAT_WIDE CellSpan FadeSpan(float* __restrict cell, int32_t count, float
   return last < 0 ? CellSpan{} : CellSpan{first, last + 1};
 }
 
-// The table's steps: 2^13 to an octave of E from 2^-16 up, found from the float bits of E (at least +0).
+// The table's steps: 2^13 to an octave of E from 2^-10 up, found from the float bits of E (at least +0). Below
+// 2^-10 no colour lifts a pixel off the unlit one.
 constexpr int kTableShift = 23 - 13;
-constexpr int32_t kTableLow = (127 - 16) << 23;
-constexpr int32_t kTableSteps = 19 << 13;
+constexpr int32_t kTableLow = (127 - 10) << 23;
+constexpr int32_t kTableSteps = 13 << 13;
 
 inline int32_t TableStep(float e)
 {

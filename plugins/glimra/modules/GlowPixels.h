@@ -33,9 +33,10 @@ struct GlowRow {
 using GlowBytes = void (*)(const float* red, const float* green, const float* blue, int count, uint8_t* out);
 
 // The pixels of cells without hot glow by their energy level E, looked up instead of worked out: a table over the
-// float bits of E, 2^13 steps to an octave from 2^-16 to 8 (above, the last). A step whose first and last levels
-// give the same pixel holds it for every level between, the pixels following E steadily; a step across a change
-// holds the pixel of its middle level, so the levels nearest a change can come out one unit off in a channel.
+// float bits of E, 2^13 steps to an octave from 2^-10 to 8 (below, the first; above, the last). A step whose first
+// and last levels give the same pixel holds it for every level between, the pixels following E steadily; a step
+// across a change holds the pixel of its middle level, so the levels nearest a change can come out one unit off in
+// a channel.
 class GlowTable {
 public:
   // For pixels from `bytes` with the given base colour; the work is done again only when the colour changes.
