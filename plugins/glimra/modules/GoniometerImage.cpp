@@ -146,7 +146,10 @@ void GoniometerImage::Update(const std::vector<float>& pairs, float zoom, double
       const double L = pairs[2 * i], R = pairs[2 * i + 1];
       const double x = (R - L) * s + c, y = c - (L + R) * s;
       const double peak = std::max(std::fabs(L), std::fabs(R));
-      const double level = peak > 1e-6 ? 20 * std::log10(peak / rms) : -100;
+      // Only a peak 5 dB over the RMS glows hot; most samples are clearly below that (10^0.25 = 1.77828), so their
+      // logarithm is left out.
+      const bool loud = peak > 1e-6 && peak > 1.7782 * rms;
+      const double level = loud ? 20 * std::log10(peak / rms) : -100;
       const double h = std::clamp((level - 5) / 6, 0.0, 1.0);
       hotLit = hotLit || h > 0;
       Deposit(x, y, w, h);
