@@ -1,6 +1,7 @@
 // Glimra's module pictures on the user-interface thread: the work of one frame for the spectrogram (1000 x 500
-// cells), the stereo spectrum (Glow at Blur Max) and the goniometer glow (512 x 512), alone and together, and a
-// whole spectrogram repaint at the largest size, as shares of the 16.7 ms frame at 60 frames per second.
+// cells), the stereo spectrum (Glow at Blur Max) and the goniometer glow (512 x 512), alone and together, the three
+// again on a signal with transients that glow hot, and a whole spectrogram repaint at the largest size, as shares of
+// the 16.7 ms frame at 60 frames per second.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -22,7 +23,9 @@ constexpr double kFrameBudgetMs = 1000.0 / 60.0;
 constexpr double kFrame = 1.0 / 60.0;
 
 struct Pictures {
-  Pictures()
+  // transients: a beat four times a second lifts the whole spectrum by 9 dB for a frame, and one sample in fifty
+  // peaks at three times the noise's level, so both glow pictures have hot glow to work out.
+  explicit Pictures(bool withTransients) : transients(withTransients)
   {
     std::mt19937 rng(11);
     std::normal_distribution<float> level(-60.0f, 12.0f);
@@ -31,11 +34,15 @@ struct Pictures {
       s.resize(snapshot.fftSize / 2 + 1);
       for (float& v : s) v = level(rng);
     }
+    beat = snapshot;
+    for (auto& s : beat.spectra)
+      for (float& v : s) v += 9.0f;
     // A new block of stereo noise each frame, as the goniometer gets from the audio, cycling through a few.
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    std::uniform_int_distribution<int> oneIn(0, 49);
     for (auto& block : pairs) {
       block.resize(2 * 800);
-      for (float& v : block) v = noise(rng);
+      for (float& v : block) v = noise(rng) * (transients && oneIn(rng) == 0 ? 3.0f : 1.0f);
     }
 
     state.width = 1100;
@@ -60,6 +67,8 @@ struct Pictures {
     for (int i = 0; i < 600; ++i) Frame();
   }
 
+  const spectrum::Snapshot& Spectra() const { return transients && frame % 15 == 0 ? beat : snapshot; }
+
   // The spectrogram's share of the view's update, on a plot of 1000 x 500 cells.
   void SpectrogramFrame()
   {
@@ -68,13 +77,13 @@ struct Pictures {
     request.speed = 2;
     request.smoothing = 4;
     request.averageSeconds = 6;
-    spectrogramCurve.Update(snapshot, request, spectrogram.F, kFrame);
+    spectrogramCurve.Update(Spectra(), request, spectrogram.F, kFrame);
     std::vector<float> column = spectrogramCurve.display[0];
     for (size_t i = 0; i < column.size(); ++i)
       column[i] = glimra_modules::PowerMeanDb(column[i], spectrogramCurve.display[1][i]);
     spectrogram.Advance(column, 6, 10, kFrame);
   }
-  void StereoFrame() { stereo.Update(state, stereoCurve, snapshot, kFrame); }
+  void StereoFrame() { stereo.Update(state, stereoCurve, Spectra(), kFrame); }
   void GoniometerFrame()
   {
     goniometer.Update(pairs[block], 2.0f, kFrame, 0.7);
@@ -85,9 +94,12 @@ struct Pictures {
     SpectrogramFrame();
     StereoFrame();
     GoniometerFrame();
+    ++frame;
   }
 
-  spectrum::Snapshot snapshot;
+  bool transients;
+  int frame = 0;
+  spectrum::Snapshot snapshot, beat;
   std::array<std::vector<float>, 16> pairs;
   size_t block = 0;
   ViewState state;
@@ -99,7 +111,7 @@ struct Pictures {
 
 Pictures& Shared()
 {
-  static Pictures p;
+  static Pictures p(false);
   return p;
 }
 
@@ -125,6 +137,17 @@ void BM_PicturesOneFrame(benchmark::State& state)
   Report(state);
 }
 BENCHMARK(BM_PicturesOneFrame)->ArgName("picture")->Arg(0)->Arg(1)->Arg(2)->Arg(-1)->Unit(benchmark::kMillisecond);
+
+void BM_PicturesWithTransients(benchmark::State& state)
+{
+  static Pictures p(true);
+  for (auto _ : state) {
+    p.Frame();
+    benchmark::ClobberMemory();
+  }
+  Report(state);
+}
+BENCHMARK(BM_PicturesWithTransients)->Unit(benchmark::kMillisecond);
 
 void BM_SpectrogramFullRepaint(benchmark::State& state)
 {
