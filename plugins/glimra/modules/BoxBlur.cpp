@@ -43,9 +43,10 @@ void BlurRowGroup(float* const* line, const CellSpan* window, int w, int radius,
   const size_t stride = size_t(out.end - out.begin) + 2 * size_t(radius);
   for (int k = 0; k < K; ++k) {
     float* p = padded + size_t(k) * stride;
-    std::fill(p, p + stride, 0.0f);
-    const int from = std::max(window[k].begin, lo), to = std::min(window[k].end, lo + int(stride));
-    if (to > from) std::memcpy(p + (from - lo), line[k] + from, size_t(to - from) * sizeof(float));
+    const int from = std::max(window[k].begin, lo), to = std::max(std::min(window[k].end, lo + int(stride)), from);
+    std::fill(p, p + (from - lo), 0.0f);
+    std::memcpy(p + (from - lo), line[k] + from, size_t(to - from) * sizeof(float));
+    std::fill(p + (to - lo), p + stride, 0.0f);
     if (window[k].begin == 0) std::fill(p, p + std::clamp(-lo, 0, int(stride)), line[k][0]);
     if (window[k].end == w) std::fill(p + std::clamp(w - lo, 0, int(stride)), p + stride, line[k][w - 1]);
   }
