@@ -170,28 +170,34 @@ void GlowTable::Prepare(const uint8_t base[3], GlowBytes bytes, bool transparent
   // the middle one of the steps across a change.
   constexpr int kBatch = 4096;
   std::vector<float> levels(kBatch), zeros(kBatch, 0.0f), planes(3 * size_t(kBatch));
-  std::vector<uint32_t> firstWords(static_cast<size_t>(kTableSteps)), lastWords(firstWords.size());
-  auto pixelsOf = [&](auto levelOf, std::vector<uint32_t>& words) {
-    for (int32_t from = 0; from < kTableSteps; from += kBatch) {
-      const int count = int(std::min<int32_t>(kBatch, kTableSteps - from));
-      for (int i = 0; i < count; ++i) levels[size_t(i)] = levelOf(from + i);
-      Falloffs(levels.data(), zeros.data(), count, baseY, hotY, planes.data(), planes.data() + kBatch,
+  auto pixelsOf = [&](int32_t count, auto levelOf, auto store) {
+    std::vector<uint32_t> words(kBatch);
+    for (int32_t from = 0; from < count; from += kBatch) {
+      const int n = int(std::min<int32_t>(kBatch, count - from));
+      for (int i = 0; i < n; ++i) levels[size_t(i)] = levelOf(from + i);
+      Falloffs(levels.data(), zeros.data(), n, baseY, hotY, planes.data(), planes.data() + kBatch,
                planes.data() + 2 * kBatch);
-      uint32_t* out = words.data() + from;
-      std::fill(out, out + count, 0u);
-      bytes(planes.data(), planes.data() + kBatch, planes.data() + 2 * kBatch, count,
-            reinterpret_cast<uint8_t*>(out));
+      std::fill(words.begin(), words.end(), 0u);
+      bytes(planes.data(), planes.data() + kBatch, planes.data() + 2 * kBatch, n,
+            reinterpret_cast<uint8_t*>(words.data()));
+      for (int i = 0; i < n; ++i) store(from + i, words[size_t(i)]);
     }
   };
   auto levelAt = [](int32_t bits) { return std::bit_cast<float>(bits); };
-  pixelsOf([&](int32_t step) { return step == 0 ? 0.0f : levelAt(kTableLow + (step << kTableShift)); }, firstWords);
-  pixelsOf([&](int32_t step) { return levelAt(kTableLow + ((step + 1) << kTableShift) - 1); }, lastWords);
-  words_ = firstWords;
-  std::vector<uint32_t> middleWords(firstWords.size());
-  pixelsOf([&](int32_t step) { return levelAt(kTableLow + (step << kTableShift) + (1 << (kTableShift - 1))); },
-           middleWords);
-  for (size_t i = 0; i < words_.size(); ++i)
-    if (firstWords[i] != lastWords[i]) words_[i] = middleWords[i];
+  words_.resize(size_t(kTableSteps));
+  pixelsOf(
+      kTableSteps, [&](int32_t step) { return step == 0 ? 0.0f : levelAt(kTableLow + (step << kTableShift)); },
+      [&](int32_t step, uint32_t word) { words_[size_t(step)] = word; });
+  std::vector<int32_t> changing;
+  pixelsOf(
+      kTableSteps, [&](int32_t step) { return levelAt(kTableLow + ((step + 1) << kTableShift) - 1); },
+      [&](int32_t step, uint32_t word) {
+        if (word != words_[size_t(step)]) changing.push_back(step);
+      });
+  pixelsOf(
+      int32_t(changing.size()),
+      [&](int32_t i) { return levelAt(kTableLow + (changing[size_t(i)] << kTableShift) + (1 << (kTableShift - 1))); },
+      [&](int32_t i, uint32_t word) { words_[size_t(changing[size_t(i)])] = word; });
 }
 
 void GlowTable::LookUp(const float* energy, const float* blurred, float halo, int count, uint8_t* out) const

@@ -106,6 +106,42 @@ TEST(GlowTable, HotCellsAreWorkedOut)
   EXPECT_GT(worked[4 * 25], worked[4 * 10]);  // hot red over the base's
 }
 
+TEST(BoxBlurRows, SpansGiveTheSameMeans)
+{
+  // Sparse layers of many shapes, radii wider than the picture included: the blur kept to the rows' spans gives
+  // the means of the whole blur, but for roundings the running sums carry in from elsewhere.
+  struct Case {
+    int w, h, rx, ry;
+  } cases[] = {{40, 30, 3, 2}, {7, 5, 10, 9}, {64, 3, 0, 1}, {3, 64, 2, 0}, {1, 1, 2, 2}, {90, 40, 43, 5}};
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> level(0.0f, 1.5f);
+  for (const Case& c : cases) {
+    std::vector<float> cells(size_t(c.w) * size_t(c.h), 0.0f);
+    for (int r = 0; r < c.h; r += 3)
+      for (int x = (r * 7) % c.w; x < c.w; x += 1 + r % 4) cells[size_t(r) * size_t(c.w) + size_t(x)] = level(rng);
+    cells[0] = level(rng);  // the corners, whose cells repeat beyond the edges
+    cells.back() = level(rng);
+    std::vector<float> whole(cells.size());
+    BoxBlur(cells.data(), whole.data(), c.w, c.h, c.rx, c.ry);
+    const RowSpans spans = SpansOf(cells, c.w, c.h);
+    BoxBlurRows rows;
+    rows.Start(cells.data(), c.w, c.h, c.rx, c.ry, &spans);
+    while (rows.Next()) {
+      for (int k = 0; k < rows.Count(); ++k) {
+        const int y = rows.First() + k;
+        const CellSpan span = rows.Span(k);
+        for (int x = 0; x < c.w; ++x) {
+          const float want = whole[size_t(y) * size_t(c.w) + size_t(x)];
+          ASSERT_NEAR(rows.Row(k)[x], want, 1e-5f) << c.w << "x" << c.h << " row " << y << " cell " << x;
+          if (x < span.begin || x >= span.end) {
+            ASSERT_EQ(rows.Row(k)[x], 0.0f) << y << ", " << x;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(GlowPictures, FrameByFrameEqualsAWholeRepaint)
 {
   // Spots that move, fade and glow hot: each frame paints only the rows' lit parts and clears what was lit before;
