@@ -1,8 +1,6 @@
 #include "BoxBlur.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 
 #include "VectorFloat.h"
@@ -23,14 +21,6 @@ VECTOR_FLOAT_WIDE void ColumnStep(float* __restrict sum, const float* __restrict
                                   const float* __restrict leaving, size_t n)
 {
   for (size_t x = 0; x < n; ++x) sum[x] += entering[x] - leaving[x];
-}
-
-// Whether any cell is other than zero; a row of zeros stays zeros along the row, so its pass is skipped.
-VECTOR_FLOAT_WIDE bool AnyNonZero(const float* __restrict cells, size_t n)
-{
-  uint32_t bits = 0;
-  for (size_t x = 0; x < n; ++x) bits |= std::bit_cast<uint32_t>(cells[x]) & 0x7fffffffu;
-  return bits != 0;
 }
 
 // Row means of K rows of w cells in place, side by side so their running sums do not wait on each other, for the

@@ -2,6 +2,7 @@
 // Spans of cells in the rows of a picture's layer: per row, the cells outside which every cell is zero. The glow
 // pictures keep them so each frame's passes touch only the part of a picture that holds something.
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace glimra_modules {
@@ -36,6 +37,9 @@ void ForEachOutside(CellSpan span, CellSpan keep, F f)
   if (std::min(span.end, keep.begin) > span.begin) f(span.begin, std::min(span.end, keep.begin));
   if (span.end > std::max(span.begin, keep.end)) f(std::max(span.begin, keep.end), span.end);
 }
+
+// Whether any of `count` cells is other than zero.
+bool AnyNonZero(const float* cells, std::size_t count);
 
 // The spans of a layer of w x h cells, found from its cells: after they were written other than by the picture's
 // own frame steps.

@@ -53,17 +53,8 @@ VECTOR_FLOAT_WIDE void Falloffs(const float* __restrict e, const float* __restri
   }
 }
 
-VECTOR_FLOAT_WIDE bool Fade(float* __restrict cell, size_t count, float fade)
-{
-  uint32_t bits = 0;
-  for (size_t i = 0; i < count; ++i) {
-    cell[i] = vector_float::FlushBelow(cell[i] * fade, 1e-20f);
-    bits |= std::bit_cast<uint32_t>(cell[i]) & 0x7fffffffu;
-  }
-  return bits != 0;
-}
-
-// The same for a row's cells, finding the first and last left other than zero (as in Levels).
+// One frame of afterglow for `count` cells: each (at least 0) times the fade, 0 below 1e-20; returns the span from
+// the first to the last cell left other than zero (as in Levels).
 VECTOR_FLOAT_WIDE CellSpan FadeSpan(float* __restrict cell, int32_t count, float fade)
 {
   int32_t first = count, last = -1;
@@ -117,33 +108,34 @@ VECTOR_FLOAT_WIDE void LookUpWordsKeepingColour(const float* __restrict energy, 
   }
 }
 
-VECTOR_FLOAT_WIDE bool AnyBits(const float* __restrict cells, size_t count)
-{
-  uint32_t bits = 0;
-  for (size_t i = 0; i < count; ++i) bits |= std::bit_cast<uint32_t>(cells[i]) & 0x7fffffffu;
-  return bits != 0;
-}
-
 }  // namespace
 
-RowSpans SpansOf(const std::vector<float>& cells, int w, int h)
+bool FadeCells(std::vector<float>& cells, float fade)
 {
-  RowSpans spans(size_t(std::max(h, 0)));
-  if (w <= 0 || cells.size() < size_t(w) * spans.size()) return spans;
-  for (size_t r = 0; r < spans.size(); ++r) {
-    const float* row = cells.data() + r * size_t(w);
-    if (!AnyBits(row, size_t(w))) continue;
-    int first = 0, last = w - 1;
-    while (row[first] == 0.0f) ++first;
-    while (row[last] == 0.0f) --last;
-    spans[r] = {first, last + 1};
-  }
-  return spans;
+  return !FadeSpan(cells.data(), int32_t(cells.size()), fade).Empty();
 }
 
-bool FadeCells(std::vector<float>& cells, float fade) { return Fade(cells.data(), cells.size(), fade); }
+void GlowSpans::Forget()
+{
+  energy.clear();
+  hot.clear();
+}
 
-bool FadeRows(std::vector<float>& cells, int w, RowSpans& spans, float fade)
+void GlowSpans::Find(const std::vector<float>& energyCells, const std::vector<float>& hotCells, int w, int h)
+{
+  energy = SpansOf(energyCells, w, h);
+  hot = SpansOf(hotCells, w, h);
+}
+
+bool GlowSpans::HotLit() const
+{
+  return std::any_of(hot.begin(), hot.end(), [](CellSpan s) { return !s.Empty(); });
+}
+
+namespace {
+
+// A layer's fade inside its spans, each shrunk to the cells left; whether any is left.
+bool FadeLayer(std::vector<float>& cells, RowSpans& spans, int w, float fade)
 {
   bool any = false;
   for (size_t r = 0; r < spans.size(); ++r) {
@@ -154,6 +146,20 @@ bool FadeRows(std::vector<float>& cells, int w, RowSpans& spans, float fade)
     any = any || !left.Empty();
   }
   return any;
+}
+
+}  // namespace
+
+bool GlowSpans::Fade(std::vector<float>& energyCells, std::vector<float>& hotCells, int w, float fade)
+{
+  FadeLayer(energyCells, energy, w, fade);
+  return FadeLayer(hotCells, hot, w, fade);
+}
+
+void GlowSpans::Deposit(int row, int column, double toEnergy, double toHot)
+{
+  if (toEnergy > 0) energy[size_t(row)].Include(column);
+  if (toHot > 0) hot[size_t(row)].Include(column);
 }
 
 void GlowTable::Prepare(const uint8_t base[3], GlowBytes bytes, bool transparentKeepsColour)
@@ -251,21 +257,21 @@ CellSpan GlowRowPixels(const GlowRow& row, int cells, CellSpan within, float fai
   return lit;
 }
 
-void GlowRows::Start(const float* energy, const RowSpans& energySpans, const float* hot, const RowSpans& hotSpans,
-                     int w, int h, int rx, int ry, float energyHalo, float hotHalo, bool hotLit)
+void GlowRows::Start(const float* energy, const float* hot, const GlowSpans& spans, int w, int h, int rx, int ry,
+                     float energyHalo, float hotHalo, bool hotLit, bool full)
 {
   energy_ = energy;
   hot_ = hot;
-  energySpans_ = &energySpans;
-  hotSpans_ = &hotSpans;
+  spans_ = &spans;
   w_ = w;
   hotLit_ = hotLit;
   energyHalo_ = energyHalo;
   // An all-zero hot layer has an all-zero halo.
   hotHalo_ = hotLit ? hotHalo : 0.0f;
-  zeros_.assign(size_t(std::max(w, 0)), 0.0f);
-  if (energyHalo_ > 0) energyRows_.Start(energy, w, h, rx, ry, &energySpans);
-  if (hotHalo_ > 0) hotRows_.Start(hot, w, h, rx, ry, &hotSpans);
+  if (zeros_.size() != size_t(std::max(w, 0))) zeros_.assign(size_t(std::max(w, 0)), 0.0f);
+  if (full || shown_.size() != size_t(std::max(h, 0))) shown_.assign(size_t(std::max(h, 0)), CellSpan{0, w});
+  if (energyHalo_ > 0) energyRows_.Start(energy, w, h, rx, ry, &spans.energy);
+  if (hotHalo_ > 0) hotRows_.Start(hot, w, h, rx, ry, &spans.hot);
 }
 
 GlowRow GlowRows::Row(int r, CellSpan& within)
@@ -277,7 +283,7 @@ GlowRow GlowRows::Row(int r, CellSpan& within)
   }
   const size_t first = size_t(r) * size_t(w_);
   GlowRow row{energy_ + first, energy_ + first, 0.0f, zeros_.data(), zeros_.data(), 0.0f, false};
-  within = (*energySpans_)[size_t(r)];
+  within = spans_->energy[size_t(r)];
   if (energyHalo_ > 0) {
     row.blurredEnergy = energyRows_.Row(k);
     row.energyHalo = energyHalo_;
@@ -285,8 +291,8 @@ GlowRow GlowRows::Row(int r, CellSpan& within)
   }
   if (hotLit_) {
     row.hot = row.blurredHot = hot_ + first;
-    row.anyHot = !(*hotSpans_)[size_t(r)].Empty();
-    within = within.United((*hotSpans_)[size_t(r)]);
+    row.anyHot = !spans_->hot[size_t(r)].Empty();
+    within = within.United(spans_->hot[size_t(r)]);
   }
   if (hotHalo_ > 0) {
     row.blurredHot = hotRows_.Row(k);

@@ -15,9 +15,21 @@ namespace glimra_modules {
 // whether any cell is left other than zero, found in the same pass.
 bool FadeCells(std::vector<float>& cells, float fade);
 
-// The same for a layer of rows `w` cells wide, touching only the cells inside `spans`, each of which then shrinks to
-// the cells left other than zero.
-bool FadeRows(std::vector<float>& cells, int w, RowSpans& spans, float fade);
+// Where a glow picture's two layers hold anything, per row: kept by the frame's steps (a fade shrinks each span to
+// the cells left, a deposit widens it) and found again from the cells after anything else wrote them.
+struct GlowSpans {
+  RowSpans energy, hot;
+
+  // Whether they are kept for pictures of h rows; a picture forgets them when its cells are written otherwise.
+  bool Known(int h) const { return energy.size() == size_t(h) && hot.size() == size_t(h); }
+  void Forget();
+  void Find(const std::vector<float>& energyCells, const std::vector<float>& hotCells, int w, int h);
+  bool HotLit() const;  // whether any hot cell may be other than zero
+  // One frame of afterglow over the layers (w cells to a row), inside the spans only; returns HotLit().
+  bool Fade(std::vector<float>& energyCells, std::vector<float>& hotCells, int w, float fade);
+  // Row `row` got something at `column` (an amount of 0 changes nothing).
+  void Deposit(int row, int column, double toEnergy, double toHot);
+};
 
 struct GlowRow {
   const float* energy;
@@ -61,25 +73,37 @@ CellSpan GlowRowPixels(const GlowRow& row, int cells, CellSpan within, float fai
                        uint8_t* pixels);
 
 // A glow picture's rows in order with their halos, the layers' blurs a few rows at a time so each blurred row is
-// used while it is still in the cache, and no work where both layers are empty. Kept by its picture so a frame
-// allocates nothing once the size settles.
+// used while it is still in the cache, and no work where both layers are empty. It remembers what each row's last
+// paint lit, so pixels are rewritten only where something is or was. Kept by its picture so a frame allocates
+// nothing once the size settles.
 class GlowRows {
 public:
   // Starts a frame over the layers (w x h cells; every cell outside its row's span zero). No halo where its gain is
-  // 0; hotLit false when every hot cell is zero (then the hot layer is not read at all).
-  void Start(const float* energy, const RowSpans& energySpans, const float* hot, const RowSpans& hotSpans, int w,
-             int h, int rx, int ry, float energyHalo, float hotHalo, bool hotLit);
+  // 0; hotLit false when every hot cell is zero (then the hot layer is not read at all). full: every pixel of the
+  // picture is to be painted, not only those lit now or in the last paint.
+  void Start(const float* energy, const float* hot, const GlowSpans& spans, int w, int h, int rx, int ry,
+             float energyHalo, float hotHalo, bool hotLit, bool full);
   // Row r, taken in order from 0, and the span of its cells that may hold anything.
   GlowRow Row(int r, CellSpan& within);
+  // Row r's span lit now: calls unlit(begin, end) for the pixels that may have been lit before and are not now.
+  template <class F>
+  void Lit(int r, CellSpan lit, F unlit)
+  {
+    ForEachOutside(shown_[size_t(r)], lit, unlit);
+    shown_[size_t(r)] = lit;
+  }
+  // The picture's pixels were all written otherwise: the next frame paints every one.
+  void ForgetLit() { shown_.clear(); }
 
 private:
   const float *energy_ = nullptr, *hot_ = nullptr;
-  const RowSpans *energySpans_ = nullptr, *hotSpans_ = nullptr;
+  const GlowSpans* spans_ = nullptr;
   int w_ = 0;
   float energyHalo_ = 0, hotHalo_ = 0;
   bool hotLit_ = false;
   BoxBlurRows energyRows_, hotRows_;
   std::vector<float> zeros_;
+  RowSpans shown_;  // per row, the span its last paint lit
 };
 
 }  // namespace glimra_modules

@@ -93,10 +93,9 @@ void GoniometerImage::Resize(int n)
   const size_t cells = size_t(n) * size_t(n);
   energy.assign(cells, 0.0f);
   hot.assign(cells, 0.0f);
-  energySpans.assign(size_t(n), CellSpan{});
-  hotSpans.assign(size_t(n), CellSpan{});
-  shown.assign(size_t(n), CellSpan{});
+  spans.Find(energy, hot, n, n);
   pixels.assign(cells * 4, 0);
+  glowRows.ForgetLit();
   newImage = true;
 }
 
@@ -114,22 +113,17 @@ void GoniometerImage::Deposit(double x, double y, double weight, double h)
     const double toEnergy = (1 - h) * weight * share[k], toHot = h * weight * share[k];
     energy[i] = float(std::min(double(energy[i]) + toEnergy, 2.0));
     hot[i] = float(std::min(double(hot[i]) + toHot, 2.0));
-    if (toEnergy > 0) energySpans[size_t(cy)].Include(cx);
-    if (toHot > 0) hotSpans[size_t(cy)].Include(cx);
+    spans.Deposit(cy, cx, toEnergy, toHot);
   }
 }
 
 void GoniometerImage::Update(const std::vector<float>& pairs, float zoom, double dt, double afterglow)
 {
   if (side < 1) return;
-  if (energySpans.size() != size_t(side) || hotSpans.size() != size_t(side)) {
-    energySpans = SpansOf(energy, side, side);
-    hotSpans = SpansOf(hot, side, side);
-  }
+  if (!spans.Known(side)) spans.Find(energy, hot, side, side);
   const float fade = float(std::exp(-std::max(dt, 0.0) / std::max(afterglow, 0.05)));
-  FadeRows(energy, side, energySpans, fade);
   // Whether the hot layer holds anything, known from its fade and the deposits without another pass over it.
-  bool hotLit = FadeRows(hot, side, hotSpans, fade);
+  bool hotLit = spans.Fade(energy, hot, side, fade);
   const size_t count = pairs.size() / 2;
   if (count > 0) {
     double ms = 0;
@@ -173,9 +167,8 @@ void GoniometerImage::Update(const std::vector<float>& pairs, float zoom, double
 void GoniometerImage::Repaint()
 {
   if (side < 1) return;
-  energySpans = SpansOf(energy, side, side);
-  hotSpans = SpansOf(hot, side, side);
-  Paint(std::any_of(hotSpans.begin(), hotSpans.end(), [](CellSpan s) { return !s.Empty(); }), true);
+  spans.Find(energy, hot, side, side);
+  Paint(spans.HotLit(), true);
 }
 
 void GoniometerImage::Paint(bool hotLit, bool full)
@@ -184,13 +177,9 @@ void GoniometerImage::Paint(bool hotLit, bool full)
   const float bs = GoniometerBlurScale(blur), gb = GoniometerHaloGain(blur);
   const bool blurred = bs > 0;
   const int n = side;
-  if (shown.size() != size_t(n)) {
-    shown.assign(size_t(n), CellSpan{});
-    full = true;
-  }
   const int radius = blurred ? std::max(int(std::lround(double(bs) * std::max(n / 56, 2))), 1) : 0;
-  glowRows.Start(energy.data(), energySpans, hot.data(), hotSpans, n, n, radius, radius, blurred ? 1.1f * gb : 0.0f,
-             blurred ? 1.6f * gb : 0.0f, hotLit);
+  glowRows.Start(energy.data(), hot.data(), spans, n, n, radius, radius, blurred ? 1.1f * gb : 0.0f,
+                 blurred ? 1.6f * gb : 0.0f, hotLit, full);
   const uint8_t baseC[3] = {base.r, base.g, base.b}, hotC[3] = {hotColour.r, hotColour.g, hotColour.b};
   // Below this E + H no channel reaches 1/255: the cell is transparent without its exponentials.
   const float brightest = std::max({baseC[0], baseC[1], baseC[2], hotC[0], hotC[1], hotC[2], uint8_t(1)}) * 1.4f / 255;
@@ -202,10 +191,8 @@ void GoniometerImage::Paint(bool hotLit, bool full)
     const GlowRow row = glowRows.Row(r, within);
     uint8_t* px = &pixels[size_t(r) * size_t(n) * 4];
     const CellSpan lit = GlowRowPixels(row, n, within, faint, baseC, hotC, GlowPixelsOf, &table, work.data(), px);
-    // Pixels outside the lit span that were not transparent become so.
-    ForEachOutside(full ? CellSpan{0, n} : shown[size_t(r)], lit,
-                   [&](int begin, int end) { ClearAlpha(px + 4 * begin, end - begin); });
-    shown[size_t(r)] = lit;
+    // Pixels no longer lit become transparent.
+    glowRows.Lit(r, lit, [&](int begin, int end) { ClearAlpha(px + 4 * begin, end - begin); });
   }
 }
 

@@ -39,8 +39,7 @@ private:
   // hotLit: false only when every hot cell is zero; full: every pixel, else those lit now or in the last paint.
   void Paint(bool hotLit, bool full);
 
-  RowSpans energySpans, hotSpans;  // where each layer's rows hold anything
-  RowSpans shown;                  // each row's pixels not transparent
+  GlowSpans spans;
   GlowRows glowRows;
   GlowTable table;
   std::vector<float> work;

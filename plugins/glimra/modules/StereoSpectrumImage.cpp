@@ -1,7 +1,6 @@
 #include "StereoSpectrumImage.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -84,7 +83,7 @@ bool StereoSpectrumImage::Resize(int columns, int rows)
   rowAverage.assign(size_t(H), 0.0);
   lastPosition.assign(size_t(H), -1.0f);
   pixels.assign(cells * 4, 0);
-  spansKnown = false;
+  spans.Forget();
   Repaint();
   newImage = true;
   return true;
@@ -95,9 +94,6 @@ void StereoSpectrumImage::Clear()
   std::fill(energy.begin(), energy.end(), 0.0f);
   std::fill(hot.begin(), hot.end(), 0.0f);
   std::fill(rowAverage.begin(), rowAverage.end(), 0.0);
-  energySpans.assign(size_t(H), CellSpan{});
-  hotSpans.assign(size_t(H), CellSpan{});
-  spansKnown = true;
   reference = -200;
   Repaint();
 }
@@ -134,7 +130,7 @@ void StereoSpectrumImage::Accumulate(const std::vector<float>& left, const std::
   if (!PrepareRows(left, right, range, dt)) return;
   const float fade = float(std::exp(-dt / std::max(afterglow, 0.05)));
   FadeCells(energy, fade);
-  spansKnown = false;
+  spans.Forget();
   const double s = std::max(std::max(W / 40.0, 1.2) * thickness, 0.6), A = 2 * s * s;
   const double e = kSpotExponent[std::clamp(blur, 0, 4)];
   for (int i = 0; i < H; ++i) {
@@ -156,10 +152,9 @@ void StereoSpectrumImage::AccumulateGlow(const std::vector<float>& left, const s
 {
   if (!PrepareRows(left, right, range, dt)) return;
   const float fade = float(std::exp(-dt / std::max(0.6 * afterglow, 0.05)));
-  FindSpans();
-  FadeRows(energy, W, energySpans, fade);
+  if (!spans.Known(H)) spans.Find(energy, hot, W, H);
   // Whether the hot layer holds anything, known from its fade and the streaks without another pass over it.
-  bool hotLit = FadeRows(hot, W, hotSpans, fade);
+  bool hotLit = spans.Fade(energy, hot, W, fade);
   const double follow = 1.0 - std::exp(-dt / 3.0), m = std::max(W / 60.0, 1.5);
   for (int i = 0; i < H; ++i) {
     const double S = rowSum[size_t(i)], I = rowIntensity[size_t(i)];
@@ -176,8 +171,6 @@ void StereoSpectrumImage::AccumulateGlow(const std::vector<float>& left, const s
     const double L = lastPosition[size_t(i)] < 0 ? K : lastPosition[size_t(i)];
     lastPosition[size_t(i)] = float(K);
     const size_t rowStart = size_t(H - 1 - i) * size_t(W);
-    CellSpan& energySpan = energySpans[size_t(H - 1 - i)];
-    CellSpan& hotSpan = hotSpans[size_t(H - 1 - i)];
     const int streaks = int(Unit(Next()) + 3 * I * I) + 1;
     for (int n = 0; n < streaks; ++n) {
       const double u1 = Unit(Next()), u2 = Unit(Next()), u3 = Unit(Next()), u4 = Unit(Next()), u5 = Unit(Next());
@@ -195,21 +188,12 @@ void StereoSpectrumImage::AccumulateGlow(const std::vector<float>& left, const s
         const double toEnergy = (1 - h) * z * X, toHot = h * z * X;
         e = std::min(float(e + toEnergy), 1.5f);
         t = std::min(float(t + toHot), 1.5f);
-        if (toEnergy > 0) energySpan.Include(column);
-        if (toHot > 0) hotSpan.Include(column);
+        spans.Deposit(H - 1 - i, column, toEnergy, toHot);
       }
     }
   }
   if (glowStyle) PaintGlow(hotLit, false);
   else Repaint();
-}
-
-void StereoSpectrumImage::FindSpans()
-{
-  if (spansKnown && energySpans.size() == size_t(H) && hotSpans.size() == size_t(H)) return;
-  energySpans = SpansOf(energy, W, H);
-  hotSpans = SpansOf(hot, W, H);
-  spansKnown = true;
 }
 
 void StereoSpectrumImage::Repaint()
@@ -229,7 +213,7 @@ void StereoSpectrumImage::Repaint()
     source = scratchA.data();
   }
   const bool rows = rowColours.size() == size_t(H);
-  shown.assign(size_t(H), CellSpan{0, W});
+  glowRows.ForgetLit();
   for (size_t i = 0; i < cells; ++i) {
     uint8_t* px = &pixels[i * 4];
     if (rows) {
@@ -250,9 +234,8 @@ void StereoSpectrumImage::Repaint()
 
 void StereoSpectrumImage::RepaintGlow()
 {
-  spansKnown = false;
-  FindSpans();
-  PaintGlow(std::any_of(hotSpans.begin(), hotSpans.end(), [](CellSpan s) { return !s.Empty(); }), true);
+  spans.Find(energy, hot, W, H);
+  PaintGlow(spans.HotLit(), true);
 }
 
 void StereoSpectrumImage::PaintGlow(bool hotLit, bool full)
@@ -262,12 +245,8 @@ void StereoSpectrumImage::PaintGlow(bool hotLit, bool full)
   const bool blurred = sb > 0;
   const int rx = blurred ? std::max(RoundHalfAway(sb * std::max(W / 28, 2)), 1) : 0;
   const int ry = blurred ? std::max(RoundHalfAway(2 * sb), 1) : 0;
-  glowRows.Start(energy.data(), energySpans, hot.data(), hotSpans, W, H, rx, ry, blurred ? 1.8f * gb : 0.0f,
-             blurred ? 2.2f * gb : 0.0f, hotLit);
-  if (shown.size() != size_t(H)) {
-    shown.assign(size_t(H), CellSpan{});
-    full = true;
-  }
+  glowRows.Start(energy.data(), hot.data(), spans, W, H, rx, ry, blurred ? 1.8f * gb : 0.0f,
+                 blurred ? 2.2f * gb : 0.0f, hotLit, full);
   const bool rowsColoured = rowColours.size() == size_t(H);
   // Below this E + H every y stays under 1 / 241, too little to lift any channel off its base (255 - (255 - b) e^-y
   // stays under b + 1): the cell is the base colour.
@@ -276,7 +255,8 @@ void StereoSpectrumImage::PaintGlow(bool hotLit, bool full)
   const int columns = W;
   work.resize(size_t(columns) * 5);
   // Each row's own base colour in visible-light mode leaves every pixel to be worked out.
-  if (!rowsColoured) table.Prepare(std::array<uint8_t, 3>{base.r, base.g, base.b}.data(), GlowBytesOf, false);
+  const uint8_t baseBytes[3] = {base.r, base.g, base.b};
+  if (!rowsColoured) table.Prepare(baseBytes, GlowBytesOf, false);
   for (int r = 0; r < H; ++r) {
     const ByteRgb baseColour = rowsColoured ? rowColours[size_t(r)] : base;
     const ByteRgb hotK = rowsColoured ? ByteRgb{255, 255, 255} : hotColour;
@@ -286,11 +266,10 @@ void StereoSpectrumImage::PaintGlow(bool hotLit, bool full)
     uint8_t* px = &pixels[size_t(r) * size_t(columns) * 4];
     const CellSpan lit = GlowRowPixels(row, columns, within, kDark, baseC, hotC, GlowBytesOf,
                                        rowsColoured ? nullptr : &table, work.data(), px);
-    // Pixels outside the lit span that were not the background become so.
-    ForEachOutside(full ? CellSpan{0, columns} : shown[size_t(r)], lit, [&](int begin, int end) {
+    // Pixels no longer lit become the empty background.
+    glowRows.Lit(r, lit, [&](int begin, int end) {
       for (int j = begin; j < end; ++j) std::memcpy(px + 4 * j, &dark, 4);
     });
-    shown[size_t(r)] = lit;
   }
 }
 

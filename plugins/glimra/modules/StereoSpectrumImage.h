@@ -54,15 +54,10 @@ private:
   // Sum levels and intensities of one frame, the reference moved; false when nothing accumulates.
   bool PrepareRows(const std::vector<float>& left, const std::vector<float>& right, double range, double dt);
   uint32_t Next();
-  // The layers' spans from their cells, unless kept up to date.
-  void FindSpans();
   // hotLit: false only when every hot cell is zero; full: every pixel, else those lit now or in the last paint.
   void PaintGlow(bool hotLit, bool full);
   std::vector<float> rowSum, rowIntensity, scratchA, work;
-  // Where each layer's rows hold anything, kept by the Glow accumulation (the classic spots leave them unknown).
-  RowSpans energySpans, hotSpans;
-  bool spansKnown = false;
-  RowSpans shown;  // each row's pixels other than the empty background
+  GlowSpans spans;  // kept by the Glow accumulation; the classic spots forget them
   GlowRows glowRows;
   GlowTable table;
 };

@@ -26,7 +26,8 @@ void DrawUnmaskButton(NVGcontext* vg, const Rect& r, int count, bool open, bool 
 {
   const bool active = open || hovered;
   kelvara::ui::FillRoundedRect(vg, r.x, r.y, r.w, r.h, 4, active ? Rgb(18, 52, 57) : Rgb(16, 44, 48));
-  kelvara::ui::StrokeRoundedRect(vg, r.x + 0.5f, r.y + 0.5f, r.w - 1, r.h - 1, 4, 1.0f, Rgb(62, 232, 242, active ? 220 : 150));
+  kelvara::ui::StrokeRoundedRect(vg, r.x + 0.5f, r.y + 0.5f, r.w - 1, r.h - 1, 4, 1.0f,
+                                 Rgb(62, 232, 242, active ? 220 : 150));
   const float yc = r.y + r.h / 2;
   // 3.18 units between the letters: spacing 2 at Saira's size factor.
   DrawSpacedText(vg, r.x + 14, yc + 0.5f, "UNMASK", 12.5f, kCyan(), 2.0f, 0, "Saira");
@@ -63,7 +64,8 @@ void DrawUnmaskMenu(NVGcontext* vg, const Rect& r, const ViewModel& vm, int hove
     }
     if (int(i) == hoveredRow) kelvara::ui::FillRoundedRect(vg, x + 6, S, w - 12, 30, 4, Rgb(255, 255, 255, 10));
     kelvara::ui::FillRoundedRect(vg, x + 14, S + 7, 16, 16, 3, row.keyed ? Rgb(64, 44, 14) : Rgb(26, 28, 31));
-    kelvara::ui::StrokeRoundedRect(vg, x + 14.5f, S + 7.5f, 15, 15, 3, 1.0f, row.keyed ? Rgb(255, 183, 74, 220) : Rgb(64, 67, 72));
+    kelvara::ui::StrokeRoundedRect(vg, x + 14.5f, S + 7.5f, 15, 15, 3, 1.0f,
+                                   row.keyed ? Rgb(255, 183, 74, 220) : Rgb(64, 67, 72));
     if (row.keyed)
       DrawSpacedText(vg, x + 22, yc, kelvara::ui::FormatC("%d", row.keyedIndex), 12, kAmber(), 0.0f, 1, "Rajdhani");
     kelvara::ui::FillRoundedRect(vg, x + 38, S + 12, 6, 6, 1.5f, ChipColour(row));
@@ -76,7 +78,7 @@ void DrawUnmaskMenu(NVGcontext* vg, const Rect& r, const ViewModel& vm, int hove
                      "Rajdhani");
   }
 
-  kelvara::ui::FillRoundedRect(vg, x + 12, S + 4, w - 24, 1, 0, Rgb(255, 255, 255, 18));
+  kelvara::ui::FillRect(vg, x + 12, S + 4, w - 24, 1, Rgb(255, 255, 255, 18));
   std::string first, second;
   if (hoveredRow >= 0 && size_t(hoveredRow) < rows.size() && !rows[size_t(hoveredRow)].isSelf) {
     const UnmaskItem& row = rows[size_t(hoveredRow)];
