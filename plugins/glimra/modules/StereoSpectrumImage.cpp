@@ -21,6 +21,7 @@ constexpr double kSpotExponent[5] = {4.0, 2.0, 1.0, 1.0, 1.0};
 constexpr float kBlurScale[5] = {0, 0.55f, 1.0f, 1.6f, 2.4f};
 constexpr float kHaloGain[5] = {0, 0.6f, 1.0f, 1.3f, 1.6f};
 constexpr double kBase[3] = {14, 15, 18};
+constexpr float kSilentDb = -199.0f;
 
 uint8_t Truncate(double v) { return uint8_t(int(std::clamp(v, 0.0, 255.0))); }
 double Unit(uint32_t x) { return double(x >> 8) * (1.0 / 16777216.0); }
@@ -119,8 +120,14 @@ bool StereoSpectrumImage::PrepareRows(const std::vector<float>& left, const std:
   }
   reference = std::max(peak, reference - 6.0 * dt);
   const double r = std::max(range, 6.0);
-  for (int i = 0; i < H; ++i)
-    rowIntensity[size_t(i)] = float(std::clamp((rowSum[size_t(i)] - reference + r) / r, 0.0, 1.0));
+  for (int i = 0; i < H; ++i) {
+    // A row with nothing in either channel (the curves' -200 dB, or within a decibel of it where their fall stops
+    // short) is silence, not a signal in the middle: without this, silence alone would be its own loudest row and
+    // draw a full-bright line at the centre.
+    const bool silent = std::max(left[size_t(i)], right[size_t(i)]) <= kSilentDb;
+    rowIntensity[size_t(i)] =
+        silent ? 0.0f : float(std::clamp((rowSum[size_t(i)] - reference + r) / r, 0.0, 1.0));
+  }
   return true;
 }
 

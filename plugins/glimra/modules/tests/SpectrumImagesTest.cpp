@@ -232,6 +232,34 @@ TEST(StereoSpectrumImage, IntensityFollowsTheFallingReference)
   EXPECT_NEAR(im.reference, -50 + 10 * std::log10(2.0), 1e-4);
 }
 
+TEST(StereoSpectrumImage, SilenceDrawsNothing)
+{
+  // With nothing playing the curves sit at -200 dB (or stop just above it as they fall): no row may become the
+  // frame's loudest and draw a bright line at the centre, however far the reference has fallen. A quiet signal
+  // still shows.
+  struct Case {
+    float level;
+    bool drawn;
+  } cases[] = {{-200.0f, false}, {-199.9994f, false}, {-120.0f, true}};
+  for (const Case& c : cases) {
+    for (bool glow : {false, true}) {
+      StereoSpectrumImage im;
+      im.thickness = 1.0f;
+      im.blur = 0;
+      im.glowStyle = glow;
+      im.Resize(41, 3);
+      const std::vector<float> levels(3, c.level);
+      for (int frame = 0; frame < 60; ++frame) {
+        if (glow) im.AccumulateGlow(levels, levels, 60, 1.0, 0.7);
+        else im.Accumulate(levels, levels, 60, 1.0, 0.7);
+      }
+      double sum = 0;
+      for (float e : im.energy) sum += e;
+      EXPECT_EQ(sum > 0, c.drawn) << c.level << (glow ? " glow" : " classic");
+    }
+  }
+}
+
 TEST(StereoSpectrumImage, SizesAndSettingChanges)
 {
   struct Case {

@@ -20,6 +20,7 @@
 #include "GlimraParams.h"
 #include "ModuleLayout.h"
 #include "SpectrumAnalyzer.h"
+#include "StereoSpectrumScales.h"
 #include "ViewLayout.h"
 #include "X11TestDisplay.h"
 #include "kit/hosting/EditorWindow.h"
@@ -36,6 +37,7 @@ namespace fs = std::filesystem;
 constexpr const char* kLayout =
     "T:V(H(0@0.4,1@0.3,2@0.3)@0.4,H(3@0.1,4@0.2,5@0.2,6@0.25,7@0.25)@0.3,H(8@0.5,9@0.5)@0.3);max=-1";
 constexpr const char* kSignal = "sine:1000:-12";
+constexpr int kStereoSpectrumKind = 7;
 constexpr int kSeconds = 1;
 // Smaller than the test display's 1024 x 768 screen, so the whole window can be read back.
 constexpr int kWidth = 1000, kHeight = 600;
@@ -228,8 +230,14 @@ TEST_P(ModulesShot, TenModulesAlikeInKvshotAndBothFormats)
     expectLook(p, f.name);
     for (const ModuleRect& m : l.modules) {
       const ViewRect& F = l.moduleFrame[m.kind];
-      EXPECT_GT(p.MeanDifference(silent, {F.x + 4, F.y + 4, F.w - 8, F.h - 8}), 0.3)
-          << f.name << " kind " << m.kind << " shows nothing of the signal";
+      // The stereo spectrum shows a mono sine as one spot, in the centre column at its frequency's row, and silence
+      // as nothing: it is looked for there.
+      const ViewRect& S = l.stereoSpectrumPlot;
+      const float row = S.y + S.h * float(1.0 - glimra_modules::StereoFrequencyAxis().PositionOf(1000.0));
+      const ViewRect where = m.kind == kStereoSpectrumKind
+                                 ? ViewRect{S.x + 0.4f * S.w, row - 0.05f * S.h, 0.2f * S.w, 0.1f * S.h}
+                                 : ViewRect{F.x + 4, F.y + 4, F.w - 8, F.h - 8};
+      EXPECT_GT(p.MeanDifference(silent, where), 0.3) << f.name << " kind " << m.kind << " shows nothing of the signal";
     }
   }
   // Meter ballistics, afterglow and scrolling follow each run's own frame times: alike, not equal.
