@@ -1,5 +1,6 @@
 #include "Chronalt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,7 @@ Chronalt::Chronalt(const iplug::InstanceInfo& info) : Plugin(info, MakeConfig())
   userName = UserNameFromEnvironment();
   display.versionText = kVersionText;
   SetEditorSize(kEditorWidth, kEditorHeight, 1.0f);
+  countFrom = chronalt::SteadySeconds();
   chronalt::ProcessRegistry().Add(this);
 }
 

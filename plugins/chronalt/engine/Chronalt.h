@@ -144,7 +144,9 @@ private:
   double closedSeconds = 0.0;
   double segmentStart = 0.0;
   double segmentLastActive = 0.0;
-  double notCountingSince = -1e300;
+  // Activity before this moment never opens a segment: set when the instance starts, at every tick that does not
+  // count (another instance counts, or the timer is paused) and where a segment closes.
+  double countFrom = 0.0;
   double lastReportedSeconds = 0.0;
   chronalt::WorkLog workLog;
   double carriedSeconds = 0.0;

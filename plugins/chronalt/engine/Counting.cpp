@@ -40,8 +40,9 @@ void Chronalt::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int
   if (transportRunning || audio) {
     const int64_t now = chronalt::SteadyMicros();
     chronalt::InstanceRegistry& registry = chronalt::ProcessRegistry();
-    if (transportRunning) registry.lastTransportMicros.store(now, std::memory_order_relaxed);
-    if (audio) registry.lastAudioMicros.store(now, std::memory_order_relaxed);
+    const int64_t gap = registry.runGapMicros.load(std::memory_order_relaxed);
+    if (transportRunning) registry.transport.Stamp(now, gap);
+    if (audio) registry.audio.Stamp(now, gap);
   }
 }
 
@@ -67,6 +68,7 @@ void Chronalt::CloseSegmentAt(double time)
   if (!segmentOpen) return;
   closedSeconds += std::max(0.0, time - segmentStart);
   segmentOpen = false;
+  countFrom = std::max(countFrom, time);
 }
 
 double Chronalt::LiveSeconds(double now) const
@@ -92,15 +94,19 @@ void Chronalt::OnIdle()
   const CountSources sources = GetCountSources();
   chronalt::InstanceRegistry& registry = chronalt::ProcessRegistry();
   const bool isCounter = registry.IsFirst(this);
-  double latest = -1.0;
-  if (sources.transport) {
-    const int64_t t = registry.lastTransportMicros.load(std::memory_order_relaxed);
-    latest = t < 0 ? -1.0 : std::max(-1.0, double(t) * 1e-6);
-  }
-  if (sources.audio) {
-    const int64_t a = registry.lastAudioMicros.load(std::memory_order_relaxed);
-    if (a >= 0) latest = std::max(latest, double(a) * 1e-6);
-  }
+  // The newest activity of the sources on and the start of its run; a run of the other source that reaches into
+  // it within the idle pause joins it.
+  chronalt::InstanceRegistry::Activity::Seen seen[2];
+  if (sources.transport) seen[0] = registry.transport.Read();
+  if (sources.audio) seen[1] = registry.audio.Read();
+  const auto seconds = [](int64_t micros) { return micros < 0 ? -1.0 : double(micros) * 1e-6; };
+  const int newer = seen[1].last > seen[0].last ? 1 : 0;
+  const double latest = seconds(seen[newer].last);
+  double runStart = seconds(seen[newer].runStart);
+  const auto& other = seen[1 - newer];
+  if (other.last >= 0 && seconds(other.last) >= runStart - sources.idleSeconds)
+    runStart = std::min(runStart, seconds(other.runStart));
+  if (isCounter) registry.runGapMicros.store(int64_t(sources.idleSeconds * 1e6), std::memory_order_relaxed);
 
   int engineState;
   {
@@ -110,31 +116,45 @@ void Chronalt::OnIdle()
       if (!running) CloseSegmentAt(now);
       lastRunning = running;
     }
-    if (!isCounter) {
+    if (!isCounter || !running) {
       CloseSegmentAt(now);
-      notCountingSince = now;
-    } else if (running) {
-      if (!sources.transport && !sources.audio) {
-        if (!segmentOpen) {
-          segmentOpen = true;
-          segmentStart = segmentLastActive = now;
-        }
-        segmentLastActive = now;
-      } else if (latest >= 0.0 && latest > notCountingSince && sources.idleSeconds >= now - latest) {
-        if (!segmentOpen) {
-          segmentOpen = true;
-          segmentStart = segmentLastActive = std::max(notCountingSince, latest);
-        }
-        segmentLastActive = std::max(latest, segmentLastActive);
-      } else if (segmentOpen) {
-        CloseSegmentAt(segmentLastActive);
+      countFrom = now;
+    } else if (!sources.transport && !sources.audio) {
+      if (!segmentOpen) {
+        segmentOpen = true;
+        segmentStart = segmentLastActive = now;
       }
+      segmentLastActive = now;
+    } else if (latest >= 0.0 && latest > countFrom) {
+      // Ticks may come late (no editor, a busy host): what was played counts from its run's start, never the gap
+      // since the last tick. A run that began before counting was allowed counts from its newest activity.
+      const double from = runStart >= countFrom ? runStart : latest;
+      // The open segment's run ended unseen, longer than the idle pause before this run began: it ends at the
+      // last stamp of that run when the run just before this one was it, else at the last activity seen.
+      if (segmentOpen && from - segmentLastActive > sources.idleSeconds) {
+        double end = segmentLastActive;
+        for (const auto& s : seen)
+          if (s.previousRunStart >= 0 && seconds(s.previousRunStart) <= segmentLastActive && seconds(s.previousRunEnd) < from)
+            end = std::max(end, seconds(s.previousRunEnd));
+        CloseSegmentAt(end);
+      }
+      if (!segmentOpen) {
+        segmentOpen = true;
+        segmentStart = segmentLastActive = from;
+      }
+      segmentLastActive = std::max(latest, segmentLastActive);
+      if (now - latest > sources.idleSeconds) CloseSegmentAt(segmentLastActive);
+    } else if (segmentOpen) {
+      CloseSegmentAt(segmentLastActive);
     }
     const double live = LiveSeconds(now);
     const double delta = live - lastReportedSeconds;
     lastReportedSeconds = live;
     if (isCounter && delta != 0.0) {
-      workLog.AddWorkTime(delta, chronalt::WallSeconds(), userName);
+      // A segment closed at its last activity ends there on the wall clock too, however late the tick.
+      const double wall = chronalt::WallSeconds();
+      const double countedTo = segmentOpen ? now : std::min(now, countFrom);
+      workLog.AddWorkTime(delta, wall, userName, wall - (now - countedTo));
       if (std::isfinite(delta)) sessionSeconds = std::max(0.0, sessionSeconds + delta);
     }
     engineState = !lastRunning ? kNotRunning : segmentOpen ? kCounting : kWaiting;

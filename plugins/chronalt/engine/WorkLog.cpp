@@ -54,12 +54,12 @@ LogEntry* WorkLog::Find(const std::string& id)
 
 const LogEntry* WorkLog::Find(const std::string& id) const { return const_cast<WorkLog*>(this)->Find(id); }
 
-void WorkLog::AddWorkTime(double delta, double wallNow, const std::string& person)
+void WorkLog::AddWorkTime(double delta, double wallNow, const std::string& person, double wallEnd)
 {
   if (delta == 0.0 || !std::isfinite(delta)) return;
   LogEntry* open = Find(openEntryId);
   if (delta > 0.0) {
-    if (open && !open->deleted && open->person == person && delta + 3.0 >= wallNow - open->end) {
+    if (open && !open->deleted && open->person == person && delta + 3.0 >= wallEnd - open->end) {
       open->end += delta;
       open->changed = wallNow;
       return;
@@ -67,8 +67,8 @@ void WorkLog::AddWorkTime(double delta, double wallNow, const std::string& perso
     LogEntry e;
     e.id = NewEntryId(wallNow);
     e.person = person;
-    e.start = wallNow - delta;
-    e.end = wallNow;
+    e.start = wallEnd - delta;
+    e.end = wallEnd;
     e.changed = wallNow;
     openEntryId = e.id;
     entries.push_back(std::move(e));

@@ -26,7 +26,10 @@ public:
   std::string idPrefix = "local";
   uint32_t idCounter = 0;
 
-  void AddWorkTime(double delta, double wallNow, const std::string& person);
+  // wallEnd is the wall time the counted time reaches, earlier than wallNow when it was counted late; wallNow is
+  // the change time.
+  void AddWorkTime(double delta, double wallNow, const std::string& person, double wallEnd);
+  void AddWorkTime(double delta, double wallNow, const std::string& person) { AddWorkTime(delta, wallNow, person, wallNow); }
   std::string InsertEntry(const std::string& person, double a, double b, const std::string& comment, double changed);
   std::string NewEntryId(double wallTime);
   LogEntry* Find(const std::string& id);

@@ -64,15 +64,72 @@ TEST_F(Counting, AudioEveryFiftySecondsWithAMinutePauseCountsWithoutGaps)
   EXPECT_EQ(plug->CopyWorkLog().entries.size(), 1u);
 }
 
+// Playback while no idle tick comes (no editor, a host without a timer), then one late tick and regular ones after
+// it: what was played is billed, never the time since the last tick.
+TEST_F(Counting, LateTicksBillThePlayedTimeNotTheGap)
+{
+  const struct {
+    const char* what;
+    double lateBy;      // from the end of playback to the late tick
+    double atLateTick;  // logged at the late tick: within the idle pause the live total runs on, as with ticks
+  } cases[] = {
+      {"tick past the idle pause", 600.0, 12.0},
+      {"tick within the idle pause", 120.0, 132.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    auto plug = Make();
+    Set(*plug, chronalt::kCountOnAudio, 0);  // transport only
+    plug->OnIdle();
+    Advance(30.0);
+    for (int block = 0; block <= 1200; ++block) {  // 12 s of transport, one block every 10 ms
+      Feed(*plug, 0.0, true);
+      if (block < 1200) Advance(0.01);
+    }
+    Advance(c.lateBy);
+    plug->OnIdle();
+    EXPECT_NEAR(LoggedSeconds(*plug), c.atLateTick, 1e-3);
+    Run({plug.get()}, 400.0);
+    EXPECT_NEAR(LoggedSeconds(*plug), 12.0, 1e-3);
+    const chronalt::WorkLog log = plug->CopyWorkLog();
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_NEAR(log.entries[0].start, 1.7e9 + 30.0, 1e-3);  // the log entry starts when playback did
+  }
+}
+
+// Ticks stop during one take and come back after a second take more than the idle pause later: each take is billed
+// from its start to its end, the silence between them is not.
+TEST_F(Counting, TicksThatStopMidTakeBillBothTakesButNotTheSilence)
+{
+  auto plug = Make();
+  Set(*plug, chronalt::kCountOnTransport, 0);
+  Set(*plug, chronalt::kIdlePause, 1);
+  plug->OnIdle();
+  const auto take = [&](double seconds, bool ticking) {
+    for (double t = 0.0; t < seconds; t += 0.125) {
+      Feed(*plug, 0.5);
+      if (ticking) Run({plug.get()}, 0.125);
+      else Advance(0.125);
+    }
+  };
+  take(4.0, true);
+  take(8.0, false);  // the ticks stop, the take goes on
+  Advance(600.0);
+  take(5.0, false);
+  Run({plug.get()}, 120.0);
+  EXPECT_NEAR(LoggedSeconds(*plug), 12.0 - 0.125 + 5.0 - 0.125, 0.01);
+}
+
 TEST_F(Counting, PeakAtTheThresholdIsNotAudio)
 {
   auto plug = Make();
   Feed(*plug, 0.0003);
-  EXPECT_EQ(chronalt::ProcessRegistry().lastAudioMicros.load(), -1);
+  EXPECT_EQ(chronalt::ProcessRegistry().audio.last.load(), -1);
   Feed(*plug, -0.00031);
-  EXPECT_EQ(chronalt::ProcessRegistry().lastAudioMicros.load(), int64_t(1000.0 * 1e6));
+  EXPECT_EQ(chronalt::ProcessRegistry().audio.last.load(), int64_t(1000.0 * 1e6));
   Feed(*plug, 0.0, true);
-  EXPECT_EQ(chronalt::ProcessRegistry().lastTransportMicros.load(), int64_t(1000.0 * 1e6));
+  EXPECT_EQ(chronalt::ProcessRegistry().transport.last.load(), int64_t(1000.0 * 1e6));
 }
 
 TEST_F(Counting, AudioPassesUnchangedAndMonoFeedsBothOutputs)

@@ -27,8 +27,9 @@ protected:
     gWallNow = 1.7e9;
     SetSteadyClockSource([] { return gSteadyNow; });
     SetWallClockSource([] { return gWallNow; });
-    ProcessRegistry().lastAudioMicros.store(-1);
-    ProcessRegistry().lastTransportMicros.store(-1);
+    ProcessRegistry().audio.Clear();
+    ProcessRegistry().transport.Clear();
+    ProcessRegistry().runGapMicros.store(300000000);
   }
   void TearDown() override
   {
