@@ -1,0 +1,73 @@
+// The kit's idle tick with no editor open, in both formats, as kvhost's `process` and `session` drive plug-ins.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "kit/hosting/PluginLoader.h"
+#include "kit/hosting/Session.h"
+
+namespace {
+
+using namespace kvhost;
+
+struct Format {
+  const char* name;
+  const char* path;
+};
+const Format kVst3{"VST3", KV_KIT_IDLE_PROBE_VST3};
+const Format kClap{"CLAP", KV_KIT_IDLE_PROBE_CLAP};
+
+double IdleTicks(HostedPlugin& plugin)
+{
+  const std::vector<ParamInfo> params = plugin.Params();
+  return params.empty() ? -1.0 : params[0].value;
+}
+
+class KitIdle : public ::testing::TestWithParam<Format> {};
+
+TEST_P(KitIdle, ProcessingARenderRunsIdleWithoutAnEditor)
+{
+  LoadResult loaded = TryLoadPlugin(GetParam().path);
+  ASSERT_TRUE(loaded.plugin) << loaded.error;
+  ASSERT_EQ(loaded.plugin->Activate({}), "");
+  const Result<AudioBuffer> out = loaded.plugin->Render(AudioBuffer(2, 48000, 48000.0), {});
+  ASSERT_TRUE(out.ok()) << out.error;
+  EXPECT_GE(IdleTicks(*loaded.plugin), 1.0);
+}
+
+TEST_P(KitIdle, ASessionTicksEveryInstanceByTheAudioItRenders)
+{
+  SessionSpec spec;
+  spec.frames = 96000;  // 2 s: about 60 ticks of 33 ms
+  spec.tracks.push_back({.name = "Kick In", .plugin = GetParam().path});
+  spec.tracks.push_back({.name = "Snare Top", .plugin = GetParam().path});
+  Session session(spec);
+  ASSERT_EQ(session.Error(), "");
+  session.Render();
+  for (int t = 0; t < session.NumTracks(); ++t) {
+    ASSERT_NE(session.Plugin(t), nullptr) << session.TrackError(t);
+    const double ticks = IdleTicks(*session.Plugin(t));
+    EXPECT_GE(ticks, 50.0) << spec.tracks[size_t(t)].name;
+    EXPECT_LE(ticks, 70.0) << spec.tracks[size_t(t)].name;
+  }
+}
+
+// Each round loads the file anew (its last instance went with the round before), runs idle and unloads it: an idle
+// timer or thread left behind would run code that is no longer mapped.
+TEST_P(KitIdle, LoadAndUnloadCyclesLeaveNothingRunning)
+{
+  for (int cycle = 0; cycle < 8; ++cycle) {
+    LoadResult loaded = TryLoadPlugin(GetParam().path);
+    ASSERT_TRUE(loaded.plugin) << loaded.error;
+    ASSERT_EQ(loaded.plugin->Activate({}), "");
+    ASSERT_TRUE(loaded.plugin->Render(AudioBuffer(2, 4800, 48000.0), {}).ok());
+    EXPECT_GE(IdleTicks(*loaded.plugin), 1.0);
+    loaded.plugin.reset();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, KitIdle, ::testing::Values(kVst3, kClap),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
