@@ -34,7 +34,7 @@ function(add_kv_plugin lib)
     set_target_properties(${t} PROPERTIES PREFIX "" SUFFIX ".so" OUTPUT_NAME "${P_NAME}"
       LIBRARY_OUTPUT_DIRECTORY "${bundle}/Contents/x86_64-linux"
       CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-    target_link_options(${t} PRIVATE -Wl,--no-undefined -Wl,--version-script=${KV_CMAKE_DIR}/vst3-exports.map)
+    target_link_options(${t} PRIVATE ${KV_MODULE_NO_UNDEFINED} -Wl,--version-script=${KV_CMAKE_DIR}/vst3-exports.map)
     set_property(TARGET ${t} APPEND PROPERTY LINK_DEPENDS ${KV_CMAKE_DIR}/vst3-exports.map)
   endif()
 
@@ -51,7 +51,7 @@ function(add_kv_plugin lib)
     set_target_properties(${t} PROPERTIES PREFIX "" SUFFIX ".clap" OUTPUT_NAME "${P_NAME}"
       LIBRARY_OUTPUT_DIRECTORY "${clap_dir}"
       CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-    target_link_options(${t} PRIVATE -Wl,--no-undefined -Wl,--version-script=${KV_CMAKE_DIR}/clap-exports.map)
+    target_link_options(${t} PRIVATE ${KV_MODULE_NO_UNDEFINED} -Wl,--version-script=${KV_CMAKE_DIR}/clap-exports.map)
     set_property(TARGET ${t} APPEND PROPERTY LINK_DEPENDS ${KV_CMAKE_DIR}/clap-exports.map)
   endif()
 
