@@ -9,7 +9,7 @@ source scripts/build-env
 # still file and line in every sanitizer report. Trees left by GCC configurations start afresh.
 clang_tree=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
             -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG"
-            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" -DKV_BUILD_BENCHMARKS=OFF)
+            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" -DKV_BUILD_BENCHMARKS=OFF -DKV_TEST_PCH=ON)
 for tree in build/tsan build/asan; do
   if [ -f "$tree/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:FILEPATH=.*clang++$' "$tree/CMakeCache.txt"; then
     rm -rf "$tree"
