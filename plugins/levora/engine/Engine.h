@@ -56,6 +56,9 @@ public:
 
   // ---- idle (main thread) ----
   void OnIdle();
+  // What other instances and the host left for this one (parameter requests, EQ and phase edits, a detection
+  // request, a new track name), taken at once: a host may ask for the state before the next idle tick.
+  void TakeNews();
   void ApplyMailbox();
   void SetParamValue(int index, float value);
   void SetSource(int source);
@@ -129,6 +132,10 @@ private:
   const InstanceSlot& Own() const { return registry->slots[slot]; }
   bool MasterModeOn() const { return Param(kMasterMode) > 0.5f; }
   void PushUndo(const UndoSnapshot& s);
+  void TakeRequests();
+  void MasterDuties();
+  void AnswerDetectRequest();
+  void TakeTrackName();
 
   UndoSnapshot committed, candidate;
   bool hasBaseline = false;
@@ -142,6 +149,8 @@ private:
   int32_t channels = 2;
   float rampGain = 1.0f, rampTarget = 1.0f, rampStep = 0.0f;
   int32_t rampLength = 2400, rampRemaining = 0;
+  // Set by Reset: the first chunk after it starts at its gain and phase correction instead of fading to them.
+  bool freshStart = true;
   std::atomic<float> pinkMixResult;
   std::atomic<float> displayGainDb{0.0f};
   std::atomic<bool> inactive{false};

@@ -85,6 +85,7 @@ void Engine::Reset(double rate, int channelCount)
   rampLength = std::max(1, int32_t(std::lround(0.05 * rate)));
   rampGain = rampTarget = 1.0f;
   rampRemaining = 0;
+  freshStart = true;
   eqProcessor.Prepare(rate);
   bandAnalyzer.Prepare(rate);
   corrector.Reset(rate);
@@ -184,7 +185,13 @@ void Engine::ProcessBlock(float* const* buf, int channelCount, int frames, bool 
   const bool bypassed = On(s.hostInactive) || (On(s.bypass) && !On(s.isMaster));
   PhaseSetup effective = phaseActive;
   if (bypassed) effective.enabled = false;
-  corrector.SwitchTo(effective);
+  if (freshStart) {
+    // Nothing played since the reset: a restored correction is in force from the first frame.
+    corrector.settings = kelvara::AlignmentCorrector::Sanitized(effective);
+    corrector.Reset(sampleRate);
+  } else {
+    corrector.SwitchTo(effective);
+  }
   if (corrector.NeedsProcess()) corrector.Process(buf, channelCount, frames);
 
   if (s.measureReset.exchange(0)) {
@@ -221,7 +228,12 @@ void Engine::ProcessBlock(float* const* buf, int channelCount, int frames, bool 
   if (!muted) muted = r.SoloState(slot);
   float target = muted ? 0.0f : std::pow(10.0f, gainDb / 20.0f);
   if (!std::isfinite(target)) target = 1.0f;
-  if (target != rampTarget) {
+  if (freshStart) {
+    // A restored or staged gain holds from the first chunk; only changes while playing are ramped.
+    rampGain = rampTarget = target;
+    rampRemaining = 0;
+    freshStart = false;
+  } else if (target != rampTarget) {
     rampTarget = target;
     rampRemaining = rampLength;
     rampStep = (target - rampGain) / float(rampLength);

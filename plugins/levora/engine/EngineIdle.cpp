@@ -94,35 +94,62 @@ void Engine::OnIdle()
     if (group.members.size() >= 2 && group.members.front() == slot && !anyRunning) RunPhaseLearn(slot);
   }
 
-  const int32_t request = registry->detectRequest.load();
-  if (request != seenDetectRequest) {
-    seenDetectRequest = request;
-    const int32_t target = registry->detectTarget.load();
-    if ((target < 0 || target == slot) && DetectSourceFromTrackName(target == slot))
-      registry->detectReplies.fetch_add(1);
-  }
+  AnswerDetectRequest();
+  TakeTrackName();
+}
 
-  if (trackNameChanged.exchange(false)) {
-    std::string name;
-    {
-      std::lock_guard<std::mutex> lock(nameMutex);
-      name = hostTrackName;
-    }
-    const int current = int(Param(kSource));
-    if (current == 0 || (autoRole.load() && current == detectedSource.load())) {
-      const int m = ClassifyTrackName(name);
-      if (m > 0 && m != current) {
-        SetSource(m);
-        detectedSource.store(m);
-        autoRole.store(true);
-        const int master = registry->masterSlot.load();
-        if (m == kMasterBusSource && (master < 0 || master == slot)) SetParamValue(kMasterMode, 1.0f);
-      }
+void Engine::TakeNews()
+{
+  TakeRequests();
+  if (HasSlot()) {
+    eq::State eq;
+    if (registry->TakePendingEq(slot, eq)) SetEqState(eq);
+    PhaseSetup setup;
+    if (registry->TakePendingPhaseSetup(slot, setup)) SetPhaseSetup(setup);
+  }
+  AnswerDetectRequest();
+  TakeTrackName();
+  PublishParams();
+}
+
+void Engine::AnswerDetectRequest()
+{
+  const int32_t request = registry->detectRequest.load();
+  if (request == seenDetectRequest) return;
+  seenDetectRequest = request;
+  const int32_t target = registry->detectTarget.load();
+  if ((target < 0 || target == slot) && DetectSourceFromTrackName(target == slot)) registry->detectReplies.fetch_add(1);
+}
+
+void Engine::TakeTrackName()
+{
+  if (!trackNameChanged.exchange(false)) return;
+  std::string name;
+  {
+    std::lock_guard<std::mutex> lock(nameMutex);
+    name = hostTrackName;
+  }
+  const int current = int(Param(kSource));
+  if (current == 0 || (autoRole.load() && current == detectedSource.load())) {
+    const int m = ClassifyTrackName(name);
+    if (m > 0 && m != current) {
+      SetSource(m);
+      detectedSource.store(m);
+      autoRole.store(true);
+      const int master = registry->masterSlot.load();
+      if (m == kMasterBusSource && (master < 0 || master == slot)) SetParamValue(kMasterMode, 1.0f);
     }
   }
 }
 
 void Engine::ApplyMailbox()
+{
+  if (!HasSlot()) return;
+  TakeRequests();
+  MasterDuties();
+}
+
+void Engine::TakeRequests()
 {
   if (!HasSlot()) return;
   InstanceSlot& s = Own();
@@ -151,7 +178,10 @@ void Engine::ApplyMailbox()
     }
     PublishParams();
   }
+}
 
+void Engine::MasterDuties()
+{
   const int32_t master = registry->masterSlot.load();
   if (takeoverTicks > 0) {
     if (MasterModeOn() && master == slot) {

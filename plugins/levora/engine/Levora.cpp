@@ -201,6 +201,8 @@ void Levora::OnActivate(bool on) { active.exchange(on); }
 
 void Levora::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
 {
+  // The host's bypass is heard in the block that switches it (CLAP has none: the switch reads off there).
+  engine.SetInactive(GetHostBypass() || !active.load());
   const bool running = GetTransportIsRunning();
   const int64_t position = iplug::RoundedSamplePosition(running, GetSamplePos());
   iplug::ProcessInFloatChunks(inputs, outputs, NInChansConnected(), NOutChansConnected(), nFrames, chunkBuffers,
@@ -236,15 +238,7 @@ void Levora::OnIdle()
 
   if (now - lastTrackPoll >= 1.0) {
     lastTrackPoll = now;
-    const iplug::TrackInfo& track = GetTrackInfo();
-    engine.SetHostTrackName(track.name);
-    const uint32_t colour = track.hasColor && (track.r | track.g | track.b) != 0
-                                ? 0x01000000u + uint32_t(track.r) * 65536u + uint32_t(track.g) * 256u + track.b
-                                : 0u;
-    if (ValidSlot(engine.Slot())) {
-      Registry& r = engine.Reg();
-      if (r.slots[engine.Slot()].trackColour.exchange(colour) != colour) r.Changed();
-    }
+    ReadTrackInfo();
   }
 
   if (now - lastEngineIdle >= 0.1) {
@@ -263,8 +257,27 @@ void Levora::OnIdle()
   }
 }
 
+void Levora::ReadTrackInfo()
+{
+  const iplug::TrackInfo& track = GetTrackInfo();
+  engine.SetHostTrackName(track.name);
+  const uint32_t colour = track.hasColor && (track.r | track.g | track.b) != 0
+                              ? 0x01000000u + uint32_t(track.r) * 65536u + uint32_t(track.g) * 256u + track.b
+                              : 0u;
+  if (ValidSlot(engine.Slot())) {
+    Registry& r = engine.Reg();
+    if (r.slots[engine.Slot()].trackColour.exchange(colour) != colour) r.Changed();
+  }
+}
+
 bool Levora::SerializeState(iplug::IByteChunk& chunk) const
 {
+  // A host may save before the next idle tick, or run none while the editor is closed: the track name it told and
+  // what other instances asked of this one are taken now, so the state holds what the instance knows. The kit asks
+  // for the state through a const call.
+  auto* self = const_cast<Levora*>(this);
+  self->ReadTrackInfo();
+  self->engine.TakeNews();
   if (!SerializeParams(chunk)) return false;
   const std::string text = engine.WriteStateText();
   const int32_t length = int32_t(strnlen(text.c_str(), text.size()));

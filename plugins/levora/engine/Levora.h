@@ -57,6 +57,8 @@ private:
 
   void DeclareParams();
   void SyncBypass();
+  // The host's track name and colour into the engine and the registry slot.
+  void ReadTrackInfo();
 
   bool lastHostBypass = false;
   bool lastParamBypass = false;

@@ -30,6 +30,36 @@ bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 
 }  // namespace
 
+bool PlausibleSampleRate(double rate) { return rate >= 8000.0 && rate <= 768000.0; }
+
+kelvara::CorrectionSettings EffectiveCorrection(const kelvara::CorrectionSettings& learned, double learnedSampleRate,
+                                                double sampleRate, const Switches& sw)
+{
+  double delay = learned.delaySamples;
+  if (learnedSampleRate > 0.0 && sampleRate > 0.0 && std::fabs(learnedSampleRate - sampleRate) > 1.0)
+    delay = delay * sampleRate / learnedSampleRate;
+  bool invert = false, enabled = false, spectralOn = false;
+  if (sw.align) {
+    invert = learned.invertPolarity;
+    enabled = learned.enabled;
+    spectralOn = learned.spectralEnabled && sw.spectral;
+  } else {
+    delay = 0.0;
+  }
+  if (sw.polarityFlip) invert = !invert;
+  const double trim = double(sw.delayTrimMs) * 0.001 * sampleRate;
+  const double total = trim + delay;
+  const double clamped = std::isfinite(total) ? std::clamp(total, 0.0, TrackClient::kMaxTotalDelay) : 0.0;
+  enabled = enabled || sw.polarityFlip || trim > 0.0;
+
+  kelvara::CorrectionSettings e = learned;
+  e.enabled = enabled;
+  e.delaySamples = float(clamped);
+  e.invertPolarity = invert;
+  e.spectralEnabled = spectralOn;
+  return e;
+}
+
 TrackClient::TrackClient(PhaseHub& h) : hub(&h), slot(h.Register()) {}
 
 TrackClient::~TrackClient()
@@ -57,6 +87,13 @@ void TrackClient::UpdateName(const std::string& text)
 }
 
 void TrackClient::PollMailbox()
+{
+  TakeMail();
+  if (lastSolution && hub->referenceRequest.load() >= 0) PollMasterCommand();
+  if (session) RunAnalysisPass();
+}
+
+void TrackClient::TakeMail()
 {
   if (ValidSlot(slot)) {
     std::optional<ResultMailbox> result;
@@ -92,8 +129,6 @@ void TrackClient::PollMailbox()
       ApplySettings();
     }
   }
-  if (lastSolution && hub->referenceRequest.load() >= 0) PollMasterCommand();
-  if (session) RunAnalysisPass();
 }
 
 void TrackClient::PollMasterCommand()
@@ -176,7 +211,7 @@ bool TrackClient::UnserializeText(const std::string& text)
   }
   learned = l;
   status = st;
-  learnedSampleRate = rate > 0.0 ? rate : 0.0;
+  learnedSampleRate = PlausibleSampleRate(rate) ? rate : 0.0;
   hub->PublishStatus(slot, status);
   ApplySettings();
   return true;
@@ -188,34 +223,25 @@ void TrackClient::ToggleFocusGroup(const std::string& key)
   hub->SetFocusGroup(current == key ? std::string() : key);
 }
 
+Switches TrackClient::CurrentSwitches() const
+{
+  return {align.load(), spectral.load(), polarityFlip.load(), delayTrimMs.load()};
+}
+
 void TrackClient::ApplySettings()
 {
-  double delay = learned.delaySamples;
-  if (learnedSampleRate > 0.0 && sampleRate > 0.0 && std::fabs(learnedSampleRate - sampleRate) > 1.0)
-    delay = delay * sampleRate / learnedSampleRate;
-  bool invert = false, enabled = false, spectralOn = false;
-  if (align) {
-    invert = learned.invertPolarity;
-    enabled = learned.enabled;
-    spectralOn = learned.spectralEnabled && spectral;
-  } else {
-    delay = 0.0;
-  }
-  if (polarityFlip) invert = !invert;
-  const double trim = double(delayTrimMs) * 0.001 * sampleRate;
-  const double total = trim + delay;
-  const double clamped = std::isfinite(total) ? std::clamp(total, 0.0, kMaxTotalDelay) : 0.0;
-  enabled = enabled || polarityFlip || trim > 0.0;
-
-  kelvara::CorrectionSettings e = learned;
-  e.enabled = enabled;
-  e.delaySamples = float(clamped);
-  e.invertPolarity = invert;
-  e.spectralEnabled = spectralOn;
-  effective = e;
+  effective = EffectiveCorrection(learned, learnedSampleRate, sampleRate, CurrentSwitches());
   std::lock_guard<std::mutex> guard(pendingLock);
-  pending = e;
+  pending = {learned, learnedSampleRate, sampleRate};
   pendingValid.store(true, std::memory_order_release);
+}
+
+void TrackClient::Restart(double rate)
+{
+  sampleRate = rate;
+  corrector.Reset(rate);
+  startFresh.store(true, std::memory_order_release);
+  ApplySettings();
 }
 
 void TrackClient::ProcessEngine(float* const* channels, int channelCount, int frameCount, bool playing,
@@ -242,11 +268,26 @@ void TrackClient::ProcessEngine(float* const* channels, int channelCount, int fr
     s.ringEnd.store(position + frameCount, std::memory_order_release);
   }
 
+  // A host's switch change is heard in this chunk: the switches are put on the learned correction right here.
+  bool rebuild = switchesChanged.exchange(false, std::memory_order_acq_rel);
   if (pendingValid.load(std::memory_order_acquire) && pendingLock.try_lock()) {
-    corrector.SwitchTo(pending);
+    audioLearned = pending;
     pendingValid.store(false, std::memory_order_relaxed);
     pendingLock.unlock();
+    rebuild = true;
   }
+  if (rebuild) {
+    const kelvara::CorrectionSettings next = EffectiveCorrection(
+        audioLearned.settings, audioLearned.learnedSampleRate, audioLearned.sampleRate, CurrentSwitches());
+    if (startFresh.load(std::memory_order_acquire)) {
+      // Nothing played since the reset, so nothing to crossfade from: a restored state is in force at once.
+      corrector.settings = kelvara::AlignmentCorrector::Sanitized(next);
+      corrector.Reset(corrector.sampleRate);
+    } else {
+      corrector.SwitchTo(next);
+    }
+  }
+  startFresh.store(false, std::memory_order_relaxed);
   if (corrector.NeedsProcess()) corrector.Process(channels, nch, frameCount);
 }
 

@@ -47,6 +47,21 @@ struct TrackGroup {
   bool operator==(const TrackGroup&) const = default;
 };
 
+// The four switches of the plug-in's parameters.
+struct Switches {
+  bool align = true;
+  bool spectral = true;
+  bool polarityFlip = false;
+  float delayTrimMs = 0.0f;
+};
+
+// The correction in force: the learned one (its delay scaled when it was learned at another rate) under the switches.
+kelvara::CorrectionSettings EffectiveCorrection(const kelvara::CorrectionSettings& learned, double learnedSampleRate,
+                                                double sampleRate, const Switches& switches);
+
+// A stored learning rate outside what any host runs at counts as unknown.
+bool PlausibleSampleRate(double rate);
+
 class TrackClient {
 public:
   static constexpr double kMaxTotalDelay = 8184.0;  // four samples below the corrector's own limit
@@ -59,12 +74,20 @@ public:
   // ---- User-interface thread ---------------------------------------------------------------------------------
   void UpdateName(const std::string& text);
   void PollMailbox();
+  // Results and edits addressed to this slot (the first steps of PollMailbox), also taken before a state is saved.
+  void TakeMail();
   void PollMasterCommand();
   std::string SerializeText() const;
   bool UnserializeText(const std::string& text);
   void ToggleFocusGroup(const std::string& key);
-  // Builds the effective correction from the learned one and the switches, and posts it to the audio thread.
+  // Builds the effective correction from the learned one and the switches, and posts the learned one to the audio
+  // thread, which puts the switches on it itself.
   void ApplySettings();
+  // The plug-in's reset (not while processing): the new rate, a cleared corrector, and the settings in force from
+  // the first chunk processed after it instead of a crossfade from the old ones.
+  void Restart(double rate);
+  // Any thread: a switch changed. The audio thread applies it to the next chunk it processes.
+  void SwitchesChanged() { switchesChanged.store(true, std::memory_order_release); }
 
   // Learning (the owner instance's idle thread).
   int StartLearning();
@@ -89,10 +112,11 @@ public:
   const int32_t slot;
   std::string name;
   double sampleRate = 48000.0;
-  bool align = true;
-  bool spectral = true;
-  bool polarityFlip = false;
-  float delayTrimMs = 0.0f;
+  // Written by the plug-in's parameter changes on whatever thread the host delivers them; read by both sides.
+  std::atomic<bool> align{true};
+  std::atomic<bool> spectral{true};
+  std::atomic<bool> polarityFlip{false};
+  std::atomic<float> delayTrimMs{0.0f};
   kelvara::CorrectionSettings learned;
   kelvara::CorrectionSettings effective;
   double learnedSampleRate = 0.0;
@@ -101,12 +125,23 @@ public:
   std::unique_ptr<LearningSession> session;
   std::unique_ptr<LearningSession> lastSolution;
 
+  // What the audio thread needs besides the switches to build the correction in force.
+  struct Learned {
+    kelvara::CorrectionSettings settings;
+    double learnedSampleRate = 0.0;
+    double sampleRate = 48000.0;
+  };
   std::mutex pendingLock;
-  kelvara::CorrectionSettings pending;    // guarded by pendingLock
+  Learned pending;                        // guarded by pendingLock
   std::atomic<bool> pendingValid{false};  // set under pendingLock
   kelvara::AlignmentCorrector corrector;  // audio thread
 
 private:
+  Switches CurrentSwitches() const;
+
+  Learned audioLearned;                     // audio thread: the last hand-over taken
+  std::atomic<bool> switchesChanged{false};
+  std::atomic<bool> startFresh{false};      // set by Restart, cleared by the first chunk after it
   // Ends the running session without a result.
   void EndSession();
   // Names of the active slots as the track list sees them (own name when known).

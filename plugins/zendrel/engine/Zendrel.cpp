@@ -120,28 +120,25 @@ void Zendrel::TakeParam(int paramIdx)
     break;
   case kPolarityFlip: c.polarityFlip = on; break;
   case kDelayTrim: c.delayTrimMs = v > 0.0 ? float(v) : 0.0f; break;
-  default: break;
+  default: return;
   }
+  c.SwitchesChanged();
 }
 
 void Zendrel::OnParamChange(int paramIdx, iplug::EParamSource source)
 {
   if (paramIdx < 0 || paramIdx >= kNumParams) return;
+  // Only atomic words here: host automation arrives on the audio thread, which applies it to the block it carries.
+  TakeParam(paramIdx);
   if (source == iplug::kHost) {
-    // The audio thread never waits for the settings hand-over: the idle thread applies the change.
+    // The editor's copy of the correction in force is brought up to date by the idle thread.
     hostParamsChanged.store(true, std::memory_order_release);
     return;
   }
-  TakeParam(paramIdx);
   trackClient.ApplySettings();
 }
 
-void Zendrel::OnReset()
-{
-  trackClient.sampleRate = GetSampleRate();
-  trackClient.corrector.Reset(GetSampleRate());
-  trackClient.ApplySettings();
-}
+void Zendrel::OnReset() { trackClient.Restart(GetSampleRate()); }
 
 void Zendrel::ProcessEngine(float* const* channels, int channelCount, int frameCount, bool playing, int64_t position)
 {
@@ -170,10 +167,7 @@ void Zendrel::ServeCommand(std::atomic<int32_t>& command, int paramIdx)
 
 void Zendrel::OnIdle()
 {
-  if (hostParamsChanged.exchange(false, std::memory_order_acq_rel)) {
-    for (int i = 0; i < kNumParams; ++i) TakeParam(i);
-    trackClient.ApplySettings();
-  }
+  if (hostParamsChanged.exchange(false, std::memory_order_acq_rel)) trackClient.ApplySettings();
 
   const double now = SteadySeconds();
   if (now - lastNameQuery >= 1.0) {
@@ -198,6 +192,9 @@ void Zendrel::OnIdle()
 
 bool Zendrel::SerializeState(iplug::IByteChunk& chunk) const
 {
+  // A host may save before this instance's next idle tick (or never runs one): a result another instance learned
+  // for it is taken now, so the saved state holds it. The kit asks for the state through a const call.
+  const_cast<Zendrel*>(this)->trackClient.TakeMail();
   if (!SerializeParams(chunk)) return false;
   const int delays = trackClient.hub->delaysInSamples.load() ? 1 : 0;
   return PutItem(chunk, trackClient.SerializeText()) && PutItem(chunk, zendrel::FormatEditorLine(uiScale, delays));

@@ -46,7 +46,7 @@ private:
   float uiScale = 1.3f;
   double lastNameQuery = -10.0;
   uint32_t trackColour = 0;
-  // Host automation arrives on the audio thread: there the change only raises this flag, the idle thread applies it.
+  // A host's parameter change reaches the audio at once; the editor's copy of the correction waits for this flag.
   std::atomic<bool> hostParamsChanged{false};
   float scratch[2][kChunkFrames] = {};
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Rig.h"
+#include "TrackNames.h"
 
 namespace {
 
@@ -314,6 +315,76 @@ TEST(LevoraSession, TrackNamesChooseSources)
   Rig::Rename(rig.Plug(2), std::string("BV\nharm\r1\0x", 11));
   rig.Idle(11);
   EXPECT_EQ(rig.Plug(2).Engine().Reg().InstanceName(rig.Plug(2).Engine().Slot()), std::string("BV harm 1 x"));
+}
+
+// A host that runs no idle tick while the editors are closed: the states it saves hold what each instance knows
+// (its source from the track name, the name, the Master), and after a reload learning and staging move every track.
+TEST(LevoraSession, WithoutIdleTicksSavedStatesHoldSourceNameAndMaster)
+{
+  const std::string names[] = {"Kick In", "Snare Top", "Bass DI", "Lead Vocals", "Master Bus"};
+  std::vector<iplug::IByteChunk> states;
+  {
+    Rig rig;
+    rig.Play();
+    for (const std::string& n : names) rig.Add(n, Sine(1000.0, -30.0, 1.0));
+    for (size_t i = 0; i < 5; ++i) rig.Render(rig.At(i), 4800);
+    for (size_t i = 0; i < 5; ++i) {
+      SCOPED_TRACE(names[i]);
+      states.emplace_back();
+      ASSERT_TRUE(rig.Plug(i).SerializeState(states.back()));
+      const int source = ClassifyTrackName(names[i]);
+      ASSERT_GT(source, 0);
+      EXPECT_EQ(rig.Plug(i).GetParamValue(kSource), source);
+      EXPECT_EQ(rig.Plug(i).GetParamValue(kMasterMode), i == 4 ? 1.0 : 0.0);
+      EXPECT_NE(TextOf(rig.Plug(i)).find("\ninstanceName " + names[i] + "\n"), std::string::npos);
+    }
+    EXPECT_EQ(rig.Plug(4).Engine().Reg().masterSlot.load(), rig.Plug(4).Engine().Slot());
+  }
+
+  // Reloaded before the host tells any name: learn all, then stage all as the Master's editor does.
+  Rig rig;
+  for (size_t i = 0; i < 5; ++i) {
+    Levora& p = rig.Add("", Sine(1000.0, -30.0, 1.0));
+    ASSERT_TRUE(p.SetStateChunk(states[i]));
+  }
+  Registry& reg = rig.Plug(0).Engine().Reg();
+  EXPECT_EQ(reg.masterSlot.load(), rig.Plug(4).Engine().Slot());
+  reg.RequestLearn(-1);
+  rig.Play();
+  for (size_t i = 0; i < 5; ++i) rig.Render(rig.At(i), 3 * 48000);
+  reg.FinishLearn(-1);
+  reg.ApplyGainStaging(-1);
+  rig.ClearOutput();
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(names[i]);
+    const InstanceSlot& s = SlotOf(rig.Plug(i));
+    EXPECT_NEAR(s.measuredLufs.load(), -30.0f, 0.1f);
+    ASSERT_EQ(s.hasAppliedGain.load(), 1);
+    EXPECT_GT(std::fabs(s.appliedGainDb.load()), 1.0f);
+    rig.Render(rig.At(i), 4800);
+    EXPECT_NEAR(TailRmsDb(rig.At(i).output, 2400), -30.0 + s.appliedGainDb.load(), 0.05);
+  }
+}
+
+// A restored gain and phase correction hold from the first block after activation; the host's bypass switch is
+// heard in the block that carries it.
+TEST(LevoraSession, RestoredGainAndPhaseHoldFromTheFirstBlock)
+{
+  Rig rig;
+  std::vector<float> impulse(4800, 0.0f);
+  impulse[10] = 1.0f;
+  Levora& p = rig.Add("", impulse);
+  const std::string text = "lvr 1\nappliedGainDb -6\nhasAppliedGain 1\nphase 1 0 1 24 0\n";
+  ASSERT_TRUE(p.SetStateChunk(MakeChunk(Defaults(20), text)));
+  rig.Render(rig.At(0), 512);
+  const float gain = std::pow(10.0f, -6.0f / 20.0f);
+  const std::vector<float>& out = rig.At(0).output;
+  for (size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], i == 34 ? -gain : 0.0f, 1e-6f) << i;
+
+  p.SetHostBypassFromHost(true);
+  rig.Render(rig.At(0), 512);
+  EXPECT_EQ(SlotOf(p).hostInactive.load(), 1);
+  EXPECT_EQ(p.Engine().DisplayGainDb(), 0.0f);
 }
 
 TEST(LevoraSession, LearnsASineAndEndsFiveSecondsAfterStop)

@@ -176,6 +176,29 @@ TEST_F(ZendrelTest, ChunkReadingRules)
   }
 }
 
+// A learned delay is scaled to the playing rate only from a rate a host could have run at.
+TEST_F(ZendrelTest, ImplausibleStoredRatesCountAsAbsent)
+{
+  struct Case {
+    const char* rate;
+    double kept;
+    float delayAt48k;
+  };
+  const Case cases[] = {
+      {"1e-300", 0, 100.0f}, {"1", 0, 100.0f},     {"-44100", 0, 100.0f},        {"1e300", 0, 100.0f},
+      {"7999", 0, 100.0f},   {"8000", 8000, 600.0f}, {"44100", 44100, 4800000.0f / 44100.0f},
+      {"768000", 768000, 6.25f}, {"768001", 0, 100.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    Zendrel z{iplug::InstanceInfo{}};
+    ASSERT_TRUE(z.SetStateChunk(
+        MakeChunk({1, 1, 0, 0}, std::string("zd 1\nlearned 1 0 0 100 0\nrate ") + c.rate + "\n", "ui 1.300 0")));
+    EXPECT_DOUBLE_EQ(z.Client().learnedSampleRate, c.kept);
+    EXPECT_NEAR(z.Client().effective.delaySamples, c.delayAt48k, 1e-3f);
+  }
+}
+
 TEST_F(ZendrelTest, DamagedChunksFailCleanly)
 {
   Zendrel z{iplug::InstanceInfo{}};
@@ -221,19 +244,74 @@ TEST_F(ZendrelTest, DamagedChunksFailCleanly)
   }
 }
 
-TEST_F(ZendrelTest, HostAutomationIsAppliedOnTheIdleThread)
+// No idle tick runs here: a host that offers none must still hear its parameters.
+TEST_F(ZendrelTest, HostAutomationIsHeardInTheBlockThatCarriesIt)
 {
   Rig rig;
-  Zendrel& z = rig.Add("Kick");
+  Zendrel& z = rig.Add("Kick", std::vector<float>(kIdleFrames, 0.5f));
   z.SetParameterFromHost(Zendrel::kPolarityFlip, 1.0);
+  rig.Run(0.01);
+  // Set before the first block: inverted from the first sample, no fade from the old setting.
+  for (float v : rig.At(0).output) ASSERT_FLOAT_EQ(v, -0.5f);
+
+  // While playing, the change starts its crossfade in the block that carries it.
   z.SetParameterFromHost(Zendrel::kDelayTrim, 1.0);
-  EXPECT_FALSE(z.Client().polarityFlip);
-  EXPECT_FALSE(z.Client().pendingValid && z.Client().effective.invertPolarity);
+  rig.Run(0.01);
+  EXPECT_TRUE(z.Client().corrector.settings.invertPolarity);
+  EXPECT_FLOAT_EQ(z.Client().corrector.settings.delaySamples, 240.0f);  // 5 ms at 48 kHz
+  EXPECT_GT(z.Client().corrector.fadeRemaining, 0);
+  // The editor's copy follows on the idle tick.
+  EXPECT_FALSE(z.Client().effective.delaySamples > 0.0f);
   rig.IdleAll();
-  EXPECT_TRUE(z.Client().polarityFlip);
-  EXPECT_TRUE(z.Client().effective.invertPolarity);
-  // Delay Trim 5 ms is 240 samples at 48 kHz.
   EXPECT_FLOAT_EQ(z.Client().effective.delaySamples, 240.0f);
+}
+
+// A restored correction plays from the first processed block, whether the host restores before or after it
+// activates, and is what the next save holds.
+TEST_F(ZendrelTest, RestoredStateHoldsFromTheFirstBlock)
+{
+  const iplug::IByteChunk learned = MakeChunk({1, 1, 0, 0}, "zd 1\nlearned 1 0 1 24 0\nrate 48000\n", "ui 1.300 0");
+  for (bool resetAfterRestore : {true, false}) {
+    SCOPED_TRACE(resetAfterRestore);
+    std::vector<float> impulse(kIdleFrames, 0.0f);
+    impulse[10] = 1.0f;
+    Rig rig;
+    Zendrel& z = rig.Add("Kick", impulse);
+    ASSERT_TRUE(z.SetStateChunk(learned));
+    if (resetAfterRestore) z.OnReset();
+    rig.Run(0.01);
+    const std::vector<float>& out = rig.At(0).output;
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_FLOAT_EQ(out[i], i == 34 ? -1.0f : 0.0f) << i;
+    iplug::IByteChunk saved;
+    ASSERT_TRUE(z.SerializeState(saved));
+    const std::string bytes(reinterpret_cast<const char*>(saved.GetData()), size_t(saved.Size()));
+    EXPECT_NE(bytes.find("\nlearned 1 0 1 24 0\n"), std::string::npos);
+  }
+}
+
+// The session owner posts every track's result into its mailbox; a host that saves before that track's idle tick
+// (or runs none) still gets the result in the track's state.
+TEST_F(ZendrelTest, ResultFromTheSessionOwnerIsInTheNextSave)
+{
+  Zendrel z{iplug::InstanceInfo{}};
+  PhaseHub& hub = Hub(z);
+  const size_t slot = size_t(z.Client().slot);
+  {
+    std::lock_guard<std::mutex> guard(hub.lock);
+    ResultMailbox& box = hub.results[slot];
+    box.pending = true;
+    box.settings.enabled = true;
+    box.settings.invertPolarity = true;
+    box.settings.delaySamples = 83.0f;
+    box.status.state = 1;
+    box.status.solutionId = 7;
+  }
+  iplug::IByteChunk saved;
+  ASSERT_TRUE(z.SerializeState(saved));
+  const std::string bytes(reinterpret_cast<const char*>(saved.GetData()), size_t(saved.Size()));
+  EXPECT_NE(bytes.find("\nlearned 1 0 1 83 0\n"), std::string::npos);
+  EXPECT_FALSE(hub.results[slot].pending);
+  EXPECT_EQ(hub.ReadStatus(int(slot)).solutionId, 7);
 }
 
 TEST_F(ZendrelTest, CommandWordsSwitchParametersThroughTheHost)

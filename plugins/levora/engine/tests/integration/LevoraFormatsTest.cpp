@@ -88,6 +88,38 @@ TEST_P(LevoraFormats, IdentityAndParameters)
 }
 
 // Gtr and Drum Bus tracks under a Master on the bus: the Master's DCA lowers the guitar, not the bus track.
+// As `kvhost process` runs it: activate, restore, render with the changes at frame 0. The first block already plays
+// the restored gain and the host's Level Plane; nothing waits for an idle tick or ramps from unity.
+TEST_P(LevoraFormats, HostParametersAndRestoredStateHoldFromTheFirstBlock)
+{
+  const AudioBuffer tone = MakeSignal(ParseSignalSpec("sine:1000:-20"), 2, 4800, 48000.0);
+  const ParamChange levelPlane{0, 2, 3.0};
+  const std::vector<uint8_t> restored = ChunkWithText("lvr 1\nappliedGainDb -4\nhasAppliedGain 1\n");
+  struct Case {
+    const char* what;
+    bool restore;
+    std::vector<ParamChange> changes;
+    double gainDb;
+  };
+  const Case cases[] = {
+      {"Level Plane from the host", false, {levelPlane}, 3.0},
+      {"restored applied gain", true, {}, -4.0},
+      {"restored gain and Level Plane", true, {levelPlane}, -1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto plugin = LoadPlugin(GetParam().path);
+    ASSERT_EQ(plugin->FindParam("Level Plane"), levelPlane.index);
+    plugin->Activate({48000.0, 512, false});
+    if (c.restore) plugin->LoadState(WithKitChunk(plugin->SaveState(), restored));
+    const AudioBuffer out = plugin->Render(tone, c.changes);
+    const float gain = float(std::pow(10.0, c.gainDb / 20.0));
+    for (size_t ch = 0; ch < 2; ++ch)
+      for (size_t i = 0; i < 4800; ++i)
+        ASSERT_NEAR(out.channels[ch][i], tone.channels[ch][i] * gain, 1e-5f) << ch << " " << i;
+  }
+}
+
 TEST_P(LevoraFormats, MasterBusDcaLowersTracksButNotBuses)
 {
   SessionSpec spec;

@@ -79,6 +79,37 @@ TEST_P(ZendrelFormats, IdentityParametersAndDefaultChunk)
   EXPECT_EQ(KitChunkOf(plugin->SaveState()), kDefaultChunk);
 }
 
+// As `kvhost process` runs it: activate, restore, render with the changes at frame 0. Nothing may wait for an idle
+// tick: the first block already plays the switches and the restored correction.
+TEST_P(ZendrelFormats, HostParametersAndRestoredStateHoldFromTheFirstBlock)
+{
+  AudioBuffer impulse(2, 4800, 48000.0);
+  for (auto& c : impulse.channels) c[100] = 1.0f;
+  const ParamChange flip{0, 2, 1.0}, trimOneMs{0, 3, 1.0};
+  struct Case {
+    const char* what;
+    bool restore;
+    std::vector<ParamChange> changes;
+    size_t at;
+    float value;
+  };
+  const Case cases[] = {
+      {"Polarity Flip", false, {flip}, 100, -1.0f},
+      {"Delay Trim 1 ms", false, {trimOneMs}, 148, 1.0f},
+      {"restored 24 samples inverted", true, {}, 124, -1.0f},
+      {"restored, flipped back by the host", true, {flip}, 124, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto plugin = LoadPlugin(GetParam().path);
+    plugin->Activate({48000.0, 512, false});
+    if (c.restore) plugin->LoadState(WithKitChunk(plugin->SaveState(), kLearned24Inverted));
+    const AudioBuffer out = plugin->Render(impulse, c.changes);
+    for (const auto& ch : out.channels)
+      for (size_t i = 0; i < ch.size(); ++i) ASSERT_NEAR(ch[i], i == c.at ? c.value : 0.0f, 1e-6f) << i;
+  }
+}
+
 // Both formats as two tracks of one session, each restored to a learned 24-sample delay with inverted polarity.
 TEST(ZendrelSession, LearnedDelayMovesAndInvertsAnImpulseAlikeInBothFormats)
 {
