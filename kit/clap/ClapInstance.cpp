@@ -62,6 +62,7 @@ ClapInstance::ClapInstance(const clap_host_t* host, const clap_plugin_descriptor
 ClapInstance::~ClapInstance()
 {
   try {
+    mOwnIdle.Stop();  // no callback request after destroy
     if (mActive.load()) Deactivate();
     mGui.reset();  // the editor closes while the plug-in it shows still exists
     if (mTimerId != CLAP_INVALID_ID && mHostTimer && mHostTimer->unregister_timer)
@@ -100,6 +101,8 @@ bool ClapInstance::Init()
   clap_id timerId = CLAP_INVALID_ID;
   if (mHostTimer && mHostTimer->register_timer && mHostTimer->register_timer(mHost, kIdlePeriodMs, &timerId))
     mTimerId = timerId;
+  static_assert(IdleThread::kPeriod.count() == kIdlePeriodMs, "the kit's own idle keeps the host timer's pace");
+  if (mTimerId == CLAP_INVALID_ID) mOwnIdle.Start();
 
   const uint32_t latency = NonNegative(mPlugin->GetLatency());
   mWantedLatency.store(latency);
@@ -145,6 +148,11 @@ void ClapInstance::OnMainThread()
 {
   if (!CheckMainThread("on_main_thread")) return;
   if (mIdleRequested.exchange(false)) mPlugin->RunIdle();
+}
+
+void ClapInstance::RequestIdle()
+{
+  if (!mIdleRequested.exchange(true) && mHost->request_callback) mHost->request_callback(mHost);
 }
 
 void ClapInstance::OnTimer(clap_id timerId)

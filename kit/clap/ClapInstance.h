@@ -19,6 +19,7 @@
 #include "ClapAbiExtras.h"
 #include "ClapGui.h"
 #include "EditEventQueue.h"
+#include "kit/core/IdleThread.h"
 #include "kit/core/Plugin.h"
 
 namespace iplug {
@@ -119,6 +120,8 @@ private:
   void SetTransport(const clap_event_transport_t* transport, uint32_t atFrame);
   void UpdateTimeInfo(uint32_t frame);
   void RequestIdleWithoutTimer(uint32_t frames);
+  // Asks the host for an on_main_thread call, which runs the idle work, unless one is asked already.
+  void RequestIdle();
 
   // Latency and track.
   void AnnounceLatency();
@@ -161,10 +164,13 @@ private:
   uint32_t mTransportFrame = 0;
   double mActiveSampleRate = 44100.0;
 
-  // Idle: the host's timer, or when it has none, callbacks requested from process().
+  // Idle: the host's timer, or when it has none, main-thread callbacks requested every 1/30 s of processed audio
+  // and every 33 ms of the kit's own thread, so idle also runs while nothing is processed. Either way idle runs on
+  // the host's main thread.
   clap_id mTimerId = CLAP_INVALID_ID;
   uint32_t mFramesSinceIdle = 0;
   std::atomic<bool> mIdleRequested{false};
+  IdleThread mOwnIdle{[this] { RequestIdle(); }};
 
   std::unique_ptr<ClapGui> mGui;
 };

@@ -145,7 +145,7 @@ void ClapInstance::RequestIdleWithoutTimer(uint32_t frames)
   mFramesSinceIdle += frames;
   if (mFramesSinceIdle < uint32_t(mActiveSampleRate * kIdlePeriodMs / 1000.0)) return;
   mFramesSinceIdle = 0;
-  if (!mIdleRequested.exchange(true) && mHost->request_callback) mHost->request_callback(mHost);
+  RequestIdle();
 }
 
 }  // namespace iplug

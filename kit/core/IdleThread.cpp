@@ -69,14 +69,15 @@ IdleThread::IdleThread(std::function<void()> tick, InstanceLock* lock, std::chro
 
 IdleThread::~IdleThread() { Stop(); }
 
+// On the idle thread itself neither touches mThread, which its owner may be assigning meanwhile.
 void IdleThread::Start()
 {
+  if (OnIdleThread()) {  // stopped from inside its own tick and started again before the tick ended
+    mStop.store(false);
+    return;
+  }
   if (mThread.joinable()) {
     if (!mStop.load()) return;
-    if (OnIdleThread()) {  // stopped from inside its own tick and started again before it ended
-      mStop.store(false);
-      return;
-    }
     mThread.join();
   }
   mStop.store(false);
@@ -85,14 +86,15 @@ void IdleThread::Start()
 
 void IdleThread::Stop()
 {
-  if (!mThread.joinable()) return;
+  const bool self = OnIdleThread();
+  if (!self && !mThread.joinable()) return;
   {
     std::lock_guard guard(mWaitMutex);
     mStop.store(true);
   }
   mWake.notify_all();
   if (mLock) mLock->WakeWaiters();
-  if (!OnIdleThread()) mThread.join();
+  if (!self) mThread.join();
 }
 
 void IdleThread::Loop()

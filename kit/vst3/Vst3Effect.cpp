@@ -34,6 +34,8 @@ R Guarded(R failed, F&& body) noexcept
 
 bool SameIid(const TUID a, const TUID b) { return FUnknownPrivate::iidEqual(a, b); }
 
+using Serial = std::lock_guard<InstanceLock>;
+
 }  // namespace
 
 Vst3Effect::Vst3Effect(std::unique_ptr<Plugin> plug)
@@ -43,10 +45,15 @@ Vst3Effect::Vst3Effect(std::unique_ptr<Plugin> plug)
   if (const auto make = Extras().makeInstanceInterfaces) mExtraInterfaces = make(*mPlug, static_cast<IComponent*>(this));
   mBlock.Prepare(std::max(mPlug->MaxNInputChannels(), mPlug->MaxNOutputChannels()),
                  mPlug->NParams() + (HasBypass() ? 1 : 0));
+  mDeferredEdits.assign(size_t(mPlug->NParams()) + 1, 0);
   UpdateChannelConnections();
 }
 
-Vst3Effect::~Vst3Effect() { mPlug->SetHostBridge(nullptr); }
+Vst3Effect::~Vst3Effect()
+{
+  mOwnIdle.Stop();  // a host that releases without terminate()
+  mPlug->SetHostBridge(nullptr);
+}
 
 // ---- FUnknown ------------------------------------------------------------------------------------------------------
 
@@ -88,11 +95,13 @@ uint32 PLUGIN_API Vst3Effect::release()
 tresult PLUGIN_API Vst3Effect::initialize(FUnknown* context)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    const Serial serial(mLock);
     if (mInitialized) return kResultFalse;
     mInitialized = true;
     mMainThread = std::this_thread::get_id();
     ReadHostName(context);
     StartIdleTimer(context);
+    UpdateIdleSource();
     return kResultOk;
   });
 }
@@ -100,12 +109,15 @@ tresult PLUGIN_API Vst3Effect::initialize(FUnknown* context)
 tresult PLUGIN_API Vst3Effect::terminate()
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    const Serial serial(mLock);
+    mInitialized = false;
+    UpdateIdleSource();  // the kit's own thread has ended when this returns
     if (mRunLoop) {
       mRunLoop->unregisterTimer(this);
       mRunLoop = nullptr;
     }
     mComponentHandler = nullptr;
-    mInitialized = false;
+    std::fill(mDeferredEdits.begin(), mDeferredEdits.end(), 0);
     return kResultOk;
   });
 }
@@ -133,6 +145,7 @@ tresult PLUGIN_API Vst3Effect::getRoutingInfo(RoutingInfo&, RoutingInfo&) { retu
 
 tresult PLUGIN_API Vst3Effect::activateBus(MediaType type, BusDirection dir, int32 index, TBool state)
 {
+  const Serial serial(mLock);
   if (type != kAudio || !mBuses.Activate(dir, index, state != 0)) return kInvalidArgument;
   // While processing, the channel counts must not move under the audio thread: setActive(true) takes them up.
   if (!mActive) UpdateChannelConnections();
@@ -142,6 +155,7 @@ tresult PLUGIN_API Vst3Effect::activateBus(MediaType type, BusDirection dir, int
 tresult PLUGIN_API Vst3Effect::setActive(TBool state)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    const Serial serial(mLock);
     const bool active = state != 0;
     if (active == mActive) return kResultOk;
     // A latency the product sets in its reset or activation hook reaches the host only once this call has settled
@@ -171,8 +185,11 @@ tresult PLUGIN_API Vst3Effect::setState(IBStream* state)
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
     IByteChunk chunk;
     if (!ReadStateStream(state, chunk)) return kResultFalse;
+    const Serial serial(mLock);
     // Hosts may restore from a worker thread; the editor and restartComponent then wait for the main thread.
     const bool accepted = mPlug->SetStateChunk(chunk, OnMainThread());
+    // Values the host has just given need no edits to tell it about them.
+    if (accepted) std::fill(mDeferredEdits.begin(), mDeferredEdits.end(), 0);
     SendPendingRestart();
     return accepted ? kResultOk : kResultFalse;
   });
@@ -182,6 +199,7 @@ tresult PLUGIN_API Vst3Effect::getState(IBStream* state)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
     IByteChunk chunk;
+    const Serial serial(mLock);
     if (!mPlug->GetStateChunk(chunk)) return kResultFalse;
     return WriteStateStream(state, chunk) ? kResultOk : kResultFalse;
   });
@@ -192,6 +210,7 @@ tresult PLUGIN_API Vst3Effect::getState(IBStream* state)
 tresult PLUGIN_API Vst3Effect::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                   SpeakerArrangement* outputs, int32 numOuts)
 {
+  const Serial serial(mLock);
   if (mActive || !mBuses.SetArrangements(inputs, numIns, outputs, numOuts)) return kResultFalse;
   UpdateChannelConnections();
   return kResultTrue;
@@ -214,6 +233,7 @@ uint32 PLUGIN_API Vst3Effect::getTailSamples() { return uint32(std::max(mPlug->G
 tresult PLUGIN_API Vst3Effect::setupProcessing(ProcessSetup& setup)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    const Serial serial(mLock);
     if (mActive) return kResultFalse;
     if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue || setup.maxSamplesPerBlock <= 0 ||
         setup.maxSamplesPerBlock > Plugin::kMaxBlockSize || !std::isfinite(setup.sampleRate) ||
@@ -318,12 +338,15 @@ ParamValue PLUGIN_API Vst3Effect::getParamNormalized(ParamID id)
 tresult PLUGIN_API Vst3Effect::setParamNormalized(ParamID id, ParamValue value)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    const Serial serial(mLock);
     if (IsBypassId(id) && std::isfinite(value)) {
       mPlug->SetHostBypassFromHost(value > 0.5);
+      mDeferredEdits.back() = 0;
       return kResultOk;
     }
     IParam* param = id < ParamID(mPlug->NParams()) ? mPlug->GetParam(int(id)) : nullptr;
     if (!param || !std::isfinite(value)) return kInvalidArgument;
+    mDeferredEdits[id] = 0;  // the host's value is the newer one
     // The host's controller side: the value is shown; the audio side hears of it through process().
     param->SetNormalized(std::clamp(value, 0.0, 1.0));
     mPlug->SendParameterValueFromDelegate(int(id), param->GetNormalized(), true);
@@ -334,8 +357,10 @@ tresult PLUGIN_API Vst3Effect::setParamNormalized(ParamID id, ParamValue value)
 tresult PLUGIN_API Vst3Effect::setComponentHandler(IComponentHandler* handler)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    const Serial serial(mLock);
     mComponentHandler = handler;
     StartIdleTimer(handler);
+    UpdateIdleSource();
     return kResultOk;
   });
 }
@@ -344,11 +369,22 @@ IPlugView* PLUGIN_API Vst3Effect::createView(FIDString name)
 {
   return Guarded<IPlugView*>(nullptr, [&]() -> IPlugView* {
     // One editor at a time: the plug-in has one editor link.
+    const Serial serial(mLock);
     if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !mPlug->HasUI() || mView) return nullptr;
-    // Some hosts offer a run loop only through the view's frame: the plug-in's idle then rides on its frame timer.
-    mView = Vst3View::Create(this, *mPlug, mRunLoop.get(), [this] { mView = nullptr; }, [this] {
-      if (!mRunLoop) onTimer();
-    });
+    // An editor's graphics never meets the kit's own idle thread: it ends before the graphics is made. Some hosts
+    // offer a run loop only through the view's frame: the plug-in's idle then rides on the view's frame timer.
+    mOwnIdle.Stop();
+    mView = Vst3View::Create(
+      this, *mPlug, mRunLoop.get(),
+      [this] {
+        const Serial closing(mLock);
+        mView = nullptr;
+        UpdateIdleSource();
+      },
+      [this] {
+        if (!mRunLoop) onTimer();
+      });
+    UpdateIdleSource();
     return mView;
   });
 }
@@ -361,6 +397,7 @@ tresult PLUGIN_API Vst3Effect::setChannelContextInfos(IAttributeList* list)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
     if (!list) return kInvalidArgument;
+    const Serial serial(mLock);
     TrackInfo info = mPlug->GetTrackInfo();
     TChar name[256] = {};
     if (list->getString(ChannelContext::kChannelNameKey, name, sizeof(name)) == kResultOk)
@@ -391,6 +428,15 @@ void Vst3Effect::StartIdleTimer(FUnknown* hostObject)
   if (mRunLoop->registerTimer(this, kIdleIntervalMs) != kResultOk) mRunLoop = nullptr;
 }
 
+void Vst3Effect::UpdateIdleSource()
+{
+  static_assert(IdleThread::kPeriod.count() == kIdleIntervalMs, "the kit's own idle keeps the host timer's pace");
+  if (mInitialized && !mRunLoop && !mView)
+    mOwnIdle.Start();
+  else
+    mOwnIdle.Stop();
+}
+
 void Vst3Effect::ReadHostName(FUnknown* hostObject)
 {
   IHostApplication* app = nullptr;
@@ -405,6 +451,7 @@ void Vst3Effect::ReadHostName(FUnknown* hostObject)
 void PLUGIN_API Vst3Effect::onTimer()
 {
   try {
+    const Serial serial(mLock);
     SendPendingRestart();
     mPlug->RunIdle();
   } catch (...) {
@@ -420,25 +467,45 @@ bool Vst3Effect::MayRestartNow() const
 void Vst3Effect::SendPendingRestart()
 {
   if (!MayRestartNow()) return;
+  SendDeferredEdits();
   if (mLatencyPending.exchange(false, std::memory_order_acq_rel) && mComponentHandler)
     mComponentHandler->restartComponent(kLatencyChanged);
+}
+
+void Vst3Effect::SendDeferredEdits()
+{
+  // Each waiting parameter becomes one whole gesture with the value it has now.
+  for (size_t i = 0; i < mDeferredEdits.size(); ++i) {
+    if (!mDeferredEdits[i]) continue;
+    mDeferredEdits[i] = 0;
+    const bool bypass = int(i) == mPlug->NParams();
+    if (!mComponentHandler || (bypass && !HasBypass())) continue;
+    const double value = bypass ? (mPlug->GetHostBypass() ? 1.0 : 0.0) : mPlug->GetParam(int(i))->GetNormalized();
+    mComponentHandler->beginEdit(ParamID(i));
+    mComponentHandler->performEdit(ParamID(i), value);
+    mComponentHandler->endEdit(ParamID(i));
+  }
 }
 
 // ---- IHostBridge ---------------------------------------------------------------------------------------------------
 
 void Vst3Effect::BeginEdit(int paramIdx)
 {
-  if (mComponentHandler) mComponentHandler->beginEdit(ParamID(paramIdx));
+  if (mComponentHandler && !MustDefer()) mComponentHandler->beginEdit(ParamID(paramIdx));
 }
 
 void Vst3Effect::PerformEdit(int paramIdx, double normalized)
 {
-  if (mComponentHandler) mComponentHandler->performEdit(ParamID(paramIdx), normalized);
+  if (MustDefer()) {
+    if (paramIdx >= 0 && paramIdx < mPlug->NParams()) mDeferredEdits[size_t(paramIdx)] = 1;
+  } else if (mComponentHandler) {
+    mComponentHandler->performEdit(ParamID(paramIdx), normalized);
+  }
 }
 
 void Vst3Effect::EndEdit(int paramIdx)
 {
-  if (mComponentHandler) mComponentHandler->endEdit(ParamID(paramIdx));
+  if (mComponentHandler && !MustDefer()) mComponentHandler->endEdit(ParamID(paramIdx));
 }
 
 void Vst3Effect::LatencyChanged()
@@ -455,14 +522,22 @@ void Vst3Effect::LatencyChanged()
 
 void Vst3Effect::HostBypassEdit(bool on)
 {
-  if (!HasBypass() || !mComponentHandler) return;
+  if (!HasBypass()) return;
+  if (MustDefer()) {
+    mDeferredEdits.back() = 1;
+    return;
+  }
+  if (!mComponentHandler) return;
   const ParamID id = ParamID(mPlug->NParams());
   mComponentHandler->beginEdit(id);
   mComponentHandler->performEdit(id, on ? 1.0 : 0.0);
   mComponentHandler->endEdit(id);
 }
 
-bool Vst3Effect::ResizeEditor(int width, int height) { return mView && mView->RequestResize(width, height); }
+bool Vst3Effect::ResizeEditor(int width, int height)
+{
+  return mView && !MustDefer() && mView->RequestResize(width, height);
+}
 
 void Vst3Effect::UpdateChannelConnections()
 {

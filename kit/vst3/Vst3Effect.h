@@ -4,7 +4,9 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
+#include "kit/core/IdleThread.h"
 #include "kit/core/Plugin.h"
 #include "kit/vst3/Vst3BlockProcessor.h"
 #include "kit/vst3/Vst3Buses.h"
@@ -116,16 +118,23 @@ private:
 
   bool OnMainThread() const { return std::this_thread::get_id() == mMainThread; }
   // Registers the idle tick with the run loop a host object offers, unless one is registered already. The host
-  // context given to initialize() is asked first, then the component handler. Without either, OnIdle never runs.
+  // context given to initialize() is asked first, then the component handler.
   void StartIdleTimer(Steinberg::FUnknown* hostObject);
+  // Without a host run loop or an editor view, idle runs on the kit's own thread; with either, it does not.
+  void UpdateIdleSource();
   void ReadHostName(Steinberg::FUnknown* hostObject);
   // restartComponent belongs to the main thread, outside process() and outside our own setActive().
   bool MayRestartNow() const;
-  // Sends a latency change that could not be sent when it happened, once that is allowed.
+  // Sends a latency change and the edits that could not be sent when they happened, once that is allowed.
   void SendPendingRestart();
+  void SendDeferredEdits();
+  // Host calls made by idle work on the kit's own thread wait for the host's main thread.
+  bool MustDefer() const { return mOwnIdle.OnIdleThread(); }
   void UpdateChannelConnections();
 
   std::atomic<Steinberg::uint32> mRefCount{1};
+  // Held around every host call but process() and plain reads, and by the kit's own idle thread around a tick.
+  InstanceLock mLock;
   std::unique_ptr<Plugin> mPlug;
   std::unique_ptr<InstanceInterfaces> mExtraInterfaces;  // after mPlug: gone before it
   Vst3Buses mBuses;
@@ -142,6 +151,9 @@ private:
   Steinberg::IPtr<Steinberg::Vst::IComponentHandler> mComponentHandler;
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;
   Vst3View* mView = nullptr;  // the editor view while the host holds it
+  // Parameters (the host bypass last) edited by idle work on the kit's own thread, not yet told to the host.
+  std::vector<char> mDeferredEdits;
+  IdleThread mOwnIdle{[this] { mPlug->RunIdle(); }, &mLock};  // after mPlug: stops before it goes
 };
 
 }  // namespace iplug::vst3

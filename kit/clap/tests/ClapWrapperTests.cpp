@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -618,20 +619,56 @@ TEST_F(ClapWrapperTest, TransportReachesThePluginAtEachPiece)
   p->deactivate(p);
 }
 
+// Waits up to 5 s for the host to have been asked for `count` main-thread callbacks.
+bool WaitForCallbackRequests(const FakeHost& host, int count)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (host.callbackRequests.load() < count && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return host.callbackRequests.load() >= count;
+}
+
 TEST_F(ClapWrapperTest, WithoutTimerSupportIdleRunsThroughMainThreadCallbacks)
 {
   host.offerTimer = false;
   const clap_plugin_t* p = Create();
-  ASSERT_TRUE(p->activate(p, 48000, 1, 2048));
-  Process(p, Ones(2, 1024), InputEvents{});
-  EXPECT_EQ(host.callbackRequests, 0);
-  Process(p, Ones(2, 1024), InputEvents{});  // past 1/30 s
-  EXPECT_EQ(host.callbackRequests, 1);
-  Process(p, Ones(2, 2048), InputEvents{});
-  EXPECT_EQ(host.callbackRequests, 1) << "one request at a time";
+  // The kit's own thread asks, with nothing processed, one request at a time; idle itself runs on the main thread.
+  ASSERT_TRUE(WaitForCallbackRequests(host, 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(host.callbackRequests.load(), 1) << "one request at a time";
   p->on_main_thread(p);
   EXPECT_EQ(Report(p, "idle"), "1");
+  EXPECT_TRUE(WaitForCallbackRequests(host, 2));
+
+  // Processing asks too, so an offline render gets its idle ticks by the audio it renders.
+  ASSERT_TRUE(p->activate(p, 48000, 1, 2048));
+  p->on_main_thread(p);
+  for (int i = 0; i < 8; ++i) Process(p, Ones(2, 2048), InputEvents{});
+  EXPECT_GE(host.callbackRequests.load(), 3);
   p->deactivate(p);
+
+  Destroy(p);
+  const int asked = host.callbackRequests.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(host.callbackRequests.load(), asked) << "no request after destroy";
+}
+
+// Loaded, run and unloaded again and again: the module's code is unmapped each time, so an idle thread left
+// running would crash here.
+TEST(ClapWrapperModule, IdleThreadsEndBeforeTheModuleUnloads)
+{
+  FakeHost host;
+  host.offerTimer = false;
+  for (int cycle = 0; cycle < 6; ++cycle) {
+    kvtest::ClapModule module(KV_PROBE_CLAP);
+    ASSERT_NE(module.Factory(), nullptr) << dlerror();
+    const clap_plugin_t* p = module.Factory()->create_plugin(module.Factory(), &host.host, kProbeId);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->init(p));
+    ASSERT_TRUE(WaitForCallbackRequests(host, cycle + 1));
+    p->on_main_thread(p);
+    p->destroy(p);
+  }
 }
 
 // ---- Threads and ports --------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -102,7 +103,8 @@ struct FakeHost {
   iplug::clapabi::Color trackColor{255, 0, 0, 0};
 
   // What the plug-in asked for.
-  int restartRequests = 0, processRequests = 0, callbackRequests = 0, flushRequests = 0;
+  int restartRequests = 0, processRequests = 0, flushRequests = 0;
+  std::atomic<int> callbackRequests{0};  // thread-safe in CLAP: the plug-in may ask from any thread
   int latencyChanges = 0, tailChanges = 0, valueRescans = 0;
   std::vector<clap_id> timers;
   uint32_t timerPeriodMs = 0;

@@ -87,12 +87,14 @@ tresult PLUGIN_API ComponentHandler::queryInterface(const TUID iid, void** obj)
 
 tresult PLUGIN_API ComponentHandler::beginEdit(ParamID id)
 {
+  if (std::this_thread::get_id() != mainThread) editOffMainThread = true;
   edits.push_back("begin " + std::to_string(id));
   return kResultOk;
 }
 
 tresult PLUGIN_API ComponentHandler::performEdit(ParamID id, ParamValue value)
 {
+  if (std::this_thread::get_id() != mainThread) editOffMainThread = true;
   char text[64];
   std::snprintf(text, sizeof(text), "perform %u %.2f", unsigned(id), value);
   edits.emplace_back(text);
@@ -101,6 +103,7 @@ tresult PLUGIN_API ComponentHandler::performEdit(ParamID id, ParamValue value)
 
 tresult PLUGIN_API ComponentHandler::endEdit(ParamID id)
 {
+  if (std::this_thread::get_id() != mainThread) editOffMainThread = true;
   edits.push_back("end " + std::to_string(id));
   return kResultOk;
 }

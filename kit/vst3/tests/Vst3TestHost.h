@@ -1,5 +1,6 @@
 #pragma once
 // A small host for the wrapper's tests: loads a bundle, and offers the host-side objects a VST3 plug-in talks to.
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -95,6 +96,7 @@ public:
   int latencyRestarts = 0;
   std::thread::id mainThread = std::this_thread::get_id();
   bool restartOffMainThread = false;  // a restartComponent came from a thread other than mainThread
+  std::atomic<bool> editOffMainThread{false};  // so did an edit
   std::function<void(Steinberg::int32)> onRestart;  // what the host does in answer, e.g. reactivate
 };
 

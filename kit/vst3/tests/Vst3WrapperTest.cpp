@@ -1,6 +1,8 @@
 // Drives the test plug-in's bundle through the raw VST3 interfaces, as a host would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -608,15 +610,129 @@ TEST_F(Vst3Wrapper, IdleTicksComeFromTheHostRunLoopUntilTerminate)
   EXPECT_TRUE(host.timers.empty());
 }
 
-TEST_F(Vst3Wrapper, WithoutRunLoopTheHostStillGetsEverythingElse)
+// The plug-in's idle ticks so far, read through its state (which waits for a tick that runs), once at least `atLeast`
+// have come or 5 s have passed.
+int WaitForIdleTicks(Instance& plug, int atLeast)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int ticks = ReadProbes(plug.State()).idleTicks;
+  while (ticks < atLeast && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ticks = ReadProbes(plug.State()).idleTicks;
+  }
+  return ticks;
+}
+
+// Ticks that come within a few of the kit's periods: none once its thread has stopped.
+int TicksOverAWhile(Instance& plug)
+{
+  const int before = ReadProbes(plug.State()).idleTicks;
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  return ReadProbes(plug.State()).idleTicks - before;
+}
+
+TEST_F(Vst3Wrapper, WithoutRunLoopIdleRunsOnTheKitsOwnThreadUntilTerminate)
 {
   auto plug = Make(false);
   EXPECT_TRUE(hosts.back()->timers.empty());
+  EXPECT_GE(WaitForIdleTicks(*plug, 3), 3);
+
+  // The second tick's edit gesture and a latency change from process() wait for the host's main thread, which
+  // hears both once it calls in; the edit as one whole gesture with the value the parameter has then.
+  EXPECT_TRUE(handler.edits.empty());
+  EXPECT_DOUBLE_EQ(plug->controller->getParamNormalized(kGain), 0.75);
   ASSERT_TRUE(plug->Start());
-  ParamChanges gain;
-  gain.Add(kGain, {{0, 0.25}});
-  EXPECT_FLOAT_EQ(plug->Process(Ones(1, 32), &gain)[0][5], 0.5f);
-  EXPECT_EQ(ReadProbes(plug->State()).idleTicks, 0);
+  const std::vector<std::string> expected = {"begin 0", "perform 0 0.75", "end 0"};
+  EXPECT_EQ(handler.edits, expected);
+  ParamChanges latency;
+  latency.Add(kLatency, {{0, 0.25}});
+  std::thread audio([&] { plug->Process(Ones(2, 64), &latency); });
+  audio.join();
+  WaitForIdleTicks(*plug, ReadProbes(plug->State()).idleTicks + 2);
+  EXPECT_EQ(handler.latencyRestarts, 0);
+  ASSERT_EQ(plug->processor->setProcessing(false), kResultOk);
+  ASSERT_EQ(plug->component->setActive(false), kResultOk);
+  plug->active = false;
+  EXPECT_EQ(handler.latencyRestarts, 1);
+  EXPECT_FALSE(handler.editOffMainThread);
+  EXPECT_FALSE(handler.restartOffMainThread);
+
+  EXPECT_EQ(plug->component->terminate(), kResultOk);
+  EXPECT_EQ(TicksOverAWhile(*plug), 0);
+}
+
+// A host that offers its run loop through the component handler.
+class RunLoopHandler final : public IComponentHandler, public Linux::IRunLoop {
+public:
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+  {
+    if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) {
+      *obj = static_cast<Linux::IRunLoop*>(this);
+      return kResultOk;
+    }
+    if (FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+      *obj = static_cast<IComponentHandler*>(this);
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  KVTEST_NO_REFCOUNT
+  tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
+  tresult PLUGIN_API performEdit(ParamID, ParamValue) override { return kResultOk; }
+  tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
+  tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override
+  {
+    return kNotImplemented;
+  }
+  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler*) override { return kNotImplemented; }
+  tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval) override
+  {
+    timers.push_back(handler);
+    return kResultOk;
+  }
+  tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override
+  {
+    return std::erase(timers, handler) ? kResultOk : kResultFalse;
+  }
+  std::vector<Linux::ITimerHandler*> timers;
+};
+
+TEST_F(Vst3Wrapper, ARunLoopThatComesLaterTakesOverTheIdleTicks)
+{
+  RunLoopHandler loop;
+  auto plug = Make(false);
+  ASSERT_GE(WaitForIdleTicks(*plug, 1), 1);
+  ASSERT_EQ(plug->controller->setComponentHandler(&loop), kResultOk);
+  ASSERT_EQ(loop.timers.size(), 1u);
+  EXPECT_EQ(TicksOverAWhile(*plug), 0) << "the kit's own thread has stopped";
+  const int ticks = ReadProbes(plug->State()).idleTicks;
+  loop.timers[0]->onTimer();
+  EXPECT_EQ(ReadProbes(plug->State()).idleTicks, ticks + 1);
+  EXPECT_EQ(plug->component->terminate(), kResultOk);
+  EXPECT_TRUE(loop.timers.empty());
+}
+
+// Loaded, run and unloaded again and again, with and without terminate(): the module's code is unmapped each time,
+// so an idle thread left running would crash here.
+TEST(Vst3WrapperModule, IdleThreadsEndBeforeTheModuleUnloads)
+{
+  kvtest::ComponentHandler handler;
+  kvtest::HostContext host(false);
+  for (int cycle = 0; cycle < 6; ++cycle) {
+    kvtest::Module module(KV_TEST_VST3_SO);
+    ASSERT_NE(module.Factory(), nullptr) << module.Error();
+    auto plug = std::make_unique<Instance>(module.Factory(), static_cast<IHostApplication*>(&host), &handler);
+    ASSERT_TRUE(plug->initialized);
+    ASSERT_GE(WaitForIdleTicks(*plug, 1), 1);
+    if (cycle % 2) {
+      plug->component = nullptr;  // released without terminate()
+      plug->processor = nullptr;
+      plug->controller = nullptr;
+    }
+    plug.reset();
+  }
 }
 
 TEST_F(Vst3Wrapper, TrackNameAndColourReachThePlugin)
