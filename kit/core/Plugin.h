@@ -93,7 +93,7 @@ public:
   virtual void OnParamChange(int paramIdx) { (void)paramIdx; }
   virtual void OnParamChange(int paramIdx, EParamSource source) { (void)source; OnParamChange(paramIdx); }
   virtual void OnParamChangeUI(int paramIdx, EParamSource source = kUnknown) { (void)paramIdx; (void)source; }
-  virtual void OnIdle() {}                       // host main thread, with or without an editor
+  virtual void OnIdle() {}                       // from RunIdle, with or without an editor
   // Work the idle calls still have to finish (a restored state to apply, files being read on a worker); tools that
   // picture a settled state keep calling RunIdle until it is false.
   virtual bool IdleWorkPending() const { return false; }
@@ -224,8 +224,8 @@ public:
   // Audio thread: a host change of one parameter (plain value set, OnParamChange(kHost) called). The next RunIdle
   // shows the new value in an open editor.
   void SetParameterFromHost(int paramIdx, double normalized);
-  // Main thread, from the wrapper's idle timer whether or not an editor is open: passes host changes of parameters
-  // on to an open editor, then calls OnIdle.
+  // About every 33 ms, editor or not: on the host's main thread, or on the kit's own idle thread (a VST3 host with no
+  // timer), never while an editor exists or the host calls in. Shows host changes to an open editor, calls OnIdle.
   void RunIdle();
   // Audio thread: runs ProcessBlock with the host's buffers converted to double; blocks longer than the prepared
   // block size are processed in pieces (with the transport position moved on for each piece).
