@@ -36,6 +36,13 @@ bool SameIid(const TUID a, const TUID b) { return FUnknownPrivate::iidEqual(a, b
 
 using Serial = std::lock_guard<InstanceLock>;
 
+// Host calls on the main thread wait for a running idle tick. Those on other threads never do (a host may call
+// controller methods from its audio thread); they already met idle on the main thread before the kit had its own.
+std::unique_lock<InstanceLock> SerialOnMainThread(InstanceLock& lock, bool onMainThread)
+{
+  return onMainThread ? std::unique_lock<InstanceLock>(lock) : std::unique_lock<InstanceLock>(lock, std::defer_lock);
+}
+
 }  // namespace
 
 Vst3Effect::Vst3Effect(std::unique_ptr<Plugin> plug)
@@ -95,7 +102,7 @@ uint32 PLUGIN_API Vst3Effect::release()
 tresult PLUGIN_API Vst3Effect::initialize(FUnknown* context)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
-    const Serial serial(mLock);
+    const auto serial = SerialOnMainThread(mLock, OnMainThread());
     if (mInitialized) return kResultFalse;
     mInitialized = true;
     mMainThread = std::this_thread::get_id();
@@ -109,7 +116,7 @@ tresult PLUGIN_API Vst3Effect::initialize(FUnknown* context)
 tresult PLUGIN_API Vst3Effect::terminate()
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
-    const Serial serial(mLock);
+    const auto serial = SerialOnMainThread(mLock, OnMainThread());
     mInitialized = false;
     UpdateIdleSource();  // the kit's own thread has ended when this returns
     if (mRunLoop) {
@@ -145,7 +152,7 @@ tresult PLUGIN_API Vst3Effect::getRoutingInfo(RoutingInfo&, RoutingInfo&) { retu
 
 tresult PLUGIN_API Vst3Effect::activateBus(MediaType type, BusDirection dir, int32 index, TBool state)
 {
-  const Serial serial(mLock);
+  const auto serial = SerialOnMainThread(mLock, OnMainThread());
   if (type != kAudio || !mBuses.Activate(dir, index, state != 0)) return kInvalidArgument;
   // While processing, the channel counts must not move under the audio thread: setActive(true) takes them up.
   if (!mActive) UpdateChannelConnections();
@@ -155,7 +162,7 @@ tresult PLUGIN_API Vst3Effect::activateBus(MediaType type, BusDirection dir, int
 tresult PLUGIN_API Vst3Effect::setActive(TBool state)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
-    const Serial serial(mLock);
+    const auto serial = SerialOnMainThread(mLock, OnMainThread());
     const bool active = state != 0;
     if (active == mActive) return kResultOk;
     // A latency the product sets in its reset or activation hook reaches the host only once this call has settled
@@ -210,7 +217,7 @@ tresult PLUGIN_API Vst3Effect::getState(IBStream* state)
 tresult PLUGIN_API Vst3Effect::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                   SpeakerArrangement* outputs, int32 numOuts)
 {
-  const Serial serial(mLock);
+  const auto serial = SerialOnMainThread(mLock, OnMainThread());
   if (mActive || !mBuses.SetArrangements(inputs, numIns, outputs, numOuts)) return kResultFalse;
   UpdateChannelConnections();
   return kResultTrue;
@@ -233,7 +240,7 @@ uint32 PLUGIN_API Vst3Effect::getTailSamples() { return uint32(std::max(mPlug->G
 tresult PLUGIN_API Vst3Effect::setupProcessing(ProcessSetup& setup)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
-    const Serial serial(mLock);
+    const auto serial = SerialOnMainThread(mLock, OnMainThread());
     if (mActive) return kResultFalse;
     if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue || setup.maxSamplesPerBlock <= 0 ||
         setup.maxSamplesPerBlock > Plugin::kMaxBlockSize || !std::isfinite(setup.sampleRate) ||
@@ -338,15 +345,15 @@ ParamValue PLUGIN_API Vst3Effect::getParamNormalized(ParamID id)
 tresult PLUGIN_API Vst3Effect::setParamNormalized(ParamID id, ParamValue value)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
-    const Serial serial(mLock);
+    const auto serial = SerialOnMainThread(mLock, OnMainThread());
     if (IsBypassId(id) && std::isfinite(value)) {
       mPlug->SetHostBypassFromHost(value > 0.5);
-      mDeferredEdits.back() = 0;
+      if (serial.owns_lock()) mDeferredEdits.back() = 0;
       return kResultOk;
     }
     IParam* param = id < ParamID(mPlug->NParams()) ? mPlug->GetParam(int(id)) : nullptr;
     if (!param || !std::isfinite(value)) return kInvalidArgument;
-    mDeferredEdits[id] = 0;  // the host's value is the newer one
+    if (serial.owns_lock()) mDeferredEdits[id] = 0;  // the host's value is the newer one
     // The host's controller side: the value is shown; the audio side hears of it through process().
     param->SetNormalized(std::clamp(value, 0.0, 1.0));
     mPlug->SendParameterValueFromDelegate(int(id), param->GetNormalized(), true);
@@ -357,7 +364,7 @@ tresult PLUGIN_API Vst3Effect::setParamNormalized(ParamID id, ParamValue value)
 tresult PLUGIN_API Vst3Effect::setComponentHandler(IComponentHandler* handler)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
-    const Serial serial(mLock);
+    const auto serial = SerialOnMainThread(mLock, OnMainThread());
     mComponentHandler = handler;
     StartIdleTimer(handler);
     UpdateIdleSource();
@@ -369,7 +376,7 @@ IPlugView* PLUGIN_API Vst3Effect::createView(FIDString name)
 {
   return Guarded<IPlugView*>(nullptr, [&]() -> IPlugView* {
     // One editor at a time: the plug-in has one editor link.
-    const Serial serial(mLock);
+    const auto serial = SerialOnMainThread(mLock, OnMainThread());
     if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !mPlug->HasUI() || mView) return nullptr;
     // An editor's graphics never meets the kit's own idle thread: it ends before the graphics is made. Some hosts
     // offer a run loop only through the view's frame: the plug-in's idle then rides on the view's frame timer.
@@ -377,7 +384,7 @@ IPlugView* PLUGIN_API Vst3Effect::createView(FIDString name)
     mView = Vst3View::Create(
       this, *mPlug, mRunLoop.get(),
       [this] {
-        const Serial closing(mLock);
+        const auto closing = SerialOnMainThread(mLock, OnMainThread());
         mView = nullptr;
         UpdateIdleSource();
       },
@@ -397,7 +404,7 @@ tresult PLUGIN_API Vst3Effect::setChannelContextInfos(IAttributeList* list)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
     if (!list) return kInvalidArgument;
-    const Serial serial(mLock);
+    const auto serial = SerialOnMainThread(mLock, OnMainThread());
     TrackInfo info = mPlug->GetTrackInfo();
     TChar name[256] = {};
     if (list->getString(ChannelContext::kChannelNameKey, name, sizeof(name)) == kResultOk)
@@ -451,7 +458,7 @@ void Vst3Effect::ReadHostName(FUnknown* hostObject)
 void PLUGIN_API Vst3Effect::onTimer()
 {
   try {
-    const Serial serial(mLock);
+    const auto serial = SerialOnMainThread(mLock, OnMainThread());
     SendPendingRestart();
     mPlug->RunIdle();
   } catch (...) {
