@@ -20,15 +20,15 @@ function(kv_test_settings target)
 endfunction()
 
 # The header is compiled once, in a program of its own with the tests' settings, since a precompiled header is only
-# used with the flags it was made with.
-if(KV_BUILD_TESTS AND KV_TEST_PCH)
-  set(kv_test_pch_source ${CMAKE_BINARY_DIR}/kv_test_pch.cpp)
-  file(CONFIGURE OUTPUT ${kv_test_pch_source} CONTENT "// Holds the tests' precompiled header.\n")
-  add_executable(kv_test_pch EXCLUDE_FROM_ALL ${kv_test_pch_source})
+# used with the flags it was made with. Made with the first test, when every setting it needs is known.
+function(kv_test_pch_holder)
+  set(source ${CMAKE_BINARY_DIR}/kv_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the tests' precompiled header.\n")
+  add_executable(kv_test_pch EXCLUDE_FROM_ALL ${source})
   kv_test_settings(kv_test_pch)
   target_link_libraries(kv_test_pch PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
   target_precompile_headers(kv_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-endif()
+endfunction()
 
 function(kv_add_test name)
   if(NOT KV_BUILD_TESTS)
@@ -39,6 +39,9 @@ function(kv_add_test name)
   kv_test_settings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   if(KV_TEST_PCH)
+    if(NOT TARGET kv_test_pch)
+      kv_test_pch_holder()
+    endif()
     target_precompile_headers(${name} REUSE_FROM kv_test_pch)
   endif()
   # Without DISPLAY, X11 clients (JUCE's among them) try ":0", which may be another test's short-lived private
