@@ -70,7 +70,13 @@ Chronalt::Chronalt(const iplug::InstanceInfo& info) : Plugin(info, MakeConfig())
   chronalt::ProcessRegistry().Add(this);
 }
 
-Chronalt::~Chronalt() { chronalt::ProcessRegistry().Remove(this); }
+Chronalt::~Chronalt()
+{
+  chronalt::ProcessRegistry().Remove(this);
+  // A team-file job ends within its lock wait and one file operation.
+  std::lock_guard lock(teamJobLock);
+  if (teamWorker.joinable()) teamWorker.join();
+}
 
 void Chronalt::DeclareParams()
 {
@@ -166,10 +172,12 @@ int Chronalt::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
 
   if (GetEditor()) {
     if (std::isfinite(scale) && scale >= 0.75f && scale <= 2.0f) pendingScale.store(scale);
-  } else if (width >= 1 && height >= 1 && std::isfinite(scale) && scale > 0.0f) {
-    SetEditorSize(width, height, scale);
+  } else if (std::isfinite(scale) && scale > 0.0f) {
+    // The next editor opens at this size: only the view's own sizes, at a scale the open editor allows too.
+    const bool viewSize = (width == kEditorWidth && height == kEditorHeight) || (width == kCompactWidth && height == kCompactHeight);
+    SetEditorSize(viewSize ? width : kEditorWidth, viewSize ? height : kEditorHeight, std::clamp(scale, 0.75f, 2.0f));
   }
-  if (!std::isfinite(carried) || carried < 0.0) carried = 0.0;
+  if (!chronalt::IsPlausibleSpan(carried)) carried = 0.0;
 
   chronalt::WorkLog parsed;
   parsed.Parse(logText);

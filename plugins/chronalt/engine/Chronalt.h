@@ -5,14 +5,17 @@
 // of it is saved inside the host's project through the state chunk.
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "AlbumState.h"
 #include "DisplayState.h"
 #include "LogoImage.h"
 #include "ReportData.h"
 #include "Params.h"
+#include "TeamFile.h"
 #include "WorkLog.h"
 #include "kit/core/Plugin.h"
 
@@ -131,6 +134,21 @@ public:
 private:
   void DeclareParams();
   void PollProjectName(double now);
+  // Team-file work (sync, create, join) runs on a worker thread, one job at a time, without the state lock; the
+  // tick starts jobs and applies their results.
+  struct TeamJob {
+    enum Kind { Sync, Create, Join } kind = Sync;
+    std::string path;
+    chronalt::WorkLog log;       // a copy of this instance's log
+    chronalt::WorkLog fromFile;  // what the file held, merged into the live log afterwards
+    std::string projectName;     // this instance's name in; for a join, the file's name out
+    chronalt::TeamFileMerge outcome = chronalt::TeamFileMerge::Failed;
+    void Run();
+  };
+  void RequestTeamJob(std::unique_ptr<TeamJob> job);
+  void StartTeamJobLocked(std::unique_ptr<TeamJob> job);
+  bool TakeTeamResult();
+  void ApplyTeamResult(TeamJob& job);
   void SyncTeam(double now);
   void SyncAlbum(double now);
   void UpdateDisplay(int engineState, bool isCounter, const CountSources& sources);
@@ -168,6 +186,11 @@ private:
   double lastNamePoll = -1.0;
   double lastTeamSync = -1.0;
   std::atomic<bool> teamSyncDue{false};
+  std::mutex teamJobLock;  // guards the job fields below; never held together with another lock
+  std::unique_ptr<TeamJob> teamJob;     // the running or finished job
+  std::unique_ptr<TeamJob> teamQueued;  // a create or join chosen while a job ran
+  std::thread teamWorker;
+  std::atomic<bool> teamJobDone{false};
   const char* statusText = nullptr;
   double statusUntil = 0.0;
   std::string instanceId;

@@ -1,10 +1,12 @@
 #include "Files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/UserFolders.h"
 
@@ -31,31 +33,44 @@ std::FILE* OpenFileUtf8(const std::string& path, const char* mode)
   return std::fopen(path.c_str(), mode);
 }
 
+ReadOutcome ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes)
+{
+  if (path.empty()) return ReadOutcome::Missing;
+  // Non-blocking, so opening a FIFO with no writer returns at once; it is then refused as not regular.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadOutcome::Missing : ReadOutcome::Unreadable;
+  struct stat st {};
+  ReadOutcome outcome = ReadOutcome::Read;
+  if (::fstat(fd, &st) != 0) outcome = ReadOutcome::Unreadable;
+  else if (!S_ISREG(st.st_mode)) outcome = ReadOutcome::NotRegular;
+  else if (uint64_t(st.st_size) > maxBytes) outcome = ReadOutcome::TooLarge;
+  std::string data;
+  if (outcome == ReadOutcome::Read) {
+    data.reserve(size_t(st.st_size));
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        outcome = ReadOutcome::Unreadable;
+        break;
+      }
+      if (n == 0) break;
+      if (data.size() + size_t(n) > maxBytes) {  // grew while being read
+        outcome = ReadOutcome::TooLarge;
+        break;
+      }
+      data.append(buffer, size_t(n));
+    }
+  }
+  ::close(fd);
+  if (outcome == ReadOutcome::Read) out = std::move(data);
+  return outcome;
+}
+
 bool ReadFileToString(const std::string& path, std::string& out)
 {
-  std::FILE* f = OpenFileUtf8(path, "rb");
-  if (!f) return false;
-  std::string data;
-  // Room for the size the file has now (it may still change while it is read).
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    const long size = std::ftell(f);
-    if (size > 0 && size_t(size) <= kMaxReadBytes) data.reserve(size_t(size));
-    std::rewind(f);
-  }
-  char buffer[8192];
-  bool ok = true;
-  for (;;) {
-    const size_t n = std::fread(buffer, 1, sizeof buffer, f);
-    if (n == 0) break;
-    if (data.size() + n > kMaxReadBytes) {
-      ok = false;
-      break;
-    }
-    data.append(buffer, n);
-  }
-  std::fclose(f);
-  if (ok) out = std::move(data);
-  return ok;
+  return ReadRegularFile(path, out, kMaxReadBytes) == ReadOutcome::Read;
 }
 
 namespace {
@@ -70,6 +85,20 @@ bool WriteAll(int fd, const std::string& data)
     done += size_t(n);
   }
   return true;
+}
+
+// mkostemp makes files readable by their owner only; the files here are shared like any other the user saves.
+// The mask is read, not set and set back, which would race with other threads creating files.
+mode_t CurrentUmask()
+{
+  std::string status;
+  if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, "Umask:", 6) == 0) status = line + 6;
+    std::fclose(f);
+  }
+  return status.empty() ? mode_t(022) : mode_t(std::strtoul(status.c_str(), nullptr, 8) & 0777);
 }
 
 void SyncFolderOf(const std::string& path)
@@ -87,9 +116,13 @@ void SyncFolderOf(const std::string& path)
 bool WriteFileAtomic(const std::string& path, const std::string& data)
 {
   if (path.empty()) return false;
-  const std::string temp = path + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
+  // A name of its own for every writer: two writers never share, truncate or unlink each other's temporary file.
+  std::string temp = path + ".tmp-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
+  ::fchmod(fd, 0666 & ~CurrentUmask());
   bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;

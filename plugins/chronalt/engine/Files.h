@@ -8,11 +8,22 @@ namespace chronalt {
 
 // The roaming settings folder + "Kelvara Audio/KV Chronalt"; empty when the user has no such folder. Not created.
 std::string GetSettingsFolder();
-// Replaces out with the whole file; false when it cannot be opened or is larger than kMaxReadBytes.
-bool ReadFileToString(const std::string& path, std::string& out);
+enum class ReadOutcome {
+  Read,
+  Missing,     // nothing at the path
+  NotRegular,  // a folder, FIFO, device or socket: never opened for reading, never replaced
+  TooLarge,
+  Unreadable
+};
+// Replaces out with the whole file when it is a regular file of at most maxBytes; out is left alone otherwise. A
+// FIFO or device is refused without waiting on it.
+ReadOutcome ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes);
 constexpr size_t kMaxReadBytes = size_t(256) << 20;
-// Writes "<path>.tmp" beside the target, flushes it to disk, moves it over the target and flushes the folder. On
-// failure the target stays as it was and the temporary file is removed.
+// ReadRegularFile up to kMaxReadBytes; false for anything but a file read whole.
+bool ReadFileToString(const std::string& path, std::string& out);
+// Writes a temporary file of its own beside the target, flushes it to disk, renames it over the target and flushes
+// the folder, so a reader sees the old file or the new one, never a part. On failure the target stays as it was and
+// the temporary file is removed. A target that is not a regular file (a FIFO, a device) is never replaced.
 bool WriteFileAtomic(const std::string& path, const std::string& data);
 std::FILE* OpenFileUtf8(const std::string& path, const char* mode);
 

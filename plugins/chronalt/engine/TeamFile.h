@@ -13,14 +13,28 @@ std::string BuildTeamFileText(const WorkLog& log, const std::string& projectName
 // The text of the "P" line; empty when there is none.
 std::string TeamFileProjectName(const std::string& text);
 
+// A team file larger than this is left alone: ten years of a big team's log is far smaller.
+constexpr size_t kMaxTeamFileBytes = size_t(32) << 20;
+
 enum class TeamFileMerge {
-  Unchanged,  // the file already held the merged log
+  Unchanged,   // the file already held the merged log
   Written,
-  Failed,     // the write failed
-  Foreign     // a file that is neither empty nor a team file: left as it is
+  Failed,      // the write failed
+  Foreign,     // a file that is neither empty nor a team file: left as it is
+  NotRegular,  // a folder, FIFO or device at the path: left as it is
+  TooLarge,    // larger than kMaxTeamFileBytes: left as it is
+  Unreadable,  // there but not readable: left as it is
+  Busy         // another writer held the lock for too long
 };
 // Merges the file's entries into log, then writes the union to the file unless it already holds it. Only a missing
-// file, an empty one or a team file is ever written.
-TeamFileMerge MergeTeamFile(const std::string& path, WorkLog& log, const std::string& projectName);
+// file, an empty one or a team file that was read whole is ever written. The read, merge and write run under an
+// advisory lock on "<path>.lock", so writers on other processes and machines (where the file system passes locks
+// on) take turns instead of each writing over a union the other has just made.
+// fileEntries, when given, receives the entries the file held.
+TeamFileMerge MergeTeamFile(const std::string& path, WorkLog& log, const std::string& projectName,
+                            WorkLog* fileEntries = nullptr);
+
+// Reads a file to join: a team file read whole gives Unchanged and its text.
+TeamFileMerge ReadTeamFile(const std::string& path, std::string& text);
 
 }  // namespace chronalt

@@ -15,37 +15,64 @@ bool EndsWith(const std::string& text, const std::string& tail)
 
 }  // namespace
 
+void Chronalt::TeamJob::Run()
+{
+  if (kind == Join) {
+    std::string text;
+    outcome = chronalt::ReadTeamFile(path, text);
+    projectName = outcome == chronalt::TeamFileMerge::Unchanged ? chronalt::TeamFileProjectName(text) : std::string();
+    return;
+  }
+  outcome = chronalt::MergeTeamFile(path, log, projectName, &fromFile);
+}
+
+namespace {
+
+bool Merged(chronalt::TeamFileMerge outcome)
+{
+  return outcome == chronalt::TeamFileMerge::Written || outcome == chronalt::TeamFileMerge::Unchanged;
+}
+
+// The team page's status line, translated now, with the time of the attempt.
+const char* SyncStatusFormat(chronalt::TeamFileMerge outcome)
+{
+  using chronalt::TeamFileMerge;
+  switch (outcome) {
+    case TeamFileMerge::Written:
+    case TeamFileMerge::Unchanged: return "Synced %s";
+    case TeamFileMerge::Failed: return "Cannot write the team file (%s) - is the folder available?";
+    case TeamFileMerge::Foreign:
+    case TeamFileMerge::NotRegular: return "Not a team file (%s) - it was left as it is.";
+    case TeamFileMerge::TooLarge: return "The team file is too large (%s) - it was left as it is.";
+    case TeamFileMerge::Unreadable: return "Cannot read the team file (%s) - it was left as it is.";
+    case TeamFileMerge::Busy: return "The team file is busy (%s) - trying again shortly.";
+  }
+  return "";
+}
+
+}  // namespace
+
 void Chronalt::CreateTeamFile(const std::string& chosen)
 {
   if (chosen.empty()) return;
-  const std::string path = EndsWith(chosen, ".chronalt") ? chosen : chosen + ".chronalt";
-  chronalt::TeamFileMerge result;
+  auto job = std::make_unique<TeamJob>();
+  job->kind = TeamJob::Create;
+  job->path = EndsWith(chosen, ".chronalt") ? chosen : chosen + ".chronalt";
   {
     std::lock_guard lock(stateLock);
-    // Onto a team file the log merges in; another file is never overwritten.
-    result = chronalt::MergeTeamFile(path, workLog, projectName);
-    if (result != chronalt::TeamFileMerge::Foreign) teamFilePath = path;
+    job->log = workLog;
+    job->projectName = projectName;
   }
-  const bool ok = result == chronalt::TeamFileMerge::Written || result == chronalt::TeamFileMerge::Unchanged;
-  ShowStatus(ok ? "TEAM FILE CREATED" : "COULD NOT CREATE THE FILE");
-  teamSyncDue.store(true);
+  RequestTeamJob(std::move(job));
 }
 
 void Chronalt::JoinTeamFile(const std::string& path)
 {
   if (path.empty()) return;
-  std::string text;
-  if (!chronalt::ReadFileToString(path, text) || !chronalt::IsTeamFile(text)) {
-    ShowStatus("THIS IS NOT A CHRONALT TEAM FILE");
-    return;
-  }
-  {
-    std::lock_guard lock(stateLock);
-    teamFilePath = path;
-    if (projectName.empty()) projectName = chronalt::TeamFileProjectName(text);
-  }
-  ShowStatus("JOINED THE TEAM FILE");
-  teamSyncDue.store(true);
+  auto job = std::make_unique<TeamJob>();
+  job->kind = TeamJob::Join;
+  job->path = path;
+  RequestTeamJob(std::move(job));
 }
 
 void Chronalt::UnlinkTeam()
@@ -58,8 +85,89 @@ void Chronalt::UnlinkTeam()
   ShowStatus("UNLINKED - THE LOG STAYS AS IT IS");
 }
 
+void Chronalt::RequestTeamJob(std::unique_ptr<TeamJob> job)
+{
+  std::lock_guard lock(teamJobLock);
+  if (!teamJob) StartTeamJobLocked(std::move(job));
+  else if (job->kind != TeamJob::Sync) teamQueued = std::move(job);  // the newest choice wins
+  else teamSyncDue.store(true);
+}
+
+void Chronalt::StartTeamJobLocked(std::unique_ptr<TeamJob> job)
+{
+  if (teamWorker.joinable()) teamWorker.join();
+  teamJobDone.store(false);
+  teamJob = std::move(job);
+  TeamJob* running = teamJob.get();
+  teamWorker = std::thread([this, running] {
+    running->Run();
+    teamJobDone.store(true, std::memory_order_release);
+  });
+}
+
+// Takes a finished job (starting a queued one) and applies it; false while none has finished.
+bool Chronalt::TakeTeamResult()
+{
+  std::unique_ptr<TeamJob> finished;
+  {
+    std::lock_guard lock(teamJobLock);
+    if (!teamJob || !teamJobDone.load(std::memory_order_acquire)) return false;
+    teamWorker.join();
+    finished = std::move(teamJob);
+    if (teamQueued) StartTeamJobLocked(std::move(teamQueued));
+  }
+  ApplyTeamResult(*finished);
+  return true;
+}
+
+void Chronalt::ApplyTeamResult(TeamJob& job)
+{
+  using chronalt::TeamFileMerge;
+  const bool merged = Merged(job.outcome);
+  switch (job.kind) {
+    case TeamJob::Create: {
+      // A write that failed keeps the link, so the next sync retries; anything that was there is never taken over.
+      const bool link = merged || job.outcome == TeamFileMerge::Failed || job.outcome == TeamFileMerge::Busy;
+      if (link) {
+        std::lock_guard lock(stateLock);
+        teamFilePath = job.path;
+        if (merged) workLog.MergeFrom(job.fromFile);
+      }
+      ShowStatus(merged ? "TEAM FILE CREATED" : "COULD NOT CREATE THE FILE");
+      if (link) teamSyncDue.store(true);
+      return;
+    }
+    case TeamJob::Join:
+      if (job.outcome != TeamFileMerge::Unchanged) {
+        ShowStatus(job.outcome == TeamFileMerge::TooLarge ? "THE TEAM FILE IS TOO LARGE" : "THIS IS NOT A CHRONALT TEAM FILE");
+        return;
+      }
+      {
+        std::lock_guard lock(stateLock);
+        teamFilePath = job.path;
+        if (projectName.empty()) projectName = job.projectName;
+      }
+      ShowStatus("JOINED THE TEAM FILE");
+      teamSyncDue.store(true);
+      return;
+    case TeamJob::Sync: {
+      // The translated format keeps its one %s; it is filled by hand so a stray conversion can never read memory.
+      std::string status = chronalt::Tr(SyncStatusFormat(job.outcome));
+      const size_t at = status.find("%s");
+      if (at != std::string::npos) status.replace(at, 2, chronalt::FormatClockTime(chronalt::WallSeconds()));
+      std::lock_guard lock(stateLock);
+      if (teamFilePath != job.path) return;  // unlinked or relinked meanwhile
+      // The file's entries, as a sync under the lock would have merged them; time counted meanwhile is newer.
+      if (merged) workLog.MergeFrom(job.fromFile);
+      teamStatus = chronalt::CutUtf8(status, 255);
+      return;
+    }
+  }
+}
+
 void Chronalt::SyncTeam(double now)
 {
+  TakeTeamResult();
   std::string path;
   {
     std::lock_guard lock(stateLock);
@@ -67,16 +175,18 @@ void Chronalt::SyncTeam(double now)
   }
   if (path.empty()) return;
   if (!teamSyncDue.load() && now - lastTeamSync < 5.0) return;
+  {
+    std::lock_guard lock(teamJobLock);
+    if (teamJob) return;  // due again once the running job is done
+  }
+  auto job = std::make_unique<TeamJob>();
   teamSyncDue.store(false);
   lastTeamSync = now;
-  std::lock_guard lock(stateLock);
-  const chronalt::TeamFileMerge result = chronalt::MergeTeamFile(path, workLog, projectName);
-  const bool ok = result == chronalt::TeamFileMerge::Written || result == chronalt::TeamFileMerge::Unchanged;
-  const std::string format =
-      chronalt::Tr(ok ? "Synced %s" : "Cannot write the team file (%s) - is the folder available?");
-  // The translated format keeps its one %s; it is filled by hand so a stray conversion can never read memory.
-  std::string status = format;
-  const size_t at = status.find("%s");
-  if (at != std::string::npos) status.replace(at, 2, chronalt::FormatClockTime(chronalt::WallSeconds()));
-  teamStatus = chronalt::CutUtf8(status, 255);
+  job->path = path;
+  {
+    std::lock_guard lock(stateLock);
+    job->log = workLog;
+    job->projectName = projectName;
+  }
+  RequestTeamJob(std::move(job));
 }

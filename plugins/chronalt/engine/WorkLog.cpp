@@ -33,9 +33,17 @@ void AppendEscaped(std::string& out, const std::string& text)
   }
 }
 
-double Duration(const LogEntry& e) { return std::max(0.0, e.end - e.start); }
+bool IsPlausibleWallTime(double seconds) { return seconds >= 0.0 && seconds <= kLatestWallTime; }
 
 }  // namespace
+
+bool IsPlausibleSpan(double seconds) { return seconds >= 0.0 && seconds <= kLatestWallTime; }
+
+double CountedSpan(const LogEntry& entry)
+{
+  if (!IsPlausibleWallTime(entry.start) || !IsPlausibleWallTime(entry.end)) return 0.0;
+  return std::max(0.0, entry.end - entry.start);
+}
 
 std::string WorkLog::NewEntryId(double wallTime)
 {
@@ -77,7 +85,7 @@ void WorkLog::AddWorkTime(double delta, double wallNow, const std::string& perso
   if (!open) return;
   open->end = std::max(open->start, open->end + delta);
   open->changed = wallNow;
-  if (Duration(*open) < 1.0) {
+  if (CountedSpan(*open) < 1.0) {
     const std::string id = openEntryId;
     std::erase_if(entries, [&](const LogEntry& e) { return e.id == id; });
     openEntryId.clear();
@@ -204,7 +212,7 @@ double WorkLog::DaySeconds(const std::string& day, const std::string& person) co
   for (const LogEntry& e : entries) {
     if (e.deleted || e.person != person || !std::isfinite(e.start)) continue;
     const double start = std::round(e.start);
-    if (start >= dayStart && start < nextDay) sum += Duration(e);
+    if (start >= dayStart && start < nextDay) sum += CountedSpan(e);
   }
   return sum;
 }
@@ -213,7 +221,7 @@ double WorkLog::TotalSeconds() const
 {
   double sum = 0.0;
   for (const LogEntry& e : entries)
-    if (!e.deleted) sum += Duration(e);
+    if (!e.deleted) sum += CountedSpan(e);
   return sum;
 }
 
@@ -221,7 +229,7 @@ std::map<std::string, double> WorkLog::TotalsByPerson() const
 {
   std::map<std::string, double> totals;
   for (const LogEntry& e : entries)
-    if (!e.deleted) totals[e.person] += Duration(e);
+    if (!e.deleted) totals[e.person] += CountedSpan(e);
   return totals;
 }
 

@@ -19,6 +19,14 @@ struct LogEntry {
   double changed = 0.0;  // wall-clock seconds of the last change, used by merging
 };
 
+// The one rule for implausible times, wherever times are counted: wall times from 1970 to the end of the year 9999,
+// spans no longer than that. An entry with a time outside (a damaged or crafted team file) counts nothing on the
+// clock, in the totals, the reports and the album alike.
+constexpr double kLatestWallTime = 253402300800.0;  // 10000-01-01 00:00 UTC
+bool IsPlausibleSpan(double seconds);
+// max(0, end - start) when both times are plausible wall times, else 0.
+double CountedSpan(const LogEntry& entry);
+
 class WorkLog {
 public:
   std::vector<LogEntry> entries;  // ascending start (stable) after every sort

@@ -13,7 +13,7 @@ namespace {
 // Whole minutes, negatives as 0, as "H:MM" with hours unlimited.
 std::string HoursMinutes(double seconds)
 {
-  if (!std::isfinite(seconds) || seconds < 0.0 || seconds > 1e15) seconds = 0.0;
+  if (!IsPlausibleSpan(seconds)) seconds = 0.0;
   const long long m = std::llrint(seconds / 60.0);
   return FormatC("%lld:%02lld", m / 60, m % 60);
 }

@@ -205,7 +205,7 @@ SongSummary SummariseSongLog(const AlbumRow& row)
     if (e.end > s.lastEnd) s.lastEnd = e.end;
   }
   s.days = int(days.size());
-  if (std::isfinite(row.secondsBeforeLog) && row.secondsBeforeLog > 0.0 && row.secondsBeforeLog <= 1e15) s.total += row.secondsBeforeLog;
+  if (IsPlausibleSpan(row.secondsBeforeLog)) s.total += row.secondsBeforeLog;
   return s;
 }
 

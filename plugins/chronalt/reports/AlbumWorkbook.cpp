@@ -204,7 +204,7 @@ std::string BuildAlbumWorkbook(const std::string& title, const AlbumTable& table
   for (size_t i = 0; i < sorted.size(); ++i) {
     const AlbumRow& row = sorted[i];
     const int s = int(i % 2);
-    if (std::isfinite(row.secondsBeforeLog) && row.secondsBeforeLog >= 1.0 && row.secondsBeforeLog <= 1e15) {
+    if (IsPlausibleSpan(row.secondsBeforeLog) && row.secondsBeforeLog >= 1.0) {
       lines += Row(r, StyledTextCell(0, r, row.song, 6 + s) + StyledTextCell(1, r, "-", 4 + s) + StyledTextCell(2, r, "", 4 + s) +
                           StyledTextCell(3, r, "", 4 + s) + StyledTextCell(4, r, "", 4 + s) +
                           NumberCell8(5, r, row.secondsBeforeLog / 86400.0, 8 + s) +

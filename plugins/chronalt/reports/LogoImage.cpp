@@ -76,7 +76,9 @@ bool DecodeLogoImage(const std::string& bytes, LogoImage& image)
   const int length = int(bytes.size());
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(data, length, &width, &height, &channels)) return false;
-  if (width <= 0 || height <= 0 || width > kMaxLogoSourceSide || height > kMaxLogoSourceSide) return false;
+  if (width <= 0 || height <= 0 || width > kMaxLogoSourceSide || height > kMaxLogoSourceSide ||
+      int64_t(width) * height > kMaxLogoSourcePixels)
+    return false;
   std::unique_ptr<stbi_uc, void (*)(void*)> rgba(stbi_load_from_memory(data, length, &width, &height, &channels, 4), stbi_image_free);
   if (!rgba || width <= 0 || height <= 0) return false;
 
@@ -105,7 +107,7 @@ bool LoadLogoImage(const std::string& path, LogoImage& image)
 {
   image = LogoImage();
   std::string bytes;
-  if (!ReadFileToString(path, bytes)) return false;
+  if (ReadRegularFile(path, bytes, kMaxLogoFileBytes) != ReadOutcome::Read) return false;
   return DecodeLogoImage(bytes, image);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The PDF report's logo: RGB pixels flattened on white, at most 600 pixels wide.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,8 +15,11 @@ struct LogoImage {
   bool IsValid() const;
 };
 
-// Images larger than this on a side are refused before they are decoded.
-constexpr int kMaxLogoSourceSide = 16384;
+// The report draws the logo at most 600 pixels wide: images larger than this on a side or in all are refused by
+// their header's size, before they are decoded, and files larger than kMaxLogoFileBytes are not read.
+constexpr int kMaxLogoSourceSide = 8192;
+constexpr int64_t kMaxLogoSourcePixels = int64_t(4096) * 4096;
+constexpr size_t kMaxLogoFileBytes = size_t(64) << 20;
 
 // Reads a PNG or JPEG file, scales it down to 600 pixels wide and flattens it on white. On failure image is left
 // empty and the result is false.

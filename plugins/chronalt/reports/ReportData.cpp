@@ -15,8 +15,6 @@ namespace chronalt {
 
 namespace {
 
-constexpr double kLongestSpan = 1e15;
-
 constexpr Currency kCurrencies[] = {
     {"EUR", "\u20AC", true},
     {"USD", "$", false},
@@ -35,13 +33,6 @@ bool LocalFields(double seconds, std::tm& t)
 const char* const kCreatedByText = "Chronalt v1.3.0 by Kelvara Audio - kelvara-audio.com";
 
 const Currency& CurrencyOf(int index) { return kCurrencies[std::clamp(index, 0, 3)]; }
-
-double CountedSpan(const LogEntry& entry)
-{
-  const double d = entry.end - entry.start;
-  if (!std::isfinite(d) || d > kLongestSpan) return 0.0;
-  return std::max(d, 0.0);
-}
 
 // Zero-padded decimal digits, as "%02d" and "%04d" print the calendar fields (never negative, never wider).
 static void AppendDigits(std::string& out, int value, int width)
@@ -83,7 +74,7 @@ std::string FormatReportClock(double seconds)
 
 std::string FormatDuration(double seconds)
 {
-  if (!std::isfinite(seconds) || seconds > kLongestSpan || seconds < 0.0) seconds = 0.0;
+  if (!IsPlausibleSpan(seconds)) seconds = 0.0;
   const long long s = std::llrint(seconds);
   return FormatC("%lld:%02lld:%02lld", s / 3600, (s / 60) % 60, s % 60);
 }
@@ -148,7 +139,7 @@ ExportRequest BuildExportRequest(const std::vector<LogEntry>& entries, double se
   r.createdText = FormatDate(now, dateFormat) + " " + FormatReportClock(now);
 
   double total = 0.0;
-  if (std::isfinite(secondsBeforeLog) && secondsBeforeLog >= 1.0 && secondsBeforeLog <= kLongestSpan) {
+  if (IsPlausibleSpan(secondsBeforeLog) && secondsBeforeLog >= 1.0) {
     ReportRow row;
     row.date = "-";
     row.duration = FormatDuration(secondsBeforeLog);

@@ -55,9 +55,6 @@ ExportRequest BuildExportRequest(const std::vector<LogEntry>& entries, double se
                                  double now, const std::string& createdByText, bool decimalComma, double budgetHours,
                                  int dateFormat);
 
-// max(end - start, 0); a span that is not finite or longer than 1e15 s counts 0.
-double CountedSpan(const LogEntry& entry);
-
 // Local date of the time rounded to the second: 1 YYYY-MM-DD, 2 MM/DD/YYYY, else DD.MM.YYYY; "-" outside the years
 // 1 to 9999.
 std::string FormatDate(double seconds, int dateFormat);

@@ -159,7 +159,7 @@ TEST_F(PluginState, RefusedChunksChangeNothing)
 TEST_F(PluginState, BadCarriedSecondsReadAsZero)
 {
   auto plug = Make();
-  for (double carried : {-5.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
+  for (double carried : {-5.0, std::numeric_limits<double>::infinity(), std::nan(""), 1e300}) {
     const ChunkWriter w = DefaultFields(carried);
     ASSERT_GT(plug->UnserializeState(w.chunk, 0), 0);
     EXPECT_EQ(plug->CarriedSeconds(), 0.0) << carried;
@@ -196,18 +196,34 @@ TEST_F(PluginState, UserNameFromTheStateOrTheEnvironment)
   EXPECT_EQ(Make()->UserName(), "Me");
 }
 
-TEST_F(PluginState, TheStoredEditorSizeIsKeptForTheNextEditor)
+// Without an editor the stored size is kept for the next one, held to the view's sizes and the scales an open
+// editor allows (a stored scale of 100 would open an 84000-pixel window).
+TEST_F(PluginState, TheStoredEditorSizeIsKeptForTheNextEditorWithinItsLimits)
 {
-  auto plug = Make();
-  ChunkWriter w = DefaultFields();
-  const int32_t width = 330, height = 96;
-  const float scale = 1.5f;
-  std::memcpy(w.chunk.GetData() + w.chunk.Size() - 12 * 8 - 12, &width, 4);
-  std::memcpy(w.chunk.GetData() + w.chunk.Size() - 12 * 8 - 8, &height, 4);
-  std::memcpy(w.chunk.GetData() + w.chunk.Size() - 12 * 8 - 4, &scale, 4);
-  ASSERT_GT(plug->UnserializeState(w.chunk, 0), 0);
-  EXPECT_EQ(plug->GetEditorWidth(), 330);
-  EXPECT_FLOAT_EQ(plug->GetEditorScale(), 1.5f);
+  const struct {
+    int32_t width, height;
+    float scale;
+    int wantWidth, wantHeight;
+    float wantScale;
+  } cases[] = {
+      {330, 96, 1.5f, 330, 96, 1.5f},
+      {840, 468, 100.0f, 840, 468, 2.0f},
+      {840, 468, 0.01f, 840, 468, 0.75f},
+      {8400, 4680, 1.0f, 840, 468, 1.0f},
+      {-5, 96, 1.25f, 840, 468, 1.25f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.scale);
+    auto plug = Make();
+    ChunkWriter w = DefaultFields();
+    std::memcpy(w.chunk.GetData() + w.chunk.Size() - 12 * 8 - 12, &c.width, 4);
+    std::memcpy(w.chunk.GetData() + w.chunk.Size() - 12 * 8 - 8, &c.height, 4);
+    std::memcpy(w.chunk.GetData() + w.chunk.Size() - 12 * 8 - 4, &c.scale, 4);
+    ASSERT_GT(plug->UnserializeState(w.chunk, 0), 0);
+    EXPECT_EQ(plug->GetEditorWidth(), c.wantWidth);
+    EXPECT_EQ(plug->GetEditorHeight(), c.wantHeight);
+    EXPECT_FLOAT_EQ(plug->GetEditorScale(), c.wantScale);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "Files.h"
@@ -110,6 +117,106 @@ TEST_F(TeamMerge, DamagedTeamFilesMergeWhatTheyHold)
     EXPECT_TRUE(log.entries.empty());
     EXPECT_TRUE(chronalt::IsTeamFile(Read(path)));
   }
+}
+
+// Whatever sits at a team path and cannot be read whole is never replaced: a file over the size limit, a FIFO (which
+// must not block the sync either) and a folder.
+TEST_F(TeamMerge, WhatCannotBeReadIsLeftAsItIs)
+{
+  WorkLog log;
+  log.entries.push_back({"a-1", "ann", 1, 2, "", false, 2});
+
+  const std::string big = folder.Path() + "/big.chronalt";
+  ASSERT_TRUE(chronalt::WriteFileAtomic(big, "CHRONALT-TEAM\t1\nP\tSong\n"));
+  ASSERT_EQ(::truncate(big.c_str(), off_t(chronalt::kMaxTeamFileBytes) + 1), 0);  // sparse: costs no disk
+  EXPECT_EQ(chronalt::MergeTeamFile(big, log, "Song"), TeamFileMerge::TooLarge);
+  struct stat st {};
+  ASSERT_EQ(::stat(big.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, off_t(chronalt::kMaxTeamFileBytes) + 1);
+
+  const std::string fifo = folder.Path() + "/fifo.chronalt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(chronalt::MergeTeamFile(fifo, log, "Song"), TeamFileMerge::NotRegular);
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  std::string text;
+  EXPECT_EQ(chronalt::ReadTeamFile(fifo, text), TeamFileMerge::NotRegular);
+  EXPECT_FALSE(chronalt::WriteFileAtomic(fifo, "data"));
+
+  const std::string dir = folder.Path() + "/dir.chronalt";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  EXPECT_EQ(chronalt::MergeTeamFile(dir, log, "Song"), TeamFileMerge::NotRegular);
+  ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(log.entries.size(), 1u);
+}
+
+// Two processes add an entry and merge, 200 times each, while this one reads the file: no read sees part of a file,
+// no merge fails and the file ends with every entry of both.
+TEST_F(TeamMerge, TwoProcessesMergingOneFileLoseNothingAndTearNothing)
+{
+  constexpr int kRounds = 200;
+  // In memory where there is such a folder: the file system's flushes are not what this is about.
+  std::string shm = "/dev/shm/kv-team-XXXXXX";
+  const std::string where = ::mkdtemp(shm.data()) ? shm : folder.Path();
+  const std::string path = where + "/band.chronalt";
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = ::fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) {
+      WorkLog log;
+      int failures = 0;
+      for (int i = 0; i < kRounds; ++i) {
+        const double t = 1e9 + c * 1e6 + i * 10;
+        log.entries.push_back({std::to_string(c) + "-" + std::to_string(i), c ? "bob" : "ann", t, t + 5, "", false, t + 5});
+        const TeamFileMerge result = chronalt::MergeTeamFile(path, log, "Song");
+        if (result != TeamFileMerge::Written && result != TeamFileMerge::Unchanged) {
+          ++failures;
+          std::fprintf(stderr, "merge %d failed: %d\n", i, int(result));
+        }
+      }
+      ::_exit(failures > 100 ? 100 : failures);
+    }
+  }
+  int reads = 0, torn = 0, running = 2;
+  while (running > 0) {
+    std::string text;
+    if (chronalt::ReadRegularFile(path, text, chronalt::kMaxTeamFileBytes) == chronalt::ReadOutcome::Read) {
+      ++reads;
+      // A whole file: the header, and every line complete with its eight fields.
+      bool whole = text.compare(0, 14, "CHRONALT-TEAM\t") == 0 && !text.empty() && text.back() == '\n';
+      for (size_t at = text.find("\nE\t"); whole && at != std::string::npos; at = text.find("\nE\t", at + 1)) {
+        const size_t end = text.find('\n', at + 1);
+        const std::string line = text.substr(at + 1, end - at - 1);
+        whole = std::count(line.begin(), line.end(), '\t') == 7;
+      }
+      if (!whole) ++torn;
+    }
+    ::usleep(200);
+    running = 0;
+    for (pid_t& child : children) {
+      int status = 0;
+      if (child > 0 && ::waitpid(child, &status, WNOHANG) == child) {
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "merges that failed in one process";
+        child = 0;
+      }
+      if (child > 0) ++running;
+    }
+  }
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(torn, 0);
+  WorkLog all;
+  all.Parse(Read(path));
+  std::set<std::string> ids;
+  for (const auto& e : all.entries) ids.insert(e.id);
+  EXPECT_EQ(ids.size(), size_t(2 * kRounds));
+  // No temporary file is left behind; the lock file stays.
+  std::set<std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator(where)) names.insert(item.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"band.chronalt", "band.chronalt.lock"}));
+  if (where != folder.Path()) std::filesystem::remove_all(where);
 }
 
 }  // namespace

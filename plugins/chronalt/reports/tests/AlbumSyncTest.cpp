@@ -161,7 +161,7 @@ TEST_F(AlbumSync, AStoredSongWithTheSameContentIsNotRewritten)
 TEST_F(AlbumSync, ATableThatCannotBeReplacedRetries)
 {
   const std::string table = PathOf("x.xlsx");
-  ASSERT_EQ(::mkdir((table + ".tmp").c_str(), 0700), 0);  // its temporary name is taken by a folder
+  ASSERT_EQ(::mkdir(table.c_str(), 0700), 0);  // its place is taken by a folder, which is never replaced
   AlbumState a;
   ASSERT_EQ(a.Join(table, true, 0), AlbumState::kJoined);
   a.ScheduleWrite(0, Data("S", Log(60)));
@@ -176,7 +176,7 @@ TEST_F(AlbumSync, ATableThatCannotBeReplacedRetries)
   EXPECT_FALSE(a.retryPending);
   EXPECT_EQ(a.rewriteDueAt, 35);
   a.JoinWorker();
-  ASSERT_EQ(::rmdir((table + ".tmp").c_str()), 0);
+  ASSERT_EQ(::rmdir(table.c_str()), 0);
   a.ScheduleWrite(35, Data("S", Log(60)));
   a.JoinWorker();
   EXPECT_EQ(a.statusText, "Saved 09:00");

@@ -86,7 +86,9 @@ TEST_F(PluginAlbumThreads, IdleEditorAndStateCalls)
   }
   done.store(true);
   host.join();
+  // A join finds the table only once a worker has written its sidecar, which the disk may not have allowed yet.
   plug->Album().JoinWorker();
+  plug->JoinLastAlbum();
   EXPECT_TRUE(plug->Album().IsLinked());
 }
 

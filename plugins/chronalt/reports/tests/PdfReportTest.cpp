@@ -8,6 +8,9 @@
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#include <sys/stat.h>
+#include <zlib.h>
+
 #include <vector>
 
 #include "PdfReport.h"
@@ -60,6 +63,48 @@ std::string WritePng(const std::string& path, int w, int h, uint8_t r, uint8_t g
   std::vector<uint8_t> px(size_t(w) * h * 4);
   for (size_t i = 0; i < px.size(); i += 4) px[i] = r, px[i + 1] = g, px[i + 2] = b, px[i + 3] = a;
   stbi_write_png(path.c_str(), w, h, 4, px.data(), w * 4);
+  return path;
+}
+
+void PutU32(std::string& out, uint32_t v)
+{
+  for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 0xFF);
+}
+
+// A valid grey PNG of w x h black pixels whose rows zlib deflates to almost nothing: a small file of any size.
+std::string WriteGreyPng(const std::string& path, uint32_t w, uint32_t h)
+{
+  const auto chunk = [](std::string& out, const char* type, const std::string& data) {
+    PutU32(out, uint32_t(data.size()));
+    const std::string body = type + data;
+    out += body;
+    PutU32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+  };
+  std::string header;
+  PutU32(header, w);
+  PutU32(header, h);
+  header += std::string("\x08\x00\x00\x00\x00", 5);
+  std::string idat;
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, Z_BEST_SPEED), Z_OK);
+  std::vector<Bytef> row(w + 1, 0), buffer(1 << 16);
+  for (uint32_t y = 0; y <= h; ++y) {
+    z.next_in = row.data();
+    z.avail_in = y < h ? uInt(row.size()) : 0;
+    const int flush = y < h ? Z_NO_FLUSH : Z_FINISH;
+    do {
+      z.next_out = buffer.data();
+      z.avail_out = uInt(buffer.size());
+      deflate(&z, flush);
+      idat.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  chunk(png, "IHDR", header);
+  chunk(png, "IDAT", idat);
+  chunk(png, "IEND", "");
+  test::WriteBytes(path, png);
   return path;
 }
 
@@ -204,6 +249,27 @@ TEST_F(PdfReport, LogoFilesThatAreNoImagesFailCleanly)
   }
   LogoImage missing;
   EXPECT_FALSE(LoadLogoImage(PathOf("nowhere.png"), missing));
+  ASSERT_EQ(::mkfifo(PathOf("fifo.png").c_str(), 0600), 0);  // refused at once, not waited on
+  EXPECT_FALSE(LoadLogoImage(PathOf("fifo.png"), missing));
+}
+
+// Valid PNGs whose header claims more pixels than any report page needs are refused by that size before a byte
+// is inflated (a 16384 x 16384 file of a few hundred kilobytes took 17 s and 1.8 GB to decode).
+TEST_F(PdfReport, LogosLargerThanAPageNeedsAreRefusedByTheirHeader)
+{
+  const struct {
+    uint32_t w, h;
+    bool loads;
+  } cases[] = {{16384, 16384, false}, {4097, 4097, false}, {8193, 1, false}, {8192, 16, true}, {4096, 4096, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    LogoImage image;
+    EXPECT_EQ(LoadLogoImage(WriteGreyPng(PathOf("grey.png"), c.w, c.h), image), c.loads);
+    EXPECT_EQ(image.IsValid(), c.loads);
+    if (c.loads) {
+      EXPECT_EQ(image.width, 600);
+    }
+  }
 }
 
 TEST_F(PdfReport, IndependentReadersAgree)

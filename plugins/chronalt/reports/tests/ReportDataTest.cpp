@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "AlbumRows.h"
 #include "ReportData.h"
 #include "ReportTools.h"
 
@@ -27,6 +28,27 @@ LogEntry Entry(const std::string& person, double start, double end, bool deleted
 ExportRequest Build(const std::vector<LogEntry>& entries, double before = 0.0)
 {
   return BuildExportRequest(entries, before, "Song", 50.0, "EUR", "\u20AC", kMarch1, kCreatedByText, true, 0.0, 0);
+}
+
+// Entries with times no clock can hold (merged from a damaged or crafted team file) count nothing, on the main
+// clock as in the reports and the album: one rule for all of them.
+TEST_F(ReportData, TheClockTheReportsAndTheAlbumCountTheSameEntries)
+{
+  WorkLog log;
+  log.entries = {Entry("ann", kMarch1, kMarch1 + 3600),
+                 Entry("ann", 1e300, 1e301),
+                 Entry("bob", kMarch1, 1e300),
+                 Entry("bob", -7200, 60),
+                 Entry("bob", kLatestWallTime + 10, kLatestWallTime + 20),
+                 Entry("bob", kMarch1, std::numeric_limits<double>::infinity())};
+  EXPECT_DOUBLE_EQ(log.TotalSeconds(), 3600);
+  EXPECT_DOUBLE_EQ(log.TotalsByPerson()["bob"], 0);
+  EXPECT_DOUBLE_EQ(log.DaySeconds("2024-03-01", "ann"), 3600);
+  EXPECT_DOUBLE_EQ(Build(log.entries).totalHours, 1.0);
+  AlbumRow row;
+  row.logText = log.Serialize();
+  row.secondsBeforeLog = 1e300;
+  EXPECT_DOUBLE_EQ(SummariseSongLog(row).total, 3600);
 }
 
 TEST_F(ReportData, TextsOfDatesClocksDurationsAndMoney)

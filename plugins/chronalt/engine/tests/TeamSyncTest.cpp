@@ -1,0 +1,173 @@
+// Team-file linking and syncing on a plug-in object: the file work runs on a worker thread, so the idle tick never
+// waits on a file, and whatever cannot be read whole at the team path is left as it is.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "Files.h"
+#include "Rig.h"
+#include "TeamFile.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using chronalt::test::Rig;
+
+class TeamSync : public Rig {
+protected:
+  // Ticks until the condition holds (the worker's result is taken by a tick), for at most 10 s of real time.
+  static bool TickUntil(Chronalt& plug, const std::function<bool()>& done)
+  {
+    for (int i = 0; i < 2000; ++i) {
+      Advance(0.125);
+      plug.OnIdle();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  static std::string Status(const Chronalt& plug) { return plug.StatusText() ? plug.StatusText() : ""; }
+  static std::string Text(const std::string& path)
+  {
+    std::string text;
+    chronalt::ReadFileToString(path, text);
+    return text;
+  }
+  std::string Oversized(const std::string& name)
+  {
+    const std::string path = folder.Path() + "/" + name;
+    EXPECT_TRUE(chronalt::WriteFileAtomic(path, "CHRONALT-TEAM\t1\nP\tSong\n"));
+    EXPECT_EQ(::truncate(path.c_str(), off_t(chronalt::kMaxTeamFileBytes) + 1), 0);  // sparse
+    return path;
+  }
+
+  kelvara::test::TempFolder folder{"chronalt-team"};
+};
+
+TEST_F(TeamSync, JoinTakesOnlyATeamFileReadWhole)
+{
+  const std::string team = folder.Path() + "/band.chronalt";
+  ASSERT_TRUE(chronalt::WriteFileAtomic(team, "CHRONALT-TEAM\t1\nP\tNight Drive\nCHRONALT-LOG\t1\n"));
+  const std::string fifo = folder.Path() + "/fifo.chronalt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string thesis = folder.Path() + "/thesis.chronalt";
+  ASSERT_TRUE(chronalt::WriteFileAtomic(thesis, "my thesis\n"));
+  const struct {
+    std::string path;
+    const char* status;
+    bool linked;
+  } cases[] = {
+      {fifo, "THIS IS NOT A CHRONALT TEAM FILE", false},
+      {thesis, "THIS IS NOT A CHRONALT TEAM FILE", false},
+      {folder.Path(), "THIS IS NOT A CHRONALT TEAM FILE", false},
+      {folder.Path() + "/missing.chronalt", "THIS IS NOT A CHRONALT TEAM FILE", false},
+      {Oversized("big.chronalt"), "THE TEAM FILE IS TOO LARGE", false},
+      {team, "JOINED THE TEAM FILE", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto plug = Make();
+    plug->JoinTeamFile(c.path);
+    ASSERT_TRUE(TickUntil(*plug, [&] { return !Status(*plug).empty(); }));
+    EXPECT_EQ(Status(*plug), c.status);
+    EXPECT_EQ(plug->TeamFilePath(), c.linked ? c.path : "");
+    EXPECT_EQ(plug->ProjectName(), c.linked ? "Night Drive" : "");
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(TeamSync, CreateWritesTheLogAndNeverTakesOverAnotherFile)
+{
+  auto plug = Make();
+  Set(*plug, chronalt::kCountOnTransport, 0);
+  Set(*plug, chronalt::kCountOnAudio, 0);
+  plug->OnIdle();
+  Run({plug.get()}, 5.0);
+  plug->CreateTeamFile(folder.Path() + "/band");  // the extension is added
+  const std::string team = folder.Path() + "/band.chronalt";
+  ASSERT_TRUE(TickUntil(*plug, [&] { return !Status(*plug).empty(); }));
+  EXPECT_EQ(Status(*plug), "TEAM FILE CREATED");
+  EXPECT_EQ(plug->TeamFilePath(), team);
+  EXPECT_NE(Text(team).find("\nE\t"), std::string::npos);
+
+  const std::string fifo = folder.Path() + "/fifo.chronalt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  plug->ShowStatus(nullptr);
+  plug->CreateTeamFile(fifo);
+  ASSERT_TRUE(TickUntil(*plug, [&] { return !Status(*plug).empty(); }));
+  EXPECT_EQ(Status(*plug), "COULD NOT CREATE THE FILE");
+  EXPECT_EQ(plug->TeamFilePath(), team);  // the old link stays
+}
+
+// A linked path that no longer holds a readable team file keeps its link and its content, with a status that says
+// why; the link comes back to life when the file does.
+TEST_F(TeamSync, ALinkedPathThatCannotBeReadIsLeftAsItIs)
+{
+  auto plug = Make();
+  const std::string team = folder.Path() + "/band.chronalt";
+  ASSERT_TRUE(chronalt::WriteFileAtomic(team, "CHRONALT-TEAM\t1\nP\tSong\nCHRONALT-LOG\t1\n"));
+  plug->JoinTeamFile(team);
+  ASSERT_TRUE(TickUntil(*plug, [&] { return plug->TeamStatus().rfind("Synced", 0) == 0; }));
+
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* status;
+  } cases[] = {
+      {"over the size limit", [&] { ::rename(Oversized("big").c_str(), team.c_str()); }, "The team file is too large"},
+      {"a FIFO", [&] { ::unlink(team.c_str()); ::mkfifo(team.c_str(), 0600); }, "Not a team file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    struct stat before {};
+    ASSERT_EQ(::stat(team.c_str(), &before), 0);
+    ASSERT_TRUE(TickUntil(*plug, [&] { return plug->TeamStatus().rfind(c.status, 0) == 0; })) << plug->TeamStatus();
+    struct stat after {};
+    ASSERT_EQ(::stat(team.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(plug->TeamFilePath(), team);
+  }
+  ::unlink(team.c_str());  // gone: written anew
+  ASSERT_TRUE(TickUntil(*plug, [&] { return plug->TeamStatus().rfind("Synced", 0) == 0; }));
+  EXPECT_TRUE(chronalt::IsTeamFile(Text(team)));
+}
+
+// Another writer holds the team file's lock: the ticks go on at once while the sync waits on its own thread.
+TEST_F(TeamSync, TicksNeverWaitOnTheTeamFile)
+{
+  auto plug = Make();
+  const std::string team = folder.Path() + "/band.chronalt";
+  ASSERT_TRUE(chronalt::WriteFileAtomic(team, "CHRONALT-TEAM\t1\nP\tSong\nCHRONALT-LOG\t1\n"));
+  plug->JoinTeamFile(team);
+  ASSERT_TRUE(TickUntil(*plug, [&] { return plug->TeamStatus().rfind("Synced", 0) == 0; }));
+
+  const int lockFd = ::open((team + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(lockFd, 0);
+  ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
+  const std::string synced = plug->TeamStatus();
+  Set(*plug, chronalt::kCountOnTransport, 0);
+  Set(*plug, chronalt::kCountOnAudio, 0);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 80; ++i) {  // 10 s of ticks, two syncs due
+    Advance(0.125);
+    plug->OnIdle();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(plug->TeamStatus(), synced);  // the sync is still waiting for the lock
+  ::close(lockFd);
+  ASSERT_TRUE(TickUntil(*plug, [&] { return Text(team).find("\nE\t") != std::string::npos; }));
+}
+
+}  // namespace
