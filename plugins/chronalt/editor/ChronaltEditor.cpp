@@ -95,9 +95,19 @@ public:
   void ToggleDeleted(const std::string& id) override { mPlug.ToggleDeleted(id); }
   void AddEntry() override { mPlug.AddEntry(); }
   void SetUserName(const std::string& text) override { mPlug.SetUserName(text); }
-  // The file choosers of the team file come with the kit's file dialogs.
-  void PromptCreateTeam() override {}
-  void PromptJoinTeam() override {}
+  void PromptCreateTeam() override
+  {
+    const std::string project = mPlug.ProjectName();
+    Chronalt* p = &mPlug;
+    Prompt(EFileAction::Save, SanitizeFileName((project.empty() ? std::string(Tr("Project")) : project) + ".chronalt"),
+           "chronalt", [p](const std::string& chosen) { p->CreateTeamFile(chosen); });
+  }
+
+  void PromptJoinTeam() override
+  {
+    Chronalt* p = &mPlug;
+    Prompt(EFileAction::Open, "", "chronalt", [p](const std::string& chosen) { p->JoinTeamFile(chosen); });
+  }
   void UnlinkTeam() override { mPlug.UnlinkTeam(); }
 
   void PromptCreateAlbum() override

@@ -1,5 +1,12 @@
 // The editor's controls driven by synthetic pointer events and typed text on a live instance.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
 #include "EditorFixture.h"
+#include "Files.h"
+#include "platform/FileDialog.h"
 
 namespace chronalt::test {
 namespace {
@@ -255,6 +262,61 @@ TEST_F(ChronaltEditorInput, TeamNameEntryAndUnlinkNeedsALink)
   EXPECT_EQ(plug->UserName(), "Ana");
   Click(350, 280);  // UNLINK without a team file: nothing
   EXPECT_EQ(plug->StatusText(), nullptr);
+}
+
+// CREATE and JOIN ask the desktop's file dialog (here a stand-in program that notes its arguments and answers what
+// the test says) and link the chosen team file; a cancelled dialog changes nothing.
+TEST_F(ChronaltEditorInput, CreateAndJoinAskTheFileDialogAndLinkTheTeamFile)
+{
+  const std::string script = folder.Path() + "/dialog", args = folder.Path() + "/args";
+  ASSERT_TRUE(WriteFileAtomic(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + args + "\"\nprintf '%s\\n' \"$KV_TEST_ANSWER\"\n"));
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  kv::platform::SetDialogProgram(script);
+  Open();
+  plug->SetCustomProjectName("Night/Drive");
+  Click(690, 330);
+  Click(TabGeometry().x[2] + 4, 99);
+  Render();
+  const auto ask = [&](float x, const std::string& answer) {
+    setenv("KV_TEST_ANSWER", answer.c_str(), 1);
+    plug->ShowStatus(nullptr);
+    Click(x, 282);
+    bool answered = false;
+    for (int i = 0; i < 1000 && !answered; ++i) {
+      answered = G().PollFileDialogs();
+      if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(answered);
+    std::string told;
+    ReadFileToString(args, told);
+    // The team file's status arrives from its worker on a later tick.
+    for (int i = 0; i < 1000 && !answer.empty() && !plug->StatusText(); ++i) {
+      Tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return told;
+  };
+
+  const std::string created = ask(120, folder.Path() + "/band");
+  EXPECT_NE(created.find("--save\n"), std::string::npos) << created;
+  EXPECT_NE(created.find("--filename=Night-Drive.chronalt\n"), std::string::npos) << created;
+  EXPECT_NE(created.find("--file-filter=*.chronalt\n"), std::string::npos) << created;
+  EXPECT_STREQ(plug->StatusText(), "TEAM FILE CREATED");
+  EXPECT_EQ(plug->TeamFilePath(), folder.Path() + "/band.chronalt");
+
+  plug->UnlinkTeam();
+  const std::string joined = ask(236, folder.Path() + "/band.chronalt");
+  EXPECT_EQ(joined.find("--save"), std::string::npos) << joined;
+  EXPECT_NE(joined.find("--file-filter=*.chronalt\n"), std::string::npos) << joined;
+  EXPECT_STREQ(plug->StatusText(), "JOINED THE TEAM FILE");
+  EXPECT_EQ(plug->TeamFilePath(), folder.Path() + "/band.chronalt");
+
+  for (float x : {120.f, 236.f}) {  // cancelled: nothing happens
+    ask(x, "");
+    EXPECT_EQ(plug->StatusText(), nullptr);
+    EXPECT_EQ(plug->TeamFilePath(), folder.Path() + "/band.chronalt");
+  }
+  kv::platform::SetDialogProgram("zenity");
 }
 
 }  // namespace
