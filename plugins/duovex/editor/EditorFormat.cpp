@@ -1,6 +1,7 @@
 // Numbers, clocks and frequencies as the editor prints them, with the C rules whatever the locale.
-#include <cmath>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "MainView.h"
 #include "shared/ui/CNumbers.h"
@@ -21,14 +22,35 @@ void SplitClock(double seconds, double perSecond, int& minutes, double& rest)
   rest = s - 60.0 * minutes;
   if (rest < 0.0) rest = 0.0;
 }
+
+// One conversion of a double ("%+.1f", "%.0f dB", "%e"...) and any number of "%%": a format that would read its
+// argument as something else is undefined behaviour in vsnprintf.
+bool TakesOneDouble(const char* format)
+{
+  int conversions = 0;
+  for (const char* p = format; *p; ++p) {
+    if (*p != '%') continue;
+    if (*++p == '%') continue;
+    while (*p && std::strchr("-+ #0", *p)) ++p;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (*p == '.') ++p;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (!*p || !std::strchr("fFeEgGaA", *p)) return false;
+    ++conversions;
+  }
+  return conversions == 1;
+}
 }  // namespace
 
 std::string FormatNumber(const char* format, double value)
 {
+  if (!TakesOneDouble(format)) return {};
   std::string text = ui::FormatC(format, value);
   if (text.size() > kMaxFormatted) text.resize(kMaxFormatted);
   return text;
 }
+
+std::string FormatRowNumber(size_t row) { return ui::FormatC("%02zu", row + 1); }
 
 std::string FormatClock(double seconds)
 {

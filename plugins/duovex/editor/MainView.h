@@ -263,7 +263,10 @@ std::string FitText(ig::IGraphics& g, const ig::IText& style, const std::string&
 }  // namespace kelvara::ui
 
 namespace kelvara {
+// The format must convert exactly one double (a '%' may be written as "%%"); any other gives an empty text.
 std::string FormatNumber(const char* format, double value);
+// A source row's number as its list shows it: "01" for the first row.
+std::string FormatRowNumber(size_t row);
 std::string FormatClock(double seconds);
 std::string FormatClockShort(double seconds);
 std::string FormatFrequency(double hz);

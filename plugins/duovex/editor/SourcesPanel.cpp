@@ -133,7 +133,7 @@ void MainView::DrawSourcesPanel(ig::IGraphics& g)
     g.FillRoundRect(isSelected ? Colour(28, 42, 53) : Colour(24, 37, 47), r, S(6));
     if (isSelected) g.FillRect(ThemeB(), ig::IRECT(r.L, r.T, r.L + S(4), r.B));
     const ig::IColor accent = isSelected ? ThemeB() : isReference ? ThemeA() : kRowText;
-    g.DrawText(Style(kFontDigits, 32, accent), FormatNumber("%02d", double(row + 1)).c_str(),
+    g.DrawText(Style(kFontDigits, 32, accent), FormatRowNumber(row).c_str(),
                ig::IRECT(r.L + S(12), r.T, r.L + S(56), r.B));
     const ig::IText nameStyle = Style(kFontLabel, 22, accent);
     const ig::IRECT nameRect(r.L + S(60), r.T + S(4), r.R - S(42), r.T + S(38));

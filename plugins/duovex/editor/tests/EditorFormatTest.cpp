@@ -30,6 +30,13 @@ TEST(DuovexEditorFormat, ClocksFrequenciesAndNumbers)
       {"tens of kilohertz", FormatFrequency(12000.0), "12k"},
       {"signed number", FormatNumber("%+.1f", 1.5), "+1.5"},
       {"bounded number", std::to_string(FormatNumber("%0100.1f", 1.0).size()), "63"},
+      {"a percent sign beside the number", FormatNumber("%.0f %%", 50.0), "50 %"},
+      // A double handed to an integer conversion printed whatever the register held.
+      {"an integer conversion prints nothing", FormatNumber("%02d", 3.0), ""},
+      {"two conversions print nothing", FormatNumber("%.1f / %.1f", 3.0), ""},
+      {"a width taken from the arguments prints nothing", FormatNumber("%*.1f", 3.0), ""},
+      {"first row", FormatRowNumber(0), "01"},
+      {"hundredth row", FormatRowNumber(99), "100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);
