@@ -14,6 +14,8 @@ int HostKindFromName(const std::string& hostName)
   for (const char c : hostName)
     if (c != ' ') key += char(std::tolower(uint8_t(c)));
   const auto has = [&](const char* word) { return key.find(word) != std::string::npos; };
+  if (has("ardour")) return 9;
+  if (has("qtractor")) return 10;
   if (has("cubase") || has("nuendo")) return 1;
   if (has("logic")) return 2;
   if (has("reaper")) return 3;
@@ -46,6 +48,13 @@ std::string CutAtBracket(const std::string& name)
 std::string AfterPrefix(const std::string& text, const std::string& prefix)
 {
   return text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : std::string();
+}
+
+// The text before the last occurrence of the program's part of the title; empty without it.
+std::string BeforeLast(const std::string& text, const char* tail)
+{
+  const size_t p = text.rfind(tail);
+  return p == std::string::npos ? std::string() : text.substr(0, p);
 }
 
 }  // namespace
@@ -83,6 +92,17 @@ std::string ProjectNameFromTitle(const std::string& title, int hostKind)
       break;
     case 8:
       name = TextBefore(t, " - FL Studio");
+      break;
+    case 9:
+      // "sess - Ardour", or the snapshot's name, with "*" in front while there are unsaved changes.
+      name = BeforeLast(t, " - Ardour");
+      if (!name.empty() && name[0] == '*') name.erase(0, 1);
+      break;
+    case 10:
+      // "Song — Qtractor" (Qt adds the program's name after an em dash), "Song [modified] — Qtractor" before a save.
+      name = BeforeLast(t, " \u2014 Qtractor");
+      if (name.empty()) name = BeforeLast(t, " - Qtractor");
+      name = CutAtBracket(name);
       break;
     default:
       name = TextAfter(t, " - ");

@@ -37,7 +37,15 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{0, "Host - Folder - Tune.rpp", "Tune"},
         TitleCase{0, "  Whole title  ", "Whole title"},
         TitleCase{0, " \t ", ""},
-        TitleCase{0, "x - a.cpr.npr", "a.cpr"}));
+        TitleCase{0, "x - a.cpr.npr", "a.cpr"},
+        // Ardour's and Qtractor's main windows as they title them (Qtractor: read under Xvfb).
+        TitleCase{9, "sess - Ardour", "sess"},
+        TitleCase{9, "*Live - Take 2 - Ardour", "Live - Take 2"},
+        TitleCase{9, "Ardour", ""},
+        TitleCase{10, "Untitled0 \u2014 Qtractor", "Untitled0"},
+        TitleCase{10, "My Song [modified] \u2014 Qtractor", "My Song"},
+        TitleCase{10, "My Song - Qtractor", "My Song"},
+        TitleCase{10, "Qtractor", ""}));
 
 TEST(HostKind, FromTheHostsName)
 {
@@ -45,7 +53,8 @@ TEST(HostKind, FromTheHostsName)
     const char* name;
     int kind;
   } cases[] = {{"REAPER", 3},       {"Cubase", 1}, {"Nuendo 13", 1}, {"Pro Tools", 4},  {"Ableton Live 12", 5},
-               {"Studio One", 6},   {"Logic Pro", 2}, {"Bitwig Studio", 7}, {"FL Studio", 8}, {"kvhost", 0}, {"", 0}};
+               {"Studio One", 6},   {"Logic Pro", 2}, {"Bitwig Studio", 7}, {"FL Studio", 8}, {"Ardour", 9},
+               {"Qtractor", 10},    {"kvhost", 0}, {"", 0}};
   for (const Case& c : cases) EXPECT_EQ(chronalt::HostKindFromName(c.name), c.kind) << c.name;
 }
 
