@@ -1,6 +1,6 @@
 // KV Duovex's state chunk and the preset text inside it (also the content of preset files). A text that parses must
 // write out and read back, and be stable from the second writing on (the filter's 10 digits may merge close edges
-// once); nothing may crash or leave a number non-finite.
+// once); nothing may crash or leave a number non-finite, nor an offset beyond the hour the player is safe with.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -17,7 +17,7 @@ void CheckText(const std::string& text)
   if (!kelvara::PresetState::Parse(text, state)) return;
   Check(std::isfinite(state.trimA) && std::isfinite(state.trimB));
   for (double c : state.cues) Check(std::isfinite(c));
-  for (const auto& entry : state.offsets) Check(std::isfinite(entry.second));
+  for (const auto& entry : state.offsets) Check(std::fabs(entry.second) <= kelvara::kMaxOffsetSeconds);
   for (const auto& entry : state.fileTrims) Check(std::isfinite(entry.second));
   kelvara::PresetState again;
   Check(kelvara::PresetState::Parse(kelvara::PresetState::Format(state), again));

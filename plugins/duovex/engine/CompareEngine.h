@@ -75,7 +75,8 @@ public:
   double FileTrimDb(size_t row) const;
   // Rounded and limited as SetTrim; 0 erases the file's trim. The selected row's gains are sent.
   void SetFileTrim(size_t row, double db);
-  // A manual offset of the row, kept unchanged; the selected row's offset is sent.
+  // A manual offset of the row, kept within kMaxOffsetSeconds (a value that is not finite is ignored); the selected
+  // row's offset is sent.
   void SetSourceOffset(size_t row, double seconds);
   // Back to the automatic offset; the selected row is sent again, locked to the timeline.
   void ClearSourceOffset(size_t row);

@@ -77,7 +77,9 @@ bool CompareEngine::PollReplies()
     applied = true;
     if (result.kind == 0) {
       if (!result.prepared) {
+        // Rows waiting for this reference would wait for ever: they are evaluated without it.
         referenceError = result.error;
+        RecheckAll();
         continue;
       }
       reference = result.prepared;
@@ -106,7 +108,7 @@ void CompareEngine::ApplyVersionResult(size_t i, const std::shared_ptr<const Pre
   if (mode == 1 || liveInput) {
     alignment.status = 2;
   } else if (!reference) {
-    return;
+    if (referenceError.empty()) return;  // the reference is still to come
   } else {
     alignment = AlignOnsets({reference->onsetStepSeconds, &reference->onsetEnvelopes},
                             {prepared->onsetStepSeconds, &prepared->onsetEnvelopes}, 30.0);
@@ -136,7 +138,7 @@ void CompareEngine::ApplyVersionResult(size_t i, const std::shared_ptr<const Pre
 
 void CompareEngine::RecheckAll()
 {
-  if (mode == 0 && !liveInput && !reference) return;
+  if (mode == 0 && !liveInput && !reference && referenceError.empty()) return;
   for (size_t i = 0; i < rows.size() && i < slots.size(); ++i)
     if (slots[i]) ApplyVersionResult(i, slots[i]);
 }
@@ -161,14 +163,14 @@ double CompareEngine::SourceOffset(size_t i) const
   if (i >= rows.size()) return 0.0;
   const auto manual = offsetMap.find(rows[i].path.string());
   // A stored offset that is not finite would throw B anywhere; the automatic one stands instead.
-  if (manual != offsetMap.end() && std::isfinite(manual->second)) return manual->second;
+  if (manual != offsetMap.end() && std::isfinite(manual->second)) return ClampOffsetSeconds(manual->second);
   return rows[i].autoOffset;
 }
 
 void CompareEngine::SetSourceOffset(size_t i, double seconds)
 {
-  if (i >= rows.size()) return;
-  offsetMap[rows[i].path.string()] = seconds;
+  if (i >= rows.size() || !std::isfinite(seconds)) return;
+  offsetMap[rows[i].path.string()] = ClampOffsetSeconds(seconds);
   if (selected == static_cast<int32_t>(i)) SendOffset();
 }
 

@@ -106,7 +106,8 @@ inline bool KVDuovex::IdleWorkPending() const
   }
   if (mEngine.PendingJobCount() > 0) return true;
   if (!mEngine.referencePath.empty() && !mEngine.reference && mEngine.referenceError.empty()) return true;
-  for (const kelvara::SourceRow& row : mEngine.rows)
-    if (row.status == 0) return true;
+  // A row prepared but waiting for a reference that is not coming has nothing left to wait for.
+  for (size_t i = 0; i < mEngine.rows.size(); ++i)
+    if (mEngine.rows[i].status == 0 && !mEngine.slots[i] && !mEngine.IsReferencePath(i)) return true;
   return false;
 }

@@ -14,6 +14,8 @@ float SourceSample(const std::vector<float>& channel, int64_t index)
   return index >= 0 && uint64_t(index) < channel.size() ? channel[size_t(index)] : 0.0f;
 }
 
+int64_t Bounded(int64_t position) { return std::clamp(position, -Player::kMaxPosition, Player::kMaxPosition); }
+
 float Finite(double value)
 {
   const float f = float(value);
@@ -61,7 +63,7 @@ bool Player::Execute(const AudioCommand& c)
       if ((c.side ? 1 : 0) == mSelected) RestartSelectedSide();
       return true;
     case CommandKind::SetOffset:
-      mBOffset = c.position;
+      mBOffset = Bounded(c.position);
       if (mSelected == 1 && mLocked) RestartSelectedSide();
       return true;
     case CommandKind::SetLock: {
@@ -97,7 +99,7 @@ bool Player::Execute(const AudioCommand& c)
     }
     case CommandKind::Seek: {
       if (mLiveInput) return true;
-      const int64_t target = std::max<int64_t>(c.position, 0);
+      const int64_t target = std::max<int64_t>(Bounded(c.position), 0);
       if (!mLocked) mFreeB += target - mTimeline;
       mTimeline = target;
       RestartSelectedSide();
@@ -105,17 +107,17 @@ bool Player::Execute(const AudioCommand& c)
     }
     case CommandKind::SeekB:
       if (!mLiveInput && mLocked) {
-        mTimeline = std::max<int64_t>(c.position - mBOffset, 0);
+        mTimeline = std::max<int64_t>(Bounded(c.position) - mBOffset, 0);
       } else {
         mLocked = false;
-        mFreeB = std::max<int64_t>(c.position, 0);
+        mFreeB = std::max<int64_t>(Bounded(c.position), 0);
       }
       if (!(mLiveInput && mSelected == 0)) RestartSelectedSide();
       return true;
     case CommandKind::SetCue:
-      mLoop = On(c.value) && c.position2 > c.position;
-      mCueStart = std::max<int64_t>(c.position, 0);
-      mCueEnd = c.position2;
+      mLoop = On(c.value) && Bounded(c.position2) > Bounded(c.position);
+      mCueStart = std::max<int64_t>(Bounded(c.position), 0);
+      mCueEnd = Bounded(c.position2);
       return true;
     case CommandKind::SetMono:
       mMono = On(c.value);
@@ -261,7 +263,8 @@ void Player::Process(const double* const* inputs, int nInputs, double* const* ou
   const double* inR = n > 1 ? inputs[1] : inL;
 
   if (mLiveInput) {
-    const int64_t host = std::isfinite(hostPosition) ? int64_t(hostPosition) : 0;
+    const double kLimit = double(kMaxPosition);
+    const int64_t host = std::isfinite(hostPosition) ? int64_t(std::clamp(hostPosition, -kLimit, kLimit)) : 0;
     const int64_t h = std::max<int64_t>(host, 0);
     if (running != mPlaying) {
       mPlaying = running;

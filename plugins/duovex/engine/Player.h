@@ -45,6 +45,9 @@ public:
   static constexpr int kVoices = 8;
   static constexpr int kRetireSlots = 32;
   static constexpr int kFilterBlock = 512;
+  // Every position taken in (commands, the host's) is kept within this many samples either way (some 2900 years at
+  // 48 kHz), so sums of an offset, the timeline and a block's frames can never overflow.
+  static constexpr int64_t kMaxPosition = int64_t(1) << 52;
 
   struct Voice {
     bool active = false;

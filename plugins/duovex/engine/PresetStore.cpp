@@ -1,6 +1,7 @@
 #include "PresetStore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -67,7 +68,8 @@ void ApplyStateToEngine(CompareEngine& engine, const PresetState& state)
   engine.mode = state.referencing ? 1 : 0;
   engine.cues = state.cues;
   engine.SetListeningFilter(state.hasFilter ? state.filter : ListeningFilterSettings{});
-  for (const auto& [path, seconds] : state.offsets) engine.offsetMap[path] = seconds;
+  for (const auto& [path, seconds] : state.offsets)
+    if (std::isfinite(seconds)) engine.offsetMap[path] = ClampOffsetSeconds(seconds);
   if (!state.referencePath.empty() && !engine.liveInput) engine.SetReference(state.referencePath);
   engine.ClearVersions();
   if (!state.versionFolder.empty()) engine.SetVersionFolder(state.versionFolder);

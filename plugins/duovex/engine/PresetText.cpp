@@ -70,14 +70,18 @@ int32_t ReadLeadingInt(std::string_view s)
   return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-void ReadPathNumber(std::string_view value, std::map<std::string, double>& target)
+// The number before the first '|' stored under the path after it; the stored value, or nothing for a line without
+// '|' or with a number that is not finite (ignored rather than stored as a poisoned offset or trim).
+double* ReadPathNumber(std::string_view value, std::map<std::string, double>& target)
 {
   const size_t bar = value.find('|');
-  if (value.empty() || bar == std::string_view::npos) return;
+  if (value.empty() || bar == std::string_view::npos) return nullptr;
   std::string_view numberText = value.substr(0, bar);
   const auto number = ExtractAny<double>(numberText);
-  if (number && !std::isfinite(*number)) return;  // ignored rather than stored as a poisoned offset or trim
-  target[std::string(value.substr(bar + 1))] = number.value_or(0.0);
+  if (number && !std::isfinite(*number)) return nullptr;
+  double& stored = target[std::string(value.substr(bar + 1))];
+  stored = number.value_or(0.0);
+  return &stored;
 }
 
 void PutLine(std::string& out, std::string_view key, std::string_view value)
@@ -99,6 +103,11 @@ std::string WithoutLineBreaks(std::string_view s)
 }  // namespace
 
 std::string FormatRoundTrip(double value) { return FormatGeneral(value, 17); }
+
+double ClampOffsetSeconds(double seconds)
+{
+  return std::isnan(seconds) ? 0.0 : std::clamp(seconds, -kMaxOffsetSeconds, kMaxOffsetSeconds);
+}
 
 std::string FilterSettingsToText(const ListeningFilterSettings& s)
 {
@@ -196,7 +205,7 @@ bool PresetState::Parse(std::string_view text, PresetState& target)
     } else if (key == "file") {
       if (!value.empty()) s.versionFiles.emplace_back(value);
     } else if (key == "offset") {
-      ReadPathNumber(value, s.offsets);
+      if (double* seconds = ReadPathNumber(value, s.offsets)) *seconds = ClampOffsetSeconds(*seconds);
     } else if (key == "filetrim") {
       ReadPathNumber(value, s.fileTrims);
     } else if (key == "bank") {

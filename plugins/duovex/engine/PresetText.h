@@ -54,6 +54,11 @@ struct PresetState {
 std::string FilterSettingsToText(const ListeningFilterSettings& settings);
 bool FilterSettingsFromText(std::string_view text, ListeningFilterSettings& target);
 
+// Manual offsets are kept within an hour either way: files are at most 30 minutes long, so anything further only
+// points past their ends, and the player's position sums stay far from overflow. Not a number gives 0.
+constexpr double kMaxOffsetSeconds = 3600.0;
+double ClampOffsetSeconds(double seconds);
+
 // %.17g in the classic locale, so that every double reads back exactly.
 std::string FormatRoundTrip(double value);
 

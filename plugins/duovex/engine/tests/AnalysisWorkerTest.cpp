@@ -1,13 +1,17 @@
 // The engine worker and the compare engine's rows: results applied only while current, statuses, alignment and
 // the gains of the selected row. Preparation is replaced by a function the test holds, so time is driven here.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "AnalysisSignals.h"
 #include "AnalysisWorker.h"
@@ -205,6 +209,59 @@ TEST_F(EngineRowsTest, StaleResultsAreDroppedByGenerationAndRate)
   EXPECT_EQ(engine.reference->sampleRate, 44100.0);
   EXPECT_EQ(engine.rows[0].status, 2);
   EXPECT_NEAR(engine.rows[0].autoOffset, 0.5, 1.0 / 44100.0);
+}
+
+// A version prepared while the reference is still on its way waits for it; when the reference then fails, the
+// row is evaluated without it instead of waiting for ever: unusable for revisions, playable as another song.
+TEST_F(EngineRowsTest, RowsWaitingForAReferenceThatFailsAreEvaluated)
+{
+  engine.SetSampleRate(kRate, false);
+  ASSERT_TRUE(engine.AddFile(dir / "versions" / "later.wav"));
+  gate.WaitStarted(1);
+  engine.SetReference(dir / "versions" / "broken.wav");
+  gate.Release(1);
+  gate.WaitStarted(2);  // the version's result is posted, the reference is being prepared
+  engine.PollReplies();
+  EXPECT_EQ(engine.rows[0].status, 0);
+  Finish(1);
+  EXPECT_EQ(engine.referenceError, "Truncated WAV");
+  EXPECT_EQ(engine.rows[0].status, 4);
+  EXPECT_FALSE(engine.SelectSource(0, true));
+  engine.mode = 1;
+  engine.RecheckAll();
+  EXPECT_EQ(engine.rows[0].status, 2);
+
+  engine.mode = 0;  // a version arriving after the failure is evaluated on arrival
+  ASSERT_TRUE(engine.AddFile(dir / "versions" / "ref.wav"));
+  Finish(1);
+  EXPECT_EQ(engine.rows[1].status, 4);
+}
+
+// A pipe named as the reference is refused without being opened (opening it would block the worker until a
+// writer came), and the rows do not wait for it.
+TEST_F(EngineRowsTest, APipeAsReferenceFailsAtOnce)
+{
+  const fs::path pipe = dir / "pipe.wav";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  Player realPlayer;
+  CompareEngine real{realPlayer, [&](const fs::path& path, double rate) {
+                       if (path == pipe) return PrepareFile(path, rate);
+                       return PrepareDecoded(path, gate.material.at(path.filename().string()), rate);
+                     }};
+  real.SetSampleRate(kRate, false);
+  ASSERT_TRUE(real.AddFile(dir / "versions" / "later.wav"));
+  real.SetReference(pipe);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (real.PendingJobCount() > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (real.PendingJobCount() > 0) {
+    const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);  // lets a blocked reader go, so the test ends
+    if (fd >= 0) ::close(fd);
+    FAIL() << "the pipe blocked the worker";
+  }
+  real.PollReplies();
+  EXPECT_FALSE(real.referenceError.empty());
+  EXPECT_EQ(real.rows[0].status, 4);
 }
 
 TEST_F(EngineRowsTest, AddingFilesRefusesWhatCannotBeAVersion)

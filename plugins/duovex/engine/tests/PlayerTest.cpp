@@ -200,6 +200,29 @@ TEST(Player, CommandEdgeCases)
   EXPECT_EQ(live.player->PublishedTimeline(), 1002);  // the host's position, the seek ignored
 }
 
+// Offsets, seeks, cues and host positions past any sensible length are held within kMaxPosition, so the
+// position sums of the audio thread never overflow.
+TEST(Player, PositionsFarOutOfRangeStayBounded)
+{
+  constexpr int64_t kMax = kelvara::Player::kMaxPosition;
+  constexpr int64_t kHuge = std::numeric_limits<int64_t>::max();
+  Rig live(true);
+  live.queue.Post(Cmd(CommandKind::SetOffset, 1, 0.0, kHuge));
+  live.Run(4, true, 1e300);
+  EXPECT_EQ(live.player->PublishedTimeline(), kMax + 4);
+  EXPECT_EQ(live.player->PublishedBPosition(), 2 * kMax + 4);
+
+  Rig program(false);
+  program.queue.Post(Cmd(CommandKind::SetOffset, 1, 0.0, -kHuge - 1));
+  program.queue.Post(Cmd(CommandKind::SeekB, 1, 0.0, kHuge));  // locked: the timeline goes to B minus the offset
+  program.queue.Post(Cmd(CommandKind::SetCue, 0, 1.0, kHuge - 1, kHuge));  // both past the limit: no loop
+  program.Run(1);
+  EXPECT_EQ(program.player->PublishedTimeline(), 2 * kMax);
+  EXPECT_EQ(program.player->PublishedBPosition(), kMax);
+  EXPECT_FALSE(program.player->Looping());
+  EXPECT_EQ(program.player->CueEnd(), kMax);
+}
+
 TEST(Player, StandaloneLoopWrapsToTheCueStart)
 {
   Rig rig(false);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +147,29 @@ TEST_F(PresetStoreTest, ApplyRoundsTrimsAndKeepsOtherOffsets)
   EXPECT_EQ(engine.trimMap, (std::map<std::string, double>{{"y.wav", 0.1}}));
   EXPECT_EQ(engine.offsetMap, (std::map<std::string, double>{{"new.wav", 1.5}, {"old.wav", 2.0}}));
   EXPECT_EQ(engine.filter, kelvara::ListeningFilterSettings{});
+}
+
+// A state's offset of 1e300 s would saturate to the largest sample position and overflow the player's sums:
+// every way in holds offsets within an hour, and one that is not a number is left out.
+TEST_F(PresetStoreTest, OffsetsAreHeldWithinAnHourOnEveryWayIn)
+{
+  const std::string far = Touch(dir / "versions" / "far.wav");
+  PresetState state;
+  state.versionFiles = {far};
+  state.offsets = {{far, 1e300}, {"back.wav", -1e300}, {"nan.wav", std::nan("")}};
+  store.ApplyState(state);
+  EXPECT_EQ(engine.offsetMap, (std::map<std::string, double>{{far, 3600.0}, {"back.wav", -3600.0}}));
+  ASSERT_EQ(engine.rows.size(), 1u);
+  EXPECT_EQ(engine.SourceOffset(0), 3600.0);
+
+  engine.SetSourceOffset(0, -1e300);
+  EXPECT_EQ(engine.SourceOffset(0), -3600.0);
+  engine.SetSourceOffset(0, std::nan(""));
+  EXPECT_EQ(engine.SourceOffset(0), -3600.0);
+
+  ASSERT_TRUE(store.ApplyStateText("kelvara-duovex-preset 1\nfile=" + far + "\noffset=1e300|" + far + "\n"));
+  EXPECT_EQ(engine.SourceOffset(0), 3600.0);
+  EXPECT_EQ(engine.SecondsToSamples(engine.SourceOffset(0)), 3600 * 48000);
 }
 
 TEST_F(PresetStoreTest, PresetFilesGetTheExtensionAndReplaceWhole)

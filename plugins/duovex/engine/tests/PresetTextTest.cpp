@@ -53,8 +53,11 @@ TEST(PresetText, OnlyTheMagicLineGivesDefaults)
 TEST(PresetText, LineFallbacks)
 {
   PresetState s = ParseBody("offset=0.5|C:\\a|b.wav\noffset=abc|x.wav\noffset=0.5\noffset=\noffset=nan|n.wav\n"
+                            "offset=1e300|far.wav\noffset=-3600.5|back.wav\n"
                             "filetrim=inf|i.wav\nfiletrim=-3|t.wav\nfiletrim=1|t.wav\n");
-  EXPECT_EQ(s.offsets, (std::map<std::string, double>{{"C:\\a|b.wav", 0.5}, {"x.wav", 0.0}}));
+  // Offsets past an hour are held there: they only ever point beyond the files' ends.
+  EXPECT_EQ(s.offsets, (std::map<std::string, double>{
+                           {"C:\\a|b.wav", 0.5}, {"x.wav", 0.0}, {"far.wav", 3600.0}, {"back.wav", -3600.0}}));
   EXPECT_EQ(s.fileTrims, (std::map<std::string, double>{{"t.wav", 1.0}}));
 
   struct Cues {
