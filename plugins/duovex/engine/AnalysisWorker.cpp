@@ -72,6 +72,22 @@ std::deque<EngineResult> EngineWorker::TakeResults()
   return taken;
 }
 
+void EngineWorker::PrepareRowNext(uint64_t row)
+{
+  std::lock_guard lock(mutex);
+  const auto job = std::find_if(jobs.begin(), jobs.end(), [row](const EngineJob& j) { return j.kind == 1 && j.row == row; });
+  if (job == jobs.end()) return;
+  const auto firstVersion = std::find_if(jobs.begin(), job, [](const EngineJob& j) { return j.kind != 0; });
+  std::rotate(firstVersion, job, job + 1);
+}
+
+bool EngineWorker::WaitForResults(std::chrono::steady_clock::time_point deadline)
+{
+  std::unique_lock lock(mutex);
+  resultPosted.wait_until(lock, deadline, [this] { return !results.empty() || (jobs.empty() && !busy); });
+  return !results.empty();
+}
+
 void EngineWorker::Loop()
 {
   for (;;) {
@@ -101,6 +117,7 @@ void EngineWorker::Loop()
     std::lock_guard lock(mutex);
     results.push_back(std::move(result));
     busy = false;
+    resultPosted.notify_all();
   }
 }
 

@@ -2,6 +2,7 @@
 // The engine worker: one thread that prepares one file at a time from a job queue and leaves the results in a
 // second queue for the user-interface thread. Results carry the generation and the rate they were made for, so
 // the collector drops what went stale while the file was being prepared.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -59,6 +60,10 @@ public:
   uint64_t PendingJobCount() const;
   // The whole result queue at once, so the lock is held for constant time.
   std::deque<EngineResult> TakeResults();
+  // Moves the queued version job of this row ahead of the other version jobs (reference jobs stay first).
+  void PrepareRowNext(uint64_t row);
+  // Until a result is waiting (true), nothing is queued or being prepared, or the deadline passes.
+  bool WaitForResults(std::chrono::steady_clock::time_point deadline);
 
 private:
   void Loop();
@@ -66,6 +71,7 @@ private:
   PrepareFunction prepare;
   mutable std::mutex mutex;
   std::condition_variable wake;
+  std::condition_variable resultPosted;
   std::deque<EngineJob> jobs;
   std::deque<EngineResult> results;
   bool stop = false;

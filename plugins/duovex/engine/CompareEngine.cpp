@@ -45,16 +45,24 @@ void CompareEngine::ClearVersions()
   RebuildRows();
 }
 
+std::optional<size_t> CompareEngine::RowNamed(const std::string& name) const
+{
+  if (name.empty()) return std::nullopt;
+  const std::filesystem::path wanted(name);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::filesystem::path& p = rows[i].path;
+    if (p == wanted || p.filename() == wanted.filename()) return i;
+  }
+  return std::nullopt;
+}
+
 bool CompareEngine::SelectPendingName(std::string& pending)
 {
   if (pending.empty()) return false;
-  const std::filesystem::path wanted(pending);
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const std::filesystem::path& p = rows[i].path;
-    if (p != wanted && p.filename() != wanted.filename()) continue;
+  if (const std::optional<size_t> i = RowNamed(pending)) {
     // A row still being prepared keeps the name for a later tick; one that cannot be played drops it.
-    const bool selectedNow = SelectSource(i, true);
-    if (selectedNow || rows[i].status == 4) pending.clear();
+    const bool selectedNow = SelectSource(*i, true);
+    if (selectedNow || rows[*i].status == 4) pending.clear();
     return selectedNow;
   }
   if (PendingJobCount() == 0) pending.clear();  // no more rows can come

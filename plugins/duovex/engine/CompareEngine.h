@@ -85,6 +85,8 @@ public:
   void SetListeningFilter(const ListeningFilterSettings& settings);
   // Releases the kernels the audio thread gave back.
   void CollectKernels();
+  // The first row whose path, or else whose file name, is the name's.
+  std::optional<size_t> RowNamed(const std::string& name) const;
   // Selects the version named by its full path or file name once it is listed; true when it was.
   bool SelectPendingName(std::string& pending);
 

@@ -1,6 +1,7 @@
 #include "Duovex.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -100,25 +101,9 @@ void KVDuovex::UiTick()
   // that is gone) no reset ever comes: the program must not show and act as a plug-in meanwhile.
   if (const iplug::IHostBridge* host = GetHostBridge(); host && host->IsAppWrapper())
     mLiveInput.store(false, std::memory_order_relaxed);
-  const double rate = mPendingSampleRate.exchange(0.0);
-  if (rate > 0.0) {
-    const std::filesystem::path selected = mEngine.selectedPath;
-    mEngine.SetSampleRate(rate, LiveInput());
-    // The files are prepared anew at the new rate; the version that was playing is selected again once it is.
-    std::lock_guard<std::mutex> lock(mStateMutex);
-    if (!selected.empty() && mEngine.selectedPath.empty() && mPresets.PendingSelection().empty())
-      mPresets.PendingSelection() = selected.string();
-  }
-
   {
     std::lock_guard<std::mutex> lock(mStateMutex);
-    if (mPendingTextFlag) {
-      mPendingTextFlag = false;
-      mPresets.ApplyStateText(mPendingText);
-      mPendingText.clear();
-    }
-    mEngine.PollReplies();
-    mEngine.SelectPendingName(mPresets.PendingSelection());
+    TakeRateAndStateLocked();
   }
   mEngine.liveIntegratedLufs = LiveIntegratedLufs();
   mEngine.liveSeconds = LiveSeconds();
@@ -135,6 +120,45 @@ void KVDuovex::UiTick()
   for (size_t i = 0; i < mSnapshotPositions.size(); ++i)
     mSnapshotSeconds[i] = double(mSnapshotPositions[i]) / mEngine.sampleRate;
   mAnalysis.ProcessStereo(mSnapshotFrames, mSnapshotSeconds, mHistory->SideB());
+}
+
+void KVDuovex::TakeRateAndStateLocked()
+{
+  const double rate = mPendingSampleRate.exchange(0.0);
+  if (rate > 0.0) {
+    const std::filesystem::path selected = mEngine.selectedPath;
+    mEngine.SetSampleRate(rate, LiveInput());
+    // The files are prepared anew at the new rate; the version that was playing is selected again once it is.
+    if (!selected.empty() && mEngine.selectedPath.empty() && mPresets.PendingSelection().empty())
+      mPresets.PendingSelection() = selected.string();
+  }
+  if (mPendingTextFlag) {
+    mPendingTextFlag = false;
+    mPresets.ApplyStateText(mPendingText);
+    mPendingText.clear();
+  }
+  mEngine.PollReplies();
+  mEngine.SelectPendingName(mPresets.PendingSelection());
+}
+
+void KVDuovex::SettleRestoredStateLocked()
+{
+  // Long enough for any file a comparison holds on a slow disk; a host's project load must not hang on one.
+  constexpr auto kMostWait = std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + kMostWait;
+  std::string& pending = mPresets.PendingSelection();
+  if (const auto row = mEngine.RowNamed(pending)) mEngine.worker.PrepareRowNext(*row);
+  for (;;) {
+    // The program plays the reference on side A and matches and aligns against it; a plug-in plays the host's mix.
+    const bool referenceDue = !mEngine.liveInput && !mEngine.referencePath.empty() && !mEngine.reference &&
+                              mEngine.referenceError.empty();
+    const auto row = mEngine.RowNamed(pending);
+    const bool selectionDue = row && mEngine.rows[*row].status == 0 && !mEngine.IsReferencePath(*row);
+    if (!referenceDue && !selectionDue) break;
+    if (!mEngine.worker.WaitForResults(deadline)) break;
+    mEngine.PollReplies();
+    mEngine.SelectPendingName(pending);
+  }
 }
 
 void KVDuovex::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
@@ -213,7 +237,18 @@ int KVDuovex::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
   mPendingText = std::move(text);
   mPendingTextFlag = true;
   mStateRestored = true;
+  mDefaultPresetDone = true;  // a project's state wins over the default preset
   return end;
+}
+
+void KVDuovex::OnRestoreState()
+{
+  Plugin::OnRestoreState();
+  // Off the main thread the editor or the idle tick may be using the engine: the next tick applies the state.
+  if (std::this_thread::get_id() != mMainThread) return;
+  std::lock_guard<std::mutex> lock(mStateMutex);
+  TakeRateAndStateLocked();
+  SettleRestoredStateLocked();
 }
 
 iplug::Plugin* iplug::MakePlug(const InstanceInfo& info) { return new KVDuovex(info); }

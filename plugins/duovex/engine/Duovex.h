@@ -1,12 +1,14 @@
 #pragma once
 // The mix-comparison plug-in: no host parameters, everything lives in the compare engine and travels in the state
-// text. A host's restored state, a new sample rate and the default preset are applied on the idle tick, never inside
-// the host's call. The audio thread runs the player and the live meters and never locks or allocates.
+// text. A state the host restores on its main thread is applied at once, with the selected version prepared, so it
+// is heard from the next block; one restored on another thread, a new sample rate and the default preset wait for
+// the idle tick. The audio thread runs the player and the live meters and never locks or allocates.
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CompareEngine.h"
@@ -30,6 +32,7 @@ public:
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
   bool SerializeState(iplug::IByteChunk& chunk) const override;
   int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
+  void OnRestoreState() override;
 
   // A state or the default preset still to apply, or files still being prepared (user-interface thread).
   bool IdleWorkPending() const override;
@@ -65,6 +68,10 @@ public:
 
 private:
   void MeasureLiveInput(const iplug::sample* left, const iplug::sample* right, int nFrames);
+  // With mStateMutex held: the published rate, a queued state text, the worker's results, the pending selection.
+  void TakeRateAndStateLocked();
+  // With mStateMutex held: waits a bounded time for what a just-applied state needs before it can be heard.
+  void SettleRestoredStateLocked();
 
   std::unique_ptr<kelvara::InputHistory> mHistory = std::make_unique<kelvara::InputHistory>();
   kelvara::Player mPlayer;
@@ -96,6 +103,8 @@ private:
   bool mStateRestored = false;
   bool mDefaultPresetDone = false;
   int32_t mIdleCounter = 0;
+  // Hosts create instances on their main thread; restores made there are applied at once.
+  const std::thread::id mMainThread = std::this_thread::get_id();
 };
 
 inline bool KVDuovex::IdleWorkPending() const

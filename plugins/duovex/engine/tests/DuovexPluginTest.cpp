@@ -1,19 +1,23 @@
-// The plug-in object: configuration, state queued by a restore and applied on the idle tick, the rate taken on the
-// idle tick, and restores from a host thread while the idle timer runs.
+// The plug-in object: configuration, a restored state in force when the restore returns, the rate taken on the idle
+// tick, and restores from a host thread (applied by the idle tick) while the idle timer runs.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <mutex>
 #include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "AnalysisSignals.h"
 #include "Duovex.h"
 #include "PresetStore.h"
 #include "Settings.h"
@@ -43,23 +47,30 @@ TEST(DuovexPlugin, Configuration)
   EXPECT_TRUE(plug.Engine().liveInput);
 }
 
-TEST(DuovexPlugin, RestoredStateAppliesOnTheIdleTick)
+std::string TextOf(const iplug::IByteChunk& chunk)
+{
+  std::string text;
+  EXPECT_GE(kelvara::ReadStateChunk(chunk, 0, text), 0);
+  return text;
+}
+
+TEST(DuovexPlugin, RestoredStateIsInForceWhenTheRestoreReturns)
 {
   KVDuovex plug{iplug::InstanceInfo{}};
   const iplug::IByteChunk chunk = ChunkWith("kelvara-duovex-preset 1\ntrim=-6 0\npreset=/p/x.dvpreset\n");
   ASSERT_EQ(plug.SetStateChunk(chunk), true);
-  EXPECT_EQ(plug.Engine().trimA, 0.0);  // never inside the restore
-
-  iplug::IByteChunk saved;  // saving before the tick gives the queued state back
-  ASSERT_TRUE(plug.GetStateChunk(saved));
-  EXPECT_EQ(saved, chunk);
-
-  plug.RunIdle();
   EXPECT_EQ(plug.Engine().trimA, -6.0);
   EXPECT_EQ(plug.Presets().CurrentPresetName(), "x");
+  EXPECT_FALSE(plug.IdleWorkPending());
+
+  iplug::IByteChunk saved;
+  ASSERT_TRUE(plug.GetStateChunk(saved));
+  const std::string text = TextOf(saved);
+  EXPECT_NE(text.find("\ntrim=-6 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\npreset=/p/x.dvpreset\n"), std::string::npos) << text;
 
   iplug::IByteChunk garbage = ChunkWith("not a preset");
-  EXPECT_TRUE(plug.SetStateChunk(garbage));  // a well-formed chunk whose text the store refuses on the tick
+  EXPECT_TRUE(plug.SetStateChunk(garbage));  // a well-formed chunk whose text the store refuses
   plug.RunIdle();
   EXPECT_EQ(plug.Engine().trimA, -6.0);
 
@@ -69,6 +80,53 @@ TEST(DuovexPlugin, RestoredStateAppliesOnTheIdleTick)
   EXPECT_FALSE(plug.SetStateChunk(version3));
   plug.RunIdle();
   EXPECT_EQ(plug.Engine().trimA, -6.0);
+}
+
+// Without any idle tick, the first block is heard at the restored trim and with the selected version of a folder
+// in force: prepared first though listed last, it lowers both sides so that its full-scale peaks stay below -1 dBTP.
+TEST(DuovexPlugin, RestoredStateIsHeardFromTheFirstBlock)
+{
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("duovex-restore-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"a.wav", "b.wav", "c.wav"}) std::ofstream(dir / name) << "x";
+  std::mutex orderMutex;
+  std::vector<std::string> order;
+  KVDuovex plug{iplug::InstanceInfo{}, [&](const std::filesystem::path& path, double rate) {
+                  {
+                    std::lock_guard lock(orderMutex);
+                    order.push_back(path.filename().string());
+                  }
+                  const auto sine = duovex_test::Sine(96000, 997.0, 48000.0, 1.0);
+                  return kelvara::PrepareDecoded(path, duovex_test::Stereo(sine, sine, 48000), rate);
+                }};
+  plug.SetSampleRateAndBlockSize(48000.0, 1024);
+  plug.OnReset();
+  ASSERT_TRUE(plug.SetStateChunk(
+      ChunkWith("kelvara-duovex-preset 1\nfolder=" + dir.string() + "\nb=c.wav\ntrim=-6 0\n")));
+  ASSERT_EQ(plug.Engine().selected, 2);
+  {
+    std::lock_guard lock(orderMutex);
+    const auto c = std::find(order.begin(), order.end(), "c.wav");
+    EXPECT_LE(c - order.begin(), 1);  // the worker may have started on the first row already
+  }
+  const double lowering = plug.Engine().CommonLoweringDb();
+  EXPECT_LT(lowering, -0.5);
+  iplug::IByteChunk saved;
+  ASSERT_TRUE(plug.GetStateChunk(saved));
+  EXPECT_NE(TextOf(saved).find("\nb=" + (dir / "c.wav").string() + "\n"), std::string::npos) << TextOf(saved);
+
+  std::vector<double> left(1024, 0.5), right(1024, 0.25), outL(1024), outR(1024);
+  double* in[2] = {left.data(), right.data()};
+  double* out[2] = {outL.data(), outR.data()};
+  plug.ProcessBuffers(in, 2, out, 2, 1024);
+  const double gain = std::pow(10.0, (-6.0 + lowering) / 20.0);
+  for (size_t i = 720; i < 1024; ++i) {
+    ASSERT_NEAR(outL[i], 0.5 * gain, 1e-6) << i;
+    ASSERT_NEAR(outR[i], 0.25 * gain, 1e-6) << i;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(DuovexPlugin, ResetRateReachesTheEngineOnTheNextTick)

@@ -1,6 +1,6 @@
 // KVDuovex.vst3 and KVDuovex.clap through kvhost: identity, the fresh chunk in each format's frame, a restored
-// state saved back after the idle timer ran, damaged states refused, the host's mix heard through the player and a
-// version folder's selection kept.
+// state saved back after the idle timer ran, damaged states refused, the host's mix heard through the player, a
+// restored state heard from the first block and a version folder's selection kept.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kvhost/HostError.h"
@@ -119,6 +120,46 @@ TEST_P(DuovexFormats, HostSignalPassesAfterTheFadeInAndTakesTheTrim)
         ASSERT_NEAR(out.channels[size_t(c)][i], gain * in.channels[size_t(c)][i], 1e-6) << gain << " " << i;
     }
   }
+}
+
+// Restored after activation with no timer ever fired: the whole render is at one gain, the restored trim with the
+// lowering the selected version asks for (a sine at full scale: both sides come down to keep it below -1 dBTP), and
+// the state the host saves next holds that selection.
+TEST_P(DuovexFormats, RestoredStateIsHeardFromTheFirstBlock)
+{
+  const std::filesystem::path folder = dir / "versions";
+  std::filesystem::create_directories(folder);
+  for (const auto& [name, volume] : {std::pair{"take 1.wav", "0.1"}, {"take 2.wav", "0.999"}})
+    ASSERT_EQ(std::system(("sox -n -r 48000 -c 2 -b 24 \"" + (folder / name).string() + "\" synth 1 sine 997 vol " +
+                           volume + " 2>/dev/null").c_str()),
+              0);
+  ASSERT_EQ(std::system(("sox -n -r 48000 -c 2 -b 24 \"" + (dir / "mix.wav").string() +
+                         "\" synth 0.5 pinknoise vol 0.5 2>/dev/null").c_str()),
+            0);
+  const AudioBuffer in = ReadWav((dir / "mix.wav").string());
+
+  auto plugin = LoadPlugin(GetParam().path);
+  plugin->Activate({48000.0, 512, false});
+  plugin->LoadState(WithKitChunk(plugin->SaveState(), Chunk("kelvara-duovex-preset 1\nfolder=" + folder.string() +
+                                                            "\nb=take 2.wav\ntrim=-6 0\n")));
+  const std::vector<uint8_t> chunk = KitChunkOf(plugin->SaveState());
+  const std::string saved(chunk.begin() + 8, chunk.end());
+  EXPECT_NE(saved.find("\nb=" + (folder / "take 2.wav").string() + "\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\ntrim=-6 0\n"), std::string::npos) << saved;
+
+  const AudioBuffer out = plugin->Render(in, {});
+  ASSERT_EQ(out.NumFrames(), in.NumFrames());
+  double num = 0.0, den = 0.0;
+  for (int c = 0; c < 2; ++c)
+    for (size_t i = 720; i < size_t(in.NumFrames()); ++i) {
+      num += out.channels[size_t(c)][i] * in.channels[size_t(c)][i];
+      den += in.channels[size_t(c)][i] * in.channels[size_t(c)][i];
+    }
+  const double gain = num / den;
+  EXPECT_NEAR(20.0 * std::log10(gain), -7.0, 0.1);
+  for (int c = 0; c < 2; ++c)
+    for (size_t i = 720; i < size_t(in.NumFrames()); ++i)
+      ASSERT_NEAR(out.channels[size_t(c)][i], gain * in.channels[size_t(c)][i], 1e-6) << c << " " << i;
 }
 
 // A state naming a folder of sox-made files with one of them as side B is saved back with that file selected.
