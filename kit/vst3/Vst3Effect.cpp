@@ -45,6 +45,39 @@ std::unique_lock<InstanceLock> SerialOnMainThread(InstanceLock& lock, bool onMai
 
 }  // namespace
 
+// The kit's own idle for hosts that offer no run loop: one thread per module ticks, one after the other, the instances
+// that have no host timer, as a host's one main thread would, so that no two instances of a product run their idle
+// work or host calls at the same time; the module's one lock keeps those ticks apart from the host's calls into any
+// of its instances. The thread runs only while some instance needs it.
+struct OwnIdleClock {
+  InstanceLock lock;
+  std::vector<Vst3Effect*> instances;  // guarded by lock
+  IdleThread thread{[this] { Tick(); }, &lock};
+
+  static OwnIdleClock& Get()
+  {
+    static OwnIdleClock clock;
+    return clock;
+  }
+
+  void Tick()
+  {
+    const std::vector<Vst3Effect*> now = instances;  // a host call from one tick may take another instance off
+    for (Vst3Effect* effect : now) {
+      if (std::find(instances.begin(), instances.end(), effect) == instances.end()) continue;
+      try {
+        effect->mPlug->RunIdle();
+      } catch (...) {
+        // An idle tick that fails is dropped; the next one tries again.
+      }
+    }
+  }
+};
+
+InstanceLock& Vst3Effect::ModuleLock() { return OwnIdleClock::Get().lock; }
+
+bool Vst3Effect::MustDefer() { return OwnIdleClock::Get().thread.OnIdleThread(); }
+
 Vst3Effect::Vst3Effect(std::unique_ptr<Plugin> plug)
     : mPlug(std::move(plug)), mBuses(mPlug->GetChannelConfigs()), mMainThread(std::this_thread::get_id())
 {
@@ -58,7 +91,7 @@ Vst3Effect::Vst3Effect(std::unique_ptr<Plugin> plug)
 
 Vst3Effect::~Vst3Effect()
 {
-  mOwnIdle.Stop();  // a host that releases without terminate()
+  SetOwnIdle(false);  // a host that releases without terminate()
   mPlug->SetHostBridge(nullptr);
 }
 
@@ -118,7 +151,7 @@ tresult PLUGIN_API Vst3Effect::terminate()
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
     const auto serial = SerialOnMainThread(mLock, OnMainThread());
     mInitialized = false;
-    UpdateIdleSource();  // the kit's own thread has ended when this returns
+    UpdateIdleSource();  // no idle tick of this instance comes after this
     if (mRunLoop) {
       mRunLoop->unregisterTimer(this);
       mRunLoop = nullptr;
@@ -380,9 +413,9 @@ IPlugView* PLUGIN_API Vst3Effect::createView(FIDString name)
     if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !mPlug->HasUI() || mView) return nullptr;
     // An editor's graphics never meets the kit's own idle thread: it ends before the graphics is made. Some hosts
     // offer a run loop only through the view's frame: the plug-in's idle then rides on the view's frame timer.
-    mOwnIdle.Stop();
+    SetOwnIdle(false);
     mView = Vst3View::Create(
-      this, *mPlug, mRunLoop.get(),
+      this, *mPlug, mLock, mRunLoop.get(),
       [this] {
         const auto closing = SerialOnMainThread(mLock, OnMainThread());
         mView = nullptr;
@@ -438,10 +471,21 @@ void Vst3Effect::StartIdleTimer(FUnknown* hostObject)
 void Vst3Effect::UpdateIdleSource()
 {
   static_assert(IdleThread::kPeriod.count() == kIdleIntervalMs, "the kit's own idle keeps the host timer's pace");
-  if (mInitialized && !mRunLoop && !mView)
-    mOwnIdle.Start();
+  SetOwnIdle(mInitialized && !mRunLoop && !mView);
+}
+
+void Vst3Effect::SetOwnIdle(bool on)
+{
+  OwnIdleClock& clock = OwnIdleClock::Get();
+  const Serial serial(clock.lock);
+  std::vector<Vst3Effect*>& list = clock.instances;
+  const auto it = std::find(list.begin(), list.end(), this);
+  if (on && it == list.end()) list.push_back(this);
+  if (!on && it != list.end()) list.erase(it);
+  if (list.empty())
+    clock.thread.Stop();
   else
-    mOwnIdle.Stop();
+    clock.thread.Start();
 }
 
 void Vst3Effect::ReadHostName(FUnknown* hostObject)

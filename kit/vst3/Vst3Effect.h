@@ -122,6 +122,7 @@ private:
   void StartIdleTimer(Steinberg::FUnknown* hostObject);
   // Without a host run loop or an editor view, idle runs on the kit's own thread; with either, it does not.
   void UpdateIdleSource();
+  void SetOwnIdle(bool on);
   void ReadHostName(Steinberg::FUnknown* hostObject);
   // restartComponent belongs to the main thread, outside process() and outside our own setActive().
   bool MayRestartNow() const;
@@ -129,12 +130,15 @@ private:
   void SendPendingRestart();
   void SendDeferredEdits();
   // Host calls made by idle work on the kit's own thread wait for the host's main thread.
-  bool MustDefer() const { return mOwnIdle.OnIdleThread(); }
+  static bool MustDefer();
+  friend struct OwnIdleClock;
   void UpdateChannelConnections();
 
   std::atomic<Steinberg::uint32> mRefCount{1};
-  // Held around every host call but process() and plain reads, and by the kit's own idle thread around a tick.
-  InstanceLock mLock;
+  // The module's one lock (see OwnIdleClock): held around the host's calls as the architecture notes say, and by the
+  // kit's own idle thread around its ticks.
+  static InstanceLock& ModuleLock();
+  InstanceLock& mLock = ModuleLock();
   std::unique_ptr<Plugin> mPlug;
   std::unique_ptr<InstanceInterfaces> mExtraInterfaces;  // after mPlug: gone before it
   Vst3Buses mBuses;
@@ -153,7 +157,6 @@ private:
   Vst3View* mView = nullptr;  // the editor view while the host holds it
   // Parameters (the host bypass last) edited by idle work on the kit's own thread, not yet told to the host.
   std::vector<char> mDeferredEdits;
-  IdleThread mOwnIdle{[this] { mPlug->RunIdle(); }, &mLock};  // after mPlug: stops before it goes
 };
 
 }  // namespace iplug::vst3

@@ -23,12 +23,15 @@ R Guarded(R failed, F&& body) noexcept
 
 bool SameIid(const TUID a, const TUID b) { return FUnknownPrivate::iidEqual(a, b); }
 
+using Serial = std::lock_guard<InstanceLock>;
+
 }  // namespace
 
-Vst3View* Vst3View::Create(Vst::IEditController* controller, Plugin& plugin, Linux::IRunLoop* contextRunLoop,
-                           std::function<void()> onDestroyed, std::function<void()> onFrame)
+Vst3View* Vst3View::Create(Vst::IEditController* controller, Plugin& plugin, InstanceLock& lock,
+                           Linux::IRunLoop* contextRunLoop, std::function<void()> onDestroyed,
+                           std::function<void()> onFrame)
 {
-  std::unique_ptr<Vst3View> view(new Vst3View(controller, contextRunLoop, std::move(onDestroyed)));
+  std::unique_ptr<Vst3View> view(new Vst3View(controller, lock, contextRunLoop, std::move(onDestroyed)));
   view->mOnFrame = std::move(onFrame);
   Vst3View* self = view.get();
   view->mEditor = window::X11PluginEditor::Create(
@@ -40,15 +43,16 @@ Vst3View* Vst3View::Create(Vst::IEditController* controller, Plugin& plugin, Lin
   return view.release();
 }
 
-Vst3View::Vst3View(Vst::IEditController* controller, Linux::IRunLoop* contextRunLoop,
+Vst3View::Vst3View(Vst::IEditController* controller, InstanceLock& lock, Linux::IRunLoop* contextRunLoop,
                    std::function<void()> onDestroyed)
-    : mController(controller), mContextRunLoop(contextRunLoop), mOnDestroyed(std::move(onDestroyed))
+    : mController(controller), mLock(lock), mContextRunLoop(contextRunLoop), mOnDestroyed(std::move(onDestroyed))
 {
 }
 
 Vst3View::~Vst3View()
 {
   try {
+    const Serial serial(mLock);
     StopRunLoopCalls();
     mEditor.reset();
     if (mOnDestroyed) mOnDestroyed();
@@ -94,6 +98,7 @@ tresult PLUGIN_API Vst3View::isPlatformTypeSupported(FIDString type)
 tresult PLUGIN_API Vst3View::attached(void* parent, FIDString type)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    const Serial serial(mLock);
     if (!parent || isPlatformTypeSupported(type) != kResultTrue) return kInvalidArgument;
     if (mEditor->IsAttached()) return kResultFalse;
     // Without a run loop nothing would ever draw a frame or read the editor's input.
@@ -115,6 +120,7 @@ tresult PLUGIN_API Vst3View::attached(void* parent, FIDString type)
 tresult PLUGIN_API Vst3View::removed()
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    const Serial serial(mLock);
     StopRunLoopCalls();
     mEditor->Detach();
     return kResultOk;
@@ -138,6 +144,7 @@ tresult PLUGIN_API Vst3View::getSize(ViewRect* size)
 tresult PLUGIN_API Vst3View::onSize(ViewRect* newSize)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    const Serial serial(mLock);
     if (!newSize || newSize->getWidth() < 1 || newSize->getHeight() < 1) return kInvalidArgument;
     mEditor->SetSizeFromHost(newSize->getWidth(), newSize->getHeight());
     return kResultOk;
@@ -161,6 +168,7 @@ tresult PLUGIN_API Vst3View::canResize()
 tresult PLUGIN_API Vst3View::checkSizeConstraint(ViewRect* rect)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    const Serial serial(mLock);
     if (!rect) return kInvalidArgument;
     int width = rect->getWidth(), height = rect->getHeight();
     mEditor->AdjustSize(width, height);
@@ -175,6 +183,7 @@ tresult PLUGIN_API Vst3View::checkSizeConstraint(ViewRect* rect)
 void PLUGIN_API Vst3View::onFDIsSet(Linux::FileDescriptor)
 {
   Guarded(0, [&] {
+    const Serial serial(mLock);
     mEditor->OnConnectionReadable();
     return 0;
   });
@@ -183,6 +192,7 @@ void PLUGIN_API Vst3View::onFDIsSet(Linux::FileDescriptor)
 void PLUGIN_API Vst3View::onTimer()
 {
   Guarded(0, [&] {
+    const Serial serial(mLock);
     mEditor->OnFrameTimer();
     if (mOnFrame) mOnFrame();
     return 0;

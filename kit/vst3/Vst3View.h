@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "kit/core/IdleThread.h"
 #include "kit/core/Plugin.h"
 #include "kit/window/X11PluginEditor.h"
 #include "pluginterfaces/base/smartpointer.h"
@@ -21,7 +22,8 @@ class Vst3View final : public Steinberg::IPlugView,
 public:
   // Null when the plug-in has no editor. The view holds a reference to its controller for as long as it lives,
   // and calls onDestroyed from its destructor. It starts with one reference, which goes to the host.
-  static Vst3View* Create(Steinberg::Vst::IEditController* controller, Plugin& plugin,
+  // Every call into the editor holds `lock` (the owner's), so no idle work of the owner's runs meanwhile.
+  static Vst3View* Create(Steinberg::Vst::IEditController* controller, Plugin& plugin, InstanceLock& lock,
                           Steinberg::Linux::IRunLoop* contextRunLoop, std::function<void()> onDestroyed,
                           std::function<void()> onFrame = nullptr);
   ~Vst3View();
@@ -58,14 +60,15 @@ public:
   void PLUGIN_API onTimer() override;
 
 private:
-  Vst3View(Steinberg::Vst::IEditController* controller, Steinberg::Linux::IRunLoop* contextRunLoop,
-           std::function<void()> onDestroyed);
+  Vst3View(Steinberg::Vst::IEditController* controller, InstanceLock& lock,
+           Steinberg::Linux::IRunLoop* contextRunLoop, std::function<void()> onDestroyed);
   bool AskHostToResize(int width, int height);
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> RunLoop() const;
   void StopRunLoopCalls();
 
   std::atomic<Steinberg::uint32> mRefCount{1};
   Steinberg::IPtr<Steinberg::Vst::IEditController> mController;
+  InstanceLock& mLock;  // the controller's, alive while mController is
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> mContextRunLoop;
   std::function<void()> mOnDestroyed;
   std::function<void()> mOnFrame;  // the owner's idle, when the host gave it no run loop of its own

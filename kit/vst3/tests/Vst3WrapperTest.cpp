@@ -714,6 +714,17 @@ TEST_F(Vst3Wrapper, ARunLoopThatComesLaterTakesOverTheIdleTicks)
   EXPECT_TRUE(loop.timers.empty());
 }
 
+TEST_F(Vst3Wrapper, InstancesWithoutARunLoopTakeTurnsOnTheKitsIdleThread)
+{
+  auto first = Make(false);
+  auto second = Make(false);
+  EXPECT_GE(WaitForIdleTicks(*first, 2), 2);
+  EXPECT_GE(WaitForIdleTicks(*second, 2), 2);
+  EXPECT_EQ(first->component->terminate(), kResultOk);
+  EXPECT_EQ(TicksOverAWhile(*first), 0);
+  EXPECT_GT(TicksOverAWhile(*second), 0) << "the other instance keeps its ticks";
+}
+
 // Loaded, run and unloaded again and again, with and without terminate(): the module's code is unmapped each time,
 // so an idle thread left running would crash here.
 TEST(Vst3WrapperModule, IdleThreadsEndBeforeTheModuleUnloads)
