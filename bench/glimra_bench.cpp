@@ -54,10 +54,12 @@ void BM_ProcessBlock(benchmark::State& state)
 // A fixed count: each drain waits for the worker, which runs only a few times faster than real time.
 BENCHMARK(BM_ProcessBlock)->Arg(2)->Arg(12)->Iterations(4000);
 
-// The worker's passes over noise at FFT 16384: stereo and 7.1.4.
+// The worker's passes over noise at FFT 16384: stereo and 7.1.4; and over digital silence in stereo, what an
+// instance costs while the host runs with nothing playing.
 void BM_WorkerPasses(benchmark::State& state)
 {
   const int channels = int(state.range(0));
+  const bool silent = state.range(1) != 0;
   AnalysisState analysis(false);
   analysis.SetRequestedFftSize(16384);
   std::mt19937 rng(2);
@@ -67,7 +69,7 @@ void BM_WorkerPasses(benchmark::State& state)
   for (CaptureFrame& f : frames) {
     f.channelCount = uint8_t(channels);
     f.sampleRate = float(kRate);
-    for (int c = 0; c < channels; ++c) f.samples[c] = noise(rng);
+    for (int c = 0; c < channels; ++c) f.samples[c] = silent ? 0.0f : noise(rng);
   }
   int64_t total = 0;
   for (auto _ : state) {
@@ -80,7 +82,7 @@ void BM_WorkerPasses(benchmark::State& state)
   SetRealTime(state, total);
   if (!analysis.CopySnapshot().ok) state.SkipWithError("the worker failed");
 }
-BENCHMARK(BM_WorkerPasses)->Arg(2)->Arg(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkerPasses)->Args({2, 0})->Args({12, 0})->Args({2, 1})->Unit(benchmark::kMillisecond);
 
 // The remote display's full frame at FFT 32768 (snapshot copy, history decimation, thinned spectra, JSON) after
 // a minute of noise, so the history and the spectra are full. Reported as frames built per 20 ms tick.

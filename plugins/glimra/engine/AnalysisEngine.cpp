@@ -39,13 +39,71 @@ void AnalysisEngine::SetSampleRate(double rate)
   meanSquareL = meanSquareR = samplePeakL = samplePeakR = productLR = 0.0;
   samplesProcessed = 0;
   historyPos = 0;
+  zeroRun = 0;
+  loudnessFramesOwed = 0;
   rmsCoeff = 1.0 - std::exp(-1.0 / (0.3 * rate));
   std::fill(historyL.begin(), historyL.end(), 0.0);
   std::fill(historyR.begin(), historyR.end(), 0.0);
 }
 
+namespace {
+// Below these a meter reads as the floor anyway (LevelDb's 1e-12, the correlation's 1e-12 on the RMS product).
+constexpr double kRestingLevel = 1e-13;
+constexpr double kRestingSquare = 1e-30;
+
+double Rest(double v, double below) { return std::abs(v) < below ? 0.0 : v; }
+}  // namespace
+
+bool AnalysisEngine::SilenceSettled() const
+{
+  // Longer than the history and than the loudness state's longest window (3 s), so both hold only zeros.
+  const uint64_t settle = std::max<uint64_t>(kHistoryLength, uint64_t(4.0 * sampleRate));
+  if (zeroRun < settle) return false;
+  if (meanSquareL != 0.0 || meanSquareR != 0.0 || productLR != 0.0) return false;
+  for (int m = 0; m < 4; ++m)
+    if (vu[m].position != 0.0 || vu[m].velocity != 0.0 || decayPeak[m] != 0.0) return false;
+  return true;
+}
+
+void AnalysisEngine::RestTinyMeters()
+{
+  meanSquareL = Rest(meanSquareL, kRestingSquare);
+  meanSquareR = Rest(meanSquareR, kRestingSquare);
+  productLR = Rest(productLR, kRestingSquare);
+  for (int m = 0; m < 4; ++m) {
+    vu[m].position = Rest(vu[m].position, kRestingLevel);
+    vu[m].velocity = Rest(vu[m].velocity, kRestingLevel);
+    decayPeak[m] = Rest(decayPeak[m], kRestingLevel);
+  }
+}
+
+// Zero-energy blocks leave the gated loudness alone, so skipped silence only matters for where the loudness
+// state's blocks fall: 100 ms steps, and the range's short-term blocks one second apart. Feeding the remainder of
+// whole seconds keeps both where they would have been.
+void AnalysisEngine::FeedOwedSilence()
+{
+  if (loudnessFramesOwed == 0) return;
+  static const float kZeros[2 * 1024] = {};
+  const uint64_t step = 10 * ((uint64_t(sampleRate) + 5) / 10);
+  for (uint64_t left = loudnessFramesOwed % step; left > 0;) {
+    const size_t n = size_t(std::min<uint64_t>(left, 1024));
+    loudness.Add(kZeros, n);
+    left -= n;
+  }
+  loudnessFramesOwed = 0;
+}
+
 void AnalysisEngine::Process(const float* pairs, size_t count)
 {
+  const bool silent = std::all_of(pairs, pairs + 2 * count, [](float v) { return v == 0.0f; });
+  if (silent && SilenceSettled()) {
+    if (loudnessFramesOwed == 0) settledLoudness = ReadLoudness(loudness, samplesProcessed, sampleRate);
+    loudnessFramesOwed += count;
+    samplesProcessed += count;
+    historyPos = (historyPos + count) % kHistoryLength;
+    return;
+  }
+  FeedOwedSilence();
   loudness.Add(pairs, count);
   constexpr double kHalfPi = std::numbers::pi / 2.0;
   for (size_t i = 0; i < count; ++i) {
@@ -66,6 +124,12 @@ void AnalysisEngine::Process(const float* pairs, size_t count)
     }
     ++samplesProcessed;
     historyPos = (historyPos + 1) % kHistoryLength;
+  }
+  if (silent) {
+    zeroRun = std::min<uint64_t>(zeroRun + count, uint64_t(1) << 62);
+    RestTinyMeters();
+  } else {
+    zeroRun = 0;
   }
 }
 
@@ -97,7 +161,8 @@ spectrum::Snapshot AnalysisEngine::Analyze()
   s.sampleRate = sampleRate;
   s.measuredSeconds = double(samplesProcessed) / sampleRate;
   s.fftSize = fftSize;
-  const LoudnessValues lv = ReadLoudness(loudness, samplesProcessed, sampleRate);
+  LoudnessValues lv = SkippingSilence() ? settledLoudness : ReadLoudness(loudness, samplesProcessed, sampleRate);
+  if (SkippingSilence()) lv.momentary = lv.shortTerm = -INFINITY;
   s.momentary = lv.momentary;
   s.shortTerm = lv.shortTerm;
   s.integrated = lv.integrated;
@@ -111,6 +176,20 @@ spectrum::Snapshot AnalysisEngine::Analyze()
     s.scopeR[k] = float(historyR[j]);
   }
 
+  const size_t bins = n / 2 + 1;
+  for (auto& spec : s.spectra) spec.assign(bins, -240.0f);
+  if (zeroRun >= n) {
+    // A silent window transforms to zeros, which every spectrum shows as its floor.
+    if (!spectraZero) {
+      std::fill(spectrumL.begin(), spectrumL.end(), std::complex<double>());
+      std::fill(spectrumR.begin(), spectrumR.end(), std::complex<double>());
+      spectraZero = true;
+    }
+    ComputeBandCorrelation(s.bands, spectrumL.data(), spectrumR.data(), fftSize, sampleRate);
+    return s;
+  }
+  spectraZero = false;
+
   // Both real channels share one complex transform: left in the real part, right in the imaginary part.
   const size_t start = (historyPos + kHistoryLength - n) % kHistoryLength;
   for (size_t i = 0; i < n; ++i) {
@@ -119,8 +198,6 @@ spectrum::Snapshot AnalysisEngine::Analyze()
   }
   fft.Transform(fftBuffer.data(), false);
 
-  const size_t bins = n / 2 + 1;
-  for (auto& spec : s.spectra) spec.assign(bins, -240.0f);
   for (size_t k = 0; k < bins; ++k) {
     const std::complex<double> z(fftBuffer[k]), zc(fftBuffer[(n - k) % n]);
     const std::complex<double> l = (z + std::conj(zc)) / 2.0;

@@ -27,6 +27,8 @@ public:
   double SampleRate() const { return sampleRate; }
   uint64_t SamplesProcessed() const { return samplesProcessed; }
   const EbuState& Loudness() const { return loudness; }
+  // True while settled digital silence is skipped: momentary and short-term loudness are then -infinity.
+  bool SkippingSilence() const { return loudnessFramesOwed > 0; }
 
   uint64_t fftSize = 4096;
 
@@ -35,7 +37,17 @@ private:
     double dt = 1.0 / 48000.0, position = 0.0, velocity = 0.0;
   };
 
+  // Digital silence has a known result: once the history, the loudness windows and every meter have come to rest
+  // at zero, all-zero blocks only move the counters, and the spectra of a silent window need no transform.
+  bool SilenceSettled() const;
+  void RestTinyMeters();
+  void FeedOwedSilence();
+
   EbuState loudness;
+  uint64_t zeroRun = 0;             // trailing all-zero frames processed
+  uint64_t loudnessFramesOwed = 0;  // zero frames skipped since the loudness state last saw audio
+  LoudnessValues settledLoudness{};
+  bool spectraZero = false;         // spectrumL and spectrumR hold a silent window's (zero) spectra
   double sampleRate = 48000.0;
   double rmsCoeff = 0.0;
   uint64_t samplesProcessed = 0;

@@ -130,8 +130,9 @@ void AnalysisWorker::TickHistory()
   const double fed = surround ? double(surround->FramesProcessed()) : double(processed);
   const double fs = surround ? surround->SampleRate() : engine.SampleRate();
   const double inf = -INFINITY;
-  const double m = fed >= 0.4 * fs ? ebu.Momentary() : inf;
-  const double s = fed >= 3.0 * fs ? ebu.ShortTerm() : inf;
+  const bool silenceSkipped = !surround && engine.SkippingSilence();
+  const double m = fed >= 0.4 * fs && !silenceSkipped ? ebu.Momentary() : inf;
+  const double s = fed >= 3.0 * fs && !silenceSkipped ? ebu.ShortTerm() : inf;
   auto clampValue = [](double v) { return std::isfinite(v) && v > -200.0 ? float(v) : -200.0f; };
   std::lock_guard<std::mutex> lock(state.historyMutex);
   LoudnessHistory& h = state.history;

@@ -39,20 +39,23 @@ struct RemoteDisplayServer::Connection {
   bool closeWhenSent = false;  // an answered request: closed once its outbox is empty
   std::string outbox;
   size_t sent = 0;
-  int64_t lastProgress = 0;
+  // The current window of pending output: when it began, what was pending then, what the peer took since.
+  int64_t windowStart = 0;
+  size_t pendingAtWindowStart = 0;
+  size_t takenInWindow = 0;
 
   bool Open() const { return socket >= 0; }
   bool Pending() const { return sent < outbox.size(); }
 
   // Sends what the socket takes without blocking; closes on a failed send or once a closing answer is out.
-  void Flush(int64_t now)
+  void Flush()
   {
     while (Open() && Pending()) {
       const size_t chunk = std::min<size_t>(outbox.size() - sent, 65536);
       const ssize_t n = ::send(socket, outbox.data() + sent, chunk, MSG_NOSIGNAL);
       if (n > 0) {
         sent += size_t(n);
-        lastProgress = now;
+        takenInWindow += size_t(n);
       } else if (n < 0 && errno == EINTR) {
         continue;
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -68,16 +71,37 @@ struct RemoteDisplayServer::Connection {
     if (closeWhenSent) CloseSocket(socket);
   }
 
-  // Queues bytes; the stall clock starts when the outbox turns non-empty.
+  void StartWindow(int64_t now)
+  {
+    windowStart = now;
+    pendingAtWindowStart = outbox.size() - sent;
+    takenInWindow = 0;
+  }
+
+  // Queues bytes; the first window starts when the outbox turns non-empty.
   void Queue(const std::string& bytes, int64_t now)
   {
-    if (!Pending()) {
+    const bool wasPending = Pending();
+    if (!wasPending) {
       outbox.clear();
       sent = 0;
-      lastProgress = now;
     }
     outbox += bytes;
-    Flush(now);
+    if (!wasPending) StartWindow(now);
+    Flush();
+  }
+
+  // At the end of a window with output still pending: false when the peer neither took what was pending when the
+  // window began nor the floor rate, so it cannot keep up.
+  bool KeepsUp(int64_t now, const RemoteServerLimits& limits)
+  {
+    if (!Pending() || now - windowStart < limits.stallTimeoutNs) return true;
+    const double seconds = double(now - windowStart) * 1e-9;
+    const bool tookBacklog = pendingAtWindowStart > 0 && takenInWindow >= pendingAtWindowStart;
+    const bool aboveFloor = takenInWindow > 0 && double(takenInWindow) >= double(limits.minBytesPerSecond) * seconds;
+    if (!tookBacklog && !aboveFloor) return false;
+    StartWindow(now);
+    return true;
   }
 };
 
@@ -197,6 +221,8 @@ void RemoteDisplayServer::ServeLoop()
               if (answer.stream) {
                 const int one = 1;
                 ::setsockopt(c.socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                ::setsockopt(c.socket, SOL_SOCKET, SO_SNDBUF, &limits.streamSendBufferBytes,
+                             sizeof limits.streamSendBufferBytes);
                 c.streaming = true;
               } else {
                 c.closeWhenSent = true;
@@ -205,7 +231,7 @@ void RemoteDisplayServer::ServeLoop()
             }
           }
         }
-        if (c.Open() && (ev & POLLOUT)) c.Flush(now);
+        if (c.Open() && (ev & POLLOUT)) c.Flush();
       }
       if (fds[0].revents & POLLIN) {
         for (size_t accepted = 0; accepted < limits.maxAcceptsPerPass; ++accepted) {
@@ -221,7 +247,6 @@ void RemoteDisplayServer::ServeLoop()
           Connection c;
           c.socket = fd;
           c.acceptedAt = now;
-          c.lastProgress = now;
           connections.push_back(std::move(c));
         }
       }
@@ -232,7 +257,7 @@ void RemoteDisplayServer::ServeLoop()
       if (!c.Open()) continue;
       if (!c.streaming && now - c.acceptedAt > limits.requestTimeoutNs)
         CloseSocket(c.socket);
-      else if (c.Pending() && now - c.lastProgress > limits.stallTimeoutNs)
+      else if (!c.KeepsUp(now, limits))
         CloseSocket(c.socket);
     }
     const bool anyDisplay = streamCount() > 0;

@@ -2,7 +2,7 @@
 // The remote display: a single-threaded HTTP server that sends the page, answers "/frame" and pushes frames as
 // server-sent events to up to eight displays. Read-only; it knows the analysis only through its callables.
 // No peer can hold its thread: sockets are non-blocking, answers wait in a per-connection outbox, and a connection
-// whose outbox makes no progress for a second is dropped.
+// that takes its pending output too slowly is dropped (see RemoteServerLimits).
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -12,7 +12,12 @@
 
 struct RemoteServerLimits {
   int64_t requestTimeoutNs = 5'000'000'000;  // from accept to a complete request
-  int64_t stallTimeoutNs = 1'000'000'000;    // pending output that nobody reads
+  // While output is pending, each window of this length must take what was pending at its start or at least
+  // minBytesPerSecond; a display that trickles (a byte at a time) is dropped instead of holding a slot.
+  int64_t stallTimeoutNs = 1'000'000'000;
+  size_t minBytesPerSecond = 16 * 1024;
+  // Kept small on display streams, so the kernel's buffer cannot hide a display that does not keep up.
+  int streamSendBufferBytes = 64 * 1024;
   int64_t fullFrameIntervalNs = 20'000'000;
   size_t maxConnections = 16;
   size_t maxAcceptsPerPass = 32;

@@ -2,12 +2,14 @@
 // signals, the ring's losses, restarts, format changes, surround sources and failures.
 #include <gtest/gtest.h>
 
+#include <ebur128.h>
 #include <fftw3.h>
 
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "AnalysisEngine.h"
 #include "AnalysisState.h"
 #include "BandCorrelation.h"
 
@@ -134,6 +136,66 @@ TEST(Analysis, SilenceAndEarlyValues)
   EXPECT_TRUE(std::isinf(s.momentary));
   EXPECT_FALSE(s.correlationValid);
   EXPECT_EQ(feed.state.CopyHistory().maxMomentary, -200.0f);
+}
+
+// Long digital silence is skipped once everything has come to rest, yet every value reads as if each zero had been
+// measured: the loudness against a state fed every frame, before, during and after the silence.
+TEST(Analysis, SettledSilenceIsSkippedWithoutChangingAResult)
+{
+  constexpr double kRate = 8000.0;  // the lowest rate keeps the long silence short to run
+  AnalysisEngine engine(kRate);
+  ebur128_state* reference = ebur128_init(2, 8000, EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA |
+                                                     EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK |
+                                                     EBUR128_MODE_HISTOGRAM);
+  ASSERT_NE(reference, nullptr);
+  std::vector<float> block(2 * 500);
+  uint64_t frame = 0;
+  auto run = [&](double seconds, double amplitude) {
+    for (uint64_t end = frame + uint64_t(seconds * kRate); frame < end;) {
+      for (size_t i = 0; i < 500; ++i, ++frame)
+        block[2 * i] = block[2 * i + 1] = float(amplitude * std::sin(2.0 * kPi * 440.0 * double(frame) / kRate));
+      engine.Process(block.data(), 500);
+      ASSERT_EQ(ebur128_add_frames_float(reference, block.data(), 500), EBUR128_SUCCESS);
+    }
+  };
+  auto expectSameLoudness = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const spectrum::Snapshot s = engine.Analyze();
+    double m, st, i, lra, tp;
+    ebur128_loudness_momentary(reference, &m);
+    ebur128_loudness_shortterm(reference, &st);
+    ebur128_loudness_global(reference, &i);
+    ebur128_loudness_range(reference, &lra);
+    ebur128_true_peak(reference, 0, &tp);
+    const auto same = [](double a, double b) { return a == b || std::abs(a - b) < 1e-9; };
+    EXPECT_PRED2(same, s.momentary, m);
+    EXPECT_PRED2(same, s.shortTerm, st);
+    EXPECT_PRED2(same, s.integrated, i);
+    EXPECT_PRED2(same, s.loudnessRange, lra);
+    EXPECT_PRED2(same, s.truePeakL, LevelDb(tp));
+    return s;
+  };
+
+  run(5.0, 0.3);
+  run(1.5, 0.05);
+  expectSameLoudness("after the tone");
+  EXPECT_FALSE(engine.SkippingSilence());
+  run(40.0, 0.0);
+  EXPECT_TRUE(engine.SkippingSilence());
+  const spectrum::Snapshot quiet = expectSameLoudness("in settled silence");
+  EXPECT_TRUE(std::isinf(quiet.momentary));
+  for (double level : {quiet.rmsL, quiet.vuR, quiet.peakSide}) EXPECT_EQ(level, -240.0);
+  EXPECT_FALSE(quiet.correlationValid);
+  for (const auto& spectrum : quiet.spectra) EXPECT_EQ(*std::max_element(spectrum.begin(), spectrum.end()), -240.0f);
+  EXPECT_NEAR(quiet.measuredSeconds, 46.5, 1e-9);
+  // A tone after a silence whose length is no whole number of loudness steps.
+  run(0.0375, 0.0);
+  run(4.0, 0.2);
+  EXPECT_FALSE(engine.SkippingSilence());
+  const spectrum::Snapshot after = expectSameLoudness("after the silence");
+  EXPECT_NEAR(after.rmsL, 20.0 * std::log10(0.2 / std::sqrt(2.0)), 0.1);
+  EXPECT_GT(*std::max_element(after.spectra[0].begin(), after.spectra[0].end()), -20.0f);
+  ebur128_destroy(&reference);
 }
 
 TEST(Analysis, AFullRingLosesFramesAndRestarts)

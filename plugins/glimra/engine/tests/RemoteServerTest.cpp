@@ -359,6 +359,49 @@ TEST(RemoteServerPeers, StalledPeersAreDroppedWithoutHoldingOthers)
   EXPECT_EQ(::recv(reader.fd, &c, 1, 0), 0);
 }
 
+TEST(RemoteServerPeers, TricklingDisplayIsDroppedWhileNormalOneStays)
+{
+  // A display that reads a little now and then makes progress every window, but far too slowly to keep up with
+  // frames of this size; the kernel's buffers must not hide that for long.
+  const std::string big(20000, 'x');
+  RemoteDisplayServer server(kPage, [&] { return "\"" + big + "\""; });
+  ASSERT_TRUE(server.Start(FreePortRange(16), 16));
+  const int port = server.BoundPort();
+
+  Socket trickle(port, 4096);
+  trickle.Send("GET /events HTTP/1.1\r\n\r\n");
+  Socket reader(port);
+  reader.Send("GET /events HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(WaitFor([&] { return server.DisplayCount() == 2; }));
+
+  std::atomic<bool> closed{false};
+  std::thread slowReader([&] {
+    char buf[2048];
+    for (int i = 0; i < 40 && !closed; ++i) {
+      const ssize_t n = ::recv(trickle.fd, buf, sizeof buf, 0);
+      if (n <= 0) closed = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+  });
+  const auto t0 = Clock::now();
+  const bool dropped = WaitFor(
+      [&] {
+        reader.pending.clear();
+        reader.ReadUntil("\"\n\n");
+        return server.DisplayCount() == 1;
+      },
+      std::chrono::milliseconds(8000));
+  const auto took = Clock::now() - t0;
+  closed = true;
+  slowReader.join();
+  ASSERT_TRUE(dropped);
+  EXPECT_LT(took, std::chrono::milliseconds(6000));
+  // The display that keeps up still gets whole frames.
+  reader.pending.clear();
+  EXPECT_NE(reader.ReadUntil("\"\n\n", 2).find("data: \"x"), std::string::npos);
+  server.Stop();
+}
+
 TEST(RemoteServerPeers, LevelFramesFollowTheToken)
 {
   Counters counters;
