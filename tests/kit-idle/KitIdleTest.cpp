@@ -1,11 +1,17 @@
 // The kit's idle tick with no editor open, in both formats, as kvhost's `process` and `session` drive plug-ins.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "kit/hosting/PluginLoader.h"
 #include "kit/hosting/Session.h"
+#include "kit/vst3/tests/Vst3TestHost.h"
+#include "pluginterfaces/base/smartpointer.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
 
 namespace {
 
@@ -64,6 +70,43 @@ TEST_P(KitIdle, LoadAndUnloadCyclesLeaveNothingRunning)
     ASSERT_TRUE(loaded.plugin->Render(AudioBuffer(2, 4800, 48000.0), {}).ok());
     EXPECT_GE(IdleTicks(*loaded.plugin), 1.0);
     loaded.plugin.reset();
+  }
+}
+
+// A VST3 host that offers no run loop, as Ardour with every editor closed: the kit's own thread ticks the instances
+// of one file one after the other, as a host's main thread would.
+TEST(KitIdleWithoutRunLoop, InstancesOfOneFileTickInTurn)
+{
+  using namespace Steinberg;
+  using namespace Steinberg::Vst;
+  kvtest::Module module(std::string(KV_KIT_IDLE_PROBE_VST3) + "/Contents/x86_64-linux/KitIdleProbe.so");
+  ASSERT_NE(module.Factory(), nullptr) << module.Error();
+  kvtest::HostContext host(false);
+  PClassInfo info{};
+  ASSERT_EQ(module.Factory()->getClassInfo(0, &info), kResultOk);
+  std::vector<IPtr<IEditController>> instances;
+  for (int i = 0; i < 4; ++i) {
+    FUnknown* raw = nullptr;
+    ASSERT_EQ(module.Factory()->createInstance(info.cid, IComponent::iid, reinterpret_cast<void**>(&raw)), kResultOk);
+    IPtr<IComponent> component = owned(static_cast<IComponent*>(raw));
+    ASSERT_EQ(component->initialize(static_cast<IHostApplication*>(&host)), kResultOk);
+    instances.push_back(FUnknownPtr<IEditController>(component));
+  }
+  const auto plain = [](IEditController& c, ParamID id) {
+    return c.normalizedParamToPlain(id, c.getParamNormalized(id));
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto allTicked = [&] {
+    for (auto& c : instances)
+      if (plain(*c, 0) < 10.0) return false;
+    return true;
+  };
+  while (!allTicked() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(allTicked());
+  for (auto& c : instances) {
+    EXPECT_EQ(plain(*c, 1), 0.0) << "no tick began while another instance was inside its own";
+    FUnknownPtr<IComponent>(c)->terminate();
   }
 }
 

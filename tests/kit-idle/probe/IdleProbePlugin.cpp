@@ -1,12 +1,17 @@
-// A plug-in made only to count its idle ticks, so a host without an editor can see that idle runs and how often.
-// The count is a parameter the idle code sets without an edit, read back as the parameter's value.
+// A plug-in made only to count its idle ticks, so a host without an editor can see that idle runs and how often,
+// and the ticks that began while another instance of the same file was inside its own. The counts are parameters
+// the idle code sets without an edit, read back as the parameters' values.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "kit/core/Plugin.h"
 
 namespace {
 
 using namespace iplug;
 
-enum EParams { kIdleTicks, kNumParams };
+enum EParams { kIdleTicks, kOverlaps, kNumParams };
 
 Config ProbeConfig()
 {
@@ -28,9 +33,17 @@ public:
   explicit IdleProbe(const InstanceInfo& info) : Plugin(info, ProbeConfig())
   {
     GetParam(kIdleTicks)->InitInt("Idle ticks", 0, 0, 1 << 30, "", IParam::kFlagCannotAutomate);
+    GetParam(kOverlaps)->InitInt("Overlapping ticks", 0, 0, 1 << 30, "", IParam::kFlagCannotAutomate);
   }
 
-  void OnIdle() override { GetParam(kIdleTicks)->Set(GetParam(kIdleTicks)->Value() + 1.0); }
+  void OnIdle() override
+  {
+    static std::atomic<int> inside{0};  // shared by every instance of this file
+    if (inside.fetch_add(1) > 0) GetParam(kOverlaps)->Set(GetParam(kOverlaps)->Value() + 1.0);
+    GetParam(kIdleTicks)->Set(GetParam(kIdleTicks)->Value() + 1.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // long enough for a second tick to meet this one
+    inside.fetch_sub(1);
+  }
 };
 
 }  // namespace
