@@ -1,6 +1,6 @@
-// KV Chronalt: the audio path (stereo blocks through the kit's buffers), and two idle calls of a project with a
-// 20,000-entry work log: a counting tick that grows the open entry, and a tick on which the team file is due and
-// found unchanged.
+// KV Chronalt: the audio path (stereo blocks through the kit's buffers), a counting tick of a project with a
+// 20,000-entry work log, and the two halves of a sync that finds the team file unchanged: the worker's and the
+// tick's.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +14,8 @@
 
 #include "Chronalt.h"
 #include "Clock.h"
+#include "Files.h"
+#include "TeamFile.h"
 
 namespace {
 
@@ -103,7 +105,7 @@ BENCHMARK(BM_AudioPath)->Arg(0)->Arg(1);
 // 2 s) is switched off so that only the tick itself is measured.
 void RunTicks(benchmark::State& state, Chronalt& plug, double step, double period)
 {
-  plug.OnIdle();  // the first tick after loading opens the entry (or runs the due sync)
+  plug.OnIdle();  // the first tick after loading opens the entry
   for (auto _ : state) {
     gSteady += step;
     plug.OnIdle();
@@ -128,25 +130,39 @@ void BM_CountingTick(benchmark::State& state)
 }
 BENCHMARK(BM_CountingTick)->Unit(benchmark::kMicrosecond);
 
-// The timer paused, the team file linked and already holding the log: every idle call 5 s apart reads the file,
-// parses it twice, merges both ways and writes nothing.
+// A team file that already holds the big log, as a sync finds it 5 s after the last. The sync runs on the
+// instance's worker thread: it reads the file, parses it, merges both ways and writes nothing.
 void BM_UnchangedTeamSync(benchmark::State& state)
 {
   const std::string path = (std::filesystem::temp_directory_path() / "kv-chronalt-bench.chronalt").string();
+  const chronalt::WorkLog log = BigLog();
+  if (!chronalt::WriteFileAtomic(path, chronalt::BuildTeamFileText(log, "Album Song"))) std::abort();
+  for (auto _ : state) {
+    chronalt::WorkLog copy = log, fromFile;
+    if (chronalt::MergeTeamFile(path, copy, "Album Song", &fromFile) != chronalt::TeamFileMerge::Unchanged)
+      state.SkipWithError("the team file was written again");
+    benchmark::DoNotOptimize(fromFile.entries.data());
+  }
   std::remove(path.c_str());
-  chronalt::SetSteadyClockSource([] { return gSteady; });
-  auto plug = MakeInstance();
-  plug->GetParam(chronalt::kTimerRunning)->Set(0);
-  plug->GetParam(chronalt::kNameFromDaw)->Set(0);
-  LoadBigState(*plug, path);
-  plug->OnIdle();  // the first sync writes the file
-  const auto written = std::filesystem::last_write_time(path);
-  RunTicks(state, *plug, 5.0, 5.0);
-  if (std::filesystem::last_write_time(path) != written) state.SkipWithError("the team file was written again");
-  chronalt::SetSteadyClockSource(nullptr);
-  std::remove(path.c_str());
+  std::remove((path + ".lock").c_str());
 }
 BENCHMARK(BM_UnchangedTeamSync)->Unit(benchmark::kMillisecond);
+
+// What a sync costs the idle tick itself: the log copied for the worker, and the file's entries merged back into
+// the log when the worker is done (nothing new in them).
+void BM_TeamSyncOnTheTick(benchmark::State& state)
+{
+  chronalt::WorkLog live = BigLog();
+  const chronalt::WorkLog fromFile = BigLog();
+  for (auto _ : state) {
+    chronalt::WorkLog handedOver = live;
+    benchmark::DoNotOptimize(handedOver.entries.data());
+    if (live.MergeFrom(fromFile)) state.SkipWithError("the merge changed the log");
+  }
+  state.counters["share_of_period"] =
+      benchmark::Counter(double(state.iterations()) * 5.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TeamSyncOnTheTick)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

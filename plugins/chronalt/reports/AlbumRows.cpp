@@ -193,6 +193,11 @@ SongSummary SummariseSongLog(const AlbumRow& row)
 {
   WorkLog log;
   log.Parse(row.logText);
+  return SummariseSongLog(row, log);
+}
+
+SongSummary SummariseSongLog(const AlbumRow& row, const WorkLog& log)
+{
   SongSummary s;
   std::set<std::string> days;
   for (const LogEntry& e : log.entries) {

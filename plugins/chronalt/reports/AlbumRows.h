@@ -6,6 +6,8 @@
 
 namespace chronalt {
 
+class WorkLog;
+
 struct AlbumRow {
   std::string key;  // 16 hexadecimal digits
   std::string song;
@@ -49,5 +51,7 @@ AlbumTable ParseAlbumSidecar(const std::string& text);
 bool ReadAlbumSidecar(const std::string& tablePath, AlbumTable& out);
 bool MergeAlbumRows(AlbumTable& target, const AlbumTable& source);
 SongSummary SummariseSongLog(const AlbumRow& row);
+// The same of a log already parsed from the row.
+SongSummary SummariseSongLog(const AlbumRow& row, const WorkLog& log);
 
 }  // namespace chronalt

@@ -155,9 +155,33 @@ std::string BuildAlbumWorkbook(const std::string& title, const AlbumTable& table
                            Tr("created by KV Chronalt");
   const std::string albumSheet = SheetName(Tr("Album"));
   const std::string logSheet = SheetName(Tr("Work log"));
+  // Every song's log is read once, for its summary and its lines; the sheets are then written once, straight into
+  // the archive, with room for all of it made first.
+  std::vector<WorkLog> logs(sorted.size());
+  size_t estimate = 16384 + title.size() * 2;
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    logs[i].Parse(sorted[i].logText);
+    estimate += 1200 + sorted[i].song.size() * 2;
+    for (const LogEntry& e : logs[i].entries) estimate += 640 + sorted[i].song.size() + e.person.size() + e.comment.size() * 6 / 5;
+  }
+
+  ZipWriter zip;
+  zip.Reserve(estimate);
+  zip.AddEntry("[Content_Types].xml", kContentTypes);
+  zip.AddEntry("_rels/.rels", kPackageRels);
+  zip.AddEntry("xl/workbook.xml", std::string(kXmlDeclaration) +
+                                      "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                                      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+                                      "<sheet name=\"" + XmlEscape(albumSheet) + "\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                      "<sheet name=\"" + XmlEscape(logSheet) + "\" sheetId=\"2\" r:id=\"rId2\"/></sheets><definedNames>"
+                                      "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"0\">" + PrintTitles(albumSheet) + "</definedName>"
+                                      "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"1\">" + PrintTitles(logSheet) + "</definedName>"
+                                      "</definedNames></workbook>");
+  zip.AddEntry("xl/_rels/workbook.xml.rels", kWorkbookRels);
 
   // Songs.
-  std::string songs = SheetHead(("<cols>" + Col(1, 1, 30) + Col(2, 3, 13) + Col(4, 4, 9) + Col(5, 7, 13) + Col(8, 8, 17) + "</cols>").c_str());
+  std::string& songs = zip.BeginEntry("xl/worksheets/sheet1.xml");
+  songs += SheetHead(("<cols>" + Col(1, 1, 30) + Col(2, 3, 13) + Col(4, 4, 9) + Col(5, 7, 13) + Col(8, 8, 17) + "</cols>").c_str());
   songs += HighRow(1, 24, StyledTextCell(0, 1, title, 1));
   songs += Row(2, StyledTextCell(0, 2, asOf, 2));
   songs += HighRow(4, 20,
@@ -169,15 +193,21 @@ std::string BuildAlbumWorkbook(const std::string& title, const AlbumTable& table
   for (size_t i = 0; i < sorted.size(); ++i) {
     const AlbumRow& row = sorted[i];
     const int s = int(i % 2), r = 5 + int(i);
-    const SongSummary sum = SummariseSongLog(row);
+    const SongSummary sum = SummariseSongLog(row, logs[i]);
     totalSeconds += sum.total;
-    std::string cells = StyledTextCell(0, r, row.song, 6 + s) + NumberCell8(1, r, sum.total / 86400.0, 8 + s) +
-                        NumberCell8(2, r, sum.total / 3600.0, 10 + s) + NumberCell8(3, r, sum.days, 15 + s) +
-                        StyledTextCell(4, r, FormatDateOrEmpty(sum.firstStart, dateFormat), 17 + s) +
-                        StyledTextCell(5, r, FormatDateOrEmpty(sum.lastEnd, dateFormat), 17 + s);
-    cells += row.budgetSeconds > 0.0 ? NumberCell8(6, r, row.budgetSeconds / 86400.0, 8 + s) : StyledTextCell(6, r, "", 4 + s);
-    cells += StyledTextCell(7, r, StampText(row.changedAt, dateFormat), 17 + s);
-    songs += HighRow(r, 18, cells);
+    songs += "<row r=\"";
+    AppendInt(songs, r);
+    songs += "\" ht=\"18\" customHeight=\"1\">";
+    AppendStyledTextCell(songs, 0, r, row.song, 6 + s);
+    AppendNumberCell8(songs, 1, r, sum.total / 86400.0, 8 + s);
+    AppendNumberCell8(songs, 2, r, sum.total / 3600.0, 10 + s);
+    AppendNumberCell8(songs, 3, r, sum.days, 15 + s);
+    AppendStyledTextCell(songs, 4, r, FormatDateOrEmpty(sum.firstStart, dateFormat), 17 + s);
+    AppendStyledTextCell(songs, 5, r, FormatDateOrEmpty(sum.lastEnd, dateFormat), 17 + s);
+    if (row.budgetSeconds > 0.0) AppendNumberCell8(songs, 6, r, row.budgetSeconds / 86400.0, 8 + s);
+    else AppendStyledTextCell(songs, 6, r, "", 4 + s);
+    AppendStyledTextCell(songs, 7, r, StampText(row.changedAt, dateFormat), 17 + s);
+    songs += "</row>";
   }
   const int t = 5 + int(sorted.size());
   {
@@ -191,9 +221,11 @@ std::string BuildAlbumWorkbook(const std::string& title, const AlbumTable& table
     songs += HighRow(t, 20, cells);
   }
   songs += kSheetTail;
+  zip.EndEntry();
 
   // Work-log lines.
-  std::string lines = SheetHead(("<cols>" + Col(1, 1, 30) + Col(2, 2, 12) + Col(3, 3, 16) + Col(4, 6, 10) + Col(7, 7, 44) + "</cols>").c_str());
+  std::string& lines = zip.BeginEntry("xl/worksheets/sheet2.xml");
+  lines += SheetHead(("<cols>" + Col(1, 1, 30) + Col(2, 2, 12) + Col(3, 3, 16) + Col(4, 6, 10) + Col(7, 7, 44) + "</cols>").c_str());
   lines += HighRow(1, 24, StyledTextCell(0, 1, title + " \u00B7 " + Tr("Work log"), 1));
   lines += Row(2, StyledTextCell(0, 2, asOf, 2));
   lines += HighRow(4, 20,
@@ -205,48 +237,33 @@ std::string BuildAlbumWorkbook(const std::string& title, const AlbumTable& table
     const AlbumRow& row = sorted[i];
     const int s = int(i % 2);
     if (IsPlausibleSpan(row.secondsBeforeLog) && row.secondsBeforeLog >= 1.0) {
-      lines += Row(r, StyledTextCell(0, r, row.song, 6 + s) + StyledTextCell(1, r, "-", 4 + s) + StyledTextCell(2, r, "", 4 + s) +
-                          StyledTextCell(3, r, "", 4 + s) + StyledTextCell(4, r, "", 4 + s) +
-                          NumberCell8(5, r, row.secondsBeforeLog / 86400.0, 8 + s) +
-                          StyledTextCell(6, r, Tr("Time recorded before the work log"), 4 + s));
+      AppendRowStart(lines, r);
+      AppendStyledTextCell(lines, 0, r, row.song, 6 + s);
+      AppendStyledTextCell(lines, 1, r, "-", 4 + s);
+      for (int c = 2; c < 5; ++c) AppendStyledTextCell(lines, c, r, "", 4 + s);
+      AppendNumberCell8(lines, 5, r, row.secondsBeforeLog / 86400.0, 8 + s);
+      AppendStyledTextCell(lines, 6, r, Tr("Time recorded before the work log"), 4 + s);
+      lines += "</row>";
       ++r;
     }
-    WorkLog log;
-    log.Parse(row.logText);
-    for (const LogEntry& e : log.entries) {
+    for (const LogEntry& e : logs[i].entries) {
       const double d = CountedSpan(e);
       if (e.deleted || d < 1.0) continue;
-      // Appended piece by piece (the same text as Row of the cells): every line of every song passes here.
-      lines += "<row r=\"" + std::to_string(r) + "\">";
-      lines += StyledTextCell(0, r, row.song, 6 + s);
-      lines += StyledTextCell(1, r, FormatDateOrEmpty(e.start, dateFormat), 4 + s);
-      lines += StyledTextCell(2, r, e.person, 4 + s);
-      lines += StyledTextCell(3, r, FormatReportClock(e.start), 4 + s);
-      lines += StyledTextCell(4, r, FormatReportClock(e.end), 4 + s);
-      lines += NumberCell8(5, r, d / 86400.0, 8 + s);
-      lines += StyledTextCell(6, r, e.comment, 4 + s);
+      AppendRowStart(lines, r);
+      AppendStyledTextCell(lines, 0, r, row.song, 6 + s);
+      AppendStyledTextCell(lines, 1, r, FormatDateOrEmpty(e.start, dateFormat), 4 + s);
+      AppendStyledTextCell(lines, 2, r, e.person, 4 + s);
+      AppendStyledTextCell(lines, 3, r, FormatReportClock(e.start), 4 + s);
+      AppendStyledTextCell(lines, 4, r, FormatReportClock(e.end), 4 + s);
+      AppendNumberCell8(lines, 5, r, d / 86400.0, 8 + s);
+      AppendStyledTextCell(lines, 6, r, e.comment, 4 + s);
       lines += "</row>";
       ++r;
     }
   }
   lines += kSheetTail;
+  zip.EndEntry();
 
-  const std::string workbook = std::string(kXmlDeclaration) +
-                               "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-                               "<sheet name=\"" + XmlEscape(albumSheet) + "\" sheetId=\"1\" r:id=\"rId1\"/>"
-                               "<sheet name=\"" + XmlEscape(logSheet) + "\" sheetId=\"2\" r:id=\"rId2\"/></sheets><definedNames>"
-                               "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"0\">" + PrintTitles(albumSheet) + "</definedName>"
-                               "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"1\">" + PrintTitles(logSheet) + "</definedName>"
-                               "</definedNames></workbook>";
-
-  ZipWriter zip;
-  zip.AddEntry("[Content_Types].xml", kContentTypes);
-  zip.AddEntry("_rels/.rels", kPackageRels);
-  zip.AddEntry("xl/workbook.xml", workbook);
-  zip.AddEntry("xl/_rels/workbook.xml.rels", kWorkbookRels);
-  zip.AddEntry("xl/worksheets/sheet1.xml", songs);
-  zip.AddEntry("xl/worksheets/sheet2.xml", lines);
   zip.AddEntry("xl/styles.xml", kStyles);
   return zip.Finish();
 }

@@ -1,5 +1,6 @@
 #include "SheetXml.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -12,7 +13,7 @@ namespace {
 const char kReplacement[] = "\xEF\xBF\xBD";
 
 // Length of the well-formed UTF-8 sequence at i (its code point in cp), 0 when it is not one.
-size_t Utf8Sequence(const std::string& s, size_t i, uint32_t& cp)
+size_t Utf8Sequence(std::string_view s, size_t i, uint32_t& cp)
 {
   const auto at = [&](size_t k) { return uint8_t(s[k]); };
   const uint8_t b = at(i);
@@ -31,60 +32,48 @@ size_t Utf8Sequence(const std::string& s, size_t i, uint32_t& cp)
   return n;
 }
 
-// Appends "<c r="A1"" for the cell.
-void OpenCell(std::string& out, int column, int row)
+// Appends "<c r="A1"", the inline-text type when asked for, and the style attribute when it is to be written.
+void OpenCell(std::string& out, int column, int row, bool inlineText, bool styled, int style)
 {
   out += "<c r=\"";
   out += char('A' + column);
-  out += std::to_string(row);
+  xlsx::AppendInt(out, row);
   out += '"';
-}
-
-void AppendStyle(std::string& out, int style)
-{
-  out += " s=\"";
-  out += std::to_string(style);
-  out += '"';
+  if (inlineText) out += " t=\"inlineStr\"";
+  if (styled) {
+    out += " s=\"";
+    xlsx::AppendInt(out, style);
+    out += '"';
+  }
 }
 
 // A number cell's value; a value that is not finite would make the part unreadable and is written as 0.
-std::string ValueCell(int column, int row, const std::string* formula, double value, int precision, int style)
+void AppendValueCell(std::string& out, int column, int row, const std::string_view* formula, double value, int precision, int style)
 {
-  std::string c;
-  c.reserve(64 + (formula ? formula->size() : 0));
-  OpenCell(c, column, row);
-  AppendStyle(c, style);
-  c += '>';
+  OpenCell(out, column, row, false, true, style);
+  out += '>';
   if (formula) {
-    c += "<f>";
-    c += *formula;
-    c += "</f>";
+    out += "<f>";
+    out.append(*formula);
+    out += "</f>";
   }
-  c += "<v>";
-  AppendFixed(c, std::isfinite(value) ? value : 0.0, precision);
-  c += "</v></c>";
-  return c;
+  out += "<v>";
+  AppendFixed(out, std::isfinite(value) ? value : 0.0, precision);
+  out += "</v></c>";
 }
 
-std::string InlineText(int column, int row, const std::string& text, int style, bool alwaysStyle)
+void AppendInlineText(std::string& out, int column, int row, std::string_view text, int style, bool alwaysStyle)
 {
-  std::string c;
-  c.reserve(80 + text.size());
-  OpenCell(c, column, row);
-  c += " t=\"inlineStr\"";
-  if (alwaysStyle || style != 0) AppendStyle(c, style);
-  c += "><is><t xml:space=\"preserve\">";
-  c += XmlEscape(text);
-  c += "</t></is></c>";
-  return c;
+  OpenCell(out, column, row, true, alwaysStyle || style != 0, style);
+  out += "><is><t xml:space=\"preserve\">";
+  AppendXmlEscaped(out, text);
+  out += "</t></is></c>";
 }
 
 }  // namespace
 
-std::string XmlEscape(const std::string& text)
+void AppendXmlEscaped(std::string& out, std::string_view text)
 {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
   for (size_t i = 0; i < text.size();) {
     const uint8_t b = uint8_t(text[i]);
     // Runs of plain printable ASCII are copied whole.
@@ -95,7 +84,7 @@ std::string XmlEscape(const std::string& text)
       ++plain;
     }
     if (plain > i) {
-      out.append(text, i, plain - i);
+      out.append(text.substr(i, plain - i));
       i = plain;
       continue;
     }
@@ -118,36 +107,111 @@ std::string XmlEscape(const std::string& text)
       ++i;
     } else {
       if (cp == 0xFFFE || cp == 0xFFFF) out += kReplacement;
-      else out.append(text, i, n);
+      else out.append(text.substr(i, n));
       i += n;
     }
   }
+}
+
+std::string XmlEscape(const std::string& text)
+{
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  AppendXmlEscaped(out, text);
   return out;
 }
 
 namespace xlsx {
 
+void AppendInt(std::string& out, int64_t value)
+{
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+void AppendRowStart(std::string& out, int row)
+{
+  out += "<row r=\"";
+  AppendInt(out, row);
+  out += "\">";
+}
+
+void AppendTextCell(std::string& out, int column, int row, std::string_view text, int style)
+{
+  AppendInlineText(out, column, row, text, style, false);
+}
+
+void AppendStyledTextCell(std::string& out, int column, int row, std::string_view text, int style)
+{
+  AppendInlineText(out, column, row, text, style, true);
+}
+
+void AppendNumberCell(std::string& out, int column, int row, double value, int style)
+{
+  AppendValueCell(out, column, row, nullptr, value, 6, style);
+}
+
+void AppendNumberCell8(std::string& out, int column, int row, double value, int style)
+{
+  AppendValueCell(out, column, row, nullptr, value, 8, style);
+}
+
+void AppendFormulaCell(std::string& out, int column, int row, std::string_view formula, double cachedValue, int style)
+{
+  AppendValueCell(out, column, row, &formula, cachedValue, 6, style);
+}
+
+void AppendFormulaCell8(std::string& out, int column, int row, std::string_view formula, double cachedValue, int style)
+{
+  AppendValueCell(out, column, row, &formula, cachedValue, 8, style);
+}
+
 std::string CellRef(int column, int row) { return std::string(1, char('A' + column)) + std::to_string(row); }
 
-std::string TextCell(int column, int row, const std::string& text, int style) { return InlineText(column, row, text, style, false); }
+namespace {
 
-std::string StyledTextCell(int column, int row, const std::string& text, int style) { return InlineText(column, row, text, style, true); }
+template <typename Append, typename... Args>
+std::string Made(Append append, Args&&... args)
+{
+  std::string out;
+  out.reserve(96);
+  append(out, std::forward<Args>(args)...);
+  return out;
+}
 
-std::string NumberCell(int column, int row, double value, int style) { return ValueCell(column, row, nullptr, value, 6, style); }
+}  // namespace
 
-std::string NumberCell8(int column, int row, double value, int style) { return ValueCell(column, row, nullptr, value, 8, style); }
+std::string TextCell(int column, int row, const std::string& text, int style) { return Made(AppendTextCell, column, row, text, style); }
+
+std::string StyledTextCell(int column, int row, const std::string& text, int style)
+{
+  return Made(AppendStyledTextCell, column, row, text, style);
+}
+
+std::string NumberCell(int column, int row, double value, int style) { return Made(AppendNumberCell, column, row, value, style); }
+
+std::string NumberCell8(int column, int row, double value, int style) { return Made(AppendNumberCell8, column, row, value, style); }
 
 std::string FormulaCell(int column, int row, const std::string& formula, double cachedValue, int style)
 {
-  return ValueCell(column, row, &formula, cachedValue, 6, style);
+  return Made(AppendFormulaCell, column, row, std::string_view(formula), cachedValue, style);
 }
 
 std::string FormulaCell8(int column, int row, const std::string& formula, double cachedValue, int style)
 {
-  return ValueCell(column, row, &formula, cachedValue, 8, style);
+  return Made(AppendFormulaCell8, column, row, std::string_view(formula), cachedValue, style);
 }
 
-std::string Row(int row, const std::string& cellsText) { return "<row r=\"" + std::to_string(row) + "\">" + cellsText + "</row>"; }
+std::string Row(int row, const std::string& cellsText)
+{
+  std::string out;
+  out.reserve(cellsText.size() + 24);
+  AppendRowStart(out, row);
+  out += cellsText;
+  out += "</row>";
+  return out;
+}
 
 }  // namespace xlsx
 }  // namespace chronalt

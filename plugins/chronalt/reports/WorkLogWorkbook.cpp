@@ -70,66 +70,102 @@ const char* const kSheetHead =
 
 const char* const kSheetTail = "</sheetData></worksheet>";
 
-std::string RateFormula(int row) { return "F" + std::to_string(row) + "*$B$2"; }
+// "F<row>*$B$2" and "SUM(<column>6:<column><last>)", built in a small buffer of the caller's.
+std::string_view RateFormula(std::string& buffer, int row)
+{
+  buffer = "F";
+  xlsx::AppendInt(buffer, row);
+  buffer += "*$B$2";
+  return buffer;
+}
 
-std::string SumFormula(char column, int last) { return std::string("SUM(") + column + "6:" + column + std::to_string(last) + ")"; }
+std::string_view SumFormula(std::string& buffer, char column, int last)
+{
+  buffer = "SUM(";
+  buffer += column;
+  buffer += "6:";
+  buffer += column;
+  xlsx::AppendInt(buffer, last);
+  buffer += ')';
+  return buffer;
+}
 
 }  // namespace
 
 std::string BuildWorkLogWorkbook(const ExportRequest& r)
 {
   using namespace xlsx;
-  std::string sheet = kSheetHead;
-  sheet.reserve(512 + r.rows.size() * 700);
-  sheet += Row(1, TextCell(0, 1, Tr("Project"), 1) + TextCell(1, 1, r.projectName, 1));
-  sheet += Row(2, TextCell(0, 2, Tr("Hourly rate"), 0) + NumberCell(1, 2, r.hourlyRate, 2) + TextCell(2, 2, r.currencyCode, 0));
-  sheet += Row(3, TextCell(0, 3, Tr("Created"), 0) + TextCell(1, 3, r.createdText, 0));
-  {
-    const std::string amount = std::string(Tr("Amount")) + " (" + r.currencyCode + ")";
-    const char* headers[] = {Tr("Date"), Tr("Person"), Tr("Start"), Tr("End"), Tr("Duration"), Tr("Hours"), amount.c_str(), Tr("Comment")};
-    std::string cells;
-    for (int c = 0; c < 8; ++c) cells += TextCell(c, 5, headers[c], 1);
-    sheet += Row(5, cells);
-  }
-  int n = 6;
-  for (const ReportRow& row : r.rows) {
-    // Appended piece by piece (the same text as Row of the cells): the sheet of a long log is built fast.
-    sheet += "<row r=\"" + std::to_string(n) + "\">";
-    sheet += TextCell(0, n, row.date, 0);
-    sheet += TextCell(1, n, row.person, 0);
-    sheet += TextCell(2, n, row.start, 0);
-    sheet += TextCell(3, n, row.end, 0);
-    sheet += TextCell(4, n, row.duration, 0);
-    sheet += NumberCell(5, n, row.hours, 2);
-    sheet += FormulaCell(6, n, RateFormula(n), row.amount, 2);
-    sheet += TextCell(7, n, row.comment, 0);
-    sheet += "</row>";
-    ++n;
-  }
-  const int t = n;
-  {
-    std::string cells = TextCell(0, t, Tr("Total"), 1) + TextCell(4, t, r.totalDurationText, 1);
-    if (r.rows.empty()) {
-      cells += NumberCell(5, t, 0.0, 3) + NumberCell(6, t, 0.0, 3);
-    } else {
-      cells += FormulaCell(5, t, SumFormula('F', t - 1), r.totalHours, 3) + FormulaCell(6, t, SumFormula('G', t - 1), r.totalAmount, 3);
-    }
-    sheet += Row(t, cells);
-  }
-  int p = t + 2;
-  for (const PersonTotal& person : r.personTotals) {
-    sheet += Row(p, TextCell(0, p, person.name, 0) + NumberCell(5, p, person.hours, 2) +
-                        FormulaCell(6, p, RateFormula(p), person.hours * r.hourlyRate, 2));
-    ++p;
-  }
-  sheet += kSheetTail;
-
   ZipWriter zip;
+  // The sheet is written once, straight into the archive: room for all of it is made first.
+  size_t estimate = 8192 + r.projectName.size() + r.personTotals.size() * 300;
+  for (const ReportRow& row : r.rows) estimate += 560 + row.person.size() + row.comment.size() * 6 / 5;
+  zip.Reserve(estimate);
   zip.AddEntry("[Content_Types].xml", kContentTypes);
   zip.AddEntry("_rels/.rels", kPackageRels);
   zip.AddEntry("xl/workbook.xml", kWorkbook);
   zip.AddEntry("xl/_rels/workbook.xml.rels", kWorkbookRels);
-  zip.AddEntry("xl/worksheets/sheet1.xml", sheet);
+
+  std::string& sheet = zip.BeginEntry("xl/worksheets/sheet1.xml");
+  std::string formula;
+  sheet += kSheetHead;
+  AppendRowStart(sheet, 1);
+  AppendTextCell(sheet, 0, 1, Tr("Project"), 1);
+  AppendTextCell(sheet, 1, 1, r.projectName, 1);
+  sheet += "</row>";
+  AppendRowStart(sheet, 2);
+  AppendTextCell(sheet, 0, 2, Tr("Hourly rate"), 0);
+  AppendNumberCell(sheet, 1, 2, r.hourlyRate, 2);
+  AppendTextCell(sheet, 2, 2, r.currencyCode, 0);
+  sheet += "</row>";
+  AppendRowStart(sheet, 3);
+  AppendTextCell(sheet, 0, 3, Tr("Created"), 0);
+  AppendTextCell(sheet, 1, 3, r.createdText, 0);
+  sheet += "</row>";
+  {
+    const std::string amount = std::string(Tr("Amount")) + " (" + r.currencyCode + ")";
+    const char* headers[] = {Tr("Date"), Tr("Person"), Tr("Start"), Tr("End"), Tr("Duration"), Tr("Hours"), amount.c_str(), Tr("Comment")};
+    AppendRowStart(sheet, 5);
+    for (int c = 0; c < 8; ++c) AppendTextCell(sheet, c, 5, headers[c], 1);
+    sheet += "</row>";
+  }
+  int n = 6;
+  for (const ReportRow& row : r.rows) {
+    AppendRowStart(sheet, n);
+    AppendTextCell(sheet, 0, n, row.date, 0);
+    AppendTextCell(sheet, 1, n, row.person, 0);
+    AppendTextCell(sheet, 2, n, row.start, 0);
+    AppendTextCell(sheet, 3, n, row.end, 0);
+    AppendTextCell(sheet, 4, n, row.duration, 0);
+    AppendNumberCell(sheet, 5, n, row.hours, 2);
+    AppendFormulaCell(sheet, 6, n, RateFormula(formula, n), row.amount, 2);
+    AppendTextCell(sheet, 7, n, row.comment, 0);
+    sheet += "</row>";
+    ++n;
+  }
+  const int t = n;
+  AppendRowStart(sheet, t);
+  AppendTextCell(sheet, 0, t, Tr("Total"), 1);
+  AppendTextCell(sheet, 4, t, r.totalDurationText, 1);
+  if (r.rows.empty()) {
+    AppendNumberCell(sheet, 5, t, 0.0, 3);
+    AppendNumberCell(sheet, 6, t, 0.0, 3);
+  } else {
+    AppendFormulaCell(sheet, 5, t, SumFormula(formula, 'F', t - 1), r.totalHours, 3);
+    AppendFormulaCell(sheet, 6, t, SumFormula(formula, 'G', t - 1), r.totalAmount, 3);
+  }
+  sheet += "</row>";
+  int p = t + 2;
+  for (const PersonTotal& person : r.personTotals) {
+    AppendRowStart(sheet, p);
+    AppendTextCell(sheet, 0, p, person.name, 0);
+    AppendNumberCell(sheet, 5, p, person.hours, 2);
+    AppendFormulaCell(sheet, 6, p, RateFormula(formula, p), person.hours * r.hourlyRate, 2);
+    sheet += "</row>";
+    ++p;
+  }
+  sheet += kSheetTail;
+  zip.EndEntry();
+
   zip.AddEntry("xl/styles.xml", kStyles);
   return zip.Finish();
 }

@@ -57,24 +57,44 @@ void ZipWriter::PutU32(uint32_t value)
   PutU16(value >> 16);
 }
 
-void ZipWriter::AddEntry(const std::string& name, const std::string& data)
+void ZipWriter::SetU32(size_t at, uint32_t value)
 {
-  const ZipEntryRecord record{name, ZipCrc32(data), uint32_t(data.size()), uint32_t(mBytes.size())};
-  mBytes.reserve(mBytes.size() + 30 + name.size() + data.size());
+  for (int k = 0; k < 4; ++k) mBytes[at + size_t(k)] = char((value >> (8 * k)) & 0xFF);
+}
+
+std::string& ZipWriter::BeginEntry(const std::string& name)
+{
+  mEntries.push_back({name, 0, 0, uint32_t(mBytes.size())});
   PutU32(0x04034B50);
   PutU16(kVersion);
   PutU16(kUtf8Names);
   PutU16(0);  // stored
   PutU16(0);  // time
   PutU16(kDate1980);
-  PutU32(record.crc);
-  PutU32(record.size);
-  PutU32(record.size);
+  PutU32(0);  // CRC, sizes: filled in by EndEntry
+  PutU32(0);
+  PutU32(0);
   PutU16(uint32_t(name.size()));
   PutU16(0);
   mBytes += name;
-  mBytes += data;
-  mEntries.push_back(record);
+  mOpenData = mBytes.size();
+  return mBytes;
+}
+
+void ZipWriter::EndEntry()
+{
+  ZipEntryRecord& e = mEntries.back();
+  e.crc = ZipCrc32(std::string_view(mBytes).substr(mOpenData));
+  e.size = uint32_t(mBytes.size() - mOpenData);
+  SetU32(e.offset + 14, e.crc);
+  SetU32(e.offset + 18, e.size);
+  SetU32(e.offset + 22, e.size);
+}
+
+void ZipWriter::AddEntry(const std::string& name, std::string_view data)
+{
+  BeginEntry(name).append(data);
+  EndEntry();
 }
 
 std::string ZipWriter::Finish()
@@ -109,7 +129,7 @@ std::string ZipWriter::Finish()
   PutU32(cdSize);
   PutU32(cdStart);
   PutU16(0);
-  return mBytes;
+  return std::move(mBytes);
 }
 
 }  // namespace chronalt

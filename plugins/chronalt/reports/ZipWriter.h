@@ -20,8 +20,14 @@ uint32_t ZipCrc32(std::string_view data);
 
 class ZipWriter {
 public:
+  // Room for an archive of about this many bytes, so large members are written without the buffer moving.
+  void Reserve(size_t bytes) { mBytes.reserve(bytes); }
   // Appends one stored member; members keep the order of the calls.
-  void AddEntry(const std::string& name, const std::string& data);
+  void AddEntry(const std::string& name, std::string_view data);
+  // A member written in place: append its bytes to the returned archive buffer, then call EndEntry, which fills in
+  // its size and CRC. Nothing else is added in between.
+  std::string& BeginEntry(const std::string& name);
+  void EndEntry();
   // Appends the central directory and the end record and returns the whole archive. Called once.
   std::string Finish();
   // Appends the low 16 bits, low byte first.
@@ -29,9 +35,11 @@ public:
 
 private:
   void PutU32(uint32_t value);
+  void SetU32(size_t at, uint32_t value);
 
   std::string mBytes;
   std::vector<ZipEntryRecord> mEntries;
+  size_t mOpenData = 0;  // where the open member's bytes start
 };
 
 }  // namespace chronalt

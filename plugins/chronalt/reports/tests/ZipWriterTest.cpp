@@ -53,6 +53,25 @@ TEST(ZipWriter, OneStoredMemberByteForByte)
   EXPECT_EQ(U32At(b, 103), 40u);
 }
 
+// A member written in place, as the large sheets are, gives the archive a copied member gives.
+TEST(ZipWriter, AMemberWrittenInPlaceIsTheSameAsOneCopied)
+{
+  ZipWriter copied, inPlace;
+  copied.AddEntry("a", "123456789");
+  copied.AddEntry("sheet.xml", "<x>" + std::string(70000, 'y') + "</x>");
+  copied.AddEntry("empty", "");
+  inPlace.Reserve(16);  // smaller than the archive: the buffer moves while the member is written
+  inPlace.AddEntry("a", "123456789");
+  std::string& sheet = inPlace.BeginEntry("sheet.xml");
+  sheet += "<x>";
+  for (int i = 0; i < 70000; ++i) sheet += 'y';
+  sheet += "</x>";
+  inPlace.EndEntry();
+  inPlace.BeginEntry("empty");
+  inPlace.EndEntry();
+  EXPECT_EQ(inPlace.Finish(), copied.Finish());
+}
+
 TEST(ZipWriter, CrcOfKnownTexts)
 {
   const struct {
