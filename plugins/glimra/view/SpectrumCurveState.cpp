@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr double kNone = SpectrumCurveState::kNone;
 constexpr float kPowerPerDb = 0.230258509f;  // ln 10 / 10: a level in dB to the exponent of its power
 
 VECTOR_FLOAT_WIDE void BinPowers(const float* __restrict level, double* __restrict power, size_t bins)
