@@ -5,8 +5,8 @@
 #include <complex>
 #include <numbers>
 
+#include "ComplexFft.h"
 #include "LoudnessAnalysis.h"
-#include "shared/Fft.h"
 #include "shared/KWeighting.h"
 
 namespace kelvara {
@@ -77,20 +77,20 @@ BandAnalysis AnalyseBands(const std::vector<float>& left, const std::vector<floa
     ranges.emplace_back(lo, hi);
   }
 
-  Fft fft(static_cast<int>(N));
-  std::vector<std::complex<float>> z(N);
+  const ComplexFft fft(N);
+  std::vector<std::complex<double>> z(N);
   std::vector<double> power(K + 1);
   const size_t frames = (n - frameLength) / hop + 1;
   std::vector<double> sums(frames * kSums, 0.0);
   for (size_t f = 0; f < frames; ++f) {
     const size_t start = f * hop;
     for (size_t i = 0; i < frameLength; ++i)
-      z[i] = {static_cast<float>(wl[start + i] * window[i]), static_cast<float>(wr[start + i] * window[i])};
-    std::fill(z.begin() + static_cast<std::ptrdiff_t>(frameLength), z.end(), std::complex<float>{});
+      z[i] = {wl[start + i] * window[i], wr[start + i] * window[i]};
+    std::fill(z.begin() + static_cast<std::ptrdiff_t>(frameLength), z.end(), std::complex<double>{});
     fft.Transform(z.data(), false);
     for (size_t k = 1; k <= K; ++k) {
-      const std::complex<double> a(z[k]);
-      const std::complex<double> b = std::conj(std::complex<double>(z[(N - k) % N]));
+      const std::complex<double> a = z[k];
+      const std::complex<double> b = std::conj(z[(N - k) % N]);
       const std::complex<double> xl = (a + b) * 0.5;
       const std::complex<double> xr = (a - b) / std::complex<double>(0.0, 2.0);
       power[k] = g * (std::norm(xl) + std::norm(xr));

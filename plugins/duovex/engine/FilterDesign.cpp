@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "shared/Fft.h"
+#include "ComplexFft.h"
 
 namespace kelvara {
 namespace {
@@ -69,28 +69,32 @@ std::shared_ptr<FirKernel> MakeFirKernel(const ListeningFilterSettings& settings
   auto kernel = std::make_shared<FirKernel>();
   kernel->settings = settings;
   const int32_t N = FilterKernelLength(rate);
-  std::vector<std::complex<float>> bins(static_cast<size_t>(N));
+  std::vector<std::complex<double>> bins(static_cast<size_t>(N));
   for (int32_t i = 0; i <= N / 2; ++i) {
-    const float g = static_cast<float>(FilterGain(settings, rate, i * rate / N));
+    const double g = FilterGain(settings, rate, i * rate / N);
     bins[static_cast<size_t>(i)] = g;
     if (i > 0 && i < N / 2) bins[static_cast<size_t>(N - i)] = g;
   }
-  Fft(N).Transform(bins.data(), true);
+  ComplexFft(static_cast<uint64_t>(N)).Transform(bins.data(), true);
 
-  std::vector<float> taps(static_cast<size_t>(N));
+  std::vector<double> taps(static_cast<size_t>(N));
   for (int32_t n = 0; n < N; ++n) {
     const double w = 0.42 - 0.5 * std::cos(2.0 * std::numbers::pi * n / (N - 1)) +
                      0.08 * std::cos(4.0 * std::numbers::pi * n / (N - 1));
-    taps[static_cast<size_t>(n)] = static_cast<float>(w * bins[static_cast<size_t>((n + N / 2) % N)].real() / N);
+    taps[static_cast<size_t>(n)] = w * bins[static_cast<size_t>((n + N / 2) % N)].real();
   }
 
   kernel->partitions = N / kFilterPartition;
   kernel->spectra.assign(static_cast<size_t>(kernel->partitions) * kFilterFft, {});
-  const Fft partitionFft(kFilterFft);
+  const ComplexFft partitionFft(kFilterFft);
+  std::vector<std::complex<double>> spectrum(kFilterFft);
   for (int32_t j = 0; j < kernel->partitions; ++j) {
-    std::complex<float>* spectrum = &kernel->spectra[static_cast<size_t>(j) * kFilterFft];
-    for (int32_t k = 0; k < kFilterPartition; ++k) spectrum[k] = taps[static_cast<size_t>(j * kFilterPartition + k)];
-    partitionFft.Transform(spectrum, false);
+    std::fill(spectrum.begin(), spectrum.end(), std::complex<double>{});
+    for (int32_t k = 0; k < kFilterPartition; ++k)
+      spectrum[static_cast<size_t>(k)] = taps[static_cast<size_t>(j * kFilterPartition + k)];
+    partitionFft.Transform(spectrum.data(), false);
+    std::complex<float>* stored = &kernel->spectra[static_cast<size_t>(j) * kFilterFft];
+    for (int32_t k = 0; k < kFilterFft; ++k) stored[k] = std::complex<float>(spectrum[static_cast<size_t>(k)]);
   }
   return kernel;
 }

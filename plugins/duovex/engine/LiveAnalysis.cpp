@@ -129,13 +129,13 @@ void MixAnalysis::AnalyseSpectrum(const LiveViewSettings& s, double x)
 {
   for (int i = 0; i < kSize; ++i) {
     const size_t at = static_cast<size_t>((writeIndex + i) % kSize);
-    const float w = window[static_cast<size_t>(i)];
+    const double w = window[static_cast<size_t>(i)];
     spectrumBuffer[static_cast<size_t>(i)] = {ringLeft[at] * w, ringRight[at] * w};
   }
   plan.Transform(spectrumBuffer.data(), false);
   for (int k = 0; k <= kBins; ++k) {
-    const std::complex<double> z(spectrumBuffer[static_cast<size_t>(k)]);
-    const std::complex<double> zc = std::conj(std::complex<double>(spectrumBuffer[static_cast<size_t>((kSize - k) % kSize)]));
+    const std::complex<double> z = spectrumBuffer[static_cast<size_t>(k)];
+    const std::complex<double> zc = std::conj(spectrumBuffer[static_cast<size_t>((kSize - k) % kSize)]);
     const std::complex<double> xl = (z + zc) * 0.5;
     const std::complex<double> xr = (z - zc) / std::complex<double>(0.0, 2.0);
     powerLeft[static_cast<size_t>(k)] = std::norm(xl) * kSpectrumScale;

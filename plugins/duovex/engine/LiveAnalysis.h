@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "ComplexFft.h"
 #include "FilterDesign.h"
 #include "InputHistory.h"
 #include "LoudnessAnalysis.h"
-#include "shared/Fft.h"
 #include "shared/LoudnessMeter.h"
 
 namespace kelvara {
@@ -71,8 +71,8 @@ private:
   void SetUpBand(const LiveViewSettings& s);
 
   double sampleRate = 48000.0;
-  Fft plan;
-  std::vector<std::complex<float>> spectrumBuffer;
+  ComplexFft plan;
+  std::vector<std::complex<double>> spectrumBuffer;
   std::vector<float> ringLeft, ringRight;
   std::vector<float> window;
   std::vector<double> powerLeft, powerRight, powerCross;
