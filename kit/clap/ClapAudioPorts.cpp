@@ -1,5 +1,5 @@
 // Audio ports: one main input and one main output from the product's channel configurations. The host may pick any
-// listed configuration while the plug-in is inactive; by default the largest one is used.
+// listed configuration while the plug-in is inactive (audio-ports-config); until then it is stereo where listed.
 #include <clap/ext/audio-ports.h>
 
 #include <algorithm>
@@ -58,8 +58,8 @@ bool ClapInstance::PortConfigInfo(uint32_t index, clapabi::AudioPortsConfig& con
   const ChannelConfig& c = configs[index];
   config = clapabi::AudioPortsConfig{};
   config.id = index;
-  if (c.inputs == c.outputs && PortType(c.inputs)) {
-    std::snprintf(config.name, sizeof config.name, "%s", c.inputs == 1 ? "Mono" : "Stereo");
+  if (c.inputs == c.outputs && LayoutName(c.inputs)) {
+    std::snprintf(config.name, sizeof config.name, "%s", LayoutName(c.inputs));
   } else {
     std::snprintf(config.name, sizeof config.name, "%d in, %d out", c.inputs, c.outputs);
   }

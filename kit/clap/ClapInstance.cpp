@@ -50,12 +50,7 @@ ClapInstance::ClapInstance(const clap_host_t* host, const clap_plugin_descriptor
     if (ClapInstance* self = From(p)) self->GuardVoid("on_main_thread", [self] { self->OnMainThread(); });
   };
 
-  const auto& configs = mPlugin->GetChannelConfigs();
-  for (size_t i = 1; i < configs.size(); ++i) {
-    const ChannelConfig& best = configs[size_t(mPortConfig)];
-    if (configs[i].outputs > best.outputs || (configs[i].outputs == best.outputs && configs[i].inputs > best.inputs))
-      mPortConfig = int(i);
-  }
+  mPortConfig = int(DefaultChannelConfig(mPlugin->GetChannelConfigs()));
   mPlugin->SetHostBridge(this);
 }
 

@@ -44,4 +44,23 @@ std::vector<ChannelConfig> ParseChannelIO(const std::string& io)
   return configs;
 }
 
+size_t DefaultChannelConfig(const std::vector<ChannelConfig>& configs)
+{
+  for (size_t i = 0; i < configs.size(); ++i)
+    if (configs[i].inputs == 2 && configs[i].outputs == 2) return i;
+  return 0;
+}
+
+const char* LayoutName(int channels)
+{
+  switch (channels) {
+    case 1: return "Mono";
+    case 2: return "Stereo";
+    case 6: return "5.1";
+    case 8: return "7.1";
+    case 12: return "7.1.4";
+    default: return nullptr;
+  }
+}
+
 }  // namespace iplug

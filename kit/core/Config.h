@@ -1,5 +1,6 @@
 #pragma once
 // The configuration record a plug-in constructor hands to the kit.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ struct ChannelConfig {
 };
 // Parses "1-1 2-2"; an empty or malformed string gives an empty list.
 std::vector<ChannelConfig> ParseChannelIO(const std::string& io);
+// The configuration a host gets until it picks another: stereo in and out where listed, else the first listed
+// (hosts route a plug-in's default bus by it, and a stereo track must not meet a surround bus). 0 for an empty list.
+size_t DefaultChannelConfig(const std::vector<ChannelConfig>& configs);
+// "Mono", "Stereo", "5.1", "7.1" or "7.1.4" for 1, 2, 6, 8 or 12 channels; nullptr for other counts.
+const char* LayoutName(int channels);
 
 struct Config {
   int nParams = 0;
@@ -41,7 +47,8 @@ struct Config {
   EPlugType plugType = EPlugType::Effect;
   bool stateChunks = false;  // true: the product writes its own chunk through SerializeState
   // VST3 hosts get the format's bypass parameter beside the product's (id NParams, outside the state's parameter
-  // block); the product reads it and may set it, the kit never bypasses audio itself. CLAP has no such parameter.
+  // block, kept in the VST3 state's frame); the product reads it and may set it, the kit never bypasses audio itself.
+  // CLAP has no such parameter.
   bool hostBypass = false;
 
   bool hasUI = false;

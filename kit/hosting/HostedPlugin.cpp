@@ -215,6 +215,14 @@ Result<uint32_t> HostedPlugin::Tail()
   return result;
 }
 
+std::string HostedPlugin::SelectChannels(int inputs, int outputs)
+{
+  return GuardText([&] {
+    if (mActive) throw HostError(mInfo.name + ": channels are chosen while the plug-in is inactive");
+    DoSelectChannels(inputs, outputs);
+  });
+}
+
 Result<std::vector<uint8_t>> HostedPlugin::SaveState()
 {
   Result<std::vector<uint8_t>> result;

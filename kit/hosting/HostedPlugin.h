@@ -99,6 +99,10 @@ public:
   void Deactivate();
   bool IsActive() const { return mActive; }
   const ProcessSetup& Setup() const { return mSetup; }
+  // Main buses of these channel counts, chosen while inactive: VST3 bus arrangements (1 mono, 2 stereo, 6 5.1, 8 7.1,
+  // 12 7.1.4), CLAP the plug-in's audio-ports-config configuration with those main channels. An error text when the
+  // plug-in offers no such layout (the channels stay as they were) or is active.
+  std::string SelectChannels(int inputs, int outputs);
 
   // Processes `input` block by block on an audio thread while this thread runs the plug-in's timers. Each change
   // reaches the plug-in at its frame. Needs Activate; the output has the plug-in's output channel count.
@@ -193,6 +197,7 @@ protected:
   virtual double ToNative(const ParamChange& change) = 0;
   virtual void DoActivate(const ProcessSetup& setup) = 0;
   virtual void DoDeactivate() = 0;
+  virtual void DoSelectChannels(int inputs, int outputs) = 0;  // inactive; throws HostError when refused
   virtual bool StartProcessing() = 0;  // audio thread; false when refused
   virtual bool ProcessBlock(const Block& block) = 0;  // audio thread; false when the plug-in reports a failure
   virtual void StopProcessing() = 0;

@@ -1,5 +1,6 @@
 #include "kit/vst3/Vst3Buses.h"
 
+#include "kit/vst3/Vst3Speakers.h"
 #include "kit/vst3/Vst3Strings.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
@@ -10,27 +11,16 @@ using namespace Steinberg::Vst;
 
 Vst3Buses::Vst3Buses(const std::vector<ChannelConfig>& configs) : mConfigs(configs)
 {
-  // The widest listed configuration is what the host sees first.
-  const ChannelConfig* widest = nullptr;
   for (const ChannelConfig& c : mConfigs) {
     if (c.inputs > 0) mInput.exists = true;
     if (c.outputs > 0) mOutput.exists = true;
-    if (!widest || c.outputs > widest->outputs || (c.outputs == widest->outputs && c.inputs > widest->inputs))
-      widest = &c;
   }
-  if (widest) {
-    mInput.arrangement = DefaultArrangement(widest->inputs);
-    mOutput.arrangement = DefaultArrangement(widest->outputs);
+  // Stereo first: wider configurations wait until the host asks for them.
+  if (!mConfigs.empty()) {
+    const ChannelConfig& start = mConfigs[DefaultChannelConfig(mConfigs)];
+    mInput.arrangement = ArrangementForChannels(start.inputs);
+    mOutput.arrangement = ArrangementForChannels(start.outputs);
   }
-}
-
-SpeakerArrangement Vst3Buses::DefaultArrangement(int channels)
-{
-  if (channels <= 0) return SpeakerArr::kEmpty;
-  if (channels == 1) return SpeakerArr::kMono;
-  if (channels == 2) return SpeakerArr::kStereo;
-  // The first n speakers: 6 gives 5.1, 8 gives 7.1.
-  return channels >= 64 ? ~SpeakerArrangement(0) : (SpeakerArrangement(1) << channels) - 1;
 }
 
 const Vst3Buses::Bus* Vst3Buses::Find(BusDirection dir, int index) const

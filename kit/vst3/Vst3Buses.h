@@ -1,6 +1,6 @@
 #pragma once
 // The main audio buses made from the plug-in's I/O string ("1-1 2-2"): at most one input and one output bus, whose
-// arrangements may only take a listed channel configuration.
+// arrangements may only take a listed channel configuration. They start in stereo where that is listed.
 #include <vector>
 
 #include "kit/core/Config.h"
@@ -23,8 +23,6 @@ public:
   // Channels of an active bus; 0 when the bus is inactive or missing.
   int ConnectedChannels(Steinberg::Vst::BusDirection dir) const;
   int Channels(Steinberg::Vst::BusDirection dir) const;
-
-  static Steinberg::Vst::SpeakerArrangement DefaultArrangement(int channels);
 
 private:
   struct Bus {

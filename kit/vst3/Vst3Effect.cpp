@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "kit/vst3/Vst3Params.h"
 #include "kit/vst3/Vst3StateStream.h"
@@ -220,30 +221,38 @@ tresult PLUGIN_API Vst3Effect::setActive(TBool state)
   });
 }
 
-tresult PLUGIN_API Vst3Effect::setState(IBStream* state)
+tresult Vst3Effect::LoadComponentState(IBStream* state)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
-    IByteChunk chunk;
-    if (!ReadStateStream(state, chunk)) return kResultFalse;
+    StateFrame frame;
+    if (!ReadStateStream(state, frame)) return kResultFalse;
     const Serial serial(mLock);
     // Hosts may restore from a worker thread; the editor and restartComponent then wait for the main thread.
-    const bool accepted = mPlug->SetStateChunk(chunk, OnMainThread());
+    const bool accepted = mPlug->SetStateChunk(frame.chunk, OnMainThread());
     // Values the host has just given need no edits to tell it about them.
     if (accepted) std::fill(mDeferredEdits.begin(), mDeferredEdits.end(), 0);
+    if (accepted && frame.hostBypass && HasBypass()) mPlug->SetHostBypassFromHost(*frame.hostBypass);
     SendPendingRestart();
     return accepted ? kResultOk : kResultFalse;
   });
 }
 
-tresult PLUGIN_API Vst3Effect::getState(IBStream* state)
+tresult Vst3Effect::SaveComponentState(IBStream* state)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
     IByteChunk chunk;
     const Serial serial(mLock);
     if (!mPlug->GetStateChunk(chunk)) return kResultFalse;
-    return WriteStateStream(state, chunk) ? kResultOk : kResultFalse;
+    const std::optional<bool> bypass = HasBypass() ? std::optional<bool>(mPlug->GetHostBypass()) : std::nullopt;
+    return WriteStateStream(state, chunk, bypass) ? kResultOk : kResultFalse;
   });
 }
+
+// Projects of earlier versions hold a second copy of the chunk here: it is left unread, so the product sees one
+// restore per load.
+tresult Vst3Effect::LoadControllerState(IBStream*) { return kResultOk; }
+
+tresult Vst3Effect::SaveControllerState(IBStream*) { return kResultOk; }
 
 // ---- IAudioProcessor -----------------------------------------------------------------------------------------------
 
@@ -310,9 +319,20 @@ tresult PLUGIN_API Vst3Effect::process(ProcessData& data)
 
 // ---- IEditController -----------------------------------------------------------------------------------------------
 
-tresult PLUGIN_API Vst3Effect::setComponentState(IBStream*)
+tresult PLUGIN_API Vst3Effect::setComponentState(IBStream* state)
 {
-  return kResultOk;  // the component's setState has already reached the one object both roles share
+  // The component's setState has already reached the one object both roles share; only the bypass switch is taken
+  // again, since a host may have moved it on the controller side since.
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    std::optional<bool> bypass;
+    if (!ReadStateBypass(state, bypass)) return kResultFalse;
+    const Serial serial(mLock);
+    if (bypass && HasBypass()) {
+      mPlug->SetHostBypassFromHost(*bypass);
+      mDeferredEdits.back() = 0;
+    }
+    return kResultOk;
+  });
 }
 
 int32 PLUGIN_API Vst3Effect::getParameterCount() { return mPlug->NParams() + (HasBypass() ? 1 : 0); }

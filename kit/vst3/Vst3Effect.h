@@ -11,6 +11,7 @@
 #include "kit/vst3/Vst3BlockProcessor.h"
 #include "kit/vst3/Vst3Buses.h"
 #include "kit/vst3/Vst3Extras.h"
+#include "kit/vst3/Vst3StateRoles.h"
 #include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -22,9 +23,9 @@ namespace iplug::vst3 {
 
 class Vst3View;
 
-class Vst3Effect final : public Steinberg::Vst::IComponent,
+class Vst3Effect final : public ComponentStateRole,
                          public Steinberg::Vst::IAudioProcessor,
-                         public Steinberg::Vst::IEditController,
+                         public ControllerStateRole,
                          public Steinberg::Vst::IProcessContextRequirements,
                          public Steinberg::Vst::ChannelContext::IInfoListener,
                          public Steinberg::Linux::ITimerHandler,
@@ -56,9 +57,12 @@ public:
   Steinberg::tresult PLUGIN_API activateBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
                                             Steinberg::int32 index, Steinberg::TBool state) override;
   Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
-  // Component and controller state are the same chunk: the object is both.
-  Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
-  Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+  // The component's state carries the product's chunk (and the host bypass); the controller's carries nothing, since
+  // the object is both and would otherwise be stored and restored twice.
+  Steinberg::tresult LoadComponentState(Steinberg::IBStream* state) override;
+  Steinberg::tresult SaveComponentState(Steinberg::IBStream* state) override;
+  Steinberg::tresult LoadControllerState(Steinberg::IBStream* state) override;
+  Steinberg::tresult SaveControllerState(Steinberg::IBStream* state) override;
 
   // IAudioProcessor
   Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,

@@ -699,7 +699,7 @@ TEST_F(ClapWrapperTest, AudioPortsFollowTheChosenConfiguration)
   ASSERT_EQ(ports->count(p, false), 1u);
   clap_audio_port_info_t info{};
   ASSERT_TRUE(ports->get(p, 0, false, &info));
-  EXPECT_EQ(info.channel_count, 2u);  // the largest of "1-1 2-2"
+  EXPECT_EQ(info.channel_count, 2u);  // stereo by default
   EXPECT_STREQ(info.port_type, CLAP_PORT_STEREO);
   EXPECT_TRUE(info.flags & CLAP_AUDIO_PORT_IS_MAIN);
   EXPECT_TRUE(info.flags & CLAP_AUDIO_PORT_SUPPORTS_64BITS);

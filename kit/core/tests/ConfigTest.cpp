@@ -52,5 +52,19 @@ TEST(Config, ParseChannelIO)
   }
 }
 
+TEST(Config, DefaultChannelConfigIsStereoWhereListed)
+{
+  const std::pair<const char*, size_t> cases[] = {
+      {"2-2 6-6 8-8 12-12", 0},
+      {"12-12 8-8 2-2", 2},
+      {"1-1 1-2 2-2", 2},
+      {"1-1", 0},
+      {"0-2", 0},
+      {"6-6 8-8", 0},
+      {"", 0},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(DefaultChannelConfig(ParseChannelIO(text)), expected) << text;
+}
+
 }  // namespace
 }  // namespace iplug

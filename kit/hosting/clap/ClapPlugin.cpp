@@ -159,6 +159,28 @@ void ClapPlugin::PollFds()
   }
 }
 
+void ClapPlugin::DoSelectChannels(int inputs, int outputs)
+{
+  const auto* configs =
+      static_cast<const abi::PluginAudioPortsConfig*>(mPlugin->get_extension(mPlugin, abi::kExtAudioPortsConfig));
+  const uint32_t count = configs ? configs->count(mPlugin) : 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    abi::AudioPortsConfig config{};
+    if (!configs->get(mPlugin, i, &config)) continue;
+    const int ins = config.has_main_input ? int(config.main_input_channel_count) : 0;
+    const int outs = config.has_main_output ? int(config.main_output_channel_count) : 0;
+    if (ins != inputs || outs != outputs) continue;
+    if (!configs->select(mPlugin, config.id))
+      throw HostError(Info().name + " refused its configuration " +
+                      std::string(config.name, strnlen(config.name, sizeof config.name)));
+    ReadPorts();
+    return;
+  }
+  if (NumInputChannels() != inputs || NumOutputChannels() != outputs)
+    throw HostError(Info().name + " offers no " + std::to_string(inputs) + " in, " + std::to_string(outputs) +
+                    " out layout");
+}
+
 void ClapPlugin::ReadPorts()
 {
   mInChannels.clear();

@@ -62,6 +62,7 @@ private:
   void PollFds();
 
   void ReadPorts();
+  void DoSelectChannels(int inputs, int outputs) override;
   void ReadParams();
   void FillInputEvents(std::span<const NativeChange> changes);
   void CheckMainThread(const char* call);

@@ -9,6 +9,7 @@
 
 #include "HostError.h"
 #include "kit/core/Utf16.h"
+#include "kit/vst3/Vst3Speakers.h"
 
 namespace kvhost::vst3 {
 namespace {
@@ -197,6 +198,31 @@ void Vst3Plugin::SetUpBuses()
     mProcessor->setBusArrangements(inArr.data(), int32(inArr.size()), outArr.data(), int32(outArr.size()));
   mInChannels = mInBusChannels.empty() ? 0 : mInBusChannels[0];
   mOutChannels = mOutBusChannels.empty() ? 0 : mOutBusChannels[0];
+}
+
+void Vst3Plugin::DoSelectChannels(int inputs, int outputs)
+{
+  // Every bus keeps its arrangement but the main ones.
+  std::vector<SpeakerArrangement> inArr, outArr;
+  for (BusDirection dir : {kInput, kOutput}) {
+    auto& arrangements = dir == kInput ? inArr : outArr;
+    const int32 count = mComponent->getBusCount(kAudio, dir);
+    for (int32 i = 0; i < count; ++i) {
+      SpeakerArrangement arr = 0;
+      mProcessor->getBusArrangement(dir, i, arr);
+      arrangements.push_back(i == 0 ? iplug::vst3::ArrangementForChannels(dir == kInput ? inputs : outputs) : arr);
+    }
+  }
+  const std::string refused =
+      Info().name + " offers no " + std::to_string(inputs) + " in, " + std::to_string(outputs) + " out layout";
+  if ((inArr.empty() && inputs > 0) || (outArr.empty() && outputs > 0)) throw HostError(refused);
+  if (mProcessor->setBusArrangements(inArr.data(), int32(inArr.size()), outArr.data(), int32(outArr.size())) !=
+      kResultTrue) {
+    SetUpBuses();  // the plug-in may have moved to arrangements of its own meanwhile
+    throw HostError(refused);
+  }
+  SetUpBuses();
+  if (mInChannels != inputs || mOutChannels != outputs) throw HostError(refused);
 }
 
 std::vector<ParamInfo> Vst3Plugin::Params()

@@ -35,6 +35,7 @@ private:
   double ToNative(const ParamChange& change) override;
   void DoActivate(const ProcessSetup& setup) override;
   void DoDeactivate() override;
+  void DoSelectChannels(int inputs, int outputs) override;
   bool StartProcessing() override;
   bool ProcessBlock(const Block& block) override;
   void StopProcessing() override;

@@ -1,7 +1,10 @@
 // A plug-in made only to drive the VST3 wrapper from the host side. Its state carries probes the tests read back
-// (track name and colour, idle ticks), since a test host sees nothing but the VST3 interfaces.
+// (track name and colour, idle ticks, restores), since a test host sees nothing but the VST3 interfaces, and a
+// document of any size that a restore takes over.
 #include <array>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "kit/core/Plugin.h"
 
@@ -24,6 +27,7 @@ Config MakeConfig()
   c.uniqueID = FourCC("KtG3");
   c.mfrID = FourCC("Kelv");
   c.stateChunks = true;
+  c.hostBypass = true;
   c.vst3Category = "Fx|Tools";
   return c;
 }
@@ -74,7 +78,7 @@ public:
 
   // Parameter block, track name, track colour as 0xAARRGGBB (0 without one), idle ticks, then the transport the last
   // ProcessBlock saw: sample position, PPQ position, tempo, time signature, playing; then activations minus
-  // deactivations.
+  // deactivations, restores taken, and the document.
   bool SerializeState(IByteChunk& chunk) const override
   {
     const TrackInfo& track = GetTrackInfo();
@@ -84,11 +88,12 @@ public:
     const int32_t ticks = mIdleTicks;
     const int32_t numerator = mLastTime.mNumerator, denominator = mLastTime.mDenominator;
     const uint8_t playing = mLastTime.mTransportIsRunning;
-    const int32_t activations = mActivations;
+    const int32_t activations = mActivations, restores = mRestores;
     return SerializeParams(chunk) && chunk.PutStr(track.name) >= 0 && chunk.Put(&colour) >= 0 &&
            chunk.Put(&ticks) >= 0 && chunk.Put(&mLastTime.mSamplePos) >= 0 && chunk.Put(&mLastTime.mPPQPos) >= 0 &&
            chunk.Put(&mLastTime.mTempo) >= 0 && chunk.Put(&numerator) >= 0 && chunk.Put(&denominator) >= 0 &&
-           chunk.Put(&playing) >= 0 && chunk.Put(&activations) >= 0;
+           chunk.Put(&playing) >= 0 && chunk.Put(&activations) >= 0 && chunk.Put(&restores) >= 0 &&
+           chunk.PutStr(mDocument) >= 0;
   }
 
   int UnserializeState(const IByteChunk& chunk, int startPos) override
@@ -100,9 +105,15 @@ public:
     if (pos >= 0) pos = chunk.GetStr(name, pos);
     if (pos >= 0) pos = chunk.Get(&colour, pos);
     if (pos >= 0) pos = chunk.Get(&ticks, pos);
-    std::array<uint8_t, 3 * 8 + 2 * 4 + 1 + 4> transport;  // 3 doubles, 2 ints, 1 byte; activations
+    std::array<uint8_t, 3 * 8 + 2 * 4 + 1 + 4 + 4> transport;  // 3 doubles, 2 ints, 1 byte; activations, restores
     if (pos >= 0) pos = chunk.GetBytes(transport.data(), int(transport.size()), pos);
-    return pos;  // the probes describe the instance that wrote them, so they are read but not taken over
+    std::string document;
+    if (pos >= 0) pos = chunk.GetStr(document, pos);
+    if (pos < 0) return pos;
+    // The probes describe the instance that wrote them, so they are read but not taken over; the document is.
+    mDocument = std::move(document);
+    ++mRestores;
+    return pos;
   }
 
 private:
@@ -111,6 +122,8 @@ private:
 
   int mIdleTicks = 0;
   int mActivations = 0;  // activations minus deactivations
+  int mRestores = 0;     // states taken over
+  std::string mDocument;
   ITimeInfo mLastTime;
 };
 

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "kit/vst3/Vst3Buses.h"
 #include "kit/vst3/Vst3StateStream.h"
 #include "kit/vst3/Vst3Strings.h"
 #include "pluginterfaces/base/smartpointer.h"
+#include "pluginterfaces/vst/vstspeaker.h"
 #include "public.sdk/source/common/memorystream.h"
 
 namespace {
@@ -85,13 +88,43 @@ TEST(Vst3StateStream, WritesAFrameAndReadsItBackHoweverTheHostSplitsIt)
   };
   for (const Case& k : {Case{3, false}, Case{16, true}, Case{100000, true}}) {
     TrickleStream stream(framed, k.step, k.failAtEnd);
-    iplug::IByteChunk chunk;
-    EXPECT_TRUE(ReadStateStream(&stream, chunk)) << k.step;
-    EXPECT_EQ(Bytes(chunk), Bytes(payload)) << k.step;
+    StateFrame frame;
+    EXPECT_TRUE(ReadStateStream(&stream, frame)) << k.step;
+    EXPECT_EQ(Bytes(frame.chunk), Bytes(payload)) << k.step;
+    EXPECT_FALSE(frame.hostBypass) << k.step;
   }
-  iplug::IByteChunk chunk;
-  EXPECT_FALSE(ReadStateStream(nullptr, chunk));
-  EXPECT_FALSE(WriteStateStream(nullptr, chunk));
+  StateFrame frame;
+  EXPECT_FALSE(ReadStateStream(nullptr, frame));
+  EXPECT_FALSE(WriteStateStream(nullptr, frame.chunk));
+}
+
+TEST(Vst3StateStream, TheBypassSwitchTravelsInTheHeader)
+{
+  iplug::IByteChunk payload;
+  payload.PutBytes("abc", 3);
+  for (const bool on : {true, false}) {
+    IPtr<MemoryStream> memory = owned(new MemoryStream());
+    ASSERT_TRUE(WriteStateStream(memory, payload, on));
+    const std::vector<uint8_t> framed(memory->getData(), memory->getData() + memory->getSize());
+    ASSERT_EQ(framed.size(), size_t(20 + 3));
+    EXPECT_EQ(framed[4], 2) << "format 2";
+    EXPECT_EQ(framed[16], on ? 1 : 0);
+
+    TrickleStream whole(framed, 5, false);
+    StateFrame frame;
+    ASSERT_TRUE(ReadStateStream(&whole, frame));
+    EXPECT_EQ(frame.hostBypass, std::optional<bool>(on));
+    EXPECT_EQ(Bytes(frame.chunk), Bytes(payload));
+
+    // The controller reads the switch alone and leaves the chunk in the stream.
+    TrickleStream header(framed, 64, false);
+    std::optional<bool> bypass;
+    ASSERT_TRUE(ReadStateBypass(&header, bypass));
+    EXPECT_EQ(bypass, std::optional<bool>(on));
+    int64 position = 0;
+    header.tell(&position);
+    EXPECT_EQ(position, 20);
+  }
 }
 
 TEST(Vst3StateStream, RefusesFramesThatAreCutForeignOrTooLarge)
@@ -106,6 +139,10 @@ TEST(Vst3StateStream, RefusesFramesThatAreCutForeignOrTooLarge)
   huge[8 + 4] = 1;  // size 2^32 + 1000
   std::vector<uint8_t> foreign = framed;
   foreign[0] = 'X';
+  IPtr<MemoryStream> withBypass = owned(new MemoryStream());
+  ASSERT_TRUE(WriteStateStream(withBypass, payload, true));
+  std::vector<uint8_t> unknownFlag(withBypass->getData(), withBypass->getData() + withBypass->getSize());
+  unknownFlag[17] = 1;  // bit 8
 
   struct Case {
     const char* what;
@@ -121,11 +158,13 @@ TEST(Vst3StateStream, RefusesFramesThatAreCutForeignOrTooLarge)
       {"cut short", {framed.begin(), framed.end() - 1}, kMaxStateBytes, false, 1015},
       {"header cut short", {framed.begin(), framed.begin() + 10}, kMaxStateBytes, false, 10},
       {"foreign", foreign, kMaxStateBytes, false, 16},
+      {"unknown flag", unknownFlag, kMaxStateBytes, false, 20},
+      {"flags cut short", {unknownFlag.begin(), unknownFlag.begin() + 18}, kMaxStateBytes, false, 18},
   };
   for (const Case& k : cases) {
     TrickleStream stream(k.bytes, 64, false);
-    iplug::IByteChunk chunk;
-    EXPECT_EQ(ReadStateStream(&stream, chunk, k.cap), k.accepted) << k.what;
+    StateFrame frame;
+    EXPECT_EQ(ReadStateStream(&stream, frame, k.cap), k.accepted) << k.what;
     int64 position = 0;
     stream.tell(&position);
     EXPECT_LE(position, k.readAtMost) << k.what;
@@ -145,9 +184,35 @@ TEST(Vst3StateStream, AFrameAnnouncingMoreThanItHoldsCostsOnlyWhatArrives)
   std::memcpy(lying.data() + 8, &announced, sizeof announced);
 
   TrickleStream stream(lying, 64, false);
-  iplug::IByteChunk chunk;
-  EXPECT_FALSE(ReadStateStream(&stream, chunk));
-  EXPECT_LE(chunk.Size(), 1024 * 1024);
+  StateFrame frame;
+  EXPECT_FALSE(ReadStateStream(&stream, frame));
+  EXPECT_LE(frame.chunk.Size(), 1024 * 1024);
+}
+
+// Hosts route their track into the default buses: a surround default on a stereo track left it silent.
+TEST(Vst3Buses, StartInStereoAndTakeWiderLayoutsWhenAsked)
+{
+  using namespace Steinberg::Vst;
+  Vst3Buses buses(iplug::ParseChannelIO("2-2 6-6 8-8 12-12"));
+  SpeakerArrangement arr = 0;
+  ASSERT_TRUE(buses.GetArrangement(kOutput, 0, arr));
+  EXPECT_EQ(arr, SpeakerArr::kStereo);
+  ASSERT_TRUE(buses.GetArrangement(kInput, 0, arr));
+  EXPECT_EQ(arr, SpeakerArr::kStereo);
+
+  struct Case {
+    SpeakerArrangement arrangement;
+    int channels;
+  };
+  for (const Case& k : {Case{SpeakerArr::k51, 6}, Case{SpeakerArr::k71Music, 8}, Case{SpeakerArr::k71_4, 12}}) {
+    SpeakerArrangement in = k.arrangement, out = k.arrangement;
+    ASSERT_TRUE(buses.SetArrangements(&in, 1, &out, 1)) << k.channels;
+    EXPECT_EQ(buses.ConnectedChannels(kInput), k.channels);
+    EXPECT_EQ(buses.ConnectedChannels(kOutput), k.channels);
+  }
+  SpeakerArrangement mono = SpeakerArr::kMono;
+  EXPECT_FALSE(buses.SetArrangements(&mono, 1, &mono, 1)) << "not listed";
+  EXPECT_EQ(buses.Channels(kOutput), 12);
 }
 
 }  // namespace

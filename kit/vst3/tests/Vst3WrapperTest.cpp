@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -27,8 +28,8 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 using kvtest::ParamChanges;
 
-// The fixture's parameters (tests/TestPlug.cpp).
-constexpr ParamID kGain = 0, kMode = 1, kLatency = 2, kFreq = 3, kNumParams = 4;
+// The fixture's parameters (tests/TestPlug.cpp), and the host bypass switch the kit adds after them.
+constexpr ParamID kGain = 0, kMode = 1, kLatency = 2, kFreq = 3, kNumParams = 4, kBypass = kNumParams;
 constexpr double kModeInvert = 0.5, kModeThrow = 1.0;
 constexpr int kBlock = 512;
 
@@ -113,20 +114,38 @@ public:
     return processor->process(data);
   }
 
-  std::vector<uint8_t> State()
+  std::vector<uint8_t> State() { return Saved([&](IBStream* s) { return component->getState(s); }); }
+  std::vector<uint8_t> ControllerState() { return Saved([&](IBStream* s) { return controller->getState(s); }); }
+
+  tresult Restore(const std::vector<uint8_t>& bytes)
+  {
+    return Load(bytes, [&](IBStream* s) { return component->setState(s); });
+  }
+
+  // What hosts do on loading a project: the component's state to both roles, then the controller's own.
+  void LoadProject(const std::vector<uint8_t>& componentState, const std::vector<uint8_t>& controllerState)
+  {
+    EXPECT_EQ(Restore(componentState), kResultOk);
+    EXPECT_EQ(Load(componentState, [&](IBStream* s) { return controller->setComponentState(s); }), kResultOk);
+    EXPECT_EQ(Load(controllerState, [&](IBStream* s) { return controller->setState(s); }), kResultOk);
+  }
+
+  template <typename F>
+  static std::vector<uint8_t> Saved(F&& save)
   {
     IPtr<MemoryStream> stream = owned(new MemoryStream());
-    EXPECT_EQ(component->getState(stream), kResultOk);
+    EXPECT_EQ(save(stream.get()), kResultOk);
     return std::vector<uint8_t>(stream->getData(), stream->getData() + stream->getSize());
   }
 
-  tresult Restore(const std::vector<uint8_t>& bytes)
+  template <typename F>
+  static tresult Load(const std::vector<uint8_t>& bytes, F&& load)
   {
     IPtr<MemoryStream> stream = owned(new MemoryStream());
     int32 written = 0;
     stream->write(const_cast<uint8_t*>(bytes.data()), int32(bytes.size()), &written);
     stream->seek(0, IBStream::kIBSeekSet, nullptr);
-    return component->setState(stream);
+    return load(stream.get());
   }
 
   IPtr<IComponent> component;
@@ -145,18 +164,25 @@ struct Probes {
   int32_t numerator = 0, denominator = 0;
   uint8_t playing = 2;
   int32_t activations = -1;
+  int32_t restores = -1;
 };
 
-// The frame hosts store around a state chunk: "KVvs", format 1, 64-bit size, the chunk.
-constexpr int kFrameHeader = 16;
+// The frame hosts store around a state chunk: "KVvs", format 1, 64-bit size, the chunk; or format 2, which puts the
+// host bypass switch as 32-bit flags between size and chunk (the fixture has the switch, so it writes format 2).
+constexpr int kFrameHeader = 20;
 
-std::vector<uint8_t> Framed(const std::vector<uint8_t>& chunk, uint64_t size)
+std::vector<uint8_t> Framed(const std::vector<uint8_t>& chunk, uint64_t size,
+                            std::optional<bool> bypass = std::nullopt)
 {
   iplug::IByteChunk framed;
-  const uint32_t format = 1;
+  const uint32_t format = bypass ? 2 : 1;
   framed.PutBytes("KVvs", 4);
   framed.Put(&format);
   framed.Put(&size);
+  if (bypass) {
+    const uint32_t flags = *bypass ? 1 : 0;
+    framed.Put(&flags);
+  }
   framed.PutBytes(chunk.data(), int(chunk.size()));
   return std::vector<uint8_t>(framed.GetData(), framed.GetData() + framed.Size());
 }
@@ -175,7 +201,8 @@ Probes ReadProbes(const std::vector<uint8_t>& state)
   if (pos >= 0) pos = chunk.Get(&p.numerator, pos);
   if (pos >= 0) pos = chunk.Get(&p.denominator, pos);
   if (pos >= 0) pos = chunk.Get(&p.playing, pos);
-  if (pos >= 0) chunk.Get(&p.activations, pos);
+  if (pos >= 0) pos = chunk.Get(&p.activations, pos);
+  if (pos >= 0) chunk.Get(&p.restores, pos);
   return p;
 }
 
@@ -454,16 +481,74 @@ TEST_F(Vst3Wrapper, StateRoundTripsIntoAFreshInstance)
   const std::vector<uint8_t> state = first->State();
 
   auto second = Make();
-  EXPECT_EQ(second->Restore(state), kResultOk);
-  EXPECT_EQ(second->controller->setComponentState(nullptr), kResultOk);
-  for (ParamID id : {kGain, kMode, kLatency, kFreq})
+  second->LoadProject(state, first->ControllerState());
+  for (ParamID id : {kGain, kMode, kLatency, kFreq, kBypass})
     EXPECT_DOUBLE_EQ(second->controller->getParamNormalized(id), first->controller->getParamNormalized(id)) << id;
-  EXPECT_EQ(second->State(), state);
+  EXPECT_EQ(ReadProbes(second->State()).restores, 1);
+  // Byte for byte the same but for that count (before the empty document's length).
+  std::vector<uint8_t> again = second->State();
+  ASSERT_EQ(again.size(), state.size());
+  std::copy_n(state.end() - 8, 4, again.end() - 8);
+  EXPECT_EQ(again, state);
+}
 
-  // The controller's getState and setState carry the same chunk: the object is both.
-  IPtr<MemoryStream> stream = owned(new MemoryStream());
-  ASSERT_EQ(second->controller->getState(stream), kResultOk);
-  EXPECT_EQ(std::vector<uint8_t>(stream->getData(), stream->getData() + stream->getSize()), state);
+TEST_F(Vst3Wrapper, StateIsStoredOnceAndProjectsWithTwoCopiesLoadOnce)
+{
+  auto first = Make();
+  ASSERT_EQ(first->controller->setParamNormalized(kGain, 0.25), kResultOk);
+  const std::vector<uint8_t> state = first->State();
+  // The object is both roles: the controller's state would only double the component's.
+  EXPECT_TRUE(first->ControllerState().empty());
+
+  // Earlier versions stored the chunk as both states and took it twice on loading.
+  auto loaded = Make();
+  loaded->LoadProject(state, state);
+  EXPECT_EQ(ReadProbes(loaded->State()).restores, 1);
+  EXPECT_DOUBLE_EQ(loaded->controller->getParamNormalized(kGain), 0.25);
+
+  // A controller state alone (the component's refused or missing) changes nothing.
+  auto controllerOnly = Make();
+  EXPECT_EQ(Instance::Load(state, [&](IBStream* s) { return controllerOnly->controller->setState(s); }), kResultOk);
+  EXPECT_EQ(ReadProbes(controllerOnly->State()).restores, 0);
+  EXPECT_DOUBLE_EQ(controllerOnly->controller->getParamNormalized(kGain), 0.5);
+}
+
+TEST_F(Vst3Wrapper, BypassIsKeptInTheComponentStateAndReadBackByTheController)
+{
+  for (const double bypass : {1.0, 0.0}) {
+    auto plug = Make();
+    ASSERT_TRUE(plug->Start());
+    ParamChanges set;
+    set.Add(kBypass, {{0, bypass}});
+    ASSERT_EQ(plug->Flush(&set), kResultOk);
+    const std::vector<uint8_t> state = plug->State();
+
+    // The switch moves on, in the processor and on the controller side, then the saved state comes back.
+    ParamChanges flip;
+    flip.Add(kBypass, {{0, 1.0 - bypass}});
+    ASSERT_EQ(plug->Flush(&flip), kResultOk);
+    plug->LoadProject(state, {});
+    EXPECT_DOUBLE_EQ(plug->controller->getParamNormalized(kBypass), bypass);
+
+    // setComponentState alone brings the controller back in line too.
+    ASSERT_EQ(plug->controller->setParamNormalized(kBypass, 1.0 - bypass), kResultOk);
+    EXPECT_EQ(Instance::Load(state, [&](IBStream* s) { return plug->controller->setComponentState(s); }), kResultOk);
+    EXPECT_DOUBLE_EQ(plug->controller->getParamNormalized(kBypass), bypass);
+
+    auto fresh = Make();
+    fresh->LoadProject(state, {});
+    for (ParamID id = 0; id <= kBypass; ++id)
+      EXPECT_DOUBLE_EQ(fresh->controller->getParamNormalized(id), plug->controller->getParamNormalized(id)) << id;
+  }
+
+  // A state of an earlier version has no switch in it: the switch stays where it is.
+  auto plug = Make();
+  ASSERT_EQ(plug->controller->setParamNormalized(kBypass, 1.0), kResultOk);
+  const std::vector<uint8_t> state = plug->State();
+  const std::vector<uint8_t> chunk(state.begin() + kFrameHeader, state.end());
+  plug->LoadProject(Framed(chunk, chunk.size()), {});
+  EXPECT_DOUBLE_EQ(plug->controller->getParamNormalized(kBypass), 1.0);
+  EXPECT_EQ(plug->controller->setComponentState(nullptr), kResultFalse);
 }
 
 TEST_F(Vst3Wrapper, StateTravelsInAFrame)
@@ -472,7 +557,8 @@ TEST_F(Vst3Wrapper, StateTravelsInAFrame)
   const std::vector<uint8_t> state = plug->State();
   ASSERT_GT(state.size(), size_t(kFrameHeader));
   const std::vector<uint8_t> chunk(state.begin() + kFrameHeader, state.end());
-  EXPECT_EQ(state, Framed(chunk, chunk.size()));
+  EXPECT_EQ(state, Framed(chunk, chunk.size(), false));
+  EXPECT_EQ(plug->Restore(Framed(chunk, chunk.size())), kResultOk) << "the format without the bypass switch";
 
   // Bytes after the frame belong to whoever handed over the stream: they are left alone.
   std::vector<uint8_t> followed = state;
@@ -489,7 +575,9 @@ TEST_F(Vst3Wrapper, BadStateIsRefusedAndTheOldStateKept)
   std::vector<uint8_t> garbage(good.size());
   for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 37 + 11);
   std::vector<uint8_t> otherFormat = good;
-  otherFormat[4] = 2;
+  otherFormat[4] = 3;
+  std::vector<uint8_t> unknownFlag = good;
+  unknownFlag[16] |= 2;
 
   struct Case {
     const char* what;
@@ -500,6 +588,7 @@ TEST_F(Vst3Wrapper, BadStateIsRefusedAndTheOldStateKept)
       {"frame cut short", std::vector<uint8_t>(good.begin(), good.end() - 2)},
       {"not our frame", garbage},
       {"later format", otherFormat},
+      {"unknown flag", unknownFlag},
       {"frame announcing 1 GiB", Framed({}, uint64_t(1) << 30)},
       {"chunk cut inside the parameter block", Framed({chunk.begin(), chunk.begin() + 13}, 13)},
       {"chunk cut inside the product's own data", Framed({chunk.begin(), chunk.end() - 2}, chunk.size() - 2)},
@@ -766,7 +855,7 @@ TEST_F(Vst3Wrapper, ParameterInfoAndTexts)
 {
   auto plug = Make();
   IEditController& e = *plug->controller;
-  ASSERT_EQ(e.getParameterCount(), int32(kNumParams));
+  ASSERT_EQ(e.getParameterCount(), int32(kNumParams + 1));
 
   struct Case {
     ParamID id;
@@ -779,6 +868,7 @@ TEST_F(Vst3Wrapper, ParameterInfoAndTexts)
       {kGain, "Gain", "x", 0, ParameterInfo::kCanAutomate},
       {kMode, "Mode", "", 2, ParameterInfo::kCanAutomate | ParameterInfo::kIsList},
       {kLatency, "Latency", "smp", 4096, 0},
+      {kBypass, "Bypass", "", 1, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass},
   };
   for (const Case& k : cases) {
     ParameterInfo info{};
@@ -792,7 +882,7 @@ TEST_F(Vst3Wrapper, ParameterInfoAndTexts)
   ParameterInfo info{};
   ASSERT_EQ(e.getParameterInfo(kGain, info), kResultOk);
   EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, 0.5);
-  EXPECT_EQ(e.getParameterInfo(4, info), kInvalidArgument);
+  EXPECT_EQ(e.getParameterInfo(5, info), kInvalidArgument);
   EXPECT_EQ(e.getParameterInfo(-1, info), kInvalidArgument);
 
   String128 text = {};
