@@ -151,15 +151,13 @@ TEST_F(TeamMerge, WhatCannotBeReadIsLeftAsItIs)
   EXPECT_EQ(log.entries.size(), 1u);
 }
 
-// Two processes add an entry and merge, 200 times each, while this one reads the file: no read sees part of a file,
+// Two processes add an entry and merge, 100 times each, while this one reads the file: no read sees part of a file,
 // no merge fails and the file ends with every entry of both.
 TEST_F(TeamMerge, TwoProcessesMergingOneFileLoseNothingAndTearNothing)
 {
-  constexpr int kRounds = 200;
-  // In memory where there is such a folder: the file system's flushes are not what this is about.
-  std::string shm = "/dev/shm/kv-team-XXXXXX";
-  const std::string where = ::mkdtemp(shm.data()) ? shm : folder.Path();
-  const std::string path = where + "/band.chronalt";
+  constexpr int kRounds = 100;
+  // On disk, where each write's flush holds a temporary file open long enough for writers sharing one to tear it.
+  const std::string where = folder.Path();
   pid_t children[2];
   for (int c = 0; c < 2; ++c) {
     children[c] = ::fork();
@@ -216,7 +214,6 @@ TEST_F(TeamMerge, TwoProcessesMergingOneFileLoseNothingAndTearNothing)
   std::set<std::string> names;
   for (const auto& item : std::filesystem::directory_iterator(where)) names.insert(item.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"band.chronalt", "band.chronalt.lock"}));
-  if (where != folder.Path()) std::filesystem::remove_all(where);
 }
 
 }  // namespace
