@@ -152,8 +152,10 @@ void KVDuovex::SettleRestoredStateLocked()
     // The program plays the reference on side A and matches and aligns against it; a plug-in plays the host's mix.
     const bool referenceDue = !mEngine.liveInput && !mEngine.referencePath.empty() && !mEngine.reference &&
                               mEngine.referenceError.empty();
+    // A prepared row still at 0 waits for the reference, which the line above covers.
     const auto row = mEngine.RowNamed(pending);
-    const bool selectionDue = row && mEngine.rows[*row].status == 0 && !mEngine.IsReferencePath(*row);
+    const bool selectionDue =
+        row && mEngine.rows[*row].status == 0 && !mEngine.slots[*row] && !mEngine.IsReferencePath(*row);
     if (!referenceDue && !selectionDue) break;
     if (!mEngine.worker.WaitForResults(deadline)) break;
     mEngine.PollReplies();
