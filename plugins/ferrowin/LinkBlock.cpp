@@ -121,7 +121,10 @@ bool ReadSenderRing(const LinkAudio& audio, int channel, int64_t start, int64_t 
     const float v = Load(ring[(start + k) & (kRingSize - 1)]);
     destination[k] = std::fabs(v) <= kMaxSenderSample ? v : 0.f;  // false for NaN too
   }
-  return true;
+  // A writer in another process may have gone on meanwhile: the copy counts only if the span is still readable
+  // from the position seen after it.
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return SpanReadable(Load(audio.writePosition), start, count);
 }
 
 ChannelSnapshot ReadChannelSnapshot(const LinkChannel& channel, int64_t now)

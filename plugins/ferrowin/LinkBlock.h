@@ -16,6 +16,9 @@ constexpr int kNumChannels = 16;
 constexpr int kHistorySize = 256;
 constexpr int kRingSize = 65536;
 constexpr int64_t kMaxRingLag = 61440;  // a reader keeps 4,096 samples away from the writer
+// A writer makes at most this many samples visible at once: samples it is still writing lie outside every span
+// a reader may take.
+constexpr int64_t kMaxWritePiece = kRingSize - kMaxRingLag;
 constexpr int64_t kLiveMs = 750;        // a sender or receiver refreshed this recently is live
 constexpr int64_t kTakenMs = 5000;      // a channel refreshed this recently is taken for other senders
 constexpr float kMaxSenderSample = 1000.f;  // +60 dBFS: beyond any audio a sender passes on
@@ -125,9 +128,10 @@ void ReleaseAllChannels(LinkBlock& block, int64_t ownId);
 
 // The audio span [start, start + count) is written and not yet overwritten by a writer at writePosition.
 bool SpanReadable(int64_t writePosition, int64_t start, int64_t count);
-// Copies channel (0 or 1) of positions start .. start + count - 1 into destination; false (nothing copied) when
-// the span is not readable or the channel does not exist. Samples that are not finite or lie beyond
-// kMaxSenderSample (a crashed or foreign writer) are copied as silence.
+// Copies channel (0 or 1) of positions start .. start + count - 1 into destination; false when the span is not
+// readable, was overwritten while it was copied (the destination then holds nothing to use) or the channel does
+// not exist. Samples that are not finite or lie beyond kMaxSenderSample (a crashed or foreign writer) are copied
+// as silence.
 bool ReadSenderRing(const LinkAudio& audio, int channel, int64_t start, int64_t count, float* destination,
                     int64_t writePosition);
 

@@ -206,6 +206,8 @@ void LinkClient::ReadChunk(const LinkAudio& audio, int numOutputs, int offset, i
   const int channels = std::min(numOutputs, 2);
   for (int c = 0; c < channels; ++c)
     if (!ReadSenderRing(audio, c, start, count, senderChunk[c], w)) return;
+  // Another sender that took the ring while it was read wrote its own audio over the span.
+  if (Load(audio.senderId) != lockedSenderId) return;
   if (channels < 2) std::copy_n(senderChunk[0], count, senderChunk[1]);
   senderAudioValid = true;
 }
@@ -289,6 +291,12 @@ void LinkClient::PublishSender(LinkResult& result, const LinkParams& params, Lin
 
 void LinkClient::WriteSenderAudio(const double* const* inputs, int numInputs, int numFrames, LinkBlock& block)
 {
+  // The claim is checked only at each publish: a sender that stopped processing for a while may have lost the
+  // channel since, and must not write its audio into the ring of the sender that holds it now.
+  if (Load(block.channels[channel].senderId) != instanceId) {
+    claimed = false;
+    return;
+  }
   LinkAudio& audio = block.audio[channel];
   if (Load(audio.senderId) != instanceId) {
     Store(audio.senderId, instanceId);
@@ -298,12 +306,17 @@ void LinkClient::WriteSenderAudio(const double* const* inputs, int numInputs, in
   Store(audio.sampleRate, int32_t(sampleRate + 0.5));
   int64_t w = Load(audio.writePosition);
   if (w < 0 || w > std::numeric_limits<int64_t>::max() - numFrames) w = 0;  // overwritten by someone else
-  for (int c = 0; c < 2; ++c) {
-    const double* in = inputs[std::min(c, numInputs - 1)];
-    float* ring = audio.samples + size_t(c) * kRingSize;
-    for (int k = 0; k < numFrames; ++k) Store(ring[(w + k) & (kRingSize - 1)], float(in[k]));
+  for (int done = 0; done < numFrames;) {
+    const int n = int(std::min<int64_t>(numFrames - done, kMaxWritePiece));
+    for (int c = 0; c < 2; ++c) {
+      const double* in = inputs[std::min(c, numInputs - 1)] + done;
+      float* ring = audio.samples + size_t(c) * kRingSize;
+      for (int k = 0; k < n; ++k) Store(ring[(w + k) & (kRingSize - 1)], float(in[k]));
+    }
+    w += n;
+    done += n;
+    StoreWritePosition(audio, w);
   }
-  StoreWritePosition(audio, w + numFrames);
 }
 
 void LinkClient::UpdateReceiver(LinkResult& result, const LinkParams& params, LinkBlock& block, int64_t now)

@@ -159,6 +159,7 @@ TEST(LinkAudioSpan, ReaderKeepsAwayFromTheWriter)
   auto block = MakeBlock();
   float out[4] = {};
   block->audio[0].samples[3] = 7.f;
+  StoreWritePosition(block->audio[0], int64_t{65536 + 4});
   EXPECT_TRUE(ReadSenderRing(block->audio[0], 0, 65536 + 3, 1, out, 65536 + 4));  // wraps to index 3
   EXPECT_EQ(out[0], 7.f);
   EXPECT_FALSE(ReadSenderRing(block->audio[0], 2, 0, 1, out, 10)) << "no third channel";

@@ -1,9 +1,11 @@
 // The send and receive engine: chunking at meter blocks, publishing, the gain law, Chain off and the audio ring.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "EngineHarness.h"
 
@@ -319,6 +321,90 @@ TEST(LinkAudioLock, ChainLatencyShiftsTheSenderAudioRead)
   const std::vector<double> l = Noise(48000, 0.4, 1), r = Noise(48000, 0.4, 2);
   pair.Run(l, r, 0.2, 480, kPass);
   EXPECT_NEAR(pair.receiver.out[0][479], l[pair.position - 1 - 300], 1e-6);
+}
+
+// Two senders of the same user on one channel: the first stops processing (its host paused it), the second takes
+// the channel after five seconds. When the first runs again it must not write into the ring the receiver reads.
+TEST(LinkTwoSenders, SenderThatLostItsChannelWritesNothingIntoTheNewOwnersRing)
+{
+  LinkPair pair;
+  pair.sender.params.linkChannel = 1;
+  pair.receiver.params.match = false;
+  pair.receiver.params.linkChannel = 1;
+  pair.receiver.params.chainOff = true;
+  const std::vector<double> a = Sine(48000 * 4, 0.5), b = Noise(48000 * 4, 0.4, 7);
+  pair.Run(a, a, 0.2, 480, kPass);
+  ASSERT_EQ(Load(pair.block->channels[0].senderId), 11);
+
+  pair.senderRuns = false;
+  gNowMs += 6000;
+  Engine other(33);
+  other.params.linkChannel = 1;
+  const std::vector<double>* otherIn[2] = {&b, &b};
+  const std::vector<double>* first[2] = {&a, &a};
+  size_t at = 0;
+  const auto both = [&](int frames, bool firstRuns) {
+    if (firstRuns) pair.sender.Process(*pair.block, first, pair.position, frames);
+    other.Process(*pair.block, otherIn, at, frames);
+    const std::vector<double>* chained[2] = {&other.out[0], &other.out[1]};
+    pair.receiver.Process(*pair.block, chained, 0, frames);
+    at += size_t(frames);
+    pair.position += size_t(frames);
+    gNowMs += frames * 1000 / 48000;
+  };
+  for (int i = 0; i < 20; ++i) both(480, false);
+  ASSERT_EQ(Load(pair.block->channels[0].senderId), 33);
+  const int64_t written = Load(pair.block->audio[0].writePosition);
+
+  // The first sender's next block ends before its next publish would tell it the channel is gone.
+  both(240, true);
+  EXPECT_EQ(Load(pair.block->audio[0].senderId), 33);
+  EXPECT_EQ(Load(pair.block->audio[0].writePosition), written + 240);
+  EXPECT_TRUE(pair.sender.last.busy || !pair.sender.client.claimed);
+  for (int i = 0; i < 10; ++i) both(480, true);
+  EXPECT_TRUE(pair.sender.last.busy);
+  ASSERT_TRUE(pair.receiver.last.audioLinked);
+  for (int k = 0; k < 480; ++k)
+    ASSERT_NEAR(pair.receiver.out[0][size_t(k)], b[at - 480 + size_t(k)], 1e-6) << "sample " << k;
+}
+
+// A sender in another process writes while a receiver copies: a copy the writer overwrote meanwhile is refused,
+// however large the writer's blocks, and every copy taken holds the samples of its positions.
+TEST(LinkAudioRing, CopiesOverwrittenWhileTheyWereReadAreRefused)
+{
+  auto block = MakeBlock();
+  Engine writer(5);
+  writer.params.linkChannel = 1;
+  constexpr int kBlock = 12000;  // larger than the reader's distance from the writer, and not a divisor of the ring
+  std::vector<double> x(kBlock);
+  for (int k = 0; k < kBlock; ++k) x[size_t(k)] = (k + 1) / 16384.0;
+  const std::vector<double>* in[2] = {&x, &x};
+  writer.Process(*block, in, 0, kBlock);
+  ASSERT_EQ(Load(block->audio[0].senderId), 5);
+
+  std::atomic<bool> stop{false};
+  std::thread writing([&] {
+    while (!stop.load()) writer.Process(*block, in, 0, kBlock);
+  });
+  const LinkAudio& audio = block->audio[0];
+  std::vector<float> copy(4096);
+  int taken = 0, wrong = 0;
+  for (int i = 0; i < 20000 && (taken < 200 || i < 2000); ++i) {
+    const int64_t w = LoadWritePosition(audio);
+    // Spans all over the readable stretch: the oldest are the next to be overwritten.
+    const int64_t start = w - int64_t(copy.size()) - (int64_t(i) * 7919) % (kMaxRingLag - int64_t(copy.size()) + 1);
+    if (!ReadSenderRing(audio, 0, start, int64_t(copy.size()), copy.data(), w)) continue;
+    ++taken;
+    for (size_t k = 0; k < copy.size(); ++k)
+      if (copy[k] != float(x[size_t((start + int64_t(k)) % kBlock)])) {
+        ++wrong;
+        break;
+      }
+  }
+  stop = true;
+  writing.join();
+  EXPECT_GT(taken, 0);
+  EXPECT_EQ(wrong, 0) << "of " << taken << " copies taken";
 }
 
 }  // namespace
