@@ -98,6 +98,8 @@ TEST(DuovexPlugin, RestoredStateIsHeardFromTheFirstBlock)
                     std::lock_guard lock(orderMutex);
                     order.push_back(path.filename().string());
                   }
+                  // Slow enough that the worker cannot be through the first row before the restore reorders.
+                  if (path.filename() != "c.wav") std::this_thread::sleep_for(std::chrono::milliseconds(300));
                   const auto sine = duovex_test::Sine(96000, 997.0, 48000.0, 1.0);
                   return kelvara::PrepareDecoded(path, duovex_test::Stereo(sine, sine, 48000), rate);
                 }};
