@@ -1,7 +1,13 @@
 #include "AppSettings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "platform/ProfileFile.h"
 #include "platform/UserFolders.h"
@@ -13,6 +19,47 @@ namespace {
 unsigned ReadUnsigned(const kv::platform::ProfileFile& f, const char* section, const char* key, unsigned fallback)
 {
   return unsigned(std::clamp<long long>(f.GetInt(section, key, fallback), 0, UINT_MAX));
+}
+
+// Never waits: opened without blocking (a FIFO has no writer to wait for) and checked before any byte is read.
+SettingsRead LoadSettingsText(const std::string& path, std::string& text, std::string& error)
+{
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return SettingsRead::Missing;
+    error = path + " cannot be read (" + std::strerror(errno) + ")";
+    return SettingsRead::Refused;
+  }
+  struct stat st {};
+  SettingsRead result = SettingsRead::Refused;
+  if (fstat(fd, &st) != 0) {
+    error = path + " cannot be read (" + std::strerror(errno) + ")";
+  } else if (!S_ISREG(st.st_mode)) {
+    error = path + " is not a regular file";
+  } else if (st.st_size > kMaxSettingsFileBytes) {
+    error = path + " is larger than 1 MiB";
+  } else {
+    // The bound holds even for a file that grows while it is read.
+    text.resize(size_t(kMaxSettingsFileBytes) + 1);
+    size_t got = 0;
+    for (;;) {
+      const ssize_t n = read(fd, text.data() + got, text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n < 0) error = path + " cannot be read (" + std::strerror(errno) + ")";
+        break;
+      }
+      got += size_t(n);
+      if (got == text.size()) break;
+    }
+    if (got > size_t(kMaxSettingsFileBytes))
+      error = path + " is larger than 1 MiB";
+    else if (error.empty())
+      result = SettingsRead::Read;
+    text.resize(result == SettingsRead::Read ? got : 0);
+  }
+  close(fd);
+  return result;
 }
 
 }  // namespace
@@ -37,10 +84,13 @@ std::string SettingsFolder(const AppIdentity& identity)
   return kv::platform::LocalDataFolder() + "/" + identity.word;
 }
 
-bool ReadSettingsFile(const std::string& path, AudioMidiSettings& s)
+SettingsRead ReadSettingsFile(const std::string& path, AudioMidiSettings& s, std::string& error)
 {
+  std::string text;
+  const SettingsRead read = LoadSettingsText(path, text, error);
+  if (read != SettingsRead::Read) return read;
   kv::platform::ProfileFile f;
-  if (!f.Load(path)) return false;
+  f.Parse(text);
   s.driverType = ReadUnsigned(f, "audio", "driver", 0);
   s.audioInput = f.GetString("audio", "indev", "Built-in Input");
   s.audioOutput = f.GetString("audio", "outdev", "Built-in Output");
@@ -54,13 +104,14 @@ bool ReadSettingsFile(const std::string& path, AudioMidiSettings& s)
   s.midiOutput = f.GetString("midi", "outdev", "no output");
   s.midiInChannel = ReadUnsigned(f, "midi", "inchan", 0);
   s.midiOutChannel = ReadUnsigned(f, "midi", "outchan", 0);
-  return true;
+  return SettingsRead::Read;
 }
 
 bool WriteSettingsFile(const std::string& path, const AudioMidiSettings& s)
 {
   kv::platform::ProfileFile f;
-  f.Load(path);
+  std::string text, ignored;
+  if (LoadSettingsText(path, text, ignored) == SettingsRead::Read) f.Parse(text);
   f.Set("audio", "driver", std::to_string(s.driverType));
   f.Set("audio", "indev", s.audioInput);
   f.Set("audio", "outdev", s.audioOutput);

@@ -27,10 +27,17 @@ struct AudioMidiSettings {
 // "<local>/<word>" for the mix comparison. No slash at the end.
 std::string SettingsFolder(const AppIdentity& identity);
 
+// settings.ini is read only when it is a regular file of at most this size: a FIFO, a device or a huge file would
+// hold the program before its window and its SIGTERM watch.
+constexpr long long kMaxSettingsFileBytes = 1 << 20;
+
+enum class SettingsRead { Read, Missing, Refused };
+
 // Reads the keys an existing file has; missing keys take the file's fallbacks ("Built-in Input", "no input", ...).
-// False when there is no file to read (the settings stay as they were).
-bool ReadSettingsFile(const std::string& path, AudioMidiSettings& settings);
-// Writes every key in the file's order, keeping whatever else the file holds; false when it cannot be written.
+// Missing: no such file; Refused: not a regular file, too large or unreadable, with the reason in error. The
+// settings stay as they were unless the file was read.
+SettingsRead ReadSettingsFile(const std::string& path, AudioMidiSettings& settings, std::string& error);
+// Writes every key in the file's order, keeping whatever else a readable file holds; false when it cannot be written.
 bool WriteSettingsFile(const std::string& path, const AudioMidiSettings& settings);
 
 }  // namespace iplug

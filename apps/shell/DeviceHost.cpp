@@ -76,10 +76,16 @@ void IPlugAPPHost::ReadSettings()
   const std::string folder =
     mSetup.settingsFolder.empty() ? SettingsFolder(mSetup.identity) : mSetup.settingsFolder;
   mSettingsPath = folder + "/settings.ini";
-  if (!kv::platform::FolderExists(folder))
+  if (!kv::platform::FolderExists(folder)) {
     kv::platform::CreateFolders(folder);
-  else
-    ReadSettingsFile(mSettingsPath, mSettings);
+  } else {
+    std::string error;
+    if (ReadSettingsFile(mSettingsPath, mSettings, error) == SettingsRead::Refused) {
+      // Left as it is: only an OK in the settings dialog replaces what the user put there.
+      if (mSetup.prompts) mSetup.prompts->ShowMessage("Error", error + "\n\nThe default settings are used.");
+      return;
+    }
+  }
   WriteSettings();
 }
 
@@ -186,11 +192,11 @@ bool IPlugAPPHost::TryToChangeAudio()
   const bool followOutput = mSettings.driverType == kDriverJack;
   const AudioDeviceInfo* in = FindDevice(followOutput ? mSettings.audioOutput : mSettings.audioInput);
   const AudioDeviceInfo* out = FindDevice(mSettings.audioOutput);
-  bool usedDefault = false, failed = false;
+  bool rewrite = false, failed = false;
   if (!in) {
     if (mDefaultInput && (in = byId(*mDefaultInput))) {
       if (!mInputDevices.empty()) mSettings.audioInput = DeviceName(in->name);
-      usedDefault = true;
+      rewrite = true;
     } else {
       failed = true;
     }
@@ -198,12 +204,17 @@ bool IPlugAPPHost::TryToChangeAudio()
   if (!out) {
     if (mDefaultOutput && (out = byId(*mDefaultOutput))) {
       if (!mOutputDevices.empty()) mSettings.audioOutput = DeviceName(out->name);
-      usedDefault = true;
+      rewrite = true;
     } else {
       failed = true;
     }
   }
-  if (usedDefault) WriteSettings();
+  // The input the stream opens is the one the settings (and the analyser's log) name.
+  if (followOutput && in && DeviceName(in->name) != mSettings.audioInput) {
+    mSettings.audioInput = DeviceName(in->name);
+    rewrite = true;
+  }
+  if (rewrite) WriteSettings();
   if (failed && mSetup.prompts) mSetup.prompts->ShowMessage("Error", kPleaseCheck);
   if (in && out) return InitAudio(in->id, out->id, mSettings.sampleRate, mSettings.bufferSize);
   return false;

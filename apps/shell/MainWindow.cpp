@@ -25,7 +25,7 @@ namespace iplug {
 namespace {
 
 const char* const kNotice = "Kelvara Audio";
-constexpr guint kIdleIntervalMs = 33;
+constexpr int kIdleIntervalMs = 33;
 
 template <typename F>
 void AddItem(GtkWidget* menu, const char* label, GtkAccelGroup* accel, guint key, GdkModifierType mods, F&& onActivate,
@@ -101,7 +101,7 @@ MainWindow::MainWindow(IPlugAPPHost& host, GtkPrompts& prompts) : mHost(&host), 
 MainWindow::~MainWindow()
 {
   mPrompts.SetParent(nullptr);
-  if (mFrameTimer) g_source_remove(mFrameTimer);
+  mFrameTimer.Stop();
   if (mInputWatch) g_source_remove(mInputWatch);
   if (mKeyWatch) g_source_remove(mKeyWatch);
   if (mKeyDisplay) XCloseDisplay(mKeyDisplay);
@@ -148,7 +148,10 @@ void MainWindow::OpenEditor()
     mEditor.reset();
     return;
   }
-  mFrameTimer = g_timeout_add(guint(mEditor->FrameIntervalMs()), &MainWindow::OnFrame, this);
+  // The editor draws only when it is dirty; the timer asks it, below GTK's redraw so dialogs over it paint.
+  mFrameTimer.Start(mEditor->FrameIntervalMs(), [this] {
+    if (mEditor) mEditor->OnFrameTimer();
+  });
   mInputWatch = g_unix_fd_add(mEditor->ConnectionFd(), G_IO_IN, &MainWindow::OnEditorInput, this);
   GrabShortcuts();
 }
@@ -209,13 +212,6 @@ gboolean MainWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self)
 {
   static_cast<MainWindow*>(self)->Quit();
   return TRUE;
-}
-
-gboolean MainWindow::OnFrame(gpointer self)
-{
-  auto* me = static_cast<MainWindow*>(self);
-  if (me->mEditor) me->mEditor->OnFrameTimer();
-  return G_SOURCE_CONTINUE;
 }
 
 gboolean MainWindow::OnEditorInput(gint, GIOCondition, gpointer self)
@@ -292,10 +288,10 @@ void MainWindow::Quit()
     return;
   }
   mQuitting = true;
-  if (mFrameTimer) g_source_remove(mFrameTimer);
+  mFrameTimer.Stop();
   if (mInputWatch) g_source_remove(mInputWatch);
   if (mKeyWatch) g_source_remove(mKeyWatch);
-  mFrameTimer = mInputWatch = mKeyWatch = 0;
+  mInputWatch = mKeyWatch = 0;
   mEditor.reset();
   mHost = nullptr;
   IPlugAPPHost::Destroy();
@@ -343,10 +339,10 @@ int RunStandaloneApp(const AppIdentity& identity, int argc, char** argv)
     });
     // The plug-in's idle tick runs from here on, also while a start-up message box waits for the user: a program
     // waiting for an answer is not hung.
-    const guint idleTimer = g_timeout_add(kIdleIntervalMs, +[](gpointer) {
+    YieldingTimer idleTimer;
+    idleTimer.Start(kIdleIntervalMs, [] {
       if (IPlugAPPHost* h = IPlugAPPHost::Get()) h->Idle();
-      return gboolean(G_SOURCE_CONTINUE);
-    }, nullptr);
+    });
     host->Init();
     host->TryToChangeAudio();
     if (!quitBeforeWindow) {
@@ -356,7 +352,7 @@ int RunStandaloneApp(const AppIdentity& identity, int argc, char** argv)
       gtk_main();
       shownWindow = nullptr;
     }
-    g_source_remove(idleTimer);
+    idleTimer.Stop();
     IPlugAPPHost::Destroy();
     return 0;
   } catch (const std::exception& e) {

@@ -10,6 +10,7 @@ struct _XDisplay;
 
 #include "DeviceHost.h"
 #include "GtkPrompts.h"
+#include "YieldingTimer.h"
 #include "kit/window/X11PluginEditor.h"
 
 namespace iplug {
@@ -42,7 +43,6 @@ private:
   void GrabShortcuts();
   bool ResizeFromEditor(int width, int height);
 
-  static gboolean OnFrame(gpointer self);
   static gboolean OnEditorInput(gint fd, GIOCondition condition, gpointer self);
   static gboolean OnScreenshotTimer(gpointer self);
   static gboolean OnGrabbedKey(gint fd, GIOCondition condition, gpointer self);
@@ -56,7 +56,8 @@ private:
   GtkWidget* mArea = nullptr;
   GtkAccelGroup* mAccel = nullptr;
   std::unique_ptr<window::X11PluginEditor> mEditor;
-  guint mFrameTimer = 0, mInputWatch = 0, mKeyWatch = 0;
+  YieldingTimer mFrameTimer;
+  guint mInputWatch = 0, mKeyWatch = 0;
   _XDisplay* mKeyDisplay = nullptr;  // our own connection, on which the shortcut keys arrive while grabbed
   bool mQuitting = false;
   bool mQuitPending = false;  // asked while a dialog ran: done when it has closed

@@ -148,6 +148,8 @@ TEST_F(HostTest, JackInputFollowsTheOutputDevice)
   ASSERT_EQ(factory.audio->opens.size(), 1u);
   EXPECT_EQ(factory.audio->opens[0].input.device, 1u);
   EXPECT_EQ(factory.audio->opens[0].output.device, 1u);
+  EXPECT_EQ(host.mSettings.audioInput, "player") << "the settings name the device the stream measures";
+  EXPECT_NE(ReadIni().find("indev=player\n"), std::string::npos);
   EXPECT_EQ(host.DriverNames(), (std::vector<std::string>{"ALSA", "JACK"}));
 }
 

@@ -7,6 +7,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "TestProcesses.h"
@@ -162,6 +164,129 @@ TEST_F(ProgramTest, ShortcutsWorkWhileTheEditorHasTheKeyboardAndSigtermClosesDia
   };
   EXPECT_TRUE(WaitUntil([&] { return shots() == 1; }, 10000));
   // Its "Open it?" box is up now; SIGTERM closes it and then quits.
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(20000), 0);
+  XCloseDisplay(x);
+}
+
+// A FIFO or a huge file as settings.ini: the program neither waits for a writer nor reads a gigabyte; it says so in
+// a box, SIGTERM quits from that box, and the file is left as it was.
+TEST_F(ProgramTest, ASettingsFileThatIsNoSaneFileIsReportedAndSigtermStillQuits)
+{
+  VirtualDisplay display;
+  ASSERT_TRUE(display.Ok());
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  const fs::path ini = root / "data" / "shellfixture" / "settings.ini";
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "fifo" : "1 GB");
+    fs::remove_all(ini.parent_path());
+    fs::create_directories(ini.parent_path());
+    if (fifo) {
+      ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0);
+    } else {
+      std::ofstream(ini) << "[audio]\n";
+      fs::resize_file(ini, 1ull << 30);
+    }
+    ChildProcess program({kBin + "/KV Shell Fixture", "--no-io"}, env);
+    ASSERT_TRUE(program.Started());
+    EXPECT_TRUE(WaitUntil([&] { return FindWindow(x, DefaultRootWindow(x), "Error") != 0; }, 20000))
+      << "no message box";
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(10000), 0);
+    EXPECT_EQ(fs::is_fifo(ini), fifo);
+    if (!fifo) {
+      EXPECT_EQ(fs::file_size(ini), 1ull << 30);
+    }
+  }
+  XCloseDisplay(x);
+}
+
+// An editor whose every frame, and a plug-in whose every idle tick, takes longer than its interval: the settings dialog
+// opened over it still paints (its pixels are neither the editor's colours nor black, and show text), and its OK
+// writes settings.ini.
+TEST_F(ProgramTest, ADialogPaintsAndAnswersWhileTheEditorIsBusy)
+{
+  VirtualDisplay display;
+  ASSERT_TRUE(display.Ok());
+  env.push_back("KV_FIXTURE_SLOW_FRAMES=1");
+  ChildProcess program({kBin + "/KV Shell Fixture", "--no-io"}, env);
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  auto viewable = [&](const char* title, Window& w) {
+    w = FindWindow(x, DefaultRootWindow(x), title);
+    XWindowAttributes a{};
+    return w && XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable;
+  };
+  Window main = 0;
+  ASSERT_TRUE(WaitUntil([&] { return viewable("KV Shell Fixture", main); }, 20000));
+  const fs::path ini = root / "data" / "shellfixture" / "settings.ini";
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(ini); }, 10000));
+  fs::remove(ini);  // written at start; from now on only the dialog's OK writes it
+
+  XWindowAttributes a{};
+  XGetWindowAttributes(x, main, &a);
+  int rx = 0, ry = 0;
+  Window child = 0;
+  XTranslateCoordinates(x, main, DefaultRootWindow(x), a.width / 2, a.height - 20, &rx, &ry, &child);
+  const KeyCode control = XKeysymToKeycode(x, XK_Control_L), comma = XKeysymToKeycode(x, XK_comma);
+  Window dialog = 0;
+  ASSERT_TRUE(WaitUntil(
+    [&] {
+      if (viewable("Preferences", dialog)) return true;
+      XTestFakeMotionEvent(x, -1, rx, ry, 0);
+      XTestFakeButtonEvent(x, 1, True, 0);
+      XTestFakeButtonEvent(x, 1, False, 0);
+      XTestFakeKeyEvent(x, control, True, 0);
+      XTestFakeKeyEvent(x, comma, True, 0);
+      XTestFakeKeyEvent(x, comma, False, 0);
+      XTestFakeKeyEvent(x, control, False, 0);
+      XSync(x, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      return false;
+    },
+    20000))
+    << "Ctrl+, opened no dialog";
+
+  XWindowAttributes d{};
+  auto painted = [&] {
+    if (!XGetWindowAttributes(x, dialog, &d)) return false;
+    int rootX = 0, rootY = 0;
+    XTranslateCoordinates(x, dialog, DefaultRootWindow(x), 0, 0, &rootX, &rootY, &child);
+    // Read from the screen: an unpainted window shows whatever was there before.
+    XImage* image = XGetImage(x, DefaultRootWindow(x), rootX, rootY, unsigned(d.width), unsigned(d.height),
+                              AllPlanes, ZPixmap);
+    if (!image) return false;
+    long own = 0;
+    std::set<unsigned long> colours;  // labels and buttons: many shades; a bare window background: one
+    for (int py = 0; py < d.height; ++py)
+      for (int px = 0; px < d.width; ++px) {
+        const unsigned long p = XGetPixel(image, px, py) & 0xffffff;
+        const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
+        const bool editor = (r == 30 && g == 40 && b == 60) || (r == 230 && g == 140 && b == 40);
+        own += !editor && p != 0;
+        colours.insert(p);
+      }
+    XDestroyImage(image);
+    return own > long(d.width) * d.height / 2 && colours.size() > 16;
+  };
+  EXPECT_TRUE(WaitUntil(painted, 5000)) << "the dialog shows the editor's pixels";
+
+  // OK is the rightmost button at the bottom.
+  int okX = 0, okY = 0;
+  XTranslateCoordinates(x, dialog, DefaultRootWindow(x), d.width - 30, d.height - 22, &okX, &okY, &child);
+  EXPECT_TRUE(WaitUntil(
+    [&] {
+      if (fs::exists(ini)) return true;
+      XTestFakeMotionEvent(x, -1, okX, okY, 0);
+      XTestFakeButtonEvent(x, 1, True, 0);
+      XTestFakeButtonEvent(x, 1, False, 0);
+      XSync(x, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return false;
+    },
+    10000))
+    << "OK did not write settings.ini";
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(20000), 0);
   XCloseDisplay(x);

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "AppSettings.h"
 #include "CommandLine.h"
@@ -91,6 +95,56 @@ TEST_F(HostTest, GarbageValuesReadAsZeroAndLongNamesSurvive)
   EXPECT_EQ(host.mSettings.sampleRate, 0u);
   EXPECT_EQ(host.mSettings.audioInput, longName);
   EXPECT_EQ(host.mSettings.midiInput, "\xC3\xA9 port");
+}
+
+// A settings.ini that is no sane file is not read and not replaced: the defaults apply and the user is told. A FIFO
+// must not wait for a writer; a sparse 1 GB file must not be read into memory.
+TEST_F(HostTest, OnlyARegularFileOfSaneSizeIsRead)
+{
+  struct Case {
+    const char* name;
+    void (*make)(const std::filesystem::path&);
+  };
+  const Case cases[] = {
+    {"fifo", [](const std::filesystem::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+    {"1 GB", [](const std::filesystem::path& p) {
+       std::ofstream(p) << "[audio]\ndriver=1\n";
+       std::filesystem::resize_file(p, 1ull << 30);
+     }},
+    {"folder", [](const std::filesystem::path& p) { std::filesystem::create_directories(p / "x"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path ini = folder / "settings.ini";
+    c.make(ini);
+    const auto type = std::filesystem::status(ini).type();
+    prompts.shown.clear();
+    IPlugAPPHost& host = Make(AppVariant::MixComparison, ParseCommandLine({"--no-io"}));
+    host.Init();
+    EXPECT_EQ(host.mSettings.driverType, 0u);
+    EXPECT_EQ(host.mSettings.audioInput, "Default Device");
+    EXPECT_EQ(host.mSettings.midiInput, "off");
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].first, "Error");
+    EXPECT_NE(prompts.shown[0].second.find("settings.ini"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(ini).type(), type) << "left as it was";
+    IPlugAPPHost::Destroy();
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// A file just within the bound is still read.
+TEST_F(HostTest, AFileAtTheBoundIsRead)
+{
+  std::string text = "[audio]\ndriver=1\n";
+  text += std::string(size_t(kMaxSettingsFileBytes) - text.size(), ';');
+  WriteIni(text);
+  IPlugAPPHost& host = Make(AppVariant::MixComparison, ParseCommandLine({"--no-io"}));
+  host.Init();
+  EXPECT_EQ(host.mSettings.driverType, 1u);
+  EXPECT_TRUE(prompts.shown.empty());
 }
 
 }  // namespace
