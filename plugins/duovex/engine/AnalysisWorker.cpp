@@ -75,7 +75,8 @@ std::deque<EngineResult> EngineWorker::TakeResults()
 void EngineWorker::PrepareRowNext(uint64_t row)
 {
   std::lock_guard lock(mutex);
-  const auto job = std::find_if(jobs.begin(), jobs.end(), [row](const EngineJob& j) { return j.kind == 1 && j.row == row; });
+  const auto job =
+      std::find_if(jobs.begin(), jobs.end(), [row](const EngineJob& j) { return j.kind == 1 && j.row == row; });
   if (job == jobs.end()) return;
   const auto firstVersion = std::find_if(jobs.begin(), job, [](const EngineJob& j) { return j.kind != 0; });
   std::rotate(firstVersion, job, job + 1);

@@ -21,8 +21,8 @@ std::vector<Complex> DirectDft(const std::vector<Complex>& x, bool inverse)
   for (size_t k = 0; k < n; ++k) {
     long double re = 0, im = 0;
     for (size_t t = 0; t < n; ++t) {
-      const long double a = (inverse ? 2 : -2) * std::numbers::pi_v<long double> * static_cast<long double>((k * t) % n) /
-                            static_cast<long double>(n);
+      const long double turn = static_cast<long double>((k * t) % n) / static_cast<long double>(n);
+      const long double a = (inverse ? 2 : -2) * std::numbers::pi_v<long double> * turn;
       re += x[t].real() * std::cos(a) - x[t].imag() * std::sin(a);
       im += x[t].real() * std::sin(a) + x[t].imag() * std::cos(a);
     }
@@ -47,7 +47,7 @@ TEST(ComplexFft, MatchesTheDirectTransformBothWays)
       fft.Transform(y.data(), inverse);
       const std::vector<Complex> expected = DirectDft(x, inverse);
       for (size_t k = 0; k < n; ++k)
-        ASSERT_LT(std::abs(y[k] - expected[k]), 1e-12 * double(n)) << "n " << n << " inverse " << inverse << " bin " << k;
+        ASSERT_LT(std::abs(y[k] - expected[k]), 1e-12 * double(n)) << n << (inverse ? " inverse" : "") << " bin " << k;
     }
     std::vector<Complex> y = x;  // forward then inverse gives the input back
     fft.Transform(y.data(), false);
