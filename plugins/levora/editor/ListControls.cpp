@@ -12,7 +12,6 @@
 namespace levora {
 
 namespace {
-constexpr auto kRelaxed = std::memory_order_relaxed;
 NVGcontext* VG(IGraphics& g) { return g.GetDrawContext(); }
 }  // namespace
 
