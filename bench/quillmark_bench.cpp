@@ -1,5 +1,6 @@
 // KV Quillmark: the finder of stored states in a large text project against one base64 decode of the same text,
-// and the CLAP build's pass-through per block.
+// every project reader on crafted 50 MB files of each kind (each should take about a second at most), and the CLAP
+// build's pass-through per block.
 #include <benchmark/benchmark.h>
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
@@ -10,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "import/ProjectNotes.h"
 #include "import/StoredNotes.h"
+#include "import/Utf8Text.h"
 
 namespace {
 
@@ -47,6 +50,97 @@ void BM_FindStoredNotes(benchmark::State& state)
     benchmark::DoNotOptimize(kelvara::findStoredNotesInProject(reinterpret_cast<const uint8_t*>(text.data()),
                                                                text.size(), true));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+// ---- crafted files: every pattern that once made a reader quadratic, repeated to 50 MB --------------------------
+constexpr size_t kCraftedSize = 50u << 20;
+
+std::string Repeat(std::string head, const std::string& unit, std::string tail = {})
+{
+  head.reserve(kCraftedSize + tail.size());
+  while (head.size() + unit.size() <= kCraftedSize) head += unit;
+  return head + tail;
+}
+
+std::string Be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+std::string Le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+
+const std::string kCubaseHead = std::string("RIFF") + std::string(4, '\0') + "NUNDROOT" + std::string(20, '\0') +
+                                std::string("MAudioTrackEvent\0", 17);
+
+enum Kind {
+  kCubaseNotesWithoutText,   // a track, then note objects and no text attribute anywhere
+  kCubaseNotesOfOneTrack,    // a track without a name string, then notes with texts: the name scan per note
+  kLogicOverlappingChunks,   // text chunks every 40 bytes, each claiming the rest of the file, no RTF
+  kLogicOverlappingRtf,      // the same with an RTF start and no zero byte in every chunk
+  kReaperShortLines,         // tracks, names and one-line note blocks
+  kStatesChained,            // "NOTIZEN" markers whose property lists run through the markers after them
+  kStatesDistinct,           // small valid states, each with its own note
+  kBase64Lines,              // one base64 run of short lines with padding between them and no state
+};
+
+std::string Crafted(Kind kind)
+{
+  switch (kind) {
+    case kCubaseNotesWithoutText:
+      return Repeat(kCubaseHead, std::string("UTextEditorBuffer\0\0\0\0\0\0", 24));
+    case kCubaseNotesOfOneTrack:
+      return Repeat(kCubaseHead, std::string("UTextEditorBuffer\0Text\0", 23) + Be32(2) + std::string("n\0", 2));
+    case kLogicOverlappingChunks:
+    case kLogicOverlappingRtf: {
+      std::string file = std::string("\0\0\0\0gnoS", 8) + std::string(40, '\0');
+      const std::string body = kind == kLogicOverlappingRtf ? "{\\rtf1 x" : "xxxx";
+      const size_t units = (kCraftedSize - file.size()) / (36 + body.size());
+      for (size_t i = 0; i < units; ++i) {
+        const uint32_t rest = uint32_t((units - i) * (36 + body.size()) - 36);
+        file += "qSxT" + std::string(6, 'i') + Le32(7) + std::string(14, 'i') + Le32(rest) + "iiii" + body;
+      }
+      return file;
+    }
+    case kReaperShortLines:
+      return Repeat("<REAPER_PROJECT 0.1\n", "<TRACK\nNAME a\n<NOTES\n|n\n>\n>\n", ">\n");
+    case kStatesChained:
+      // Each marker's count (1020) is also the size of a property value to the markers before it, whose property
+      // lists then step from marker to marker through the whole mebibyte a block may take.
+      return Repeat("", std::string("NOTIZEN\0\x03\xfc\x03\x00", 12));
+    case kStatesDistinct: {
+      std::string file;
+      file.reserve(kCraftedSize);
+      for (uint32_t i = 0; file.size() < kCraftedSize - 64; ++i) {
+        const std::string note = std::to_string(i);
+        file += std::string("NOTIZEN\0\x01\x01note\0\x01", 16) + char(note.size() + 2) + '\x05' + note + '\0' +
+                std::string("\0", 1);
+      }
+      return file;
+    }
+    case kBase64Lines:
+      return Repeat("<X\n", "QUJDRA==\nQUJDRA=\n");
+  }
+  return {};
+}
+
+// What the Reader asks of one file: its DAW's notes, then the stored states of every form.
+size_t ReadLikeTheReader(const std::string& file)
+{
+  const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+  size_t notes = 0;
+  juce::String projectNote;
+  if (kelvara::isCubaseProject(bytes, file.size()))
+    notes = kelvara::readCubaseTrackNotes(bytes, file.size()).size();
+  else if (kelvara::isLogicProjectData(bytes, file.size()))
+    notes = kelvara::readLogicTrackNotes(bytes, file.size(), &projectNote).size();
+  else if (kelvara::isReaperProject(juce::File(), bytes, file.size()))
+    notes = kelvara::readReaperTrackNotes(kelvara::textFromUtf8(file.data(), file.size()), &projectNote).size();
+  return notes + kelvara::findStoredNotesInProject(bytes, file.size(), true).size();
+}
+
+void BM_CraftedProject(benchmark::State& state)
+{
+  const std::string file = Crafted(static_cast<Kind>(state.range(0)));
+  size_t found = 0;
+  for (auto _ : state) found = ReadLikeTheReader(file);
+  state.counters["notes"] = static_cast<double>(found);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
 }
 
 // ---- the CLAP pass-through, driven by a host of a few lines -------------------------------------------------------
@@ -101,6 +195,7 @@ void BM_ClapPassThrough(benchmark::State& state)
 
 BENCHMARK(BM_DecodeWholeProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindStoredNotes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CraftedProject)->DenseRange(kCubaseNotesWithoutText, kBase64Lines)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClapPassThrough)->Arg(64)->Arg(512);
 
 }  // namespace

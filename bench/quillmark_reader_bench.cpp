@@ -79,7 +79,6 @@ void BM_LoadFolder(benchmark::State& state)
 
 void BM_LayoutAndPaint300Rows(benchmark::State& state)
 {
-  static juce::ScopedJuceInitialiser_GUI gui;
   kelvara::reader::NotesList list;
   for (int song = 0; song < 30; ++song) {
     list.visibleRows.push_back({"Song " + juce::String(song), "SONG", song % 2 ? "Ein Projekt mit einer Notiz" : "",
@@ -104,4 +103,15 @@ void BM_LayoutAndPaint300Rows(benchmark::State& state)
 BENCHMARK(BM_ReadAndDecodeOnce)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LoadFolder)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LayoutAndPaint300Rows)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+// JUCE lives for the whole run and is shut down before static destruction: shutting it down from a static made before
+// JUCE's own list of objects deleted at shutdown (first filled by the font code while painting) cleared that list
+// after it had been destroyed, a double free that glibc noticed after the folder benchmarks.
+int main(int argc, char** argv)
+{
+  juce::ScopedJuceInitialiser_GUI gui;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

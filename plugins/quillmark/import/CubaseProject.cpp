@@ -77,19 +77,41 @@ std::vector<ProjectTrackNote> readCubaseTrackNotes(const uint8_t* bytes, size_t 
     tracks.push_back(*track);
     from = track->end;
   }
-  const std::string_view marker("UTextEditorBuffer\0", 18);
+  const std::string_view marker("UTextEditorBuffer\0", 18), textMarker("Text\0", 5);
+  constexpr size_t kTextWindow = 400;
+  // Work shared between note objects, so that crafted files cost one pass: the note text read at a "Text" marker
+  // (several note objects may share one), and per track object how far its name scan got and what it found.
+  std::optional<size_t> lastText;
+  std::optional<juce::String> lastTextNote;
+  const FoundSpan* nameOwner = nullptr;
+  size_t nameFrom = 0;
+  std::optional<juce::String> name;
   for (std::optional<size_t> u = Find(bytes, count, 0, marker); u; u = Find(bytes, count, *u + 1, marker)) {
     // Track objects come in file order: the owner is the last one that begins before the note.
     const auto after = std::lower_bound(tracks.begin(), tracks.end(), *u,
                                         [](const FoundSpan& t, size_t at) { return t.begin < at; });
     if (after == tracks.begin()) continue;
     const FoundSpan* owner = &*(after - 1);
-    const std::optional<size_t> j = Find(bytes, count, *u, std::string_view("Text\0", 5));
-    if (!j || *j > *u + 400) continue;
-    const std::optional<juce::String> note = scanLengthPrefixedString(bytes, count, *j + 5, *j + 21);
-    if (!note) continue;
-    const std::optional<juce::String> name = scanLengthPrefixedString(bytes, count, owner->end, *u);
-    notes.push_back({name ? name->trim() : juce::String("?"), *note});
+    // The text attribute must begin within the window, so the search never looks further.
+    const std::optional<size_t> j =
+        Find(bytes, std::min(count, *u + kTextWindow + textMarker.size()), *u, textMarker);
+    if (!j) continue;
+    if (j != lastText) {
+      lastText = j;
+      lastTextNote = scanLengthPrefixedString(bytes, count, *j + 5, *j + 21);
+    }
+    if (!lastTextNote) continue;
+    if (owner != nameOwner) {
+      nameOwner = owner;
+      nameFrom = owner->end;
+      name.reset();
+    }
+    // The first accepted string after the track's name stays the first for every later note of that track.
+    if (!name) {
+      name = scanLengthPrefixedString(bytes, count, nameFrom, *u);
+      if (*u >= 4) nameFrom = std::max(nameFrom, *u - 4);
+    }
+    notes.push_back({name ? name->trim() : juce::String("?"), *lastTextNote});
   }
   return notes;
 }

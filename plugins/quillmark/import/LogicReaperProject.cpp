@@ -60,14 +60,20 @@ std::vector<ProjectTrackNote> readLogicTrackNotes(const uint8_t* bytes, size_t c
   const std::string_view all(reinterpret_cast<const char*>(bytes), count);
   std::map<uint32_t, juce::String> texts;
   std::vector<uint32_t> ids;
+  // Chunks may overlap in a damaged or crafted file. The next "{\rtf" at or after a payload start is remembered, so
+  // the search never reads a byte twice; and the chunk search goes on after the RTF text a chunk converted, so no
+  // byte is converted twice: a chunk header inside another chunk's note text is text, not a chunk.
+  size_t nextRtf = FindFrom(all, 0, "{\\rtf");
   for (size_t at = FindFrom(all, 0, "qSxT"); at != std::string_view::npos; at = FindFrom(all, at + 4, "qSxT")) {
     if (count - at < 36) break;
     const uint32_t id = Le32(bytes + at + 10), length = Le32(bytes + at + 28);
     if (length > count - at - 36 || length < 5) continue;
-    const std::string_view payload = all.substr(at + 36, length);
-    const size_t rtf = payload.find("{\\rtf");
-    if (rtf == std::string_view::npos) continue;
-    const juce::String text = rtfToPlainText(payload.data() + rtf, payload.size() - rtf);
+    const size_t payloadStart = at + 36, payloadEnd = payloadStart + length;
+    if (nextRtf != std::string_view::npos && nextRtf < payloadStart) nextRtf = FindFrom(all, payloadStart, "{\\rtf");
+    if (nextRtf == std::string_view::npos || nextRtf + 5 > payloadEnd) continue;
+    const size_t textLength = strnlen(all.data() + nextRtf, payloadEnd - nextRtf);
+    const juce::String text = rtfToPlainText(all.data() + nextRtf, textLength);
+    at = nextRtf + textLength - 4;  // the search goes on at the end of the converted text
     if (text.isEmpty()) continue;
     texts[id] = text;
     ids.push_back(id);
@@ -100,29 +106,74 @@ bool isReaperProject(const juce::File& file, const uint8_t* bytes, size_t count)
                           .starts_with("<REAPER_PROJECT");
 }
 
+namespace {
+
+// JUCE's String::trim on a piece of valid UTF-8, without making a string of every line.
+std::string_view Trimmed(std::string_view line)
+{
+  juce::CharPointer_UTF8 start(line.data());
+  const juce::CharPointer_UTF8 end(line.data() + line.size());
+  while (start.getAddress() < end.getAddress() && start.isWhitespace()) ++start;
+  juce::CharPointer_UTF8 last = end;
+  while (last.getAddress() > start.getAddress()) {
+    if (!(--last).isWhitespace()) {
+      ++last;
+      break;
+    }
+  }
+  return {start.getAddress(), static_cast<size_t>(last.getAddress() - start.getAddress())};
+}
+
+juce::String Text(std::string_view utf8) { return juce::String::fromUTF8(utf8.data(), static_cast<int>(utf8.size())); }
+
+// Lines as juce::StringArray::addLines splits them: at LF, CR or CR LF.
+class Lines {
+public:
+  explicit Lines(std::string_view text) : all(text) {}
+  bool Next(std::string_view& line)
+  {
+    if (done) return false;
+    size_t end = at;
+    while (end < all.size() && all[end] != '\n' && all[end] != '\r') ++end;
+    line = all.substr(at, end - at);
+    if (end >= all.size()) done = true;
+    else at = end + (all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n' ? 2 : 1);
+    return true;
+  }
+
+private:
+  std::string_view all;
+  size_t at = 0;
+  bool done = false;
+};
+
+}  // namespace
+
 std::vector<ProjectTrackNote> readReaperTrackNotes(const juce::String& fileText, juce::String* projectNote)
 {
   std::vector<ProjectTrackNote> notes;
-  juce::StringArray lines;
-  lines.addLines(fileText);
+  const std::string_view text(fileText.toRawUTF8(), fileText.getNumBytesAsUTF8());
+  if (text.empty()) return notes;
+  Lines lines(text);
   int depth = 0, trackDepth = -1;
   juce::String trackName;
-  for (int i = 0; i < lines.size(); ++i) {
-    const juce::String line = lines[i].trim();
+  std::string_view raw;
+  while (lines.Next(raw)) {
+    const std::string_view line = Trimmed(raw);
     const int d = depth - 1;
-    if (!line.startsWith("<")) {
+    if (!line.starts_with("<")) {
       if (line == ">") {
         depth = d;
         if (d == trackDepth) trackDepth = -1;
-      } else if (line.startsWith("NAME ") && trackDepth == d) {
-        trackName = Unquoted(line.substring(5));
+      } else if (line.starts_with("NAME ") && trackDepth == d) {
+        trackName = Unquoted(Text(line.substr(5)));
       }
-    } else if (line.startsWith("<NOTES")) {
+    } else if (line.starts_with("<NOTES")) {
       juce::StringArray parts;
-      while (++i < lines.size()) {
-        const juce::String next = lines[i].trim();
-        if (!next.startsWith("|")) break;
-        parts.add(next.substring(1));
+      while (lines.Next(raw)) {
+        const std::string_view next = Trimmed(raw);
+        if (!next.starts_with("|")) break;
+        parts.add(Text(next.substr(1)));
       }
       const juce::String note = parts.joinIntoString("\n").trim();
       if (note.isEmpty()) continue;
@@ -131,7 +182,7 @@ std::vector<ProjectTrackNote> readReaperTrackNotes(const juce::String& fileText,
       else if (depth == 1 && projectNote)
         *projectNote = note;
     } else {
-      if (line.startsWith("<TRACK")) {
+      if (line.starts_with("<TRACK")) {
         trackName = {};
         trackDepth = depth;
       }

@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "../album/AlbumRecords.h"
 #include "Utf8Text.h"
@@ -35,8 +37,6 @@ bool MarkerAt(const uint8_t* bytes, size_t count, size_t p, const char* marker, 
   return p + markerSize <= count && std::memcmp(bytes + p, marker, markerSize) == 0;
 }
 
-juce::String Prop(const juce::ValueTree& tree, const char* key) { return tree.getProperty(key).toString(); }
-
 juce::String Unquoted(juce::String name)
 {
   name = name.trim();
@@ -47,36 +47,81 @@ juce::String Unquoted(juce::String name)
 
 }  // namespace
 
-bool readStoredNotesState(const uint8_t* bytes, size_t count, StoredNotesState& record)
+namespace {
+
+// Our states hold at most 12 properties with names of at most 15 bytes; the limits keep what one marker can cost
+// small, so that a scan that tries every marker stays linear in the file, whatever the bytes after a marker claim.
+constexpr size_t kMaxStateProperties = 64, kMaxPropertyName = 64;
+
+// Texts already read in this scan by the place and size of their bytes: crafted blocks may all point at one value,
+// and then share one copy of its text.
+using TextMemo = std::map<std::pair<const uint8_t*, size_t>, juce::String>;
+
+juce::String ValueText(const RawProperty& property, TextMemo* memo)
+{
+  constexpr size_t kShared = 64;  // shorter texts cost less to read again than to look up
+  if (property.marker != 5 || !memo || property.size < kShared) return scalarValue(property).toString();
+  const auto key = std::make_pair(property.data, property.size);
+  const auto known = memo->find(key);
+  if (known != memo->end()) return known->second;
+  return memo->emplace(key, scalarValue(property).toString()).first->second;
+}
+
+bool ReadState(const uint8_t* bytes, size_t count, StoredNotesState& record, TextMemo* memo)
 {
   record = {};
-  const StreamTree read = readValueTreeStream(bytes, std::min(count, kMaxStateBlockBytes));
-  const juce::ValueTree& tree = read.tree;
-  if (read.outcome == StreamTree::Outcome::Invalid || !(tree.hasType("NOTIZEN") || tree.hasType("QUILLMARK")))
+  bool hasNote = false, hasVersion = false;
+  juce::String hostTrackName, trackColour, projectNoteTime;
+  const auto is = [](const RawProperty& p, std::string_view name) {
+    return std::string_view(p.name, p.nameLength) == name;
+  };
+  const std::string_view type = walkRootProperties(
+      bytes, std::min(count, kMaxStateBlockBytes), kMaxStateProperties, kMaxPropertyName, [&](const RawProperty& p) {
+        if (is(p, "version")) hasVersion = true;
+        else if (is(p, "note")) hasNote = true, record.note = ValueText(p, memo);
+        else if (is(p, "trackName")) record.trackName = ValueText(p, memo);
+        else if (is(p, "hostTrackName")) hostTrackName = ValueText(p, memo);
+        else if (is(p, "trackColour")) trackColour = ValueText(p, memo);
+        else if (is(p, "projectId")) record.projectId = ValueText(p, memo);
+        else if (is(p, "projectNote")) record.projectNote = ValueText(p, memo);
+        else if (is(p, "projectNoteTime")) projectNoteTime = ValueText(p, memo);
+        else if (is(p, "albumPath")) record.albumPath = ValueText(p, memo);
+        else if (is(p, "albumSong")) record.albumSong = ValueText(p, memo);
+      });
+  if ((type != "NOTIZEN" && type != "QUILLMARK") || (!hasNote && !hasVersion)) {
+    record = {};
     return false;
-  if (!tree.hasProperty("note") && !tree.hasProperty("version")) return false;
-  record.note = Prop(tree, "note");
-  record.trackName = Prop(tree, "trackName");
-  if (record.trackName.isEmpty()) record.trackName = Prop(tree, "hostTrackName");
-  record.trackColour = colourFromSixHexDigits(Prop(tree, "trackColour"));
-  record.projectId = Prop(tree, "projectId");
-  record.projectNote = Prop(tree, "projectNote");
-  record.projectNoteTime = parseLeadingInt64(Prop(tree, "projectNoteTime"));
-  record.albumPath = Prop(tree, "albumPath");
-  record.albumSong = Prop(tree, "albumSong");
+  }
+  if (record.trackName.isEmpty()) record.trackName = hostTrackName;
+  record.trackColour = colourFromSixHexDigits(trackColour);
+  record.projectNoteTime = parseLeadingInt64(projectNoteTime);
   return true;
 }
 
-void findStatesInBytes(const uint8_t* bytes, size_t count, bool includeCurrent, std::vector<StoredNotesState>& out)
+void FindStates(const uint8_t* bytes, size_t count, size_t scanEnd, bool includeCurrent,
+                std::vector<StoredNotesState>& out)
 {
-  for (size_t p = 0; p < count; ++p) {
+  TextMemo memo;
+  for (size_t p = 0; p < scanEnd; ++p) {
     if (bytes[p] != 'N' && bytes[p] != 'Q') continue;
     if (!MarkerAt(bytes, count, p, kOld, sizeof kOld) &&
         !(includeCurrent && MarkerAt(bytes, count, p, kCurrent, sizeof kCurrent)))
       continue;
     StoredNotesState record;
-    if (readStoredNotesState(bytes + p, count - p, record)) out.push_back(std::move(record));
+    if (ReadState(bytes + p, count - p, record, &memo)) out.push_back(std::move(record));
   }
+}
+
+}  // namespace
+
+bool readStoredNotesState(const uint8_t* bytes, size_t count, StoredNotesState& record)
+{
+  return ReadState(bytes, count, record, nullptr);
+}
+
+void findStatesInBytes(const uint8_t* bytes, size_t count, bool includeCurrent, std::vector<StoredNotesState>& out)
+{
+  FindStates(bytes, count, count, includeCurrent, out);
 }
 
 std::vector<uint8_t> decodeBase64(const char* text, size_t length)
@@ -109,24 +154,66 @@ std::vector<uint8_t> decodeBase64(const char* text, size_t length)
   return out;
 }
 
+namespace {
+
+// The Reaper track names for positions that only grow: the last "<TRACK" and the line that decides its name are
+// found once and kept, so a scan asking at every base64 run reads the text once.
+class ReaperTrackNames {
+public:
+  ReaperTrackNames(const char* text, size_t size) : all(text, size), next(all.find("<TRACK")) {}
+
+  juce::String At(size_t position)
+  {
+    if (position <= 5) return {};
+    while (next != npos && next + 6 <= position) {
+      track = next;
+      next = all.find("<TRACK", next + 1);
+    }
+    if (track == npos) return {};
+    const size_t firstBreak = all.find('\n', track);
+    // Lines that are neither a NAME line nor a block start are passed over, so a later walk that starts inside an
+    // earlier one ends at the same line.
+    if (!(walked && firstBreak != npos && firstBreak >= walkFrom && (line.start == npos || firstBreak < line.start))) {
+      walked = true;
+      walkFrom = firstBreak;
+      line = FindDecidingLine(firstBreak);
+    }
+    if (line.start == npos || line.start >= position || line.content >= position) return {};
+    const std::string_view content = all.substr(line.content, std::min(line.end, position) - line.content);
+    if (content.substr(0, 5) == "NAME ") return Unquoted(textFromUtf8(content.data() + 5, content.size() - 5));
+    return {};
+  }
+
+private:
+  static constexpr size_t npos = std::string_view::npos;
+  struct Line {
+    size_t start = npos, content = npos, end = npos;
+  };
+
+  Line FindDecidingLine(size_t lineBreak) const
+  {
+    while (lineBreak != npos) {
+      size_t p = lineBreak + 1;
+      while (p < all.size() && (all[p] == ' ' || all[p] == '\t')) ++p;
+      const size_t end = std::min(all.find('\n', p), all.size());
+      const std::string_view content = all.substr(p, end - p);
+      if (content.substr(0, 5) == "NAME " || (!content.empty() && content[0] == '<')) return {lineBreak + 1, p, end};
+      lineBreak = end < all.size() ? end : npos;
+    }
+    return {};
+  }
+
+  std::string_view all;
+  size_t next, track = npos, walkFrom = npos;
+  bool walked = false;
+  Line line;
+};
+
+}  // namespace
+
 juce::String enclosingReaperTrackName(const char* fileText, size_t position)
 {
-  if (position <= 5) return {};
-  const std::string_view before(fileText, position);
-  const size_t track = before.rfind("<TRACK");
-  if (track == std::string_view::npos) return {};
-  size_t line = before.find('\n', track);
-  while (line != std::string_view::npos && line + 1 < position) {
-    size_t p = line + 1;
-    while (p < position && (before[p] == ' ' || before[p] == '\t')) ++p;
-    const size_t end = std::min(before.find('\n', p), position);
-    const std::string_view content = before.substr(p, end - p);
-    if (content.substr(0, 5) == "NAME ")
-      return Unquoted(textFromUtf8(content.data() + 5, content.size() - 5));
-    if (!content.empty() && content[0] == '<') return {};
-    line = end < position ? end : std::string_view::npos;
-  }
-  return {};
+  return ReaperTrackNames(fileText, position).At(position);
 }
 
 namespace {
@@ -134,7 +221,10 @@ namespace {
 // The states of one base64 run, retrying from its line starts when the whole run reads as nothing (a run may begin
 // with a line of other base64-like text). A retry whose decoder stands on the same group boundary as an earlier
 // decode that found nothing sees only a part of those bytes, so it cannot find anything either and is skipped.
-std::vector<StoredNotesState> StatesInRun(const char* text, size_t start, size_t end, bool includeCurrent)
+// Retries decode from `retryBudget`, shared by the runs of one file: lines of other base64-like text before a state
+// need a few, and a file crafted to retry in every run stops retrying once it has been read about twice over.
+std::vector<StoredNotesState> StatesInRun(const char* text, size_t start, size_t end, bool includeCurrent,
+                                          size_t& retryBudget)
 {
   std::vector<StoredNotesState> inRun;
   const std::vector<uint8_t> decoded = decodeBase64(text + start, end - start);
@@ -165,12 +255,16 @@ std::vector<StoredNotesState> StatesInRun(const char* text, size_t start, size_t
     const auto key = std::make_pair(line.segment, line.phase);
     auto known = classFinds.find(key);
     if (known == classFinds.end()) {
+      if (windowEnd - line.at > retryBudget) break;
+      retryBudget -= windowEnd - line.at;
       std::vector<StoredNotesState> probe;
       const std::vector<uint8_t> bytes = decodeBase64(text + line.at, windowEnd - line.at);
       findStatesInBytes(bytes.data(), bytes.size(), includeCurrent, probe);
       known = classFinds.emplace(key, !probe.empty()).first;
     }
     if (!known->second) continue;
+    if (std::min(end - line.at, kMaxRetryChars) > retryBudget) break;
+    retryBudget -= std::min(end - line.at, kMaxRetryChars);
     const std::vector<uint8_t> part = decodeBase64(text + line.at, std::min(end - line.at, kMaxRetryChars));
     findStatesInBytes(part.data(), part.size(), includeCurrent, inRun);
     if (!inRun.empty()) break;
@@ -187,6 +281,8 @@ std::vector<StoredNotesState> findStoredNotesInProject(const uint8_t* bytes, siz
   findStatesInBytes(bytes, count, includeCurrent, found);
 
   const char* text = reinterpret_cast<const char*>(bytes);
+  ReaperTrackNames trackNames(text, count);
+  size_t retryBudget = count + kMaxRetryChars * kMaxRetries;
   size_t p = 0;
   while (p < count) {
     if (!IsBase64Char(bytes[p])) {
@@ -201,24 +297,48 @@ std::vector<StoredNotesState> findStoredNotesInProject(const uint8_t* bytes, siz
     }
     const size_t end = p;
     if (chars >= kMinRun) {
-      for (StoredNotesState& state : StatesInRun(text, start, end, includeCurrent)) {
-        if (state.trackName.isEmpty()) state.trackName = enclosingReaperTrackName(text, start);
+      for (StoredNotesState& state : StatesInRun(text, start, end, includeCurrent, retryBudget)) {
+        if (state.trackName.isEmpty()) state.trackName = trackNames.At(start);
         found.push_back(std::move(state));
       }
     }
     p = end + 1;  // the byte that ended the run is not a base64 character
   }
 
-  std::vector<StoredNotesState> result;
-  for (StoredNotesState& state : found) {
-    if (state.note.trim().isEmpty() && state.projectNote.trim().isEmpty()) continue;
-    bool duplicate = false;
-    for (const StoredNotesState& kept : result)
-      if (kept.note == state.note && kept.projectNote == state.projectNote &&
-          (kept.trackName == state.trackName || state.trackName.isEmpty()))
-        duplicate = true;
-    if (!duplicate) result.push_back(std::move(state));
+  // Records may share one long text (see TextMemo), so the blankness of a long text is worked out once.
+  std::unordered_map<const void*, bool> blankLongTexts;
+  const auto isBlank = [&blankLongTexts](const juce::String& s) {
+    const auto work = [&s] {
+      for (auto c = s.getCharPointer(); !c.isEmpty(); ++c)
+        if (!c.isWhitespace()) return false;
+      return true;
+    };
+    if (strnlen(s.toRawUTF8(), 64) < 64) return work();
+    const auto known = blankLongTexts.find(s.getCharPointer().getAddress());
+    if (known != blankLongTexts.end()) return known->second;
+    return blankLongTexts.emplace(s.getCharPointer().getAddress(), work()).first->second;
+  };
+  // Kept records by their texts, with the track names kept with those texts; the keys point into `found`.
+  using Texts = std::pair<const juce::String*, const juce::String*>;
+  const auto textsLess = [](const Texts& a, const Texts& b) {
+    const int note = a.first->compare(*b.first);
+    return note != 0 ? note < 0 : a.second->compare(*b.second) < 0;
+  };
+  const auto nameLess = [](const juce::String* a, const juce::String* b) { return a->compare(*b) < 0; };
+  using Names = std::set<const juce::String*, decltype(nameLess)>;
+  std::map<Texts, Names, decltype(textsLess)> kept(textsLess);
+  std::vector<size_t> keep;
+  for (size_t i = 0; i < found.size(); ++i) {
+    const StoredNotesState& state = found[i];
+    if (isBlank(state.note) && isBlank(state.projectNote)) continue;
+    Names& names = kept.try_emplace({&state.note, &state.projectNote}, nameLess).first->second;
+    if (!names.empty() && (state.trackName.isEmpty() || names.count(&state.trackName))) continue;
+    names.insert(&state.trackName);
+    keep.push_back(i);
   }
+  std::vector<StoredNotesState> result;
+  result.reserve(keep.size());
+  for (size_t i : keep) result.push_back(std::move(found[i]));
   return result;
 }
 

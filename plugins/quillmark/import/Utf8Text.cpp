@@ -1,5 +1,7 @@
 #include "Utf8Text.h"
 
+#include <cstring>
+
 namespace kelvara {
 
 void appendUtf8(std::string& out, uint32_t cp)
@@ -24,11 +26,18 @@ void appendUtf8(std::string& out, uint32_t cp)
 
 juce::String textFromUtf8(const char* bytes, size_t count)
 {
-  std::string out;
-  out.reserve(count);
+  // The text ends at its first zero byte; reserving only that much keeps a short text in a large claimed size cheap.
+  if (!bytes) count = 0;
+  if (const void* zero = count ? std::memchr(bytes, 0, count) : nullptr)
+    count = static_cast<size_t>(static_cast<const char*>(zero) - bytes);
   const auto* p = reinterpret_cast<const unsigned char*>(bytes);
   size_t i = 0;
-  while (i < count && p[i] != 0) {
+  while (i < count && p[i] < 0x80) ++i;
+  if (i == count) return juce::String::fromUTF8(bytes, static_cast<int>(count));  // plain ASCII, nothing to mend
+  std::string out;
+  out.reserve(count);
+  out.append(bytes, i);
+  while (i < count) {
     const unsigned char b = p[i];
     if (b < 0x80) {
       out += static_cast<char>(b);

@@ -1,5 +1,6 @@
 #include "ValueTreeStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Utf8Text.h"
@@ -49,10 +50,18 @@ public:
   // A zero-terminated name inside the bytes left.
   bool Name(juce::String& out)
   {
-    const void* zero = std::memchr(p, 0, left);
+    const char* raw = nullptr;
+    size_t len = 0;
+    if (!RawName(raw, len, left)) return false;
+    out = textFromUtf8(raw, len);
+    return true;
+  }
+  bool RawName(const char*& out, size_t& len, size_t maxLength)
+  {
+    const void* zero = std::memchr(p, 0, std::min(left, maxLength + 1));
     if (!zero) return false;
-    const size_t len = static_cast<size_t>(static_cast<const uint8_t*>(zero) - p);
-    out = textFromUtf8(reinterpret_cast<const char*>(p), len);
+    len = static_cast<size_t>(static_cast<const uint8_t*>(zero) - p);
+    out = reinterpret_cast<const char*>(p);
     p += len + 1;
     left -= len + 1;
     return true;
@@ -166,6 +175,53 @@ bool ReadTree(Cursor& in, juce::ValueTree& tree, int depth)
 }
 
 }  // namespace
+
+std::string_view walkRootProperties(const uint8_t* bytes, size_t count, size_t maxProperties, size_t maxNameLength,
+                                    const std::function<void(const RawProperty&)>& property)
+{
+  if (!bytes || count == 0) return {};
+  Cursor in(bytes, count);
+  const char* typeName = nullptr;
+  size_t typeLength = 0;
+  if (!in.RawName(typeName, typeLength, count) || typeLength == 0) return {};
+  const std::string_view type(typeName, typeLength);
+  int64_t props = 0;
+  if (!in.CompressedInt(props) || props < 0 || static_cast<uint64_t>(props) > in.Left() / 2 ||
+      static_cast<uint64_t>(props) > maxProperties)
+    return type;
+  for (int64_t i = 0; i < props; ++i) {
+    RawProperty raw{};
+    int64_t n = 0;
+    if (!in.RawName(raw.name, raw.nameLength, maxNameLength) || !in.CompressedInt(n) || n < 0 ||
+        static_cast<uint64_t>(n) > in.Left())
+      break;
+    if (n > 0) {
+      const uint8_t* body = in.Take(static_cast<size_t>(n));
+      raw.marker = body[0];
+      raw.data = body + 1;
+      raw.size = static_cast<size_t>(n) - 1;
+      // The same checks as the full reader's, arrays aside: their elements are not walked.
+      const bool shortNumber = (raw.marker == kInt && raw.size < 4) ||
+                               ((raw.marker == kDouble || raw.marker == kInt64) && raw.size < 8);
+      if (shortNumber) break;
+    }
+    if (raw.nameLength > 0) property(raw);
+  }
+  return type;
+}
+
+juce::var scalarValue(const RawProperty& property)
+{
+  switch (property.marker) {
+    case kInt: return LoadLe<int32_t>(property.data);
+    case kBoolTrue: return true;
+    case kBoolFalse: return false;
+    case kDouble: return LoadLe<double>(property.data);
+    case kInt64: return static_cast<juce::int64>(LoadLe<int64_t>(property.data));
+    case kString: return textFromUtf8(reinterpret_cast<const char*>(property.data), property.size);
+    default: return {};
+  }
+}
 
 StreamTree readValueTreeStream(const void* bytes, size_t count)
 {

@@ -289,6 +289,138 @@ TEST(StoredNotes, GarbageNeverCrashes)
   EXPECT_EQ(enclosingReaperTrackName("<TRACK", 3), "");
 }
 
+// ---- Crafted files: the patterns that once made a reader quadratic, small, with the results they must keep ----------
+
+TEST(CubaseReader, SharedWorkKeepsTheResults)
+{
+  // Note objects without text; notes of a track without a name string, where the first note's text is the first
+  // string the second note's name scan meets; two note objects that share one "Text" attribute; a second track.
+  Bytes file = CubaseHeader();
+  file.raw("MAudioTrackEvent").zero();
+  for (int i = 0; i < 30; ++i) file.raw("UTextEditorBuffer").zero().zero(4);
+  file.zero(400);
+  file.raw("UTextEditorBuffer").zero().raw("Text").zero().str("first");
+  file.raw("UTextEditorBuffer").zero().raw("Text").zero().str("second");
+  file.raw("UTextEditorBuffer").zero().zero(3).raw("UTextEditorBuffer").zero().raw("Text").zero().str("shared");
+  file.raw("MMidiTrackEvent").zero().str("Keys").raw("UTextEditorBuffer").zero().raw("Text").zero().str("third");
+  const std::vector<ProjectTrackNote> notes = readCubaseTrackNotes(file.p(), file.n());
+  const std::vector<std::pair<const char*, const char*>> expected = {
+      {"?", "first"}, {"first", "second"}, {"first", "shared"}, {"first", "shared"}, {"Keys", "third"}};
+  ASSERT_EQ(notes.size(), expected.size());
+  for (size_t i = 0; i < notes.size(); ++i) {
+    EXPECT_EQ(notes[i].name, expected[i].first) << i;
+    EXPECT_EQ(notes[i].note, expected[i].second) << i;
+  }
+}
+
+TEST(LogicReader, OverlappingChunks)
+{
+  // Chunks that claim the rest of the file and hold no RTF are skipped; a real chunk after them is read. A note text
+  // ends at its zero byte, so a chunk right after it (its header has zero bytes) is still a chunk.
+  LogicFile f;
+  for (int i = 0; i < 20; ++i) {
+    std::string chunk(36, 'i');
+    std::memcpy(chunk.data(), "qSxT", 4);
+    const uint32_t rest = 1000;
+    std::memcpy(chunk.data() + 28, &rest, 4);
+    f.data += chunk;
+  }
+  f.data += std::string(1000, 'x');
+  f.text(5, "{\\rtf1 Project}");
+  f.text(6, "{\\rtf1 Vox}");
+  f.track(6, "Vox");
+  juce::String project;
+  std::vector<ProjectTrackNote> notes = readLogicTrackNotes(f.p(), f.data.size(), &project);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].note, "Vox");
+  EXPECT_EQ(project, "Project");
+
+  // A chunk header inside the RTF text another chunk converted is text of that note, not a chunk of its own (such a
+  // header has no zero byte, so its length and id are at least 0x01010101, and only the project note could use it).
+  LogicFile inner;
+  std::string header(36, 'i');
+  std::memcpy(header.data(), "qSxT", 4);
+  const uint32_t innerLength = 0x01010101;
+  std::memcpy(header.data() + 28, &innerLength, 4);
+  std::memcpy(header.data() + 10, "\x06\x01\x01\x01", 4);
+  inner.text(5, "{\\rtf1 Outer }" + header + "{\\rtf1 In}" + std::string(innerLength - 10, 'x'));
+  inner.track(5, "Outer track");
+  project = "unchanged";
+  notes = readLogicTrackNotes(inner.p(), inner.data.size(), &project);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_TRUE(notes[0].note.startsWith("Outer qSxT")) << notes[0].note.substring(0, 40);
+  EXPECT_EQ(project, "unchanged") << "the inner header gave no text of its own";
+}
+
+TEST(ReaperReader, LineEndingsAndManyTracks)
+{
+  std::string rpp = "<REAPER_PROJECT 0.1\r\n";
+  for (int i = 0; i < 200; ++i)
+    rpp += "<TRACK\r" + std::string(i % 2 ? "NAME a\r\n" : "NAME b\n") + "<NOTES\n |n" + std::to_string(i) + " \r\n>\n>\n";
+  const std::vector<ProjectTrackNote> notes = readReaperTrackNotes(juce::String::fromUTF8(rpp.c_str()), nullptr);
+  ASSERT_EQ(notes.size(), 200u);
+  EXPECT_EQ(notes[7].name, "a");
+  EXPECT_EQ(notes[8].name, "b");
+  EXPECT_EQ(notes[199].note, "n199");
+}
+
+TEST(StoredNotes, CraftedMarkersStayCheapAndKeepTheResults)
+{
+  // Markers whose property lists run through the markers after them: nothing is a state, the state after them is.
+  std::string chained;
+  for (int i = 0; i < 2000; ++i) chained += std::string("NOTIZEN\0\x03\xfc\x03\x00", 12);
+  std::vector<StoredNotesState> found = Find(chained + State("NOTIZEN", {{"note", "after"}}));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].note, "after");
+
+  // Many small states with their own notes: every one, in file order; repeats dropped.
+  std::string many;
+  for (int i = 0; i < 3000; ++i) many += State("NOTIZEN", {{"note", std::to_string(i % 2500).c_str()}});
+  found = Find(many);
+  ASSERT_EQ(found.size(), 2500u);
+  EXPECT_EQ(found[1234].note, "1234");
+
+  // Markers that all point at one long note share it; named ones stay, one unnamed.
+  const std::string note(5000, 'w');
+  std::string shared;
+  for (const char* name : {"", "A", "", "B", "A"}) shared += State("NOTIZEN", {{"trackName", name}, {"note", note.c_str()}});
+  found = Find(shared);
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[1].trackName, "A");
+  EXPECT_EQ(found[2].note.length(), 5000);
+
+  // A state with more properties than ours ever write is not ours; a binary note reads as empty.
+  juce::ValueTree wide("NOTIZEN");
+  wide.setProperty("note", "wide", nullptr);
+  for (int i = 0; i < 64; ++i) wide.setProperty(juce::Identifier("k" + juce::String(i)), i, nullptr);
+  juce::ValueTree binary("NOTIZEN");
+  binary.setProperty("note", juce::var(juce::MemoryBlock("abc", 3)), nullptr);
+  binary.setProperty("projectNote", "p", nullptr);
+  juce::MemoryOutputStream out;
+  wide.writeToStream(out);
+  binary.writeToStream(out);
+  found = Find(std::string(static_cast<const char*>(out.getData()), out.getDataSize()));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].note, "");
+  EXPECT_EQ(found[0].projectNote, "p");
+}
+
+TEST(StoredNotes, ReaperTrackNamesAlongTheFile)
+{
+  auto vst = [](const char* note) { return "    <VST\n" + Base64Lines(State("NOTIZEN", {{"note", note}})) + "    >\n"; };
+  const std::string rpp = "<REAPER_PROJECT\n  <TRACK\n    NAME One\n" + vst("1") + vst("2") + "  >\n" +
+                          "  <TRACK x\n    <FX\n    >\n    NAME Late\n" + vst("3") + "  >\n" + vst("4") +
+                          "  <TRACK\n    NAME 'Three'\n" + vst("5") + "  >\n";
+  const std::vector<StoredNotesState> found = Find(rpp);
+  ASSERT_EQ(found.size(), 5u);
+  const char* names[] = {"One", "One", "", "", "Three"};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(found[i].trackName, names[i]) << i;
+    const size_t at = rpp.find(Base64Lines(State("NOTIZEN", {{"note", std::to_string(i + 1).c_str()}})));
+    EXPECT_EQ(enclosingReaperTrackName(rpp.data(), at), names[i]) << i;
+  }
+}
+
 }  // namespace
 }  // namespace kelvara
 
