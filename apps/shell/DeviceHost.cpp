@@ -101,10 +101,13 @@ bool IPlugAPPHost::Init()
   ReadSettings();
   TryToChangeAudioDriverType();
   ProbeAudioDevices();
-  InitMidi();
-  ProbeMidiDevices();
+  if (mSettings.midiInput != "off" || mSettings.midiOutput != "off") {
+    InitMidi();
+    ProbeMidiDevices();
+  }
   SelectMidiDevice(MidiDirection::Input, mSettings.midiInput);
   SelectMidiDevice(MidiDirection::Output, mSettings.midiOutput);
+  CloseUnusedMidiClients();
   for (int i = 0; i < mPlug->NParams(); ++i) mPlug->OnParamChange(i, kReset);
   mPlug->OnActivate(true);
   return true;
@@ -154,6 +157,7 @@ void IPlugAPPHost::ReopenMidiForDriver()
   ProbeMidiDevices();
   SelectMidiDevice(MidiDirection::Input, mSettings.midiInput);
   SelectMidiDevice(MidiDirection::Output, mSettings.midiOutput);
+  if (!mListingMidi) CloseUnusedMidiClients();
 }
 
 void IPlugAPPHost::ProbeAudioDevices()
@@ -353,15 +357,33 @@ bool IPlugAPPHost::InitAudioMix(const AudioDeviceInfo& in, const AudioDeviceInfo
 bool IPlugAPPHost::InitMidi()
 {
   if (NoIO() || !mSetup.devices) return true;
-  mMidiDriverType = mSettings.driverType;
+  if (!mMidiIn && !mMidiOut) mMidiDriverType = mSettings.driverType;
   std::string error;
-  mMidiIn = mSetup.devices->MakeMidiInput(mSettings.driverType, "RtMidi Input Client", error);
-  if (!mMidiIn) return false;
-  mMidiOut = mSetup.devices->MakeMidiOutput(mSettings.driverType, "RtMidi Output Client", error);
-  if (!mMidiOut) return false;
-  IPlugAPP* app = mApp.get();
-  mMidiIn->SetCallback([app](const unsigned char* bytes, size_t size) { app->OnMidiInput(bytes, size); });
-  return true;
+  if (!mMidiIn) {
+    mMidiIn = mSetup.devices->MakeMidiInput(mMidiDriverType, "RtMidi Input Client", error);
+    if (!mMidiIn) return false;
+    IPlugAPP* app = mApp.get();
+    mMidiIn->SetCallback([app](const unsigned char* bytes, size_t size) { app->OnMidiInput(bytes, size); });
+  }
+  if (!mMidiOut) mMidiOut = mSetup.devices->MakeMidiOutput(mMidiDriverType, "RtMidi Output Client", error);
+  return mMidiOut != nullptr;
+}
+
+void IPlugAPPHost::OpenMidiClients()
+{
+  mListingMidi = true;
+  if (mMidiIn && mMidiOut) return;
+  if (InitMidi()) ProbeMidiDevices();
+}
+
+void IPlugAPPHost::CloseUnusedMidiClients()
+{
+  mListingMidi = false;
+  if (mMidiIn && !mMidiInOpen) {
+    mMidiIn->CancelCallback();
+    mMidiIn.reset();
+  }
+  if (mMidiOut && !mMidiOutOpen) mMidiOut.reset();
 }
 
 void IPlugAPPHost::ProbeMidiDevices()
@@ -377,7 +399,11 @@ bool IPlugAPPHost::SelectMidiDevice(MidiDirection direction, const std::string& 
 {
   const std::string name = nameIn;  // it may be the setting that is changed below
   const bool input = direction == MidiDirection::Input;
-  if (input ? !mMidiIn : !mMidiOut) return false;
+  if (input ? !mMidiIn : !mMidiOut) {
+    if (name == "off") return true;  // no client, nothing open
+    if (NoIO() || !InitMidi()) return false;
+    ProbeMidiDevices();
+  }
   const std::vector<std::string>& names = input ? mMidiInputNames : mMidiOutputNames;
   int index = -1;
   if (name == "off") {

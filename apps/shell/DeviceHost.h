@@ -58,6 +58,11 @@ public:
   void CloseAudio();
   bool InitMidi();
   void ProbeMidiDevices();
+  // A MIDI object is a client of the MIDI system (with JACK, one in the server's graph), so one exists only while its
+  // port is open or the settings dialog lists the ports: the dialog opens both for its lists and closes the unused
+  // ones when it ends.
+  void OpenMidiClients();
+  void CloseUnusedMidiClients();
   enum class MidiDirection { Input, Output };
   bool SelectMidiDevice(MidiDirection direction, const std::string& name);
   void WriteSettings();
@@ -115,6 +120,7 @@ private:
   std::unique_ptr<MidiOutput> mMidiOut;
   bool mMidiInOpen = false, mMidiOutOpen = false;
   unsigned mMidiDriverType = 0;  // the driver type the MIDI objects were made for
+  bool mListingMidi = false;     // the settings dialog shows the ports: the clients stay
   std::string mSettingsPath;
   double mSampleRate = 44100.0;
   unsigned mBufferSize = 512;

@@ -32,6 +32,7 @@ SettingsDialogModel::SettingsDialogModel(IPlugAPPHost& host) : mHost(host)
   mView.driver.selected = int(mHost.mSettings.driverType) < int(mView.driver.items.size())
                             ? int(mHost.mSettings.driverType) : -1;
   Refill();
+  mHost.OpenMidiClients();
   FillMidi();
   mHost.mDialogCopy = mHost.mSettings;
 }
@@ -226,12 +227,16 @@ void SettingsDialogModel::Apply() { mHost.TryToChangeAudio(); }
 void SettingsDialogModel::Ok()
 {
   if (!mHost.mSettings.AudioEquals(mHost.mActiveSettings) || !mHost.StreamRunning()) mHost.TryToChangeAudio();
+  mHost.CloseUnusedMidiClients();
 }
 
 void SettingsDialogModel::Cancel()
 {
   AudioMidiSettings& s = mHost.mSettings;
-  if (s.AudioEquals(mHost.mDialogCopy) && s.MidiEquals(mHost.mDialogCopy)) return;
+  if (s.AudioEquals(mHost.mDialogCopy) && s.MidiEquals(mHost.mDialogCopy)) {
+    mHost.CloseUnusedMidiClients();
+    return;
+  }
   s = mHost.mDialogCopy;
   // MIDI ports changed at once when chosen; they go back too.
   mHost.SelectMidiDevice(IPlugAPPHost::MidiDirection::Input, s.midiInput);
@@ -239,6 +244,7 @@ void SettingsDialogModel::Cancel()
   mHost.TryToChangeAudioDriverType();
   mHost.ProbeAudioDevices();
   mHost.TryToChangeAudio();
+  mHost.CloseUnusedMidiClients();
 }
 
 }  // namespace iplug

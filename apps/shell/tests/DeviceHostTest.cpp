@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HostFixture.h"
+#include "SettingsDialogModel.h"
 
 namespace iplug::test {
 namespace {
@@ -205,7 +206,7 @@ TEST_F(HostTest, MidiDevicesByNameWithUnknownNamesResetToOff)
   IPlugAPPHost& host = Start();
   EXPECT_EQ(host.MidiInputNames(), (std::vector<std::string>{"off", "Keys:0", "Pads:0"}));
   EXPECT_EQ(factory.midiIn->openIndex, 1);
-  EXPECT_EQ(factory.midiOut->openIndex, -1);
+  EXPECT_EQ(factory.midiOut, nullptr) << "no client for a port that is off";
   EXPECT_EQ(host.mSettings.midiOutput, "off");
   EXPECT_NE(ReadIni().find("indev=Pads:0\noutdev=off\n"), std::string::npos);
 
@@ -235,7 +236,37 @@ TEST_F(HostTest, MidiMovesBetweenTheSequencerAndJackWithTheDriver)
   EXPECT_EQ(factory.midiTypes, (std::vector<unsigned>{0, 1}));
   EXPECT_EQ(host.MidiInputNames(), (std::vector<std::string>{"off", "jack:midi"}));
   EXPECT_EQ(host.mSettings.midiInput, "off") << "the sequencer's port is not on JACK";
-  ASSERT_TRUE(factory.midiIn->callback) << "the new input feeds the plug-in";
+  EXPECT_EQ(factory.midiIn, nullptr);
+  ASSERT_TRUE(host.SelectMidiDevice(IPlugAPPHost::MidiDirection::Input, "jack:midi"));
+  EXPECT_EQ(factory.midiTypes.back(), 1u);
+  ASSERT_TRUE(factory.midiIn && factory.midiIn->callback) << "the new input feeds the plug-in";
+}
+
+// With MIDI off the program is no MIDI client at all (with JACK each would sit in the server's graph); the settings
+// dialog makes both for its lists and keeps only the one whose port was chosen.
+TEST_F(HostTest, MidiClientsExistOnlyForOpenPortsAndTheDialogsLists)
+{
+  UseDevices(TwoCards());
+  factory.midiInPorts = {"Keys:0"};
+  factory.midiOutPorts = {"Synth:0"};
+  IPlugAPPHost& host = Start();
+  EXPECT_TRUE(factory.midiTypes.empty()) << "not even for a moment";
+  {
+    SettingsDialogModel dialog(host);
+    EXPECT_EQ(dialog.GetView().midiInput.items, (std::vector<std::string>{"off", "Keys:0"}));
+    EXPECT_EQ(dialog.GetView().midiOutput.items, (std::vector<std::string>{"off", "Synth:0"}));
+    dialog.Cancel();
+  }
+  EXPECT_EQ(factory.midiIn, nullptr);
+  EXPECT_EQ(factory.midiOut, nullptr);
+  {
+    SettingsDialogModel dialog(host);
+    dialog.ChooseMidiInput(1);
+    dialog.Ok();
+  }
+  ASSERT_NE(factory.midiIn, nullptr);
+  EXPECT_EQ(factory.midiIn->openIndex, 0);
+  EXPECT_EQ(factory.midiOut, nullptr);
 }
 
 TEST_F(HostTest, WithoutMidiObjectsSelectionFailsAndNamesStay)

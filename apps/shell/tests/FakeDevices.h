@@ -86,6 +86,11 @@ private:
 
 class FakeMidiInput : public MidiInput {
 public:
+  ~FakeMidiInput() override
+  {
+    if (onGone) onGone();
+  }
+  std::function<void()> onGone;
   std::vector<std::string> ports;
   int openIndex = -1;
   std::function<void(const unsigned char*, size_t)> callback;
@@ -102,6 +107,11 @@ public:
 
 class FakeMidiOutput : public MidiOutput {
 public:
+  ~FakeMidiOutput() override
+  {
+    if (onGone) onGone();
+  }
+  std::function<void()> onGone;
   std::vector<std::string> ports;
   int openIndex = -1;
   std::vector<std::vector<unsigned char>> sent;
@@ -115,7 +125,7 @@ public:
   void Send(const unsigned char* bytes, size_t size) override { sent.emplace_back(bytes, bytes + size); }
 };
 
-// Hands out drivers that the test prepared; it keeps a view of the last ones it gave.
+// Hands out drivers that the test prepared; it keeps a view of the last ones it gave (a MIDI one while it lives).
 class FakeDeviceFactory : public DeviceFactory {
 public:
   std::function<void(FakeAudioDriver&, unsigned driverType)> prepareAudio;
@@ -145,6 +155,9 @@ public:
     auto in = std::make_unique<FakeMidiInput>();
     in->ports = midiInPorts;
     midiIn = in.get();
+    in->onGone = [this, p = in.get()] {
+      if (midiIn == p) midiIn = nullptr;
+    };
     return in;
   }
   std::unique_ptr<MidiOutput> MakeMidiOutput(unsigned, const std::string&, std::string&) override
@@ -152,6 +165,9 @@ public:
     auto out = std::make_unique<FakeMidiOutput>();
     out->ports = midiOutPorts;
     midiOut = out.get();
+    out->onGone = [this, p = out.get()] {
+      if (midiOut == p) midiOut = nullptr;
+    };
     return out;
   }
 };
