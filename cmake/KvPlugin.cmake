@@ -1,10 +1,12 @@
 # add_kv_plugin(<product_lib> NAME "<deliverable name>" [FORMATS VST3 CLAP APP] [TEST_FIXTURE]
-#               [APP_NAME "<display name>" APP_WORD <instance word> APP_VARIANT ANALYSER|MIX])
+#               [APP_NAME "<display name>" APP_FILE "<program file>" APP_WORD <instance word>
+#                APP_VARIANT ANALYSER|MIX])
 # Links a product's static library with each format's wrapper into its deliverable:
 #   ${KV_OUT_DIR}/vst3/<name>.vst3/Contents/x86_64-linux/<name>.so and ${KV_OUT_DIR}/clap/<name>.clap.
 # Targets are <product_lib>_vst3 and <product_lib>_clap. Only the entry points are exported.
 # APP (only when named in FORMATS): a standalone program of the library and apps/shell, target <product_lib>_app,
-#   ${KV_OUT_DIR}/bin/<display name>; APP_NAME defaults to NAME, APP_WORD to NAME in lower case, APP_VARIANT to MIX.
+#   ${KV_OUT_DIR}/bin/<program file>; APP_NAME defaults to NAME, APP_FILE to APP_NAME, APP_WORD to NAME in lower case,
+#   APP_VARIANT to MIX.
 # TEST_FIXTURE: a plug-in made only for tests; the VST3 bundle, the CLAP file and the program go to the current binary
 # folder instead of the installed deliverables.
 set(KV_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -13,7 +15,7 @@ set(KV_MODULE_STUB ${CMAKE_BINARY_DIR}/kv_module_stub.cpp)
 file(CONFIGURE OUTPUT ${KV_MODULE_STUB} CONTENT "// A plug-in module's code comes from the libraries it links.\n")
 
 function(add_kv_plugin lib)
-  cmake_parse_arguments(P "TEST_FIXTURE" "NAME;APP_NAME;APP_WORD;APP_VARIANT" "FORMATS" ${ARGN})
+  cmake_parse_arguments(P "TEST_FIXTURE" "NAME;APP_NAME;APP_FILE;APP_WORD;APP_VARIANT" "FORMATS" ${ARGN})
   if(NOT P_FORMATS)
     set(P_FORMATS VST3 CLAP)
   endif()
@@ -73,11 +75,14 @@ function(add_kv_plugin lib)
     target_compile_definitions(${t} PRIVATE KV_APP_DISPLAY_NAME="${P_APP_NAME}" KV_APP_WORD="${P_APP_WORD}"
                                             KV_APP_ANALYSER=${analyser})
     if(P_TEST_FIXTURE)
-      set_target_properties(${t} PROPERTIES OUTPUT_NAME "${P_APP_NAME}" RUNTIME_OUTPUT_DIRECTORY
+      set_target_properties(${t} PROPERTIES OUTPUT_NAME "${P_APP_FILE}" RUNTIME_OUTPUT_DIRECTORY
                                                                           "${CMAKE_CURRENT_BINARY_DIR}")
     else()
-      set_target_properties(${t} PROPERTIES OUTPUT_NAME "${P_APP_NAME}" RUNTIME_OUTPUT_DIRECTORY "${KV_OUT_DIR}/bin")
-      set_property(GLOBAL APPEND PROPERTY KV_APP_PROGRAMS "${KV_OUT_DIR}/bin/${P_APP_NAME}")
+    if(NOT P_APP_FILE)
+      set(P_APP_FILE "${P_APP_NAME}")
+    endif()
+      set_target_properties(${t} PROPERTIES OUTPUT_NAME "${P_APP_FILE}" RUNTIME_OUTPUT_DIRECTORY "${KV_OUT_DIR}/bin")
+      set_property(GLOBAL APPEND PROPERTY KV_APP_PROGRAMS "${KV_OUT_DIR}/bin/${P_APP_FILE}")
     endif()
   endif()
 

@@ -77,7 +77,7 @@ protected:
       d.devices = {iplug::test::Device(0, "hw:Card A", 2, 2, true, {48000})};
     };
     IPlugAPPHost::Setup setup;
-    setup.identity = {"KVDuovex", "duovex", iplug::AppVariant::MixComparison};
+    setup.identity = {"KV Duovex", "duovex", iplug::AppVariant::MixComparison};
     setup.makePlug = [] { return std::make_unique<KVDuovex>(iplug::InstanceInfo{}); };
     setup.devices = &factory;
     setup.prompts = &prompts;
