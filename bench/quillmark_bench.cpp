@@ -1,13 +1,16 @@
 // KV Quillmark: the finder of stored states in a large text project against one base64 decode of the same text,
 // every project reader on crafted 50 MB files of each kind (each should take about a second at most), and the CLAP
-// build's pass-through per block.
+// build's pass-through per block and idle cost with its editor closed.
 #include <benchmark/benchmark.h>
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
 #include <clap/plugin-factory.h>
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstring>
+#include <ctime>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -193,10 +196,43 @@ void BM_ClapPassThrough(benchmark::State& state)
   entry->deinit();
 }
 
+// An instance with its editor closed, activated, in a host that does not watch descriptors (so JUCE's messages run
+// on the adapter's own thread): the process's CPU time over two idle seconds, in percent of one core.
+void BM_ClosedEditorIdle(benchmark::State& state)
+{
+  void* module = dlopen(KV_QUILLMARK_CLAP, RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    state.SkipWithError("no plug-in file");
+    return;
+  }
+  const auto* entry = static_cast<const clap_plugin_entry_t*>(dlsym(module, "clap_entry"));
+  entry->init(KV_QUILLMARK_CLAP);
+  const auto* factory = static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+  const clap_plugin_t* plugin = factory->create_plugin(factory, &kHost, factory->get_plugin_descriptor(factory, 0)->id);
+  plugin->init(plugin);
+  plugin->activate(plugin, 48000.0, 512, 512);
+  const auto cpuSeconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  };
+  double percent = 0;
+  for (auto _ : state) {
+    const double before = cpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    percent = (cpuSeconds() - before) / 2.0 * 100.0;
+  }
+  state.counters["core_percent"] = percent;
+  plugin->deactivate(plugin);
+  plugin->destroy(plugin);
+  entry->deinit();
+}
+
 BENCHMARK(BM_DecodeWholeProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindStoredNotes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CraftedProject)->DenseRange(kCubaseNotesWithoutText, kBase64Lines)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClapPassThrough)->Arg(64)->Arg(512);
+BENCHMARK(BM_ClosedEditorIdle)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 BENCHMARK_MAIN();

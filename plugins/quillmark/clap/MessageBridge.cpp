@@ -34,17 +34,21 @@ public:
   }
   void stop()
   {
+    if (!isThreadRunning()) return;
     signalThreadShouldExit();
+    // The loop sleeps until a message or a descriptor wakes it: an empty message does.
+    juce::MessageManager::callAsync([] {});
     stopThread(-1);
   }
 
 private:
+  // Sleeps in JUCE's event loop until there is work (a posted message, a timer's message, an X event), so an idle
+  // instance costs nothing; polling here woke the thread every millisecond.
   void run() override
   {
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     started.signal();
-    while (!threadShouldExit())
-      if (!juce::dispatchNextMessageOnSystemQueue(true)) juce::Thread::sleep(1);
+    while (!threadShouldExit()) juce::dispatchNextMessageOnSystemQueue(false);
   }
   juce::WaitableEvent started;
 };
