@@ -1,12 +1,17 @@
 #include "AudioFileReaders.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace kelvara {
 namespace {
@@ -20,26 +25,6 @@ uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t Be32(const uint8_t* p) { return uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24; }
 uint16_t Be16(const uint8_t* p) { return uint16_t(p[1] | p[0] << 8); }
 
-// Only regular files are opened: a pipe or device named by a state or preset would block the reader.
-bool OpenRegular(const std::filesystem::path& path, std::ifstream& in, int64_t& fileSize)
-{
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return false;
-  in.open(path, std::ios::binary);
-  fileSize = int64_t(size);
-  return bool(in);
-}
-
-bool ReadAt(std::ifstream& in, int64_t offset, void* out, size_t n)
-{
-  in.clear();
-  in.seekg(offset);
-  in.read(static_cast<char*>(out), std::streamsize(n));
-  return size_t(in.gcount()) == n;
-}
-
 bool IsNonFinite(float f) { return (std::bit_cast<uint32_t>(f) & 0x7F800000u) == 0x7F800000u; }
 
 uint64_t LimitFor(double rate, uint64_t frameLimit)
@@ -50,13 +35,48 @@ uint64_t LimitFor(double rate, uint64_t frameLimit)
 
 }  // namespace
 
+ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path)
+{
+  fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    fd = -1;
+    return;
+  }
+  size = int64_t(st.st_size);
+}
+
+ReadOnlyFile::~ReadOnlyFile()
+{
+  if (fd >= 0) ::close(fd);
+}
+
+bool ReadOnlyFile::ReadAt(int64_t offset, void* out, size_t n) const
+{
+  auto* bytes = static_cast<uint8_t*>(out);
+  while (n > 0) {
+    const ssize_t got = ::pread(fd, bytes, n, off_t(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    bytes += got;
+    offset += got;
+    n -= size_t(got);
+  }
+  return true;
+}
+
+int ReadOnlyFile::Release() { return std::exchange(fd, -1); }
+
 DecodedAudio ReadWav(const std::filesystem::path& path, uint64_t frameLimit)
 {
-  std::ifstream in;
-  int64_t fileSize = 0;
-  if (!OpenRegular(path, in, fileSize)) Fail("Cannot open WAV");
+  const ReadOnlyFile in(path);
+  if (!in.IsOpen()) Fail("Cannot open WAV");
+  const int64_t fileSize = in.Size();
   uint8_t head[12];
-  if (!ReadAt(in, 0, head, 12) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+  if (!in.ReadAt(0, head, 12) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
     Fail("Unsupported WAV header");
   const uint32_t riffSize = Le32(head + 4);
   const bool sizeKnown = riffSize != 0 && riffSize != 0xFFFFFFFFu;
@@ -69,7 +89,7 @@ DecodedAudio ReadWav(const std::filesystem::path& path, uint64_t frameLimit)
   int64_t dataStart = 0, dataSize = 0;
   for (int64_t offset = 12;;) {
     uint8_t ch[8];
-    if (!ReadAt(in, offset, ch, 8)) Fail("Chunk header");
+    if (!in.ReadAt(offset, ch, 8)) Fail("Chunk header");
     int64_t size = Le32(ch + 4);
     const bool isData = std::memcmp(ch, "data", 4) == 0;
     const bool firstData = isData && !haveData;
@@ -84,7 +104,7 @@ DecodedAudio ReadWav(const std::filesystem::path& path, uint64_t frameLimit)
       if (size < 16) Fail("WAV format");
       uint8_t f[40] = {};
       const size_t n = size_t(std::min<int64_t>(size, 40));
-      if (!ReadAt(in, offset + 8, f, n)) Fail("WAV format");
+      if (!in.ReadAt(offset + 8, f, n)) Fail("WAV format");
       tag = Le16(f);
       channels = Le16(f + 2);
       rate = Le32(f + 4);
@@ -120,12 +140,9 @@ DecodedAudio ReadWav(const std::filesystem::path& path, uint64_t frameLimit)
   const int bytes = bits / 8;
   constexpr uint64_t kPiece = 8192;
   std::vector<uint8_t> buffer(kPiece * blockAlign);
-  in.clear();
-  in.seekg(dataStart);
   for (uint64_t done = 0; done < frames;) {
     const uint64_t n = std::min(kPiece, frames - done);
-    in.read(reinterpret_cast<char*>(buffer.data()), std::streamsize(n * blockAlign));
-    if (uint64_t(in.gcount()) != n * blockAlign) Fail("Truncated samples");
+    if (!in.ReadAt(dataStart + int64_t(done * blockAlign), buffer.data(), n * blockAlign)) Fail("Truncated samples");
     for (uint64_t i = 0; i < n; ++i) {
       for (int c = 0; c < channels; ++c) {
         const uint8_t* p = buffer.data() + i * blockAlign + size_t(c * bytes);
@@ -150,11 +167,11 @@ DecodedAudio ReadWav(const std::filesystem::path& path, uint64_t frameLimit)
 
 DecodedAudio ReadAiff(const std::filesystem::path& path, uint64_t frameLimit)
 {
-  std::ifstream in;
-  int64_t fileSize = 0;
-  if (!OpenRegular(path, in, fileSize)) Fail("Cannot open AIFF");
+  const ReadOnlyFile in(path);
+  if (!in.IsOpen()) Fail("Cannot open AIFF");
+  const int64_t fileSize = in.Size();
   uint8_t head[12];
-  if (!ReadAt(in, 0, head, 12) || std::memcmp(head, "FORM", 4) != 0 ||
+  if (!in.ReadAt(0, head, 12) || std::memcmp(head, "FORM", 4) != 0 ||
       (std::memcmp(head + 8, "AIFF", 4) != 0 && std::memcmp(head + 8, "AIFC", 4) != 0))
     Fail("Unsupported AIFF header");
   const bool aifc = std::memcmp(head + 8, "AIFC", 4) == 0;
@@ -169,11 +186,11 @@ DecodedAudio ReadAiff(const std::filesystem::path& path, uint64_t frameLimit)
   if (end >= 20) {
     for (int64_t offset = 12;;) {
       uint8_t ch[8];
-      if (!ReadAt(in, offset, ch, 8)) Fail("AIFF chunk header");
+      if (!in.ReadAt(offset, ch, 8)) Fail("AIFF chunk header");
       const int64_t size = Be32(ch + 4);
       if (std::memcmp(ch, "COMM", 4) == 0) {
         uint8_t c[22] = {};
-        if (size < 18 || !ReadAt(in, offset + 8, c, size_t(std::min<int64_t>(size, 22)))) Fail("AIFF COMM");
+        if (size < 18 || !in.ReadAt(offset + 8, c, size_t(std::min<int64_t>(size, 22)))) Fail("AIFF COMM");
         channels = Be16(c);
         commFrames = Be32(c + 2);
         bits = Be16(c + 6);
@@ -185,7 +202,7 @@ DecodedAudio ReadAiff(const std::filesystem::path& path, uint64_t frameLimit)
         if (aifc && size >= 22) std::memcpy(compression, c + 18, 4);
       } else if (std::memcmp(ch, "SSND", 4) == 0) {
         uint8_t s[8];
-        if (size < 8 || !ReadAt(in, offset + 8, s, 8)) Fail("AIFF SSND");
+        if (size < 8 || !in.ReadAt(offset + 8, s, 8)) Fail("AIFF SSND");
         const int64_t dataOffset = Be32(s);
         dataStart = offset + 16 + dataOffset;
         dataBytes = size - dataOffset - 8;
@@ -212,7 +229,7 @@ DecodedAudio ReadAiff(const std::filesystem::path& path, uint64_t frameLimit)
   if (frames > LimitFor(std::max(rate, 1.0), frameLimit)) Fail("Audio file is too long");
 
   std::vector<uint8_t> data(size_t(frames * uint64_t(frameBytes)));
-  if (frames > 0 && !ReadAt(in, dataStart, data.data(), data.size())) Fail("AIFF data is truncated");
+  if (frames > 0 && !in.ReadAt(dataStart, data.data(), data.size())) Fail("AIFF data is truncated");
 
   DecodedAudio out;
   out.sampleRate = uint32_t(std::round(rate));

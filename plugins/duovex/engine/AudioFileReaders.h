@@ -14,6 +14,28 @@ struct DecodedAudio {
   std::vector<float> right;  // a copy of left for mono files
 };
 
+// A regular file open for reading. The open itself never waits and anything but a regular file is refused after
+// it, so a pipe or device named by a state, or put in a file's place after any check, cannot block the reader.
+class ReadOnlyFile {
+public:
+  explicit ReadOnlyFile(const std::filesystem::path& path);
+  ~ReadOnlyFile();
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  bool IsOpen() const { return fd >= 0; }
+  int64_t Size() const { return size; }
+  int Descriptor() const { return fd; }
+  // Exactly n bytes from offset on, else false.
+  bool ReadAt(int64_t offset, void* out, size_t n) const;
+  // The descriptor, now the caller's to close.
+  int Release();
+
+private:
+  int fd = -1;
+  int64_t size = 0;
+};
+
 // frameLimit 0: 1800 s at the file's rate.
 DecodedAudio ReadWav(const std::filesystem::path& path, uint64_t frameLimit = 0);
 DecodedAudio ReadAiff(const std::filesystem::path& path, uint64_t frameLimit = 0);

@@ -3,6 +3,7 @@
 #include <FLAC/stream_decoder.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -76,14 +77,16 @@ struct DecoderDeleter {
 
 DecodedAudio DecodeFlac(const std::filesystem::path& path, uint64_t frameLimit)
 {
-  std::error_code ec;
-  // Only regular files: a pipe named by a state or preset would block the worker.
-  if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error("Cannot decode FLAC");
+  ReadOnlyFile file(path);  // only regular files: a pipe named by a state or preset would block the worker
+  if (!file.IsOpen()) throw std::runtime_error("Cannot decode FLAC");
   std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder(FLAC__stream_decoder_new());
   if (!decoder) throw std::runtime_error("Cannot decode FLAC");
+  FILE* stream = ::fdopen(file.Descriptor(), "rb");
+  if (!stream) throw std::runtime_error("Cannot decode FLAC");
+  file.Release();  // the stream owns it now, and from here on the decoder owns the stream
   Decoding d;
   d.frameLimit = frameLimit;
-  if (FLAC__stream_decoder_init_file(decoder.get(), path.c_str(), OnWrite, OnMetadata, OnError, &d) !=
+  if (FLAC__stream_decoder_init_FILE(decoder.get(), stream, OnWrite, OnMetadata, OnError, &d) !=
       FLAC__STREAM_DECODER_INIT_STATUS_OK)
     throw std::runtime_error("Cannot decode FLAC");
   const bool ok = FLAC__stream_decoder_process_until_end_of_stream(decoder.get());

@@ -27,9 +27,8 @@ struct HandleDeleter {
 
 DecodedAudio DecodeMp3(const std::filesystem::path& path, uint64_t frameLimit)
 {
-  // Only regular files: a pipe named by a state or preset would block the worker.
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) Fail("Cannot decode MP3");
+  const ReadOnlyFile file(path);  // only regular files: a pipe named by a state or preset would block the worker
+  if (!file.IsOpen()) Fail("Cannot decode MP3");
 
   int err = MPG123_OK;
   std::unique_ptr<mpg123_handle, HandleDeleter> h(mpg123_new(nullptr, &err));
@@ -40,7 +39,7 @@ DecodedAudio DecodeMp3(const std::filesystem::path& path, uint64_t frameLimit)
   size_t rateCount = 0;
   mpg123_rates(&rates, &rateCount);
   for (size_t i = 0; i < rateCount; ++i) mpg123_format(h.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-  if (mpg123_open(h.get(), path.c_str()) != MPG123_OK) Fail("Cannot decode MP3");
+  if (mpg123_open_fd(h.get(), file.Descriptor()) != MPG123_OK) Fail("Cannot decode MP3");
 
   long rate = 0;
   int channels = 0, encoding = 0;

@@ -125,8 +125,11 @@ TEST_F(AudioDecoding, RefusalsKeepTheirTexts)
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
   };
-  const fs::path fifo = dir / "pipe.mp3";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto pipe = [&](const std::string& name) {
+    const fs::path p = dir / name;
+    EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0);
+    return p;
+  };
   const struct Case {
     fs::path path;
     const char* error;
@@ -136,7 +139,11 @@ TEST_F(AudioDecoding, RefusalsKeepTheirTexts)
       {write("riff.aif", std::string("RIFF\x24\0\0\0WAVE", 12)), "Unsupported AIFF header"},  // named, not sniffed
       {write("text.mp3", std::string(4000, 'x')), "Cannot decode MP3"},
       {write("empty.mp3", ""), "Cannot decode MP3"},
-      {fifo, "Cannot decode MP3"},  // never opened, so never blocks
+      // Pipes are opened without waiting for a writer, then refused.
+      {pipe("pipe.mp3"), "Cannot decode MP3"},
+      {pipe("pipe.flac"), "Cannot decode FLAC"},
+      {pipe("pipe.wav"), "Cannot open WAV"},
+      {pipe("pipe.aiff"), "Cannot open AIFF"},
       {dir / "missing.mp3", "Cannot decode MP3"},
       {dir / "missing.wav", "Cannot open WAV"},
   };
