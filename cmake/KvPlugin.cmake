@@ -14,6 +14,21 @@ set(KV_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(KV_MODULE_STUB ${CMAKE_BINARY_DIR}/kv_module_stub.cpp)
 file(CONFIGURE OUTPUT ${KV_MODULE_STUB} CONTENT "// A plug-in module's code comes from the libraries it links.\n")
 
+# kv_vst3_moduleinfo(<module target> <bundle> [<replaced class id>...]): after linking, kvmoduleinfo loads the module
+# and writes the bundle's Contents/Resources/moduleinfo.json from its factory. The modules of KV_VST3_BUNDLES are
+# listed in the global property KV_VST3_MODULES, so tests of every bundle can be built after them.
+function(kv_vst3_moduleinfo target bundle)
+  # A module's leaks are for its own tests to report, not for the build step.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:kvmoduleinfo> "${bundle}" ${ARGN}
+    VERBATIM)
+  add_dependencies(${target} kvmoduleinfo)
+  get_property(bundles GLOBAL PROPERTY KV_VST3_BUNDLES)
+  if("${bundle}" IN_LIST bundles)
+    set_property(GLOBAL APPEND PROPERTY KV_VST3_MODULES ${target})
+  endif()
+endfunction()
+
 function(add_kv_plugin lib)
   cmake_parse_arguments(P "TEST_FIXTURE" "NAME;APP_NAME;APP_FILE;APP_WORD;APP_VARIANT" "FORMATS" ${ARGN})
   if(NOT P_FORMATS)
@@ -38,6 +53,7 @@ function(add_kv_plugin lib)
       CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     target_link_options(${t} PRIVATE ${KV_MODULE_NO_UNDEFINED} -Wl,--version-script=${KV_CMAKE_DIR}/vst3-exports.map)
     set_property(TARGET ${t} APPEND PROPERTY LINK_DEPENDS ${KV_CMAKE_DIR}/vst3-exports.map)
+    kv_vst3_moduleinfo(${t} "${bundle}")
   endif()
 
   if("CLAP" IN_LIST P_FORMATS AND TARGET kit_clap)
