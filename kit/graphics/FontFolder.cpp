@@ -1,7 +1,5 @@
 #include "FontFolder.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,44 +13,10 @@ namespace fs = std::filesystem;
 
 namespace iplug::igraphics {
 
-namespace {
-constexpr int kLevelsToWalk = 5;
-
-bool IsDirectory(const fs::path& p)
-{
-  std::error_code ec;
-  return fs::is_directory(p, ec);
-}
-
-// The shared object or program this function was linked into.
-fs::path ModulePath()
-{
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&ModulePath), &info) && info.dli_fname && info.dli_fname[0]) {
-    std::error_code ec;
-    fs::path p = fs::canonical(info.dli_fname, ec);
-    if (!ec) return p;
-  }
-  std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec);
-}
-}  // namespace
-
-std::string FindFontsFolderFrom(const std::string& modulePath)
-{
-  fs::path dir = fs::path(modulePath).parent_path();
-  for (int level = 0; level < kLevelsToWalk && !dir.empty(); ++level) {
-    if (IsDirectory(dir / "fonts")) return (dir / "fonts").string();
-    if (dir == dir.root_path()) break;
-    dir = dir.parent_path();
-  }
-  return {};
-}
-
 std::string FontsDirectory()
 {
-  if (const char* env = std::getenv("KV_FONTS_DIR"); env && env[0]) return env;
-  return FindFontsFolderFrom(ModulePath().string());
+  const char* env = std::getenv("KV_FONTS_DIR");
+  return env && env[0] ? env : "";
 }
 
 std::string FallbackFontPath(const std::string& fontsDir)
@@ -79,8 +43,9 @@ void ReportMissingFont(const std::string& fileName, const std::string& fontsDir)
   static std::set<std::string> reported;
   std::lock_guard<std::mutex> lock(mutex);
   if (!reported.insert(fileName).second) return;
-  std::fprintf(stderr, "kv graphics: font file \"%s\" not found in \"%s\"; a fallback face is used\n",
-               fileName.c_str(), fontsDir.empty() ? "(no fonts folder)" : fontsDir.c_str());
+  std::fprintf(stderr,
+               "kv graphics: font file \"%s\" is neither compiled in nor in \"%s\"; a fallback face is used\n",
+               fileName.c_str(), fontsDir.empty() ? "(no KV_FONTS_DIR)" : fontsDir.c_str());
 }
 
 }  // namespace iplug::igraphics

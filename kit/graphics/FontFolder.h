@@ -1,17 +1,13 @@
 #pragma once
-// Where the editors' font files are found. They are not inside the plug-in files but in a "fonts" folder installed
-// beside them: env KV_FONTS_DIR when set, else the first "fonts" folder found walking up from the file that holds
-// this code (~/.vst3/X.vst3/Contents/x86_64-linux/X.so finds ~/.vst3/fonts, ~/.clap/X.clap finds ~/.clap/fonts,
-// a program finds the folder beside it).
+// Where the editors' fonts come from. They are compiled into every deliverable (EmbeddedFonts.h); a folder of TTF
+// files named by env KV_FONTS_DIR, when set, is looked up first (tests and font work). Nothing else outside the
+// deliverable is ever read, so a bundle copied alone draws like an installed one.
 #include <string>
 
 namespace iplug::igraphics {
 
-// "" when no folder was found.
+// The override folder from KV_FONTS_DIR; "" when it is not set.
 std::string FontsDirectory();
-
-// The first "fonts" folder in the folder of modulePath or one of the folders above it; "" when none.
-std::string FindFontsFolderFrom(const std::string& modulePath);
 
 // A face that stands in for a missing file: a common system face, else the first TTF of the fonts folder.
 // "" when there is none.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "EmbeddedFonts.h"
 #include "FileDialogRun.h"
 #include "FontFolder.h"
 #include "ICornerResizerControl.h"
@@ -537,9 +538,13 @@ bool IGraphics::LoadFont(const char* fontID, const char* fileName)
   const std::string dir = FontsDirectory();
   std::error_code ec;
   const std::filesystem::path path = std::filesystem::path(dir) / fileName;
-  // Only a plain file name inside the fonts folder is looked up.
+  // Only a plain file name inside the override folder is looked up there.
   if (!dir.empty() && path.filename() == fileName && std::filesystem::is_regular_file(path, ec) &&
       nvgCreateFont(mVG, fontID, path.c_str()) >= 0)
+    return true;
+  // NanoVG only reads the bytes, which live as long as the module.
+  if (const EmbeddedFont* face = FindEmbeddedFont(fileName);
+      face && nvgCreateFontMem(mVG, fontID, const_cast<unsigned char*>(face->data), int(face->size), 0) >= 0)
     return true;
   ReportMissingFont(fileName, dir);
   const std::string fallback = FallbackFontPath(dir);

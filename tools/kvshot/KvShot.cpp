@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -18,7 +17,6 @@
 #include "kvhost/HostError.h"
 #include "kvhost/TestSignal.h"
 #include "kit/core/Plugin.h"
-#include "kit/graphics/FontFolder.h"
 #include "kit/window/OffscreenEditor.h"
 
 namespace kvshot {
@@ -269,11 +267,6 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
 
 int Run(int argc, char** argv)
 {
-  // In the build tree no fonts folder lies beside the program: the one the build was made with stands in.
-  std::error_code ec;
-  if (iplug::igraphics::FontsDirectory().empty() && std::filesystem::is_directory(KVSHOT_FONTS_DIR, ec))
-    setenv("KV_FONTS_DIR", KVSHOT_FONTS_DIR, 1);
-
   Options o;
   std::string error;
   if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), o, error))

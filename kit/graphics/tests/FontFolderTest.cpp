@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "kit/graphics/EmbeddedFonts.h"
 
 namespace iplug::igraphics {
 namespace {
@@ -16,10 +21,7 @@ protected:
   void SetUp() override
   {
     root = fs::temp_directory_path() / ("kv-fonts-" + std::to_string(getpid()));
-    fs::create_directories(root / ".vst3" / "X.vst3" / "Contents" / "x86_64-linux");
-    fs::create_directories(root / ".vst3" / "fonts");
-    fs::create_directories(root / ".clap" / "fonts");
-    fs::create_directories(root / "bin" / "fonts");
+    fs::create_directories(root / "fonts");
   }
   void TearDown() override
   {
@@ -29,22 +31,33 @@ protected:
   fs::path root;
 };
 
-TEST_F(FontFolderTest, FoundBesideThePluginFileOrProgram)
+// Every face an editor loads travels inside the deliverable, byte for byte the file it was made from.
+TEST_F(FontFolderTest, EditorFacesAreCompiledIn)
 {
-  EXPECT_EQ(FindFontsFolderFrom((root / ".vst3/X.vst3/Contents/x86_64-linux/X.so").string()),
-            (root / ".vst3/fonts").string());
-  EXPECT_EQ(FindFontsFolderFrom((root / ".clap/X.clap").string()), (root / ".clap/fonts").string());
-  EXPECT_EQ(FindFontsFolderFrom((root / "bin/kvshot").string()), (root / "bin/fonts").string());
-  EXPECT_EQ(FindFontsFolderFrom("/"), "");
+  for (const char* name : {"Michroma-Regular.ttf", "Saira-Medium.ttf", "Saira-Regular.ttf", "Saira-SemiBold.ttf",
+                           "Rajdhani-SemiBold.ttf", "PermanentMarker-Regular.ttf", "Roboto-Regular.ttf"}) {
+    SCOPED_TRACE(name);
+    const EmbeddedFont* face = FindEmbeddedFont(name);
+    ASSERT_NE(face, nullptr);
+    std::ifstream in(fs::path(KV_FONTS_DIR) / name, std::ios::binary);
+    const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(face->size, file.size());
+    EXPECT_EQ(std::memcmp(face->data, file.data(), file.size()), 0);
+  }
+  EXPECT_EQ(FindEmbeddedFont("Missing.ttf"), nullptr);
+  EXPECT_EQ(FindEmbeddedFont(""), nullptr);
 }
 
-TEST_F(FontFolderTest, EnvironmentWinsAndFallbackIsAFace)
+// Without the override nothing outside the deliverable is looked up; with it, its folder comes first.
+TEST_F(FontFolderTest, OnlyTheOverrideFolderAndFallbackIsAFace)
 {
-  setenv("KV_FONTS_DIR", (root / "bin/fonts").c_str(), 1);
-  EXPECT_EQ(FontsDirectory(), (root / "bin/fonts").string());
-  std::ofstream(root / "bin/fonts/B.ttf") << "x";
-  std::ofstream(root / "bin/fonts/A.ttf") << "x";
-  const std::string fallback = FallbackFontPath((root / "bin/fonts").string());
+  unsetenv("KV_FONTS_DIR");
+  EXPECT_EQ(FontsDirectory(), "");
+  setenv("KV_FONTS_DIR", (root / "fonts").c_str(), 1);
+  EXPECT_EQ(FontsDirectory(), (root / "fonts").string());
+  std::ofstream(root / "fonts/B.ttf") << "x";
+  std::ofstream(root / "fonts/A.ttf") << "x";
+  const std::string fallback = FallbackFontPath((root / "fonts").string());
   EXPECT_FALSE(fallback.empty());
   EXPECT_EQ(fallback.substr(fallback.size() - 4), ".ttf");
 }
