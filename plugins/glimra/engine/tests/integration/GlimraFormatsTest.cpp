@@ -53,6 +53,36 @@ TEST_P(GlimraFormats, PassesTheSignalThrough)
   ExpectHostRulesKept(*plugin);
 }
 
+// Hosts route a track into the default buses, so those are stereo; a stereo track once met 12 outputs and went
+// silent. The surround layouts wait for a host that asks for them.
+TEST_P(GlimraFormats, StereoByDefaultAndSurroundWhenTheHostAsks)
+{
+  auto plugin = LoadPlugin(GetParam().path);
+  EXPECT_EQ(plugin->NumInputChannels(), 2);
+  EXPECT_EQ(plugin->NumOutputChannels(), 2);
+  plugin->Activate({48000.0, 512, false});
+  const AudioBuffer stereo = MakeSignal(ParseSignalSpec("sine:1000:-6"), 2, 9600, 48000.0);
+  const AudioBuffer out = plugin->Render(stereo, {});
+  ASSERT_EQ(out.NumChannels(), 2);
+  EXPECT_NEAR(RmsDbfs(out), RmsDbfs(stereo), 0.01);
+  plugin->Deactivate();
+
+  for (const int channels : {6, 8, 12}) {
+    ASSERT_EQ(plugin->Instance().SelectChannels(channels, channels), "") << channels;
+    EXPECT_EQ(plugin->NumInputChannels(), channels);
+    EXPECT_EQ(plugin->NumOutputChannels(), channels);
+    plugin->Activate({48000.0, 512, false});
+    const AudioBuffer in = MakeSignal(ParseSignalSpec("noise:-6"), channels, 4800, 48000.0);
+    const AudioBuffer wide = plugin->Render(in, {});
+    ASSERT_EQ(wide.NumChannels(), channels);
+    EXPECT_LT(LargestDifference(in, wide).largest, 1e-6) << channels;
+    plugin->Deactivate();
+  }
+  EXPECT_NE(plugin->Instance().SelectChannels(1, 1), "") << "mono is not offered";
+  EXPECT_EQ(plugin->NumOutputChannels(), 12);
+  ExpectHostRulesKept(*plugin);
+}
+
 TEST_P(GlimraFormats, StateRoundTrip)
 {
   auto first = LoadPlugin(GetParam().path);
