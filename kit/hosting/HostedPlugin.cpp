@@ -106,14 +106,16 @@ std::vector<HostedPlugin::NativeChange> HostedPlugin::PrepareOrThrow(std::vector
   return native;
 }
 
-Result<AudioBuffer> HostedPlugin::Render(const AudioBuffer& input, std::vector<ParamChange> changes)
+Result<AudioBuffer> HostedPlugin::Render(const AudioBuffer& input, std::vector<ParamChange> changes,
+                                         const TransportState* transport)
 {
   Result<AudioBuffer> result;
-  result.error = GuardText([&] { result.value = RenderOrThrow(input, std::move(changes)); });
+  result.error = GuardText([&] { result.value = RenderOrThrow(input, std::move(changes), transport); });
   return result;
 }
 
-AudioBuffer HostedPlugin::RenderOrThrow(const AudioBuffer& input, std::vector<ParamChange> changes)
+AudioBuffer HostedPlugin::RenderOrThrow(const AudioBuffer& input, std::vector<ParamChange> changes,
+                                        const TransportState* transport)
 {
   if (!mActive) throw HostError("render needs an activated plug-in");
   const int64_t frames = input.NumFrames();
@@ -172,7 +174,7 @@ AudioBuffer HostedPlugin::RenderOrThrow(const AudioBuffer& input, std::vector<Pa
         size_t end = next;
         while (end < native.size() && blockStart[end] == pos) ++end;
         if (!ProcessBlock({in32Ptrs.data(), out32Ptrs.data(), in64Ptrs.data(), out64Ptrs.data(), n, pos,
-                      std::span<const NativeChange>(native.data() + next, end - next)}))
+                      std::span<const NativeChange>(native.data() + next, end - next), transport}))
           throw HostError(Info().name + ": process failed");
         next = end;
         for (int c = 0; c < nOut; ++c)

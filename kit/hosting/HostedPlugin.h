@@ -105,8 +105,10 @@ public:
   std::string SelectChannels(int inputs, int outputs);
 
   // Processes `input` block by block on an audio thread while this thread runs the plug-in's timers. Each change
-  // reaches the plug-in at its frame. Needs Activate; the output has the plug-in's output channel count.
-  Result<AudioBuffer> Render(const AudioBuffer& input, std::vector<ParamChange> changes);
+  // reaches the plug-in at its frame. Needs Activate; the output has the plug-in's output channel count. Without a
+  // transport the timeline plays from 0 at 120 BPM.
+  Result<AudioBuffer> Render(const AudioBuffer& input, std::vector<ParamChange> changes,
+                             const TransportState* transport = nullptr);
   // Delivers changes now, outside of a render (they all land at once).
   std::string ApplyChanges(const std::vector<ParamChange>& changes);
 
@@ -219,7 +221,8 @@ protected:
   // The throwing forms of Activate, PrepareChanges and Render, for the layer's own code.
   void ActivateOrThrow(const ProcessSetup& setup);
   std::vector<NativeChange> PrepareOrThrow(std::vector<ParamChange> changes);
-  AudioBuffer RenderOrThrow(const AudioBuffer& input, std::vector<ParamChange> changes);
+  AudioBuffer RenderOrThrow(const AudioBuffer& input, std::vector<ParamChange> changes,
+                            const TransportState* transport);
   // Runs `job` while active, activating with the last setup for its length when needed.
   void WhileActive(const std::function<void()>& job);
   // Reports a call the format's rules forbid (wrong thread or state), once per text.

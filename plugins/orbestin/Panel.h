@@ -36,6 +36,17 @@ struct HelpRegion {
   bool Contains(float px, float py) const { return px >= x && px < x + w && py >= y && py < y + h; }
 };
 
+// The meter rows as drawn: texts and dot positions (design units, rounded to what a frame can show).
+struct MeterView {
+  bool hasSignal = false;
+  bool negative = false;  // correlation below zero
+  bool peaking = false;   // the footer shows the peak
+  std::string correlation, balance, footer;
+  float correlationX = 0.f, balanceX = 0.f;
+  bool operator==(const MeterView&) const = default;
+};
+MeterView ViewOfMeter(const Meter& m);
+
 struct HelpText {
   std::string text;
   bool knobHint = false;
@@ -69,6 +80,9 @@ public:
   std::optional<HelpText> ChooseHelp(double now) const;
 
   void Draw(NVGcontext* vg, double now);
+  // The meters or the vectorscope would draw differently from the last frame: a changed meter text or dot, other
+  // scope points, or a display gain still on its way.
+  bool LiveViewChanged();
 
   const std::vector<PanelItem>& Items() const { return items; }
   const std::vector<HelpRegion>& HelpRegions() const { return helpRegions; }
@@ -103,7 +117,10 @@ private:
   float dragX = 0.f, dragY = 0.f;
   double dragValue = 0.0;
   double scopeGain = 1.0;
+  uint32_t scopeCount = 0;  // points in scopeBuffer
   alignas(32) std::array<float, 2 * kScopeCapacity> scopeBuffer{};
+  alignas(32) std::array<float, 2 * kScopeCapacity> scopeProbe{};  // the newest points, not drawn yet
+  MeterView shownMeter;
 };
 
 }  // namespace vrenn::ui

@@ -91,14 +91,8 @@ void PanelControl::OnTextEntryCompletion(const char* text, int)
 bool PanelControl::IsDirty()
 {
   if (mPanel->HelpWanted(Now()) != mPanel->HelpShown()) return true;
-  if (mRing) {
-    const uint32_t count = mRing->writeCount.load(std::memory_order_relaxed);
-    if (count != mLastScopeCount) {
-      mLastScopeCount = count;  // new audio arrived
-      return true;
-    }
-  }
-  return IControl::IsDirty();
+  // Every processed block moves the scope ring, silent ones too: only a different picture is worth a frame.
+  return IControl::IsDirty() || mPanel->LiveViewChanged();
 }
 
 void PanelControl::Draw(ig::IGraphics& g)

@@ -57,7 +57,6 @@ private:
   MeterFunc mMeterFunc;
   const ScopeRing* mRing;
   int mPendingEntry = -1;
-  uint32_t mLastScopeCount = 0;
   iplug::igraphics::IText mEntryStyle;
 };
 

@@ -1,6 +1,7 @@
 // How the panel draws itself, in design units (600 x 348); the control has already scaled the context.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string>
 
@@ -73,18 +74,32 @@ void RoundedBox(NVGcontext* vg, float x, float y, float w, float h, float r, NVG
   nvgStroke(vg);
 }
 
-void DrawMeterRow(NVGcontext* vg, float y, const char* caption, double position, bool hasSignal,
-                  const std::string& value, bool warning)
+// A dot's x on its row: -1 .. +1 across the bar, rounded to an eighth of a unit.
+float MeterDotX(double position)
+{
+  return std::round(float((std::clamp(position, -1.0, 1.0) + 1.0) * 73.0 + 14.0) * 8.f) / 8.f;
+}
+
+void DrawMeterRow(NVGcontext* vg, float y, const char* caption, float dotX, bool hasSignal, const std::string& value,
+                  bool warning)
 {
   DrawSpacedText(vg, 14, y, caption, 8, kDimCaption, 1.2f, kLeft, "Saira");
   DrawSpacedText(vg, 162, y, value.c_str(), 9, warning ? kAmber : kCyan, 0.6f, kRight, "Rajdhani");
   RoundedBox(vg, 14, y + 8, 146, 5, 2.5f, NvgRgba(12, 13, 16), NvgRgba(62, 65, 70, 160));
   Line(vg, 87, y + 6, 87, y + 15, kDimText, 1);
-  if (hasSignal) {
-    const float x = float((std::clamp(position, -1.0, 1.0) + 1.0) * 73.0 + 14.0);
-    kelvara::ui::DrawGlowDot(vg, x, y + 10.5f, 3, warning ? kAmber : kCyan, true);
-  }
+  if (hasSignal) kelvara::ui::DrawGlowDot(vg, dotX, y + 10.5f, 3, warning ? kAmber : kCyan, true);
 }
+
+// The largest magnitude among the scope's points; NaN never wins.
+float ScopePeak(const float* points, uint32_t n)
+{
+  float m = 0.f;
+  for (uint32_t i = 0; i < 2 * n; ++i) m = std::max(m, std::fabs(points[i]));
+  return m;
+}
+
+// The display gain the scope moves towards: the current one when there is next to nothing to show.
+double ScopeTarget(float peak, double gain) { return peak > 1e-4f ? 1.0 / double(peak) : gain; }
 
 }  // namespace
 
@@ -174,11 +189,9 @@ void Panel::DrawScope(NVGcontext* vg, bool bypassed)
   DrawSpacedText(vg, 94, 54, "M", 8, kDimText, 0, kCentre, "Saira");
   DrawSpacedText(vg, 153, 112, "S", 8, kDimText, 0, kCentre, "Saira");
 
-  const uint32_t n = host->CopyScope(scopeBuffer.data(), kScopeCapacity);
-  float m = 0.f;
-  for (uint32_t i = 0; i < 2 * n; ++i) m = std::max(m, std::fabs(scopeBuffer[i]));  // NaN never wins
+  const uint32_t n = scopeCount = host->CopyScope(scopeBuffer.data(), kScopeCapacity);
   // The picture shrinks fast on a louder signal and grows slowly on a quieter one.
-  const double target = m > 1e-4f ? 1.0 / double(m) : scopeGain;
+  const double target = ScopeTarget(ScopePeak(scopeBuffer.data(), n), scopeGain);
   scopeGain += (target - scopeGain) * (scopeGain > target ? 0.5 : 0.08);
 
   const float px = float(scopeGain * 150.0 * 0.5 * 0.62);
@@ -193,26 +206,41 @@ void Panel::DrawScope(NVGcontext* vg, bool bypassed)
   nvgRestore(vg);
 }
 
-void Panel::DrawMeters(NVGcontext* vg)
+MeterView ViewOfMeter(const Meter& m)
 {
-  const Meter m = host->GetMeter();
-  const bool negative = m.hasSignal && m.correlation < 0.0;
-  DrawMeterRow(vg, 206, "CORRELATION", m.correlation, m.hasSignal,
-               m.hasSignal ? FormatFixed(m.correlation, 2, true) : "NO SIGNAL", negative);
-
-  std::string balance = "-";
+  MeterView v;
+  v.hasSignal = m.hasSignal;
+  v.negative = m.hasSignal && m.correlation < 0.0;
+  v.peaking = m.peak >= 1.0;
+  v.correlation = m.hasSignal ? FormatFixed(m.correlation, 2, true) : "NO SIGNAL";
+  v.balance = "-";
   if (m.hasSignal) {
     const char* side = m.balance < -0.05 ? "L" : m.balance > 0.05 ? "R" : "";
-    balance = std::string(side) + " " + FormatFixed(std::fabs(m.balance), 1, false) + " dB";
+    v.balance = std::string(side) + " " + FormatFixed(std::fabs(m.balance), 1, false) + " dB";
+    v.correlationX = MeterDotX(m.correlation);
+    v.balanceX = MeterDotX(m.balance / 12.0);
   }
-  DrawMeterRow(vg, 230, "BALANCE", m.balance / 12.0, m.hasSignal, balance, false);
+  v.footer = v.peaking ? "PEAK " + FormatFixed(20.0 * std::log10(m.peak), 1, true) + " dBFS"
+                           : "KELVARA AUDIO  v0.4.1";
+  return v;
+}
 
-  if (m.peak >= 1.0) {
-    const std::string peak = "PEAK " + FormatFixed(20.0 * std::log10(m.peak), 1, true) + " dBFS";
-    DrawSpacedText(vg, 14, 258, peak.c_str(), 8, kAmber, 1, kLeft, "Saira");
-  } else {
-    DrawSpacedText(vg, 14, 258, "KELVARA AUDIO  v0.4.1", 8, kDimText, 1, kLeft, "Saira");
-  }
+bool Panel::LiveViewChanged()
+{
+  if (ViewOfMeter(host->GetMeter()) != shownMeter) return true;
+  const uint32_t n = host->CopyScope(scopeProbe.data(), kScopeCapacity);
+  if (n != scopeCount || std::memcmp(scopeProbe.data(), scopeBuffer.data(), 2 * n * sizeof(float)) != 0) return true;
+  // Same points: only a gain still moving by more than a fraction of a unit would show.
+  const double target = ScopeTarget(ScopePeak(scopeProbe.data(), n), scopeGain);
+  return std::fabs(target - scopeGain) > 0.002 * target;
+}
+
+void Panel::DrawMeters(NVGcontext* vg)
+{
+  const MeterView& v = shownMeter = ViewOfMeter(host->GetMeter());
+  DrawMeterRow(vg, 206, "CORRELATION", v.correlationX, v.hasSignal, v.correlation, v.negative);
+  DrawMeterRow(vg, 230, "BALANCE", v.balanceX, v.hasSignal, v.balance, false);
+  DrawSpacedText(vg, 14, 258, v.footer.c_str(), 8, v.peaking ? kAmber : kDimText, 1, kLeft, "Saira");
 }
 
 void Panel::DrawKnob(NVGcontext* vg, const PanelItem& item, bool dim)
