@@ -1,15 +1,12 @@
 #include "AppSettings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 
 #include "platform/ProfileFile.h"
+#include "platform/RegularFile.h"
 #include "platform/UserFolders.h"
 
 namespace iplug {
@@ -21,45 +18,17 @@ unsigned ReadUnsigned(const kv::platform::ProfileFile& f, const char* section, c
   return unsigned(std::clamp<long long>(f.GetInt(section, key, fallback), 0, UINT_MAX));
 }
 
-// Never waits: opened without blocking (a FIFO has no writer to wait for) and checked before any byte is read.
+// Never waits and never reads past the bound: see kv::platform::ReadRegularFile.
 SettingsRead LoadSettingsText(const std::string& path, std::string& text, std::string& error)
 {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return SettingsRead::Missing;
-    error = path + " cannot be read (" + std::strerror(errno) + ")";
-    return SettingsRead::Refused;
+  switch (kv::platform::ReadRegularFile(path, text, size_t(kMaxSettingsFileBytes))) {
+    case kv::platform::ReadOutcome::Read: return SettingsRead::Read;
+    case kv::platform::ReadOutcome::Missing: return SettingsRead::Missing;
+    case kv::platform::ReadOutcome::NotRegular: error = path + " is not a regular file"; break;
+    case kv::platform::ReadOutcome::TooLarge: error = path + " is larger than 1 MiB"; break;
+    case kv::platform::ReadOutcome::Unreadable: error = path + " cannot be read (" + std::strerror(errno) + ")"; break;
   }
-  struct stat st {};
-  SettingsRead result = SettingsRead::Refused;
-  if (fstat(fd, &st) != 0) {
-    error = path + " cannot be read (" + std::strerror(errno) + ")";
-  } else if (!S_ISREG(st.st_mode)) {
-    error = path + " is not a regular file";
-  } else if (st.st_size > kMaxSettingsFileBytes) {
-    error = path + " is larger than 1 MiB";
-  } else {
-    // The bound holds even for a file that grows while it is read.
-    text.resize(size_t(kMaxSettingsFileBytes) + 1);
-    size_t got = 0;
-    for (;;) {
-      const ssize_t n = read(fd, text.data() + got, text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (n < 0) error = path + " cannot be read (" + std::strerror(errno) + ")";
-        break;
-      }
-      got += size_t(n);
-      if (got == text.size()) break;
-    }
-    if (got > size_t(kMaxSettingsFileBytes))
-      error = path + " is larger than 1 MiB";
-    else if (error.empty())
-      result = SettingsRead::Read;
-    text.resize(result == SettingsRead::Read ? got : 0);
-  }
-  close(fd);
-  return result;
+  return SettingsRead::Refused;
 }
 
 }  // namespace

@@ -4,20 +4,14 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/RegularFile.h"
+
 namespace chronalt {
 
 // The roaming settings folder + "Kelvara Audio/KV Chronalt"; empty when the user has no such folder. Not created.
 std::string GetSettingsFolder();
-enum class ReadOutcome {
-  Read,
-  Missing,     // nothing at the path
-  NotRegular,  // a folder, FIFO, device or socket: never opened for reading, never replaced
-  TooLarge,
-  Unreadable
-};
-// Replaces out with the whole file when it is a regular file of at most maxBytes; out is left alone otherwise. A
-// FIFO or device is refused without waiting on it.
-ReadOutcome ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes);
+using kv::platform::ReadOutcome;
+using kv::platform::ReadRegularFile;
 constexpr size_t kMaxReadBytes = size_t(256) << 20;
 // ReadRegularFile up to kMaxReadBytes; false for anything but a file read whole.
 bool ReadFileToString(const std::string& path, std::string& out);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/RegularFile.h"
 #include "platform/UserFolders.h"
 
 std::string GlimraSettingsFolder()
@@ -22,16 +23,9 @@ std::string GlimraSettingsPath(const std::string& fileName)
 
 std::optional<std::string> ReadSettingsFile(const std::string& path, size_t maxBytes)
 {
-  if (path.empty()) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  // A FIFO in place of a settings file would otherwise hold the plug-in's constructor for ever.
   std::string bytes;
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    bytes.append(buffer, size_t(in.gcount()));
-    if (bytes.size() > maxBytes) return std::nullopt;
-  }
-  if (in.bad()) return std::nullopt;
+  if (kv::platform::ReadRegularFile(path, bytes, maxBytes) != kv::platform::ReadOutcome::Read) return std::nullopt;
   return bytes;
 }
 

@@ -1,6 +1,7 @@
 // The settings folder's files: remote.cfg by its rules, replace-by-rename writing, size bounds, and the program's
 // session file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -77,6 +78,11 @@ TEST_F(SettingsFolder, PathsAndRemoteCfgFile)
 
   // Over the size bound the file is not read at all.
   Write(RemoteCfgPath(), "enabled=1\n" + std::string(kMaxSettingsFileBytes, '#'));
+  EXPECT_FALSE(LoadRemoteCfg(RemoteCfgPath()).enabled);
+  // Nor is a FIFO in its place, which would otherwise block the reader (the plug-in's constructor) for ever.
+  fs::remove(RemoteCfgPath());
+  ASSERT_EQ(::mkfifo(RemoteCfgPath().c_str(), 0600), 0);
+  EXPECT_FALSE(ReadSettingsFile(RemoteCfgPath(), kMaxSettingsFileBytes).has_value());
   EXPECT_FALSE(LoadRemoteCfg(RemoteCfgPath()).enabled);
 }
 

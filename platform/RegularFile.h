@@ -1,0 +1,20 @@
+#pragma once
+// Reading a file the user or another program may have replaced by anything: only a regular file of a bounded size is
+// read, and opening never waits (a FIFO with no writer would block the caller for ever).
+#include <cstddef>
+#include <string>
+
+namespace kv::platform {
+
+enum class ReadOutcome {
+  Read,
+  Missing,     // nothing at the path
+  NotRegular,  // a folder, FIFO, device or socket: never read from
+  TooLarge,
+  Unreadable
+};
+
+// Replaces out with the whole file when it is a regular file of at most maxBytes; out is left alone otherwise.
+ReadOutcome ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes);
+
+}  // namespace kv::platform
