@@ -1,6 +1,7 @@
 #include "EditorLayout.h"
 
 #include <cstring>
+#include <utility>
 
 #include "Controls.h"
 
@@ -47,12 +48,14 @@ bool RefreshEditor(IGraphics& g, const DisplayState& d, bool moneyUnit)
   IControl* reset = g.GetControlWithTag(kControlTagReset);
   if (time && reset) rulesStale = time->IsHidden() != !(!reset->IsHidden() && !moneyUnit);
   if (auto* button = dynamic_cast<ResetControl*>(reset)) button->Tick();
-  if (auto* display = dynamic_cast<DisplayControl*>(g.GetControlWithTag(kControlTagDisplay))) {
-    const bool hover = display->State().viewToggleHover;
-    display->State() = d;
-    display->State().viewToggleHover = hover;
-    display->SetDirty(false);
-  }
+  // A refresh that brings the state already shown (a stopped clock) costs no frame.
+  auto* display = dynamic_cast<DisplayControl*>(g.GetControlWithTag(kControlTagDisplay));
+  if (!display) return rulesStale;
+  DisplayState next = d;
+  next.viewToggleHover = display->State().viewToggleHover;
+  if (next == display->State()) return rulesStale;
+  display->State() = std::move(next);
+  display->SetDirty(false);
   if (IControl* overlay = g.GetControlWithTag(kControlTagOverlay); overlay && !overlay->IsHidden())
     overlay->SetDirty(false);
   return rulesStale;

@@ -28,6 +28,7 @@ struct DisplayState {
   std::string versionText = "v1.0";
   bool compact = false;
   bool viewToggleHover = false;
+  bool operator==(const DisplayState&) const = default;
 };
 
 }  // namespace chronalt

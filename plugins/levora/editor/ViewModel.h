@@ -22,6 +22,7 @@ struct SessionRow {
   bool isLearning = false;
   bool isViewed = false;
   int32_t colour = 0;
+  bool operator==(const SessionRow&) const = default;
 };
 
 struct StripRecord {
@@ -38,8 +39,8 @@ struct StripRecord {
   std::string badge;
   int32_t badgeKind = 0;  // 0 plain, 1 learning, 2 locked, 3 warning, 4 dimmed
   float meterLevel = -120.0f, meterHold = -120.0f;
-  int32_t meterHoldCount = 0;
   bool meterActive = false;
+  bool operator==(const StripRecord&) const = default;
 };
 
 struct SlotTextLists {
@@ -47,15 +48,18 @@ struct SlotTextLists {
   std::string name;
   std::array<float, kNumBands> deviations{};
   std::array<bool, kNumBands> overlapBands{};
+  bool operator==(const SlotTextLists&) const = default;
 };
 
 struct OverlapPartner {
   std::string name, bandsText, rangeText;
+  bool operator==(const OverlapPartner&) const = default;
 };
 
 struct OverlapInfo {
   std::string name, tag, text;
   std::vector<OverlapPartner> partners;
+  bool operator==(const OverlapInfo&) const = default;
 };
 
 struct Rgba {
@@ -68,12 +72,15 @@ struct SpectrumEntry {
   Rgba rgba;
   std::array<float, kNumBands> bands{};
   bool active = false;
+  bool operator==(const SpectrumEntry&) const = default;
 };
 
 struct SpectrumHold {
   int32_t lastCounter = 0;
   int32_t unchangedCount = 1000;
   std::array<float, kNumBands> bands{};  // 0 = nothing held yet
+  // The counters only time the hold; what is drawn is the held levels.
+  bool operator==(const SpectrumHold& o) const { return bands == o.bands; }
 };
 
 struct KeyedBand {
@@ -84,6 +91,7 @@ struct KeyedBand {
   Rgba rgba;
   float liveA = 0.0f, liveC = 0.0f, liveD = 0.0f;
   std::array<float, eq::kBandCount> allLiveA{};
+  bool operator==(const KeyedBand&) const = default;
 };
 
 namespace ui {
@@ -96,6 +104,7 @@ struct UnmaskItem {
   float lowHz = 0.0f, highHz = 0.0f;
   int32_t sharedBands = 0;
   bool keyed = false;
+  bool operator==(const UnmaskItem&) const = default;
 };
 
 // The host colour when set, else the palette colour of the slot.
@@ -223,6 +232,8 @@ struct ViewModel {
   // Ticked rows other than the viewed track's own count 1, 2, ... in list order.
   void NumberUnmaskRows();
   bool HasOverlapPartner(int row, int band) const;
+  // Everything above is what the editor draws: equal models draw the same picture.
+  bool operator==(const ViewModel&) const = default;
 };
 
 namespace EqTabs {

@@ -338,7 +338,6 @@ void Editor::RefreshViewModel(ViewModel& vm, Engine& engine, bool updateMeters, 
     if (updateMeters) meter.Update(Get(s.outputPeakDb));
     st.meterLevel = meter.level;
     st.meterHold = meter.hold;
-    st.meterHoldCount = meter.holdCount;
     st.meterActive = meter.active;
     strips.push_back(std::move(st));
   }

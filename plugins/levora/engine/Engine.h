@@ -39,6 +39,8 @@ struct PeakHold {
   int32_t holdCount = 0;
   bool active = false;
   float Update(float x);
+  // holdCount only times the hold: it is not shown.
+  bool operator==(const PeakHold& o) const { return level == o.level && hold == o.hold && active == o.active; }
 };
 
 class Engine {

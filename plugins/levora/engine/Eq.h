@@ -41,6 +41,7 @@ struct Band {
   bool IsFieldActive(int field) const;
   // Cuts have no dynamics; switching on a nearly flat range takes the frequency's default cut.
   void SetDynamic(bool on);
+  bool operator==(const Band&) const = default;
 };
 
 struct State {
@@ -52,6 +53,7 @@ struct State {
   int BandForSource(int slot) const;
   // The first band not used; -1 when all eight are.
   int FirstFreeBand() const;
+  bool operator==(const State&) const = default;
 };
 static_assert(std::is_trivially_copyable_v<State>);
 static_assert(sizeof(Band) == 60 && sizeof(State) == 492);

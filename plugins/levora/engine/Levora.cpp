@@ -252,8 +252,10 @@ void Levora::OnIdle()
     lastEditorTick = now;
     const bool slow = now - lastSlowTick >= 0.1 - 1e-9;
     if (slow) lastSlowTick = now;
+    // Ticks that leave the model as it was would draw the same picture again; actions redraw on their own.
+    const levora::ViewModel before = editor.Model();
     editor.Tick(slow);
-    g->SetAllControlsDirty();
+    if (!(editor.Model() == before)) g->SetAllControlsDirty();
   }
 }
 
