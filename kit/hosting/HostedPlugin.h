@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -64,6 +65,9 @@ struct TransportState {
   int64_t position = 0;  // timeline position of the block's first frame, in samples
   double tempo = 120.0;
   int numerator = 4, denominator = 4;
+  // The host's own musical position of the block's first frame, in quarter notes, passed on as it is (it follows
+  // the host's tempo map and timeline offset). NaN: derived from `position` at `tempo`, with seconds and bars.
+  double beats = std::numeric_limits<double>::quiet_NaN();
 };
 
 // What the plug-in told the host: edit gestures, restart requests, log lines and broken host rules.

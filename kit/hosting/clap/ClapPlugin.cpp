@@ -326,17 +326,25 @@ bool ClapPlugin::ProcessBlock(const Block& block)
   for (auto& spare : mSpare) std::fill(spare.begin(), spare.end(), 0.0);
 
   const TransportState transport = block.transport ? *block.transport : TransportState{true, block.position};
-  const double seconds = double(transport.position) / Setup().sampleRate;
-  const double beats = seconds * transport.tempo / 60.0;
-  const double barBeats = 4.0 * double(transport.numerator) / double(transport.denominator);
+  mTransport = {};
   mTransport.header = {sizeof(mTransport), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
-  mTransport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_SECONDS_TIMELINE |
-                     CLAP_TRANSPORT_HAS_TIME_SIGNATURE | (transport.playing ? uint32_t(CLAP_TRANSPORT_IS_PLAYING) : 0u);
-  mTransport.song_pos_beats = clap_beattime(std::llround(beats * double(CLAP_BEATTIME_FACTOR)));
-  mTransport.song_pos_seconds = clap_sectime(std::llround(seconds * double(CLAP_SECTIME_FACTOR)));
+  mTransport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_TIME_SIGNATURE |
+                     (transport.playing ? uint32_t(CLAP_TRANSPORT_IS_PLAYING) : 0u);
+  if (std::isfinite(transport.beats)) {
+    // Only what the host told: its seconds and bars are not known here. Ties round to even.
+    mTransport.song_pos_beats = clap_beattime(std::llrint(transport.beats * double(CLAP_BEATTIME_FACTOR)));
+  } else {
+    const double seconds = double(transport.position) / Setup().sampleRate;
+    const double beats = seconds * transport.tempo / 60.0;
+    const double barBeats = 4.0 * double(transport.numerator) / double(transport.denominator);
+    mTransport.flags |= CLAP_TRANSPORT_HAS_SECONDS_TIMELINE;
+    mTransport.song_pos_beats = clap_beattime(std::llround(beats * double(CLAP_BEATTIME_FACTOR)));
+    mTransport.song_pos_seconds = clap_sectime(std::llround(seconds * double(CLAP_SECTIME_FACTOR)));
+    mTransport.bar_number = int32_t(std::floor(beats / barBeats));
+    mTransport.bar_start =
+        clap_beattime(std::llround(double(mTransport.bar_number) * barBeats * double(CLAP_BEATTIME_FACTOR)));
+  }
   mTransport.tempo = transport.tempo;
-  mTransport.bar_number = int32_t(std::floor(beats / barBeats));
-  mTransport.bar_start = clap_beattime(std::llround(double(mTransport.bar_number) * barBeats * double(CLAP_BEATTIME_FACTOR)));
   mTransport.tsig_num = uint16_t(transport.numerator);
   mTransport.tsig_denom = uint16_t(transport.denominator);
 

@@ -338,14 +338,17 @@ bool Vst3Plugin::Process(int frames, int64_t position, const TransportState& tra
   }
   for (auto& spare : mSpare) std::fill(spare.begin(), spare.end(), 0.0);  // a plug-in may have written into them
 
+  // The host's own musical position goes on as it came, with no steady count made up beside it.
+  const bool hostBeats = std::isfinite(transport.beats);
   mTransport.state = (transport.playing ? uint32(ProcessContext::kPlaying) : 0u) | ProcessContext::kTempoValid |
                      ProcessContext::kTimeSigValid | ProcessContext::kProjectTimeMusicValid |
-                     ProcessContext::kContTimeValid;
+                     (hostBeats ? 0u : uint32(ProcessContext::kContTimeValid));
   mTransport.sampleRate = Setup().sampleRate;
   mTransport.projectTimeSamples = transport.position;
-  mTransport.continousTimeSamples = position;
+  mTransport.continousTimeSamples = hostBeats ? 0 : position;
   mTransport.tempo = transport.tempo;
-  mTransport.projectTimeMusic = double(transport.position) / Setup().sampleRate * transport.tempo / 60.0;
+  mTransport.projectTimeMusic =
+      hostBeats ? transport.beats : double(transport.position) / Setup().sampleRate * transport.tempo / 60.0;
   mTransport.timeSigNumerator = transport.numerator;
   mTransport.timeSigDenominator = transport.denominator;
 

@@ -208,6 +208,7 @@ public:
     state.tempo = transport.tempo;
     state.numerator = transport.timeSigNumerator;
     state.denominator = transport.timeSigDenominator;
+    state.beats = transport.ppqPosition;  // the host's own, which its tempo map and timeline offset moved
     const size_t numChanges = mEdits.PopAll(mChangesForBlock);
     const std::span<const kvhost::HostedPlugin::NativeChange> changes(mChangesForBlock.data(), numChanges);
     kvhost::HostedPlugin::Block block{mInPtrs.data(), mOutPtrs.data(), nullptr, nullptr, n, mPosition, changes, &state};
