@@ -153,18 +153,32 @@ const clap_host_t kHost = {
     [](const clap_host_t*) {}, [](const clap_host_t*) {}, [](const clap_host_t*) {},
 };
 
-void BM_ClapPassThrough(benchmark::State& state)
+// The plug-in file's one plug-in, created and initialised; both null when the file does not load.
+struct LoadedClap {
+  const clap_plugin_entry_t* entry = nullptr;
+  const clap_plugin_t* plugin = nullptr;
+};
+
+LoadedClap LoadQuillmarkClap()
 {
   void* module = dlopen(KV_QUILLMARK_CLAP, RTLD_NOW | RTLD_LOCAL);
-  if (!module) {
-    state.SkipWithError("no plug-in file");
-    return;
-  }
+  if (!module) return {};
   const auto* entry = static_cast<const clap_plugin_entry_t*>(dlsym(module, "clap_entry"));
   entry->init(KV_QUILLMARK_CLAP);
   const auto* factory = static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
   const clap_plugin_t* plugin = factory->create_plugin(factory, &kHost, factory->get_plugin_descriptor(factory, 0)->id);
   plugin->init(plugin);
+  return {entry, plugin};
+}
+
+void BM_ClapPassThrough(benchmark::State& state)
+{
+  const LoadedClap clap = LoadQuillmarkClap();
+  if (!clap.plugin) {
+    state.SkipWithError("no plug-in file");
+    return;
+  }
+  const clap_plugin_t* plugin = clap.plugin;
   const uint32_t frames = static_cast<uint32_t>(state.range(0));
   plugin->activate(plugin, 48000.0, frames, frames);
   plugin->start_processing(plugin);
@@ -193,23 +207,19 @@ void BM_ClapPassThrough(benchmark::State& state)
   plugin->stop_processing(plugin);
   plugin->deactivate(plugin);
   plugin->destroy(plugin);
-  entry->deinit();
+  clap.entry->deinit();
 }
 
 // An instance with its editor closed, activated, in a host that does not watch descriptors (so JUCE's messages run
 // on the adapter's own thread): the process's CPU time over two idle seconds, in percent of one core.
 void BM_ClosedEditorIdle(benchmark::State& state)
 {
-  void* module = dlopen(KV_QUILLMARK_CLAP, RTLD_NOW | RTLD_LOCAL);
-  if (!module) {
+  const LoadedClap clap = LoadQuillmarkClap();
+  if (!clap.plugin) {
     state.SkipWithError("no plug-in file");
     return;
   }
-  const auto* entry = static_cast<const clap_plugin_entry_t*>(dlsym(module, "clap_entry"));
-  entry->init(KV_QUILLMARK_CLAP);
-  const auto* factory = static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
-  const clap_plugin_t* plugin = factory->create_plugin(factory, &kHost, factory->get_plugin_descriptor(factory, 0)->id);
-  plugin->init(plugin);
+  const clap_plugin_t* plugin = clap.plugin;
   plugin->activate(plugin, 48000.0, 512, 512);
   const auto cpuSeconds = [] {
     timespec t{};
@@ -225,7 +235,7 @@ void BM_ClosedEditorIdle(benchmark::State& state)
   state.counters["core_percent"] = percent;
   plugin->deactivate(plugin);
   plugin->destroy(plugin);
-  entry->deinit();
+  clap.entry->deinit();
 }
 
 BENCHMARK(BM_DecodeWholeProject)->Unit(benchmark::kMillisecond);
