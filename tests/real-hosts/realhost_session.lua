@@ -1,12 +1,15 @@
 -- Drives our VST3 plug-ins in Ardour 7 headless, editors never opened.
 --   ardour7-lua realhost_session.lua phase <folder>    Zendrel's three snare microphones, Chronalt, Glimra on a bus
 --   ardour7-lua realhost_session.lua levora <folder>   five Levora tracks and a Duovex track
---   ardour7-lua realhost_session.lua export <folder>   the Levora session loaded again, the Duovex track exported
--- Each plays (and saves) its session in its own folder; Ardour wants unique track names, and two products use
--- "Snare Top".
+--   ardour7-lua realhost_session.lua align <folder>    the phase session loaded again, each Zendrel track exported
+--                                                      alone, saved as the snapshot "aligned"
+--   ardour7-lua realhost_session.lua export <folder>   the Levora session loaded again, the Duovex track and four
+--                                                      Levora tracks exported alone, saved as the snapshot "restaged"
+-- The first two create their sessions in their own folders; Ardour wants unique track names, and two products use
+-- "Snare Top". Each export goes to <folder>/export/<track>.
 -- Lines starting with "KV " are read by check_session.py.
 local mode, dir = arg[1], arg[2]
-local name = mode == "export" and "levora" or mode
+local name = ({ align = "phase", export = "levora" })[mode] or mode
 local rate = 48000
 
 local function fail (text) print ("KV FAIL " .. text); close_session (); os.exit (1) end
@@ -32,25 +35,6 @@ local function generator (route, kind, delay, gain)
   ARDOUR.LuaAPI.set_processor_param (g, 0, kind)
   ARDOUR.LuaAPI.set_processor_param (g, 1, delay)
   ARDOUR.LuaAPI.set_processor_param (g, 2, gain)
-end
-
--- The host's control-input index of a plug-in parameter, by its name.
-local function param_index (proc, label)
-  local pl = proc:to_insert ():plugin (0)
-  local ctrl = -1
-  for j = 0, pl:parameter_count () - 1 do
-    if pl:parameter_is_input (j) then
-      ctrl = ctrl + 1
-      if pl:parameter_label (j) == label then return ctrl end
-    end
-  end
-  fail ("no parameter " .. label)
-end
-
-local function set_param (proc, label, value)
-  if not ARDOUR.LuaAPI.set_processor_param (proc, param_index (proc, label), value) then
-    fail ("cannot set " .. label)
-  end
 end
 
 local function track (track_name, inputs)
@@ -80,6 +64,28 @@ end
 local levora_tracks = { { "Kick In", 0.9 }, { "Snare Top", 0.5 }, { "Bass DI", 0.12 }, { "Lead Vocals", 0.3 },
                         { "Master Bus", 0.7 } }
 
+-- Exports the track alone (every other route inactive) from the session's start.
+local function export_alone (track_name, seconds)
+  for r in Session:get_routes ():iter () do
+    if not r:is_master () and not r:is_monitor () then r:set_active (r:name () == track_name, nil) end
+  end
+  local e = Session:simple_export ()
+  e:set_name ("export")
+  e:set_folder (dir .. "/export/" .. track_name)
+  e:set_range (0, math.floor (rate * seconds))
+  if not e:set_preset ("75969a1c-3133-4694-864b-a1fa50e43348") then fail ("no wav export preset") end
+  if not e:run_export () then fail ("export of " .. track_name .. " failed") end
+  print ("KV EXPORTED " .. track_name)
+end
+
+-- Every route active again, then saved as a snapshot beside the loaded one.
+local function save_as (snapshot)
+  for r in Session:get_routes ():iter () do r:set_active (true, nil) end
+  if Session:save_state (snapshot, false, false, false, false, false) ~= 0 then fail ("cannot save " .. snapshot) end
+  print ("KV SAVED " .. snapshot)
+  close_session ()
+end
+
 local function finish ()
   stop ()
   sleep (1)  -- a few idle ticks after playback
@@ -92,11 +98,10 @@ if mode == "phase" then
   if not create_session (dir, name, rate) then print ("KV FAIL cannot create session"); os.exit (1) end
 
   -- Three microphones on one snare: the bottom one 37 samples late and inverted, the overhead 120 late.
-  local zendrel = {}
   for _, t in ipairs ({ { "Snare Top", 0, 0.8 }, { "Snare Bottom", 37, -0.6 }, { "OH L", 120, 0.4 } }) do
     local r = track (t[1], 1)
     generator (r, 1, t[2], t[3])
-    zendrel[#zendrel + 1] = plugin (r, "KV Zendrel")
+    plugin (r, "KV Zendrel")
   end
 
   local chronalt = track ("Chronalt", 2)
@@ -111,12 +116,7 @@ if mode == "phase" then
   plugin (bus, "KV Glimra")
 
   roll ()
-  sleep (0.5)
-  -- Learning is asked for from the host, on one track only: Align off and on again.
-  set_param (zendrel[1], "Align", 0)
-  sleep (0.2)
-  set_param (zendrel[1], "Align", 1)
-  sleep (6)
+  sleep (3)
   print (string.format ("KV LEVEL Glimra Bus %.2f", peak_db (bus)))
   print (string.format ("KV ROLLED %.3f", Session:transport_sample () / rate))
   finish ()
@@ -137,20 +137,15 @@ elseif mode == "levora" then
                           peak_db (Session:route_by_name (t[1]))))
   end
   finish ()
+elseif mode == "align" then
+  if not load_session (dir, name) then print ("KV FAIL cannot load session"); os.exit (1) end
+  for _, t in ipairs ({ "Snare Top", "Snare Bottom", "OH L" }) do export_alone (t, 0.25) end
+  save_as ("aligned")
 elseif mode == "export" then
   if not load_session (dir, name) then print ("KV FAIL cannot load session"); os.exit (1) end
-  -- Only the Duovex track reaches the master bus.
-  for r in Session:get_routes ():iter () do
-    if not r:is_master () and not r:is_monitor () and r:name () ~= "Duovex" then r:set_active (false, nil) end
-  end
-  local e = Session:simple_export ()
-  e:set_name ("duovex")
-  e:set_folder (dir .. "/export")
-  e:set_range (0, rate)
-  if not e:set_preset ("75969a1c-3133-4694-864b-a1fa50e43348") then fail ("no wav export preset") end
-  if not e:run_export () then fail ("export failed") end
-  print ("KV EXPORTED")
-  close_session ()
+  export_alone ("Duovex", 1)
+  for i = 1, 4 do export_alone (levora_tracks[i][1], 0.25) end
+  save_as ("restaged")
 else
   print ("KV FAIL unknown mode " .. tostring (mode))
   os.exit (1)

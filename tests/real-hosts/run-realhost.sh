@@ -48,9 +48,9 @@ for b in "$work"/vst3/*.vst3; do
     { cat "$work/scan.log"; echo "FAIL: Ardour's scanner refused $b"; exit 1; }
 done
 
-run() {  # run <mode>: one ardour7-lua session; its output is kept as <mode>.log
+run() {  # run <mode> <folder>: one ardour7-lua session; its output is kept as <mode>.log
   local mode="$1" rc
-  timeout 180 "$lua_host" "$here/realhost_session.lua" "$mode" "$work/${mode/export/levora}" > "$work/$mode.log" 2>&1
+  timeout 180 "$lua_host" "$here/realhost_session.lua" "$mode" "$work/$2" > "$work/$mode.log" 2>&1
   rc=$?
   if [[ $rc -ne 0 ]] || grep -q "^KV FAIL\|ERROR: AddressSanitizer\|runtime error:" "$work/$mode.log"; then
     grep -v "^\[Info\]\|MIDI buffer" "$work/$mode.log" | tail -80
@@ -60,8 +60,10 @@ run() {  # run <mode>: one ardour7-lua session; its output is kept as <mode>.log
   grep "^KV " "$work/$mode.log"
 }
 
-run phase
-run levora
-python3 "$here/check_session.py" edit-duovex "$work/levora/levora.ardour" || exit 1
-run export
+run phase phase
+run levora levora
+# Learned corrections, staged gains and a trim written into the saved states, as a restored project brings them.
+python3 "$here/check_session.py" edit "$work" || exit 1
+run align phase
+run export levora
 python3 "$here/check_session.py" check "$work"
