@@ -43,6 +43,8 @@ std::string FormatMinutesSeconds(double seconds)
 
 std::string FormatDb(double db)
 {
+  // Beyond any gain the product sets: not a level worth printing.
+  if (!(std::fabs(db) < 1000.0)) return "--";
   const double r = RoundTenth(db);
   return kelvara::ui::FormatC("%s%.1f dB", r >= 0.0 ? "+" : "", r);
 }

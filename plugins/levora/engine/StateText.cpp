@@ -15,9 +15,10 @@ namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// Nine significant digits in the default general notation, whatever the process locale.
+// Nine significant digits in the default general notation, whatever the process locale; a negative zero as 0.
 void PutNumber(std::string& out, double v)
 {
+  if (v == 0.0) v = 0.0;
   char buf[40];
   const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 9);
   out.append(buf, r.ptr);

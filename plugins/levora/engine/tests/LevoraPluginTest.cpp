@@ -203,6 +203,25 @@ TEST(LevoraPlugin, TextStateReadsWithItsLimits)
   EXPECT_EQ(r.correctionSamples, 12.0f);
 }
 
+// A negative zero (a pink trim that came out as -0) is written as 0 and reads back as zero.
+TEST(LevoraPlugin, NegativeZeroWritesAsZero)
+{
+  Rig rig;
+  Levora& a = rig.Add("");
+  SlotOf(a).pinkTrimDb = -0.0f;
+  SlotOf(a).appliedGainDb = -0.0f;
+  const std::string text = TextOf(a);
+  for (const char* line : {"\npinkTrimDb 0\n", "\nappliedGainDb 0\n"}) EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_EQ(text.find(" -0\n"), std::string::npos) << text;
+
+  iplug::IByteChunk chunk;
+  ASSERT_TRUE(a.SerializeState(chunk));
+  Levora& b = rig.Add("");
+  ASSERT_EQ(b.UnserializeState(chunk, 0), chunk.Size());
+  EXPECT_EQ(SlotOf(b).pinkTrimDb.load(), 0.0f);
+  EXPECT_EQ(TextOf(b).find(" -0\n"), std::string::npos);
+}
+
 TEST(LevoraPlugin, StateRoundTripsExactly)
 {
   Rig rig;
