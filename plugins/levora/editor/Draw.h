@@ -48,6 +48,11 @@ void DrawSmallButton(NVGcontext* vg, const Rect& r, const std::string& label, bo
 void DrawUndoArrow(NVGcontext* vg, const Rect& r, bool redo, NVGcolor colour);
 void DrawGear(NVGcontext* vg, float cx, float cy, NVGcolor colour);
 void DrawPill(NVGcontext* vg, const Rect& r, const std::string& label, bool on, bool hovered, bool enabled);
+// The master page's LUFS MATCH / ORIGINAL switch: two label lines, the value only while on.
+void DrawOriginalMatchToggle(NVGcontext* vg, const Rect& r, bool on, const std::string& valueText, bool hovered);
+// The fold section's card; title is "TARGET LOUDNESS" or "TARGET PEAK" with the group note.
+void DrawFoldPanel(NVGcontext* vg, const Rect& r, const std::string& title);
+void DrawSettingsCard(NVGcontext* vg, const Rect& r);
 
 // ---- pages ----
 struct FrameTitle {

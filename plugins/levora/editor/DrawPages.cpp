@@ -208,6 +208,71 @@ void DrawPill(NVGcontext* vg, const Rect& r, const std::string& label, bool on, 
   nvgRestore(vg);
 }
 
+void DrawOriginalMatchToggle(NVGcontext* vg, const Rect& r, bool on, const std::string& valueText, bool hovered)
+{
+  const Rect b{r.x + 0.75f, r.y + 0.75f, r.w - 1.5f, r.h - 1.5f};
+  const float yc = b.y + b.h / 2;
+  nvgBeginPath(vg);
+  nvgRoundedRect(vg, b.x, b.y, b.w, b.h, 6);
+  nvgFillColor(vg, Rgb(26, 28, 31));
+  nvgFill(vg);
+  nvgStrokeColor(vg, on ? Rgb(62, 232, 242, hovered ? 255 : 150) : hovered ? Rgb(62, 232, 242, 219) : Rgb(64, 67, 72));
+  nvgStrokeWidth(vg, 1);
+  nvgStroke(vg);
+  const float sx = b.x + 12;
+  nvgBeginPath(vg);
+  nvgRoundedRect(vg, sx, yc - 8, 28, 16, 8);
+  nvgFillColor(vg, on ? Rgb(14, 60, 66) : Rgb(36, 38, 42));
+  nvgFill(vg);
+  nvgStrokeColor(vg, on ? Rgb(62, 232, 242, 209) : Rgb(70, 73, 78));
+  nvgStrokeWidth(vg, 1.5f);
+  nvgStroke(vg);
+  kelvara::ui::DrawGlowDot(vg, on ? sx + 20 : sx + 8, yc, 4, on ? kCyan() : Rgb(130, 133, 138), on);
+  const NVGcolor label = on ? kCyan() : Rgb(176, 179, 185);
+  DrawSpacedText(vg, sx + 38, yc - 6, "LUFS MATCH", 11.5f, label, 1.4f, 0, "Saira");
+  DrawSpacedText(vg, sx + 38, yc + 7.5f, "ORIGINAL", 10, WithAlpha(label, 0.75f), 1.0f, 0, "Saira");
+  if (on && !valueText.empty())
+    DrawSpacedText(vg, b.x + b.w - 9, yc + 7.5f, valueText, 11, kCyan(), 0.2f, 2, "Rajdhani");
+}
+
+namespace {
+
+// The raised card behind the fold section and the settings.
+void DrawCard(NVGcontext* vg, const Rect& r, int shadowAlpha)
+{
+  const Rect c{r.x + 0.5f, r.y + 0.5f, r.w - 1, r.h - 1};
+  RoundRect(vg, c.x, c.y + 3, c.w, c.h, 9, Rgb(0, 0, 0, shadowAlpha));
+  nvgBeginPath(vg);
+  nvgRoundedRect(vg, c.x, c.y, c.w, c.h, 8);
+  nvgFillPaint(vg, nvgLinearGradient(vg, 0, c.y, 0, c.y + c.h, Rgb(40, 42, 46), Rgb(31, 33, 36)));
+  nvgFill(vg);
+  nvgStrokeColor(vg, Rgb(62, 232, 242, 140));
+  nvgStrokeWidth(vg, 1);
+  nvgStroke(vg);
+}
+
+void DrawCardLabel(NVGcontext* vg, float x, float y, const std::string& text, float maxWidth)
+{
+  DrawFittedText(vg, x, y, text, 11, maxWidth, Rgb(140, 143, 149), 2.0f, 0, "Saira");
+}
+
+}  // namespace
+
+void DrawFoldPanel(NVGcontext* vg, const Rect& r, const std::string& title)
+{
+  DrawCard(vg, r, 90);
+  // The group note can make the title longer than the card: it shrinks, then ends in "..".
+  DrawCardLabel(vg, r.x + 14, r.y + 17, title, r.w - 28);
+  DrawCardLabel(vg, r.x + 14, r.y + 69, "PEAK CEILING", r.w - 28);
+  DrawCardLabel(vg, r.x + 14, r.y + 121, "MUTE GROUP", r.w - 28);
+}
+
+void DrawSettingsCard(NVGcontext* vg, const Rect& r)
+{
+  DrawCard(vg, r, 120);
+  DrawCardLabel(vg, r.x + 14, r.y + 19, "SPURFARBE IM MIXER", r.w - 28);
+}
+
 NVGcolor DrawTrackColourBand(NVGcontext* vg, float W, float B, int32_t colour, float tint)
 {
   if (colour == 0) {

@@ -179,11 +179,8 @@ void EditorView::CreateControls()
   Add(bound(new PillControl(R(282, 630, 76, 26), "LOCK", kLockAppliedGain, nullptr, nullptr, nullptr)), "track", 22);
   Add(bound(new BarSliderControl(R(174, 556, 184, 24), kPinkMix, "%.0f %%", true)), "track", 23);
   Add(new ActionControl(R(20, 158, 340, 206),
-                        [](NVGcontext* vg, const ui::Rect& r, bool) {
-                          ui::DrawPanelFrame(vg, r);
-                          ui::DrawSectionTitle(vg, r.x + 12, r.y + 14, "TARGET", 0);
-                          ui::DrawSectionTitle(vg, r.x + 12, r.y + 66, "PEAK CEILING", 0);
-                          ui::DrawSectionTitle(vg, r.x + 12, r.y + 118, "MUTE GROUP", 0);
+                        [&vm](NVGcontext* vg, const ui::Rect& r, bool) {
+                          ui::DrawFoldPanel(vg, r, (vm.peakMode ? "TARGET PEAK" : "TARGET LOUDNESS") + vm.groupNote);
                         },
                         nullptr),
       "fold")
@@ -285,14 +282,8 @@ void EditorView::CreateControls()
                     "master", 45);
   m.originalMatch = Add(new ActionControl(L.originalMatch,
                                           [&ed, &vm](NVGcontext* vg, const ui::Rect& r, bool hovered) {
-                                            const bool on = ed.MasterParamOn(kLufsMatchOriginal);
-                                            ui::DrawButton(vg, r, "", hovered, on, 0, false, true, "");
-                                            ui::DrawFittedText(vg, r.x + 10, r.y + r.h / 2 + 0.5f,
-                                                               on ? "LUFS MATCH ORIGINAL" : "LUFS MATCH", 10.5f,
-                                                               r.w - 78, on ? ui::kCyan() : ui::Rgb(176, 179, 185),
-                                                               1.2f, 0, "Saira");
-                                            ui::DrawSpacedText(vg, r.x + r.w - 10, r.y + r.h / 2 + 0.5f,
-                                                               vm.originalMatchText, 14, ui::kAmber(), 0.5f, 2, "Rajdhani");
+                                            ui::DrawOriginalMatchToggle(vg, r, ed.MasterParamOn(kLufsMatchOriginal),
+                                                                        vm.originalMatchText, hovered);
                                           },
                                           [&ed] {
                                             ed.SetMasterParam(kLufsMatchOriginal,
@@ -317,10 +308,7 @@ void EditorView::CreateControls()
                                  }),
                "master", 47);
   m.settings = Add(new ActionControl(L.settingsPanel,
-                                     [](NVGcontext* vg, const ui::Rect& r, bool) {
-                                       ui::DrawPanelFrame(vg, r);
-                                       ui::DrawSectionTitle(vg, r.x + 14, r.y + 18, "SETTINGS", 0);
-                                     },
+                                     [](NVGcontext* vg, const ui::Rect& r, bool) { ui::DrawSettingsCard(vg, r); },
                                      nullptr),
                    "settings");
   m.tint = Add(new BarSliderControl(L.tintSlider, kTrackColourTint, "%.0f %%  EINFÄRBEN", false), "settings", 48);

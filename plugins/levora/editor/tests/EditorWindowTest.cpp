@@ -3,10 +3,14 @@
 // switches. The clock is the rig's.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Controls.h"
+#include "Draw.h"
 #include "EditorView.h"
 #include "Rig.h"
 #include "kit/graphics/IGraphics.h"
@@ -51,6 +55,31 @@ protected:
     for (int i = 0; i < G().NControls(); ++i)
       if (auto* c = dynamic_cast<T*>(G().GetControl(i)); c && !c->IsHidden() && (!test || test(*c))) return c;
     return nullptr;
+  }
+  struct Drawn {
+    std::string text;
+    float x, y;
+  };
+  // The texts of one frame with the points they were drawn at.
+  std::vector<Drawn> Frame()
+  {
+    std::vector<Drawn> texts;
+    ui::SetTextProbe([&texts](const std::string& text, float x, float y) { texts.push_back({text, x, y}); });
+    EXPECT_TRUE(window->Render());
+    ui::SetTextProbe(nullptr);
+    return texts;
+  }
+  static const Drawn* At(const std::vector<Drawn>& texts, float x, float y)
+  {
+    for (const Drawn& t : texts)
+      if (std::fabs(t.x - x) < 0.01f && std::fabs(t.y - y) < 0.01f) return &t;
+    return nullptr;
+  }
+  static bool Shows(const std::vector<Drawn>& texts, const std::string& text)
+  {
+    for (const Drawn& t : texts)
+      if (t.text == text) return true;
+    return false;
   }
   float TailDb(Levora& plug)
   {
@@ -253,6 +282,69 @@ TEST_F(LevoraEditorWindowTest, TargetTypedIntoTheBoxKeepsTheGroupShare)
   ASSERT_NE(slider, nullptr);
   slider->OnMouseWheel(slider->layoutRect.x + 5, slider->layoutRect.y + 5, IMouseMod(), 1.0f);
   EXPECT_DOUBLE_EQ(own->GetParamValue(kTargetPeak), -12.5);
+}
+
+// The fold card's title names the target and the group's share; the master page's settings card and LUFS MATCH /
+// ORIGINAL switch draw their labels whole.
+TEST_F(LevoraEditorWindowTest, FoldAndSettingsCardsAndTheOriginalMatchDrawTheirTexts)
+{
+  Ed().foldOpen = true;
+  Ed().ApplyPanelVisibility();
+  rig.Run(0.3);
+  std::vector<Drawn> texts = Frame();
+  const Drawn* title = At(texts, 20 + 14, 158 + 17);
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text, "TARGET LOUDNESS");
+  ASSERT_NE(At(texts, 34, 158 + 69), nullptr);
+  EXPECT_EQ(At(texts, 34, 158 + 69)->text, "PEAK CEILING");
+  ASSERT_NE(At(texts, 34, 158 + 121), nullptr);
+  EXPECT_EQ(At(texts, 34, 158 + 121)->text, "MUTE GROUP");
+
+  for (Levora* p : {own, bass, keys}) {
+    p->SetParameterFromEditor(kSource, 10.0f);  // three electric guitars in peak mode share 4.8 dB
+    p->SetParameterFromEditor(kPeakMode, 1.0f);
+  }
+  rig.Run(0.3);
+  ASSERT_EQ(own->Model().groupNote, "  ·  3× GUITARS -4.8 dB");
+  texts = Frame();
+  title = At(texts, 34, 158 + 17);
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text, "TARGET PEAK  ·  3× GUITARS -4.8 dB");
+
+  Click(300, 64);  // MASTER pill
+  rig.Run(0.3);
+  ASSERT_EQ(Ed().ViewMode(), ui::kMasterView);
+  Ed().settingsOpen = true;
+  Ed().ApplyPanelVisibility();
+  const ui::MasterLayout L = ui::ComputeMainLayout(float(G().Width()), float(G().Height()));
+  struct Case {
+    float match;
+    bool valueShown;
+  } cases[] = {{0.0f, false}, {1.0f, true}};
+  for (const Case& c : cases) {
+    own->SetParameterFromEditor(kLufsMatchOriginal, c.match);
+    rig.Run(0.2);
+    texts = Frame();
+    const Drawn* card = At(texts, L.settingsPanel.x + 14, L.settingsPanel.y + 19);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->text, "SPURFARBE IM MIXER");
+    EXPECT_FALSE(Shows(texts, "SETTINGS"));
+    const float sx = L.originalMatch.x + 0.75f + 12, yc = L.originalMatch.y + L.originalMatch.h / 2;
+    ASSERT_NE(At(texts, sx + 38, yc - 6), nullptr) << c.match;
+    EXPECT_EQ(At(texts, sx + 38, yc - 6)->text, "LUFS MATCH");
+    ASSERT_NE(At(texts, sx + 38, yc + 7.5f), nullptr) << c.match;
+    EXPECT_EQ(At(texts, sx + 38, yc + 7.5f)->text, "ORIGINAL");
+    const Drawn* value = At(texts, L.originalMatch.x + L.originalMatch.w - 0.75f - 9, yc + 7.5f);
+    EXPECT_EQ(value != nullptr, c.valueShown) << c.match;
+    if (value) {
+      EXPECT_EQ(value->text, own->Model().originalMatchText);
+    }
+    for (const Drawn& t : texts) {
+      if (t.y > L.originalMatch.y && t.y < L.originalMatch.y + L.originalMatch.h && t.x > L.originalMatch.x) {
+        EXPECT_EQ(t.text.find(".."), std::string::npos) << t.text;
+      }
+    }
+  }
 }
 
 }  // namespace
