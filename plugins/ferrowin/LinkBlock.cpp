@@ -117,13 +117,15 @@ bool ReadSenderRing(const LinkAudio& audio, int channel, int64_t start, int64_t 
 {
   if (channel < 0 || channel > 1 || !SpanReadable(writePosition, start, count)) return false;
   const float* ring = audio.samples + size_t(channel) * kRingSize;
+  // Acquire loads keep the position read below after every sample read (a fence would do the same, but thread
+  // sanitizers do not follow fences).
   for (int64_t k = 0; k < count; ++k) {
-    const float v = Load(ring[(start + k) & (kRingSize - 1)]);
+    float& sample = const_cast<float&>(ring[(start + k) & (kRingSize - 1)]);
+    const float v = std::atomic_ref<float>(sample).load(std::memory_order_acquire);
     destination[k] = std::fabs(v) <= kMaxSenderSample ? v : 0.f;  // false for NaN too
   }
   // A writer in another process may have gone on meanwhile: the copy counts only if the span is still readable
   // from the position seen after it.
-  std::atomic_thread_fence(std::memory_order_acquire);
   return SpanReadable(Load(audio.writePosition), start, count);
 }
 
