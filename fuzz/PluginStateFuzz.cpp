@@ -114,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const Pieces pieces{data + 1, size - 1, data[0] == 0 ? SIZE_MAX : size_t(data[0])};
   {
     Vst3Stream stream(pieces);
-    iplug::IByteChunk chunk;
-    if (iplug::vst3::ReadStateStream(&stream, chunk)) RestoreAndPlay(plug, chunk);
+    iplug::vst3::StateFrame frame;
+    if (iplug::vst3::ReadStateStream(&stream, frame)) RestoreAndPlay(plug, frame.chunk);
   }
   {
     Pieces clapPieces = pieces;
