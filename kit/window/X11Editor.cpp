@@ -84,23 +84,19 @@ void X11Editor::OnEvent(const XEvent& event)
 
 bool X11Editor::RunFrame()
 {
-  if (mPacer.InFrame()) return false;
   ProcessEvents();
   FollowGraphicsSize();
   // Asked once per frame, whether or not a frame is due for other reasons.
   const bool dirty = mGraphics.IsDirty();
   if (!dirty && !mNeedsFrame) return false;
-  // Drawn once the pause after a slow frame is over, or when the window shows again.
-  mNeedsFrame = true;
-  if (!mPacer.Due()) return false;
   if (!mHidden && !mWindow->IsShown()) mHidden = true;
-  if (mHidden) return false;
-  bool drawn = false;
-  mPacer.Run([&] {
-    drawn = mWindow->WithContext([this] {
-      mGraphics.Draw();
-      mWindow->SwapBuffers();
-    });
+  if (mHidden) {
+    mNeedsFrame = true;  // drawn when the window shows again
+    return false;
+  }
+  const bool drawn = mWindow->WithContext([this] {
+    mGraphics.Draw();
+    mWindow->SwapBuffers();
   });
   if (drawn) mNeedsFrame = false;
   return drawn;
