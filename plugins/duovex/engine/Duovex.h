@@ -101,7 +101,7 @@ private:
   std::string mPendingText;
   bool mPendingTextFlag = false;
   bool mStateRestored = false;
-  bool mDefaultPresetDone = false;
+  std::atomic<bool> mDefaultPresetDone{false};  // set by a restore on any thread, read first without the lock
   int32_t mIdleCounter = 0;
   // Hosts create instances on their main thread; restores made there are applied at once.
   const std::thread::id mMainThread = std::this_thread::get_id();
