@@ -61,8 +61,9 @@ public:
     for (int i = 0; i < 60 || std::chrono::steady_clock::now() < until; ++i) drawn += Tick(amplitude) ? 1 : 0;
     return drawn;
   }
-  // Silence until 2 s and 50 ticks drew nothing (meters fall, holds release, animations end), for at most 30 s;
-  // false when the picture never came to rest.
+  // Silence until 5 s and 100 ticks drew nothing (meters fall, holds release after their own time, animations
+  // end), for at most 30 s; false when the picture never came to rest. Shorter quiet spells were seen to end in a
+  // hold's release on a loaded machine.
   bool Settle()
   {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -72,7 +73,7 @@ public:
       if (Tick(0.f)) {
         quiet = 0;
         quietSince = std::chrono::steady_clock::now();
-      } else if (++quiet >= 50 && std::chrono::steady_clock::now() - quietSince >= std::chrono::seconds(2)) {
+      } else if (++quiet >= 100 && std::chrono::steady_clock::now() - quietSince >= std::chrono::seconds(5)) {
         return true;
       }
     }
