@@ -10,20 +10,42 @@
 
 namespace kv::platform {
 
-ReadOutcome ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes)
+int OpenRegularFile(const std::string& path, ReadOutcome& outcome, uint64_t& size)
 {
-  if (path.empty()) return ReadOutcome::Missing;
+  outcome = ReadOutcome::Missing;
+  if (path.empty()) return -1;
   // Non-blocking, so opening a FIFO with no writer returns at once; it is then refused as not regular.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadOutcome::Missing : ReadOutcome::Unreadable;
+  if (fd < 0) {
+    outcome = errno == ENOENT || errno == ENOTDIR ? ReadOutcome::Missing : ReadOutcome::Unreadable;
+    return -1;
+  }
   struct stat st {};
-  ReadOutcome outcome = ReadOutcome::Read;
-  if (::fstat(fd, &st) != 0) outcome = ReadOutcome::Unreadable;
-  else if (!S_ISREG(st.st_mode)) outcome = ReadOutcome::NotRegular;
-  else if (uint64_t(st.st_size) > maxBytes) outcome = ReadOutcome::TooLarge;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    outcome = ReadOutcome::Unreadable;
+  else if (!S_ISREG(st.st_mode))
+    outcome = ReadOutcome::NotRegular;
+  else
+    outcome = ReadOutcome::Read;
+  if (outcome != ReadOutcome::Read) {
+    ::close(fd);
+    return -1;
+  }
+  size = uint64_t(st.st_size);
+  return fd;
+}
+
+ReadOutcome ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes)
+{
+  ReadOutcome outcome;
+  uint64_t size = 0;
+  const int fd = OpenRegularFile(path, outcome, size);
+  if (fd < 0) return outcome;
+  if (size > maxBytes) outcome = ReadOutcome::TooLarge;
   std::string data;
   if (outcome == ReadOutcome::Read) {
-    data.reserve(size_t(st.st_size));
+    data.reserve(size_t(size));
     char buffer[65536];
     for (;;) {
       const ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -2,6 +2,7 @@
 // Reading a file the user or another program may have replaced by anything: only a regular file of a bounded size is
 // read, and opening never waits (a FIFO with no writer would block the caller for ever).
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace kv::platform {
@@ -13,6 +14,10 @@ enum class ReadOutcome {
   TooLarge,
   Unreadable
 };
+
+// Opens the path for reading without waiting and keeps it only when it is a regular file: a blocking descriptor
+// (the caller closes it) and its size, or -1 with the reason in outcome.
+int OpenRegularFile(const std::string& path, ReadOutcome& outcome, uint64_t& size);
 
 // Replaces out with the whole file when it is a regular file of at most maxBytes; out is left alone otherwise.
 ReadOutcome ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes);

@@ -1,7 +1,5 @@
 #include "AudioFileReaders.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "platform/RegularFile.h"
 
 namespace kelvara {
 namespace {
@@ -37,16 +37,10 @@ uint64_t LimitFor(double rate, uint64_t frameLimit)
 
 ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path)
 {
-  fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat st {};
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    fd = -1;
-    return;
-  }
-  size = int64_t(st.st_size);
+  kv::platform::ReadOutcome outcome;
+  uint64_t bytes = 0;
+  fd = kv::platform::OpenRegularFile(path.string(), outcome, bytes);
+  if (fd >= 0) size = int64_t(bytes);
 }
 
 ReadOnlyFile::~ReadOnlyFile()
