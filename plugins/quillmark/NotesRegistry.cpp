@@ -48,6 +48,7 @@ void NotesRegistry::remove(QuillmarkProcessor& processor)
                                        [&](QuillmarkProcessor* p) { return p->getProjectId() == projectId; });
     if (!stillLive) projectNotes.erase(projectId);
   }
+  { std::lock_guard waitForTelling(tellingMutex); }
   broadcast();
 }
 
@@ -120,6 +121,7 @@ void NotesRegistry::mergeProjectNote(const juce::String& projectId, const juce::
 bool NotesRegistry::setInstanceNote(const juce::String& instanceId, const juce::String& note)
 {
   QuillmarkProcessor* changed = nullptr;
+  std::unique_lock telling(tellingMutex);
   {
     std::lock_guard lock(registryMutex);
     const auto it = std::find_if(live.begin(), live.end(),

@@ -51,6 +51,9 @@ private:
   juce::String currentProjectIdLocked();
 
   std::mutex registryMutex;
+  // Held while another instance is told of a change outside registryMutex; remove() takes it after the instance left
+  // the list, so an instance is never destroyed while told. Recursive: the host may answer on the same thread.
+  std::recursive_mutex tellingMutex;
   std::vector<QuillmarkProcessor*> live;
   juce::String lastProjectId;
   std::map<juce::String, ProjectNote> projectNotes;
