@@ -64,10 +64,26 @@ end
 local levora_tracks = { { "Kick In", 0.9 }, { "Snare Top", 0.5 }, { "Bass DI", 0.12 }, { "Lead Vocals", 0.3 },
                         { "Master Bus", 0.7 } }
 
+-- Waits (at most 10 s) until the transport has stopped: a route's activation is ignored while it rolls, and a
+-- previous export may leave it rolling for a moment on a loaded machine.
+local function wait_stopped ()
+  for _ = 1, 100 do
+    if not Session:transport_rolling () then return end
+    sleep (0.1)
+  end
+  fail ("transport still rolling")
+end
+
 -- Exports the track alone (every other route inactive) from the session's start.
 local function export_alone (track_name, seconds)
+  Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+  wait_stopped ()
   for r in Session:get_routes ():iter () do
-    if not r:is_master () and not r:is_monitor () then r:set_active (r:name () == track_name, nil) end
+    if not r:is_master () and not r:is_monitor () then
+      local want = r:name () == track_name
+      r:set_active (want, nil)
+      if r:active () ~= want then fail ("route " .. r:name () .. " did not change its activation") end
+    end
   end
   local e = Session:simple_export ()
   e:set_name ("export")
@@ -80,6 +96,7 @@ end
 
 -- Every route active again, then saved as a snapshot beside the loaded one.
 local function save_as (snapshot)
+  wait_stopped ()
   for r in Session:get_routes ():iter () do r:set_active (true, nil) end
   if Session:save_state (snapshot, false, false, false, false, false) ~= 0 then fail ("cannot save " .. snapshot) end
   print ("KV SAVED " .. snapshot)
