@@ -72,12 +72,15 @@ Levora::Levora(const iplug::InstanceInfo& info)
     if (editor.masterActive) {
       const ui::Size size = ui::ViewSize(ui::kMasterView, engine.masterWidth, engine.masterHeight);
       SetEditorSizeLimits(ui::kMasterMinWidth, ui::kMasterMaxWidth, ui::kMasterMinHeight, ui::kMasterMaxHeight);
+      // The wrappers open the window at the plug-in's remembered size, which may still be the track page's.
+      SetEditorSize(size.width, size.height, 1.0f);
       auto* g = iplug::igraphics::MakeGraphics(*this, size.width, size.height, 30, 1.0f);
       g->SetSizeConstraints(ui::kMasterMinWidth, ui::kMasterMaxWidth, ui::kMasterMinHeight, ui::kMasterMaxHeight);
       return g;
     }
     const float scale = std::clamp(std::isfinite(engine.uiScale) ? engine.uiScale : 1.0f, 1.0f, 2.0f);
     SetTrackSizeLimits(scale);
+    SetEditorSize(kTrackWidth, kTrackHeight, scale);
     auto* g = iplug::igraphics::MakeGraphics(*this, kTrackWidth, kTrackHeight, 30, scale);
     g->SetSizeConstraints(kTrackWidth, kTrackWidth, kTrackHeight, kTrackHeight);
     return g;

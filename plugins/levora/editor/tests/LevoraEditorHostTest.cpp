@@ -1,6 +1,6 @@
 // The editor of both deliverables in a real X11 window of a private server while a kvhost session of two tracks
 // plays: it opens at the track size, and once its instance becomes the Master it asks the host for the master
-// page's size.
+// page's size; a Master's editor opens at that size.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -52,6 +52,39 @@ TEST_P(LevoraEditorInHost, OpensAtTrackSizeAndGrowsWhenItBecomesTheMaster)
   EXPECT_EQ(window->Width(), 760);
   EXPECT_EQ(window->Height(), 844);
   window.reset();
+  session.Render();
+  const SessionResult result = session.Finish();
+  ASSERT_TRUE(result.ok()) << result.Errors();
+}
+
+// An instance that is already the Master opens its editor straight into the master page at the stored size
+// (760 x 844 after construction), not at the track page's size the wrapper remembered.
+TEST_P(LevoraEditorInHost, MasterOpensAtItsStoredSize)
+{
+  KV_NEED_X_SERVER(server);
+  setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
+  SessionSpec spec;
+  spec.frames = 48000;
+  spec.realTime = true;
+  spec.tracks.push_back({.name = "Mix Bus",
+                         .plugin = GetParam().path,
+                         .input = MakeSignal(ParseSignalSpec("sine:200:-18"), 2, spec.frames, 48000.0),
+                         .changes = {{.param = "Master Mode", .value = 1.0, .frame = 0}}});
+  Session session(spec);
+  ASSERT_EQ(session.TrackError(0), "");
+  session.Render(24000);  // the change and the engine's idle that takes the Master role
+  std::string error;
+  for (int reopen = 0; reopen < 2; ++reopen) {
+    auto window = EditorWindow::Open(*session.Plugin(0), error);
+    ASSERT_TRUE(window) << error;
+    EXPECT_EQ(window->Width(), 760) << "opening " << reopen;
+    EXPECT_EQ(window->Height(), 844) << "opening " << reopen;
+    for (int i = 0; i < 10; ++i) {
+      session.Render(480);
+      window->Serve(false);
+    }
+    EXPECT_EQ(window->Height(), 844) << "opening " << reopen;
+  }
   session.Render();
   const SessionResult result = session.Finish();
   ASSERT_TRUE(result.ok()) << result.Errors();
