@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "EmbeddedFonts.h"
 #include "FileDialogRun.h"
@@ -149,15 +150,42 @@ void IGraphics::DrawTooltip()
   mTooltipShown = TooltipWanted();
   if (!mTooltipShown) return;
   const char* text = mMouseOver->GetTooltip();
-  const float w = MeasureText(kTooltipText, text) + 12.f, h = 20.f;
-  const float x = std::clamp(mMouseX + 12.f, 0.f, std::max(0.f, float(mWidth) - w));
+  // A help text wider than the window is broken into lines that fit inside it, 8 units from either edge.
+  constexpr float kPad = 6.f, kEdge = 8.f, kLine = 16.f;
+  const float widest = std::max(float(mWidth) - 2.f * kEdge, 4.f * kPad);
+  std::vector<std::pair<const char*, const char*>> lines;
+  float textWidth = MeasureText(kTooltipText, text);
+  if (textWidth + 2.f * kPad > widest) {
+    nvgSave(mVG);
+    SetTextStyle(kTooltipText);
+    nvgTextAlign(mVG, NVG_ALIGN_LEFT | NVG_ALIGN_BASELINE);
+    NVGtextRow rows[8];
+    textWidth = 0.f;
+    for (const char* start = text;;) {
+      const int n = nvgTextBreakLines(mVG, start, nullptr, widest - 2.f * kPad, rows, 8);
+      for (int i = 0; i < n; ++i) {
+        lines.emplace_back(rows[i].start, rows[i].end);
+        textWidth = std::max(textWidth, rows[i].width);
+      }
+      if (n < 8) break;
+      start = rows[n - 1].next;
+    }
+    nvgRestore(mVG);
+  }
+  if (lines.empty()) lines.emplace_back(text, text + std::strlen(text));
+  const float w = textWidth + 2.f * kPad, h = 4.f + kLine * float(lines.size());
+  const float x = std::clamp(mMouseX + 12.f, kEdge, std::max(kEdge, float(mWidth) - kEdge - w));
   float y = mMouseY + 18.f;
-  if (y + h > float(mHeight)) y = mMouseY - h - 6.f;
+  if (y + h > float(mHeight)) y = std::max(0.f, std::min(mMouseY - h - 6.f, float(mHeight) - h));
   nvgBeginPath(mVG);
   nvgRoundedRect(mVG, x, y, w, h, 3.f);
   nvgFillColor(mVG, nvgRGBA(240, 242, 245, 245));
   nvgFill(mVG);
-  DrawText(kTooltipText, text, IRECT(x + 6.f, y, x + w, y + h));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string line(lines[i].first, lines[i].second);
+    const float top = y + 2.f + kLine * float(i);
+    DrawText(kTooltipText, line.c_str(), IRECT(x + kPad, top, x + w, top + kLine));
+  }
 }
 
 // ---- Input ---------------------------------------------------------------------------------------------------------

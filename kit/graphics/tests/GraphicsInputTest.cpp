@@ -167,6 +167,39 @@ TEST_F(InputTest, TooltipAppearsAfterTheDelay)
   EXPECT_TRUE(G().IsDirty());  // a press hides it
 }
 
+TEST_F(InputTest, LongTooltipIsWrappedInsideTheWindow)
+{
+  double now = 100.0;
+  G().SetClock([&now] { return now; });
+  G().EnableTooltips(true);
+  const std::string help = "Input gain of the channel before the meter, in decibels from minus twenty to plus twenty";
+  base->SetTooltip(help.c_str());
+  G().OnMouseOver(150, 50, IMouseMod());
+  now += 0.7;
+  struct Line {
+    std::string text;
+    IRECT bounds;
+  };
+  std::vector<Line> lines;
+  G().SetTextObserver([&lines](const IText&, const char* text, const IRECT& r) { lines.push_back({text, r}); });
+  ASSERT_TRUE(editor->Render(false));
+  G().SetTextObserver(nullptr);
+  ASSERT_GE(lines.size(), 2u);
+  std::string joined;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Line& l = lines[i];
+    joined += (i ? " " : "") + l.text;
+    EXPECT_GE(l.bounds.L, 8.f) << l.text;
+    EXPECT_LE(l.bounds.L + G().MeasureText(IText(12.f), l.text.c_str()), 192.f) << l.text;
+    EXPECT_GE(l.bounds.T, 0.f) << l.text;
+    EXPECT_LE(l.bounds.B, 100.f) << l.text;
+    if (i) {
+      EXPECT_FLOAT_EQ(l.bounds.T - lines[i - 1].bounds.T, 16.f);
+    }
+  }
+  EXPECT_EQ(joined, help);
+}
+
 TEST_F(InputTest, HiddenControlShowsNoTooltip)
 {
   // A page switch hides the hovered control while the pointer rests: its bubble must not come up over the new page.

@@ -12,6 +12,7 @@
 #include "Controls.h"
 #include "Draw.h"
 #include "EditorView.h"
+#include "HelpTexts.h"
 #include "Rig.h"
 #include "kit/graphics/IGraphics.h"
 #include "kit/window/OffscreenEditor.h"
@@ -344,6 +345,39 @@ TEST_F(LevoraEditorWindowTest, FoldAndSettingsCardsAndTheOriginalMatchDrawTheirT
         EXPECT_EQ(t.text.find(".."), std::string::npos) << t.text;
       }
     }
+  }
+}
+
+// Help texts longer than the 380-unit track page are broken into lines inside it, every word kept.
+TEST_F(LevoraEditorWindowTest, LongHelpTextsWrapInsideTheTrackPage)
+{
+  double now = 1000.0;
+  G().SetClock([&now] { return now; });
+  struct Case {
+    float x, y;
+    int help;
+  } cases[] = {{150, 249, 5}, {311, 103, 4}, {300, 64, 1}};
+  for (const Case& c : cases) {
+    G().OnMouseOver(c.x, c.y, IMouseMod());
+    now += 1.0;
+    std::vector<std::pair<std::string, iplug::igraphics::IRECT>> lines;
+    G().SetTextObserver([&lines](const iplug::igraphics::IText& style, const char* text,
+                                 const iplug::igraphics::IRECT& r) {
+      if (style.mFont == iplug::igraphics::IGraphics::kUIFont) lines.emplace_back(text, r);
+    });
+    ASSERT_TRUE(window->Render());
+    G().SetTextObserver(nullptr);
+    ASSERT_GE(lines.size(), 2u) << c.help;
+    std::string joined;
+    for (const auto& [text, r] : lines) {
+      joined += (joined.empty() ? "" : " ") + text;
+      EXPECT_GE(r.L, 8.0f) << text;
+      EXPECT_LE(r.L + G().MeasureText(iplug::igraphics::IText(12.0f), text.c_str()), 372.0f) << text;
+      EXPECT_GE(r.T, 0.0f) << text;
+      EXPECT_LE(r.B, 724.0f) << text;
+    }
+    EXPECT_EQ(joined, HelpText(c.help));
+    G().OnMouseOut();
   }
 }
 
