@@ -36,7 +36,7 @@ void TraceEnvelopePath(NVGcontext* vg, const Snapshot& s, const std::vector<floa
 void EnvelopeEdge(NVGcontext* vg, const Snapshot& s, const std::vector<float>& values, bool upper)
 {
   const Rect& plot = SharedLayout().lanePlot;
-  const float t = std::pow(10.0f, (s.levelFloor + 1) / 20);
+  const float t = EdgeThreshold(s);
   const size_t n = std::min(size_t(std::max(plot.w, 0.0f)), values.size());
   nvgBeginPath(vg);
   bool previousOn = false;

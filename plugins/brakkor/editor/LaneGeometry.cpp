@@ -5,10 +5,23 @@
 
 namespace brakkor::ui {
 
-float LevelToY(const Snapshot& s, float amplitude, bool upperHalf)
+float LevelHeight(const Snapshot& s, float amplitude)
 {
   const float level = amplitude > 0.000001f ? 20.0f * std::log10(amplitude) : -120.0f;
-  const float n = std::clamp((level - s.levelFloor) / -s.levelFloor, 0.0f, 1.0f);
+  return std::clamp((level - s.levelFloor) / -s.levelFloor, 0.0f, 1.0f);
+}
+
+float EdgeThreshold(const Snapshot& s) { return std::pow(10.0f, (s.levelFloor + 1) / 20); }
+
+bool SameDrawnLevel(const Snapshot& s, float a, float b)
+{
+  const float t = EdgeThreshold(s);
+  return LevelHeight(s, a) == LevelHeight(s, b) && (a > t) == (b > t);
+}
+
+float LevelToY(const Snapshot& s, float amplitude, bool upperHalf)
+{
+  const float n = LevelHeight(s, amplitude);
   const Rect& plot = SharedLayout().lanePlot;
   const float half = plot.h / 2, centre = plot.y + half;
   return upperHalf ? centre - (half - 4) * n : centre + (half - 4) * n;

@@ -14,6 +14,12 @@ enum LevelLineKind : int { kNoLine = 0, kTargetLine = 1, kThresholdLine = 2, kCe
 
 using Snapshot = ViewModel::Snapshot;
 
+// A column value's height on the level scale: 0 at the floor and below, 1 at 0 dB and above.
+float LevelHeight(const Snapshot& s, float amplitude);
+// Column values above it get the envelope's edge line.
+float EdgeThreshold(const Snapshot& s);
+// Two column values that draw alike: the same height and the same edge.
+bool SameDrawnLevel(const Snapshot& s, float a, float b);
 float LevelToY(const Snapshot& s, float amplitude, bool upperHalf);
 float DbToY(const Snapshot& s, float db, bool upperHalf);
 float YToLevelDb(const Snapshot& s, float y);

@@ -137,7 +137,7 @@ void ViewModel::ClampView(double clipLength)
 
 bool ViewModel::NeedsRedraw() const
 {
-  if (InsertMode() && realtimeLink->GetLiveEngine().HistoryCount() != liveHistorySeen) return true;
+  if (InsertMode() && LiveHistoryMoved()) return true;
   if (dirty) return true;
   if (!(ui::SharedLaneLayout().plot.w == laneWidthSeen)) return true;
   return doc && doc->revision.load() != docRevisionSeen;
@@ -396,9 +396,14 @@ void ViewModel::FillLive(Snapshot& s)
   s.thresholdLine = level.target - level.thresholdRange;
   s.ceilingLine = level.target + level.ceilingRange;
 
+  liveHistorySeen = realtimeLink->GetLiveEngine().HistoryCount();
+  FillLiveHistory(s, liveHistorySeen);
+  FillControls(s, nullptr);
+}
+
+void ViewModel::FillLiveHistory(Snapshot& s, int64_t history) const
+{
   const LiveEngine& engine = realtimeLink->GetLiveEngine();
-  const int64_t history = engine.HistoryCount();
-  liveHistorySeen = history;
   const double fs = std::max(engine.SampleRate(), 1.0);
   const double now = double(history) * LiveEngine::kHistoryWindow / fs;
   s.viewStartSong = now - liveSeconds;
@@ -434,7 +439,23 @@ void ViewModel::FillLive(Snapshot& s)
     ++s.hitCount;
     if (marker.bleed) ++s.bleedCount;
   }
-  FillControls(s, nullptr);
+}
+
+// The live window moves on only when what it draws of the history does: silence, or levels below the floor, arriving
+// while the window shows nothing above the floor and no hit leaves the picture as it was, its ruler included.
+bool ViewModel::LiveHistoryMoved() const
+{
+  const int64_t history = realtimeLink->GetLiveEngine().HistoryCount();
+  if (history == liveHistorySeen) return false;
+  Snapshot next;
+  next.levelFloor = snapshot.levelFloor;
+  FillLiveHistory(next, history);
+  const auto sameLevels = [this](const std::vector<float>& a, const std::vector<float>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [this](float x, float y) { return ui::SameDrawnLevel(snapshot, x, y); });
+  };
+  return !sameLevels(next.columnsTop, snapshot.columnsTop) || !sameLevels(next.columnsBottom, snapshot.columnsBottom) ||
+         next.points != snapshot.points;
 }
 
 void ViewModel::FillControls(Snapshot& s, DrumGroup* group)

@@ -36,6 +36,7 @@ struct HitPoint {
   bool manual = false;       // has a manual offset
   bool selected = false;     // in a selection of two or more
   bool ownLevelling = false;
+  bool operator==(const HitPoint&) const = default;
 };
 
 struct TrackRow {
@@ -214,6 +215,9 @@ public:
 private:
   void FillClip(Snapshot& s);
   void FillLive(Snapshot& s);
+  // The columns, hits and window the live engine's history gives at the count history.
+  void FillLiveHistory(Snapshot& s, int64_t history) const;
+  bool LiveHistoryMoved() const;
   void FillControls(Snapshot& s, DrumGroup* group);
   void BuildClipColumns(Snapshot& s, const GainEnvelope& envelope, double fs, int64_t offset);
   void ApplyEdits(const std::vector<int64_t>& positions, const std::function<void(HitOverride&)>& change);

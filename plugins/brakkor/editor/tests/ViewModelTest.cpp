@@ -1,6 +1,8 @@
 // The view model's refresh and operations on a generated kit and in insert mode: control values with their
 // backward ranges and clamps, hit edits, selections, grouping, toggles and the seeks the host is asked for.
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "LaneGeometry.h"
 #include "ValueText.h"
@@ -273,6 +275,45 @@ TEST(ViewModelInsert, LiveSettingsGoThroughTheLink)
   EXPECT_TRUE(vm.NeedsRedraw());
   vm.Refresh();
   EXPECT_GT(*std::max_element(vm.snapshot.columnsTop.begin(), vm.snapshot.columnsTop.end()), 0.5f);
+}
+
+// The live window moves on only when the history it draws does: silence and levels below the floor leave the picture
+// still however far the history count runs; a hit scrolls it until the hit has left the window.
+TEST(ViewModelInsert, LiveWindowMovesOnlyWithWhatItDraws)
+{
+  ui::ComputeEditorLayout(1280, 760);
+  FakeLink link;
+  link.engine.Reset(48000.0, 1);
+  ViewModel vm;
+  vm.realtimeLink = &link;
+  vm.Resolve(nullptr, nullptr);
+  vm.Refresh();
+  struct Step {
+    const char* what;
+    float hum;  // amplitude of a steady 1 kHz tone
+    bool burst;
+    int blocks;  // of 0.1 s
+    bool redraw;
+  };
+  const Step steps[] = {{"silence", 0.0f, false, 3, false},
+                        {"a tone below the floor", 0.001f, false, 3, false},
+                        {"a hit", 0.0f, true, 1, true},
+                        {"silence with the hit in the window", 0.0f, false, 1, true},
+                        {"silence until the hit has left", 0.0f, false, 45, true},
+                        {"silence after the hit has left", 0.0f, false, 3, false}};
+  int64_t sample = 0;
+  for (const Step& step : steps) {
+    for (int b = 0; b < step.blocks; ++b) {
+      std::vector<float> block(4800, 0.0f);
+      for (float& v : block) v = step.hum * float(std::sin(2.0 * std::numbers::pi * 1000.0 * double(sample++) / 48000.0));
+      if (step.burst) test::AddBurst(block, {100, 0.9f});
+      float* ptr = block.data();
+      link.engine.Process(&ptr, 1, int(block.size()));
+    }
+    EXPECT_EQ(vm.NeedsRedraw(), step.redraw) << step.what;
+    vm.Refresh();
+    EXPECT_FALSE(vm.NeedsRedraw()) << step.what;
+  }
 }
 
 TEST(BrakkorValueText, SignedValues)
