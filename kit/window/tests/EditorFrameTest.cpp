@@ -61,6 +61,15 @@ public:
     for (int i = 0; i < 60 || std::chrono::steady_clock::now() < until; ++i) drawn += Tick(amplitude) ? 1 : 0;
     return drawn;
   }
+  // True once `count` frames were drawn, within 20 s: a slow frame on a loaded machine is followed by a pause as long
+  // as itself, so frames per second depend on the machine.
+  bool Draws(float amplitude, int count)
+  {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int drawn = 0;
+    while (drawn < count && std::chrono::steady_clock::now() < giveUp) drawn += Tick(amplitude) ? 1 : 0;
+    return drawn >= count;
+  }
   // Silence until 5 s and 100 ticks drew nothing (meters fall, holds release after their own time, animations
   // end), for at most 30 s; false when the picture never came to rest. Shorter quiet spells were seen to end in a
   // hold's release on a loaded machine.
@@ -109,7 +118,7 @@ TEST_P(KV_SUITE, SilenceSettlesToNoFramesAndAMovingSignalDraws)
   EXPECT_EQ(ticker.FramesIn(0.f), 0) << "frames with silent input after settling";
 
   if (KV_SHOWS_SIGNAL) {
-    EXPECT_GE(ticker.FramesIn(0.5f), 3) << "frames while a moving signal plays";
+    EXPECT_TRUE(ticker.Draws(0.5f, 3)) << "a moving signal never drew 3 frames";
     EXPECT_TRUE(ticker.Settle()) << "the editor never stopped drawing after the signal ended";
     EXPECT_EQ(ticker.FramesIn(0.f), 0) << "frames with silent input after the signal and settling";
   }
