@@ -81,6 +81,9 @@ void DrawOverlapPopup(NVGcontext* vg, const Rect& box, const OverlapInfo& info);
 void DrawNotice(NVGcontext* vg, const Rect& box, const std::string& text);
 void DrawViewTabs(NVGcontext* vg, float x, float y, int selected, int hovered, const std::string& note);
 void DrawModeSwitch(NVGcontext* vg, const Rect& r, int mode, int hovered);
+// The PHASE tab: the microphone pair of the viewed track and the phase LEARN button (nothing while phaseState is 0).
+void DrawMicPairPanel(NVGcontext* vg, const Rect& r, const ViewModel& vm);
+void DrawPhaseLearnButton(NVGcontext* vg, const Rect& r, const ViewModel& vm, bool hovered);
 struct AboutTexts {
   std::string version, build, address;
   std::vector<std::string> lines;  // format line, rights line and the format's notices

@@ -118,7 +118,9 @@ int DrawWrappedText(NVGcontext* vg, const Rect& rect, const std::string& text, f
         line.resize(DropLastUtf8Char(line));
       line += "..";
     }
-    nvgText(vg, rect.x, rect.y + float(i) * s * lineHeight, line.c_str(), nullptr);
+    const float y = rect.y + float(i) * s * lineHeight;
+    if (gTextProbe) gTextProbe(line, rect.x, y);
+    nvgText(vg, rect.x, y, line.c_str(), nullptr);
   }
   return shown;
 }

@@ -115,24 +115,13 @@ void EditorView::CreateControls()
   Add(new ButtonControl(R(262, 90, 98, 26), [&ed] { return ed.DetectLook(true); }, [&ed] { ed.DetectAll(); }), "track", 4);
   Add(new TabsControl(R(20, 238, 340, 22), ed), "track", 5);
   Add(new ActionControl(R(20, 260, 340, 104),
-                        [&vm](NVGcontext* vg, const ui::Rect& r, bool) {
-                          if (vm.phaseState == 0) {
-                            ui::DrawWrappedText(vg, {r.x + 14, r.y + 14, r.w - 28, r.h - 28},
-                                                "Keine zweite Spur dieser Quelle: nichts auszurichten.", 11.5f,
-                                                ui::Rgb(140, 143, 149), 3, 1.2f);
-                            return;
-                          }
-                          ui::DrawFittedText(vg, r.x + 270, r.y + 18, vm.phaseGroupName, 11, 120, ui::Rgb(214, 216, 220),
-                                             0.3f, 2, "Saira");
-                          ui::DrawSpacedText(vg, r.x + 330, r.y + 43,
-                                             ui::FormatWithUnit(vm.phaseDelayMs, " ms"), 15, ui::kAmber(), 0.5f, 2,
-                                             "Rajdhani");
-                        },
-                        nullptr),
+                        [&vm](NVGcontext* vg, const ui::Rect& r, bool) { ui::DrawMicPairPanel(vg, r, vm); }, nullptr),
       "trackPhase")
       ->SetIgnoreMouse(true);
-  Add(new ButtonControl(R(28, 290, 118, 26),
-                        [&vm] { return Plain(vm.phaseState == 2 ? "STOP" : "LEARN PHASE", 0, vm.phaseState == 2); },
+  Add(new ActionControl(R(28, 290, 118, 26),
+                        [&vm](NVGcontext* vg, const ui::Rect& r, bool hovered) {
+                          ui::DrawPhaseLearnButton(vg, r, vm, hovered);
+                        },
                         [&ed] { ed.PhaseLearnClick(); }),
       "trackPhaseKeys", 6);
   Add(new ButtonControl(R(316, 290, 36, 26),
