@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "RackTexts.h"
 
 namespace {
 
 using namespace pc;
+
+// On the heap: clang 14 crashes compiling a local ViewState (its nested array of slots with strings) in C++20.
+std::unique_ptr<ViewState> NewView()
+{
+  return std::make_unique<ViewState>();
+}
 
 TEST(VersamoRackTexts, StatusBarLines)
 {
@@ -17,7 +25,8 @@ TEST(VersamoRackTexts, StatusBarLines)
 
 TEST(VersamoRackTexts, ChainWordsByModeAndBlindReveal)
 {
-  ViewState view;
+  const auto owned = NewView();
+  ViewState& view = *owned;
   view.listeningChain = 2;
   struct Case {
     int32_t chain;
@@ -49,7 +58,8 @@ TEST(VersamoRackTexts, MatchLimitDryWetAndTrimSpan)
   for (const LimitCase& c : limits)
     EXPECT_EQ(MatchAtLimit(c.gain, c.range), c.atLimit) << c.gain << " " << c.range;
 
-  ViewState view;
+  const auto owned = NewView();
+  ViewState& view = *owned;
   view.dryWet = {0.125f, 0.004f, 1, 0};
   EXPECT_EQ(DryWetText(view, 0), "RACK");
   view.mode = 1;

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ViewState.h"
 
 namespace {
 
 using namespace pc;
+
+// On the heap: clang 14 crashes compiling a local ViewState (its nested array of slots with strings) in C++20.
+std::unique_ptr<ViewState> NewView()
+{
+  return std::make_unique<ViewState>();
+}
 
 TEST(VersamoViewState, SlotStatusFromTheEnginesSlotCopy)
 {
@@ -23,7 +31,8 @@ TEST(VersamoViewState, SlotStatusFromTheEnginesSlotCopy)
 
 TEST(VersamoViewState, HitTestSeesThePagesAndListsOfTheView)
 {
-  ViewState view;
+  const auto owned = NewView();
+  ViewState& view = *owned;
   view.slots[1][3].status = kSlotLoaded;
   EXPECT_EQ(HitTest(MakeHitContext(view, false), 275 + 200, 290), (HitResult{1, 3, kHitSlot, kCodeNone, true}));
   EXPECT_EQ(HitTest(MakeHitContext(view, true), 275 + 200, 290), HitResult{});
