@@ -75,7 +75,9 @@ void DrawBarSlider(NVGcontext* vg, const Rect& r, float normalized, const std::s
                    bool enabled, bool lineLook);
 void DrawMixerStrips(NVGcontext* vg, const Rect& area, const std::vector<StripRecord>& strips, float scroll,
                      int faderHover, int nameHover);
-void DrawSessionList(NVGcontext* vg, const Rect& r, const ViewModel& vm, int firstRow, int hoverRow);
+void DrawSessionList(NVGcontext* vg, const Rect& r, const ViewModel& vm, int firstRow);
+// A thin vertical scroll bar; nothing when every row is visible.
+void DrawListScrollbar(NVGcontext* vg, const Rect& r, int firstRow, int visibleRows, int totalRows);
 void DrawPinkMap(NVGcontext* vg, const Rect& r, const ViewModel& vm, int firstRow);
 void DrawOverlapPopup(NVGcontext* vg, const Rect& box, const OverlapInfo& info);
 void DrawNotice(NVGcontext* vg, const Rect& box, const std::string& text);

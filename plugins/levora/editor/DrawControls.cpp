@@ -198,58 +198,82 @@ void DrawMixerStrips(NVGcontext* vg, const Rect& area, const std::vector<StripRe
   }
 }
 
-void DrawSessionList(NVGcontext* vg, const Rect& r, const ViewModel& vm, int firstRow, int hoverRow)
+void DrawListScrollbar(NVGcontext* vg, const Rect& r, int firstRow, int visibleRows, int totalRows)
 {
-  const int visible = std::max(int(r.h / 20), 1);
-  nvgSave(vg);
-  nvgScissor(vg, r.x, r.y, r.w, r.h);
-  for (int k = 0; k < visible; ++k) {
-    const int i = firstRow + k;
-    if (i >= int(vm.sessionRows.size())) break;
-    const SessionRow& row = vm.sessionRows[size_t(i)];
-    const float y = r.y + 20.0f * float(k);
-    if (row.isViewed || i == hoverRow) RoundRect(vg, r.x, y + 1, r.w, 18, 3, Rgb(62, 232, 242, row.isViewed ? 28 : 14));
-    RoundRect(vg, r.x + 2, y + 5, 3, 10, 1.5f, Colour(row.colour, vm.sessionSlots[size_t(i)]));
-    DrawFittedText(vg, r.x + 10, y + 10, row.name, 11.5f, r.w * 0.42f, row.isOwn ? kCyan() : Rgb(214, 216, 220), 0, 0,
-                   "Saira");
-    DrawFittedText(vg, r.x + r.w * 0.46f, y + 10, row.role, 10.5f, r.w * 0.28f, Rgb(140, 143, 149), 0, 0, "Saira");
-    DrawSpacedText(vg, r.x + r.w - 44, y + 10.5f, row.level, 13, kAmber(), 0.5f, 2, "Rajdhani");
-    if (!row.badge.empty())
-      DrawSpacedText(vg, r.x + r.w - 2, y + 10, row.badge, 9, row.isLearning ? Rgb(255, 110, 90) : kCyan(), 1.0f, 2,
-                     "Saira");
+  if (visibleRows >= totalRows) return;
+  RoundRect(vg, r.x, r.y, r.w, r.h, r.w / 2, Rgb(255, 255, 255, 10));
+  const float t = std::max(float(visibleRows) * r.h / float(totalRows), 14.0f);
+  const float top = r.y + (r.h - t) * float(firstRow) / float(std::max(totalRows - visibleRows, 1));
+  RoundRect(vg, r.x, top, r.w, t, r.w / 2, Rgb(64, 67, 72));
+}
+
+void DrawSessionList(NVGcontext* vg, const Rect& r, const ViewModel& vm, int firstRow)
+{
+  const int n = int(vm.sessionRows.size());
+  const int visible = std::max(int(std::floor(r.h / 20)), 1);
+  const bool scrolling = visible < n;
+  const float N = r.w - 18 - (scrolling ? 8.0f : 0.0f), u = r.x + 10;
+  for (int k = 0; k < visible && firstRow + k < n; ++k) {
+    const SessionRow& row = vm.sessionRows[size_t(firstRow + k)];
+    const float ry = r.y + 20.0f * float(k), yt = ry + 10.5f;
+    if (row.isViewed || row.isOwn) {
+      const NVGcolor c = row.isViewed ? kAmber() : kCyan();
+      RoundRect(vg, r.x + 2, ry + 1, r.w - 4 - (scrolling ? 8.0f : 0.0f), 18, 4, nvgTransRGBA(c, row.isViewed ? 24 : 20));
+      RoundRect(vg, r.x + 2, ry + 4, 2, 12, 1, c);
+    }
+    float nameX = u;
+    if (row.colour != 0) {
+      RoundRect(vg, r.x + 10, yt - 4, 7, 7, 1.5f,
+                Rgb(row.colour >> 16 & 0xff, row.colour >> 8 & 0xff, row.colour & 0xff));
+      nameX += 11;
+    }
+    DrawFittedText(vg, nameX, yt, row.name, 12.5f, 0.34f * N - 4 - (nameX - u), Rgb(214, 216, 220), 0, 0, "Saira");
+    DrawFittedText(vg, u + 0.34f * N, yt, row.role, 12.5f, 0.36f * N - 4, Rgb(140, 143, 149), 0, 0, "Saira");
+    DrawSpacedText(vg, u + 0.87f * N, yt, row.level, 14.5f, kAmber(), 0.5f, 2, "Rajdhani");
+    DrawSpacedText(vg, u + N, yt, row.badge, 10.5f, row.isLearning ? Rgb(255, 110, 90) : kCyan(), 1.5f, 2, "Saira");
   }
-  nvgRestore(vg);
+  if (scrolling) DrawListScrollbar(vg, {r.x + r.w - 6, r.y + 2, 5, r.h - 4}, firstRow, visible, n);
 }
 
 void DrawPinkMap(NVGcontext* vg, const Rect& r, const ViewModel& vm, int firstRow)
 {
   const int n = int(vm.overlapRows.size());
   if (n == 0) {
-    DrawSpacedText(vg, r.x + r.w / 2, r.y + r.h / 2, "Noch nicht gemessen: erst LEARN.", 11, Rgb(140, 143, 149), 0.5f, 1,
-                   "Saira");
+    DrawSpacedText(vg, r.x + r.w / 2, r.y + r.h / 2, "Noch keine Spuren gemessen: Song abspielen, LEARN ALL drücken.",
+                   12.5f, Rgb(140, 143, 149), 0, 1, "Saira");
     return;
   }
-  const float rh = std::clamp((r.h - 16) / float(n), 15.0f, 20.0f);
-  const int v = r.ListRowCount(n);
-  const float cw = (r.w - 104 - (v < n ? 12.0f : 0.0f)) / 28.0f;
-  for (int k = 0; k < v && firstRow + k < n; ++k) {
+  constexpr int B = kNumBands;
+  const int V = r.ListRowCount(n);
+  const float c = std::clamp((r.h - 16) / float(n), 15.0f, 20.0f);
+  const float b = (r.w - 104 - (V < n ? 12.0f : 0.0f)) / float(B);
+  for (int k = 0; k < V && firstRow + k < n; ++k) {
     const SlotTextLists& row = vm.overlapRows[size_t(firstRow + k)];
-    const float y = r.y + float(k) * rh;
-    DrawFittedText(vg, r.x + 4, y + rh / 2, row.name, 10.5f, 96, Rgb(214, 216, 220), 0, 0, "Saira");
-    for (int b = 0; b < kNumBands; ++b) {
-      const float d = row.deviations[size_t(b)];
-      const float light = std::isfinite(d) ? std::clamp((d + 12.0f) / 24.0f, 0.0f, 1.0f) : 0.0f;
-      const float x = r.x + 104 + float(b) * cw;
-      RoundRect(vg, x + 1, y + 1, cw - 2, rh - 2, 2, nvgLerpRGBA(Rgb(26, 28, 31), Rgb(150, 200, 205), light));
-      if (row.overlapBands[size_t(b)]) {
+    const float ry = r.y + float(k) * c;
+    DrawFittedText(vg, r.x + 4, ry + c / 2 + 0.5f, row.name, std::min(c - 2, 12.0f), 96, Rgb(176, 179, 185), 0, 0,
+                   "Saira");
+    for (int j = 0; j < B; ++j) {
+      const float cellX = r.x + 105 + float(j) * b;
+      const float t = row.deviations[size_t(j)];
+      if (std::isfinite(t)) {
+        const float v = std::clamp((t + 18.0f) / 30.0f, 0.0f, 1.0f);
+        const float a = t > 0.0f ? 0.65f * v + 0.25f : 0.22f * v + 0.03f;
+        RoundRect(vg, cellX, ry + 1, b - 2, c - 2, 2, nvgRGBAf(62 / 255.0f, 232 / 255.0f, 242 / 255.0f, a));
+      }
+      if (row.overlapBands[size_t(j)]) {
         nvgBeginPath(vg);
-        nvgRoundedRect(vg, x + 1.5f, y + 1.5f, cw - 3, rh - 3, 2);
+        nvgRoundedRect(vg, cellX + 0.5f, ry + 1.5f, b - 3, c - 3, 2);
         nvgStrokeColor(vg, kAmber());
-        nvgStrokeWidth(vg, 1.2f);
+        nvgStrokeWidth(vg, 1.3f);
         nvgStroke(vg);
       }
     }
   }
+  static const char* const kLabels[9] = {"63", "125", "250", "500", "1k", "2k", "4k", "8k", "16k"};
+  for (int k = 0; k < 9 && 3 * k + 3 < B; ++k)
+    DrawSpacedText(vg, r.x + 104 + (float(3 * k + 3) + 0.5f) * b, r.y + r.h - 8, kLabels[k], 12, Rgb(140, 143, 149), 0,
+                   1, "Rajdhani");
+  if (V < n) DrawListScrollbar(vg, {r.x + r.w - 7, r.y, 6, r.h - 16}, firstRow, V, n);
 }
 
 void DrawOverlapPopup(NVGcontext* vg, const Rect& box, const OverlapInfo& info)

@@ -260,7 +260,7 @@ void SessionListControl::Draw(IGraphics& g)
   firstRow = std::clamp(firstRow, 0, std::max(int(editor->Model().sessionRows.size()) - visible, 0));
   NVGcontext* vg = VG(g);
   nvgSave(vg);
-  ui::DrawSessionList(vg, layoutRect, editor->Model(), firstRow, hoverRow);
+  ui::DrawSessionList(vg, layoutRect, editor->Model(), firstRow);
   nvgRestore(vg);
 }
 

@@ -381,4 +381,60 @@ TEST_F(LevoraEditorWindowTest, LongHelpTextsWrapInsideTheTrackPage)
   }
 }
 
+// The SESSION list: one 20-unit row per instance in its columns (name, role, level, badge); the master page's empty
+// pink-noise map says how to fill it.
+TEST_F(LevoraEditorWindowTest, SessionListColumnsAndTheEmptyPinkMap)
+{
+  own->Engine().trackTab = 1;
+  Ed().ApplyPanelVisibility();
+  rig.Run(0.2);
+  std::vector<Drawn> texts = Frame();
+  // List (24, 264, 332, 96): u = x + 10, content width N = w - 18 with every row visible.
+  const float u = 34, N = 332 - 18;
+  const char* names[] = {"Lead Vox", "Bass", "Keys"};
+  for (int i = 0; i < 3; ++i) {
+    const float yt = 264 + 20.0f * float(i) + 10.5f;
+    const Drawn* name = At(texts, u, yt);
+    ASSERT_NE(name, nullptr) << i;
+    EXPECT_EQ(name->text, names[i]);
+    const Drawn* role = At(texts, u + 0.34f * N, yt);
+    ASSERT_NE(role, nullptr) << i;
+    EXPECT_EQ(role->text, own->Model().sessionRows[size_t(i)].role);
+    const Drawn* level = At(texts, u + 0.87f * N, yt);
+    ASSERT_NE(level, nullptr) << i;
+    EXPECT_EQ(level->text, own->Model().sessionRows[size_t(i)].level);
+  }
+
+  Click(300, 64);  // MASTER pill
+  rig.Run(0.3);
+  ASSERT_EQ(Ed().ViewMode(), ui::kMasterView);
+  ASSERT_TRUE(own->Model().overlapRows.empty());
+  texts = Frame();
+  const ui::MasterLayout L = ui::ComputeMainLayout(float(G().Width()), float(G().Height()));
+  const Drawn* empty = At(texts, L.pinkMap.x + L.pinkMap.w / 2, L.pinkMap.y + L.pinkMap.h / 2);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->text, "Noch keine Spuren gemessen: Song abspielen, LEARN ALL drücken.");
+
+  // Forty measured tracks: rows of 15 units, a scroll bar, and band columns 12 units narrower.
+  std::vector<SlotTextLists> many(40);
+  for (size_t i = 0; i < many.size(); ++i) {
+    many[i].name = "T" + std::to_string(i);
+    many[i].deviations.fill(0.0f);
+  }
+  own->Model().overlapRows = many;
+  texts = Frame();
+  const float b = (L.pinkMap.w - 104 - 12) / 28;
+  const Drawn* first = At(texts, L.pinkMap.x + 4, L.pinkMap.y + 7.5f + 0.5f);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->text, "T0");
+  ASSERT_NE(At(texts, L.pinkMap.x + 4, L.pinkMap.y + 15 + 8), nullptr);
+  EXPECT_EQ(At(texts, L.pinkMap.x + 4, L.pinkMap.y + 15 + 8)->text, "T1");
+  const char* labels[] = {"63", "125", "250", "500", "1k", "2k", "4k", "8k", "16k"};
+  for (int k = 0; k < 9; ++k) {
+    const Drawn* label = At(texts, L.pinkMap.x + 104 + (float(3 * k + 3) + 0.5f) * b, L.pinkMap.y + L.pinkMap.h - 8);
+    ASSERT_NE(label, nullptr) << k;
+    EXPECT_EQ(label->text, labels[k]);
+  }
+}
+
 }  // namespace
