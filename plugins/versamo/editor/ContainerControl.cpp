@@ -50,12 +50,14 @@ int32_t ContainerControl::SlotStatusAt(int chain, int slot) const
 
 void ContainerControl::Refresh()
 {
+  const ViewState shown = view;
   plugin.RefreshViewState(view);
   for (size_t c = 0; c < size_t(kNumChains); ++c) {
     cachedTrimDb[c] = view.trimDb[c];
     cachedDryWet[c] = view.dryWet[c];
   }
-  Redraw();
+  // Ten refreshes a second: only values that draw differently cost a frame.
+  if (!PluginValuesDrawAlike(shown, view)) Redraw();
 }
 
 // ---- Pointer ----------------------------------------------------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include "ViewState.h"
 
+#include "PageTexts.h"
+#include "RackTexts.h"
+
 namespace pc {
 
 int32_t SlotStatusOf(const SlotInfo& slot)
@@ -27,6 +30,25 @@ HitContext MakeHitContext(const ViewState& view, bool aboutOpen)
   context.listScroll = view.browser.listScroll;
   context.rowCount = static_cast<int32_t>(view.browser.rows.size());
   return context;
+}
+
+bool PluginValuesDrawAlike(const ViewState& a, const ViewState& b)
+{
+  for (size_t c = 0; c < static_cast<size_t>(kNumChains); ++c) {
+    if (FormatLufs(a.chainLoudness[c]) != FormatLufs(b.chainLoudness[c]) ||
+        FormatDb(a.matchGainDb[c]) != FormatDb(b.matchGainDb[c]) ||
+        MatchAtLimit(a.matchGainDb[c], a.rangeDb) != MatchAtLimit(b.matchGainDb[c], b.rangeDb))
+      return false;
+    for (size_t s = 0; s < a.slots[c].size(); ++s)
+      if (a.slots[c][s].name != b.slots[c][s].name || a.slots[c][s].status != b.slots[c][s].status)
+        return false;
+  }
+  return FormatLufs(a.inputLoudness) == FormatLufs(b.inputLoudness) && a.mode == b.mode &&
+         a.listeningChain == b.listeningChain && a.rackOn == b.rackOn && a.chainBypass == b.chainBypass &&
+         a.blindActive == b.blindActive && a.blindRevealed == b.blindRevealed && a.blindOrder == b.blindOrder &&
+         a.trimDb == b.trimDb && a.matchOn == b.matchOn && a.dryWet == b.dryWet && a.measure == b.measure &&
+         a.responseSeconds == b.responseSeconds && a.rangeDb == b.rangeDb && a.pluginCount == b.pluginCount &&
+         a.statusText == b.statusText && a.versionText == b.versionText && a.formatName == b.formatName;
 }
 
 }  // namespace pc

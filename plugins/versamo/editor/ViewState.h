@@ -61,4 +61,8 @@ struct ViewState {
 
 HitContext MakeHitContext(const ViewState& view, bool aboutOpen);
 
+// Whether the values copied from the plug-in draw alike in a and b: read-outs by their texts (a loudness moving
+// within a tenth, or below the shown range, draws the same), everything else by value.
+bool PluginValuesDrawAlike(const ViewState& a, const ViewState& b);
+
 }  // namespace pc

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "ViewState.h"
@@ -44,6 +45,41 @@ TEST(VersamoViewState, HitTestSeesThePagesAndListsOfTheView)
   EXPECT_EQ(HitTest(context, 400, 260 + 40 * 3), (HitResult{-1, 3, kHitBrowserRow, kCodeNone, false}));
   EXPECT_EQ(HitTest(context, 400, 260 + 40 * 4), HitResult{});
   EXPECT_EQ(HitTest(context, 100, 276 + 38), (HitResult{-1, 1, kHitGroupRow, kCodeNone, false}));
+}
+
+// A refresh costs a frame only when a copied value draws differently: read-outs compare by their texts.
+TEST(VersamoViewState, PluginValuesCompareAsDrawn)
+{
+  struct Case {
+    const char* what;
+    void (*change)(ViewState&);
+    bool alike;
+  };
+  const Case cases[] = {
+      {"nothing", [](ViewState&) {}, true},
+      {"loudness within the shown tenth", [](ViewState& v) { v.chainLoudness[2] = -100.04f; }, true},
+      {"input loudness below the shown range", [](ViewState& v) { v.inputLoudness = -80.0f; }, true},
+      {"input loudness not a number", [](ViewState& v) { v.inputLoudness = std::nanf(""); }, true},
+      {"match gain within the shown tenth", [](ViewState& v) { v.matchGainDb[0] = 0.04f; }, true},
+      {"loudness into the shown range", [](ViewState& v) { v.chainLoudness[2] = -23.0f; }, false},
+      {"input loudness into the shown range", [](ViewState& v) { v.inputLoudness = -18.1f; }, false},
+      {"match gain by a tenth", [](ViewState& v) { v.matchGainDb[3] = -0.1f; }, false},
+      {"match gain reaching the range", [](ViewState& v) { v.matchGainDb[1] = 23.97f; }, false},
+      {"a slot's name", [](ViewState& v) { v.slots[3][7].name = "Echo"; }, false},
+      {"a slot's status", [](ViewState& v) { v.slots[0][0].status = kSlotMissing; }, false},
+      {"trim", [](ViewState& v) { v.trimDb[1] = 0.01f; }, false},
+      {"dry/wet", [](ViewState& v) { v.dryWet[0] = 0.999f; }, false},
+      {"the listened chain", [](ViewState& v) { v.listeningChain = 2; }, false},
+      {"the blind order", [](ViewState& v) { v.blindOrder = {3, 2, 1, 0}; }, false},
+      {"the status line", [](ViewState& v) { v.statusText = "NO EFFECT"; }, false},
+      {"the scanned count", [](ViewState& v) { v.pluginCount = 1; }, false}};
+  for (const Case& c : cases) {
+    const auto before = NewView();
+    before->matchGainDb[1] = 23.9f;
+    const auto after = std::make_unique<ViewState>(*before);
+    c.change(*after);
+    EXPECT_EQ(PluginValuesDrawAlike(*before, *after), c.alike) << c.what;
+  }
 }
 
 }  // namespace
