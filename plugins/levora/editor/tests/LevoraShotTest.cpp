@@ -1,5 +1,5 @@
-// kvshot pictures: the track page of one instance, and the Master's page while six further instances of the same
-// process are tracks (each gets a mixer strip: six strip columns are drawn, the seventh stays empty).
+// kvshot pictures: the track page of one instance, the Master's page while six further instances of the same
+// process are tracks (each gets a mixer strip: six strip columns are drawn, the seventh stays empty), and the PHASE tab.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -102,6 +102,30 @@ TEST_F(LevoraShot, MasterPageWithSixTracks)
   EXPECT_GT(Differing(alone, six, stripColumn(0)), 300);
   EXPECT_GT(Differing(alone, six, stripColumn(5)), 300);
   EXPECT_LT(Differing(alone, six, stripColumn(6)), 30);
+}
+
+// Light (text) pixels in a rectangle.
+int LightPixels(const Picture& p, const levora::ui::Rect& r)
+{
+  int n = 0;
+  for (int y = int(r.y); y < int(r.y + r.h); ++y)
+    for (int x = int(r.x); x < int(r.x + r.w); ++x) n += p.At(x, y)[0] > 100 ? 1 : 0;
+  return n;
+}
+
+// The PHASE tab (20, 260, 340, 104): a kick with its second microphone shows the source line and the LEARN button;
+// a track alone shows the three-line hint and nothing else.
+TEST_F(LevoraShot, PhaseTabOfAPairAndOfATrackAlone)
+{
+  const std::string openPhase = "idle 12; click 90 249; idle";
+  const Picture pair = Shoot("pair.png", {"--track", "Kick In", "--instance", "Kick Out", "--script", openPhase});
+  const Picture alone = Shoot("alone.png", {"--track", "Lead Vox", "--script", openPhase});
+  const levora::ui::Rect header{28, 267, 260, 15}, learn{36, 297, 104, 13}, lastHint{240, 329, 110, 10};
+  EXPECT_GT(LightPixels(pair, header), 100);
+  EXPECT_EQ(LightPixels(alone, header), 0);
+  EXPECT_GT(LightPixels(pair, learn), 30);
+  EXPECT_GT(LightPixels(alone, lastHint), 20);
+  EXPECT_EQ(LightPixels(pair, lastHint), 0);
 }
 
 }  // namespace
