@@ -19,6 +19,8 @@ struct GroupLevelSettings {
   float output = 0.0f;          // dB
   int32_t measure = 0;          // 0 peak, 1 RMS
   bool bypass = false;
+
+  bool operator==(const GroupLevelSettings&) const = default;
 };
 
 struct GroupDetectionSettings {
@@ -32,6 +34,8 @@ struct GroupDetectionSettings {
   float slowRise = 15.0f;        // ms
   float slowFall = 40.0f;        // ms
   float bleedThreshold = 9.0f;   // dB
+
+  bool operator==(const GroupDetectionSettings&) const = default;
 };
 
 enum ParamIndex : int {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -101,8 +100,8 @@ TEST_F(BrakkorPlugin, DefaultParametersGiveTheDefaultRecords)
 {
   const GroupLevelSettings l = plug.ReadLevelSettings(), dl;
   const GroupDetectionSettings d = plug.ReadDetectionSettings(), dd;
-  EXPECT_EQ(std::memcmp(&l, &dl, sizeof l), 0);
-  EXPECT_EQ(std::memcmp(&d, &dd, sizeof d), 0);
+  EXPECT_TRUE(l == dl);
+  EXPECT_TRUE(d == dd);
 }
 
 TEST_F(BrakkorPlugin, ParametersMapToTheRecords)

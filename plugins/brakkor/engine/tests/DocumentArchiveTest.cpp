@@ -124,7 +124,7 @@ TEST_F(Archive, StoreAndRestoreIntoAFreshDocument)
   EXPECT_EQ(track(1)->group.load(), g);
   EXPECT_EQ(track(2)->group.load()->id, 0);
   EXPECT_EQ(track(2)->group.load()->owner, track(2));
-  EXPECT_EQ(std::memcmp(&g->level, &snare->level, sizeof l), 0);
+  EXPECT_TRUE(g->level == snare->level);
   EXPECT_EQ(g->state, 2);
   {
     std::lock_guard a(g->hitMutex), b(snare->hitMutex);

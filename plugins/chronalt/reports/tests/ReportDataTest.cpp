@@ -16,7 +16,9 @@ using ReportData = test::ReportTest;
 LogEntry Entry(const std::string& person, double start, double end, bool deleted = false, const std::string& comment = "")
 {
   LogEntry e;
-  e.id = "id" + std::to_string(int64_t(start));
+  // Hostile times (huge, not finite) have no whole number of seconds.
+  const bool whole = std::isfinite(start) && std::fabs(start) < 9e18;
+  e.id = "id" + (whole ? std::to_string(int64_t(start)) : std::to_string(start));
   e.person = person;
   e.start = start;
   e.end = end;
