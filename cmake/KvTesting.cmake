@@ -1,5 +1,8 @@
 # kv_add_test(name SOURCES ... LIBS ... [LABELS ...]): a GoogleTest program registered with ctest.
 # Label "tsan" marks tests that also run in the ThreadSanitizer build.
+# KV_TEST_PCH: every test compiles against one precompiled GoogleTest + GoogleMock header, which is most of a small
+# test's compile time (clang; test.sh switches it on).
+option(KV_TEST_PCH "Tests share one precompiled GoogleTest header" OFF)
 if(KV_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
@@ -7,18 +10,40 @@ if(KV_BUILD_TESTS)
   add_custom_target(kv_tsan_tests)
 endif()
 
+# What every test program is compiled with.
+function(kv_test_settings target)
+  kv_warnings(${target})
+  # The suite's shared test helpers (tests/support) are named from the source root, which not every library gives.
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${target} PRIVATE KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KV_BINARY_DIR="${CMAKE_BINARY_DIR}"
+                                               KV_FONTS_DIR="${KV_FONTS_DIR}")
+endfunction()
+
+# The header is compiled once, in a program of its own with the tests' settings, since a precompiled header is only
+# used with the flags it was made with. Made with the first test, when every setting it needs is known.
+function(kv_test_pch_holder)
+  set(source ${CMAKE_BINARY_DIR}/kv_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the tests' precompiled header.\n")
+  add_executable(kv_test_pch EXCLUDE_FROM_ALL ${source})
+  kv_test_settings(kv_test_pch)
+  target_link_libraries(kv_test_pch PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+  target_precompile_headers(kv_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
 function(kv_add_test name)
   if(NOT KV_BUILD_TESTS)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  kv_warnings(${name})
-  # The suite's shared test helpers (tests/support) are named from the source root, which not every library gives.
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  kv_test_settings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${name} PRIVATE KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KV_BINARY_DIR="${CMAKE_BINARY_DIR}"
-                                             KV_FONTS_DIR="${KV_FONTS_DIR}")
+  if(KV_TEST_PCH)
+    if(NOT TARGET kv_test_pch)
+      kv_test_pch_holder()
+    endif()
+    target_precompile_headers(${name} REUSE_FROM kv_test_pch)
+  endif()
   # Without DISPLAY, X11 clients (JUCE's among them) try ":0", which may be another test's short-lived private
   # server; its end would then end this test too. A display no server uses keeps headless tests headless.
   set(environment "")

@@ -7,8 +7,4 @@ function(kv_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Wno-error=restrict -Wno-error=stringop-overflow>)
   endif()
-  # The fuzz tree is compiled by clang, whose warnings differ from GCC's: there they are shown, not fatal.
-  if(KV_FUZZ)
-    target_compile_options(${target} PRIVATE -Wno-error)
-  endif()
 endfunction()
