@@ -18,7 +18,51 @@ float HistoryX(const ig::IRECT& r, size_t i, size_t m, double capacity)
   return r.R - float(double(m - 1 - i) / capacity) * r.W();
 }
 
+// The value a correlation curve draws of a point: the whole band's, or the marked band's.
+float CurveValue(const HistoryPoint& p, int32_t band)
+{
+  return band < 0 ? p.correlation : p.bandCorrelation[size_t(std::min(band, 5))];
+}
+
 }  // namespace
+
+void MainView::NoteCorrelationHistory(ShownValues& v) const
+{
+  const CorrelationAnalyser& analysis = plug->Analysis();
+  const ig::IRECT r = R(84, 270, 916, 606);
+  const auto& historyA = analysis.sideA.History();
+  v.Note(historyA.empty());
+  if (historyA.empty()) return;
+  const double length = analysis.settings.historyLength > 0.0 ? analysis.settings.historyLength : 60.0;
+  const double capacity = length / 0.1;
+  const auto& source = HearingB(*this) && !analysis.sideB.History().empty() ? analysis.sideB.History() : historyA;
+  std::vector<NegativeSection> sections;
+  FindNegativeSections(source, sections);
+  const size_t m = source.size();
+  for (const NegativeSection& section : sections) {
+    const float xEnd = HistoryX(r, LastPointAtOrBefore(source, section.end), m, capacity);
+    const float xStart = HistoryX(r, LastPointAtOrBefore(source, section.start), m, capacity);
+    if (!(xEnd > r.L)) continue;
+    v.Note(xStart);
+    v.Note(xEnd);
+    v.Note(FormatClockShort(section.start));
+  }
+  // The points each curve draws: where they stand from the newest and their value; a gap needs no note, as the
+  // points on both sides of it are not neighbours.
+  const VisibleSides sides = SidesShown(*this, 4);
+  for (int side : {0, 1}) {
+    if (!(side == 0 ? sides.a : sides.b)) continue;
+    const auto& history = side == 0 ? historyA : analysis.sideB.History();
+    const size_t n = history.size();
+    v.Note(-1.0);  // where a curve's points begin
+    for (size_t i = 0; i < n; ++i) {
+      const float value = CurveValue(history[i], correlationBand);
+      if (HistoryX(r, i, n, capacity) < r.L || !std::isfinite(value)) continue;
+      v.Note(double(n - 1 - i));
+      v.NoteLevel(value, 1.0, -1.0);
+    }
+  }
+}
 
 void MainView::DrawCorrelationHistory(ig::IGraphics& g)
 {
@@ -83,8 +127,7 @@ void MainView::DrawCorrelationCurve(ig::IGraphics& g, const ig::IRECT& r, const 
   for (size_t i = 0; i < m; ++i) {
     const float x = HistoryX(r, i, m, capacity);
     if (x < r.L) continue;
-    const HistoryPoint& p = history[i];
-    const float v = correlationBand < 0 ? p.correlation : p.bandCorrelation[size_t(std::min(correlationBand, 5))];
+    const float v = CurveValue(history[i], correlationBand);
     if (!std::isfinite(v)) {
       runs.Break();
       continue;

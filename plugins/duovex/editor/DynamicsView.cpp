@@ -10,6 +10,43 @@
 
 namespace kelvara::ui {
 
+namespace {
+// Where the history's point i of m stands in the plot.
+float HistoryPointX(const ig::IRECT& r, size_t i, size_t m, double capacity)
+{
+  return r.R - float(double(m - 1 - i) / capacity) * r.W();
+}
+
+std::string PsrText(double psr) { return std::isfinite(psr) ? FormatNumber("%.1f", psr) : std::string("--"); }
+}  // namespace
+
+void MainView::NoteDynamicsView(ShownValues& v) const
+{
+  const CorrelationAnalyser& analysis = plug->Analysis();
+  for (const MixAnalysis* record : {&analysis.sideA, &analysis.sideB}) {
+    v.Note(PsrText(record->PsrDb()));
+    v.Note(PsrDetailLine(record->PeakDb(), record->ShortTermLufs()));
+  }
+  v.Note(analysis.sideA.History().empty());  // the waiting hint
+  const ig::IRECT r = R(326, 270, 916, 606);
+  const double length = analysis.settings.historyLength > 0.0 ? analysis.settings.historyLength : 60.0;
+  const double capacity = length / 0.1;
+  const VisibleSides sides = SidesShown(*this, 2);
+  // The points each curve draws, as in the correlation history: their place from the newest and their value.
+  for (int side : {0, 1}) {
+    if (!(side == 0 ? sides.a : sides.b)) continue;
+    const auto& history = (side == 0 ? analysis.sideA : analysis.sideB).History();
+    const size_t m = history.size();
+    v.Note(-1.0);  // where a curve's points begin
+    for (size_t i = 0; i < m; ++i) {
+      const float psr = history[i].psr;
+      if (HistoryPointX(r, i, m, capacity) < r.L || !std::isfinite(psr)) continue;
+      v.Note(double(m - 1 - i));
+      v.NoteLevel(psr, 24.0, 0.0);
+    }
+  }
+}
+
 void MainView::DrawDynamicsView(ig::IGraphics& g)
 {
   CorrelationAnalyser& analysis = plug->Analysis();
@@ -40,8 +77,7 @@ void MainView::DrawDynamicsView(ig::IGraphics& g)
     const float h = 342.f + 146.f * float(c);
     g.DrawText(Style(kFontLabelBold, 19.5f, colour), c == 0 ? "MIX A" : "MIX B", R(40, h, 160, h + 30));
     const double psr = record.PsrDb();
-    g.DrawText(Style(kFontDigits, 45, colour), std::isfinite(psr) ? FormatNumber("%.1f", psr).c_str() : "--",
-               R(40, h + 26, 190, h + 86));
+    g.DrawText(Style(kFontDigits, 45, colour), PsrText(psr).c_str(), R(40, h + 26, 190, h + 86));
     g.DrawText(Style(kFontLabel, 19.5f, kLightText), "dB", R(184, h + 40, 234, h + 76));
     DrawFittedText(g, Style(kFontLabel, 15.5f, kHintText), PsrDetailLine(record.PeakDb(), record.ShortTermLufs()),
                    R(40, h + 88, 250, h + 114));
@@ -86,7 +122,7 @@ void MainView::DrawLiveHistoryCurve(ig::IGraphics& g, const ig::IRECT& r, const 
   const size_t m = history.size();
   PolylineRuns runs(g, colour, LineWidth(2.4f));
   for (size_t i = 0; i < m; ++i) {
-    const float x = r.R - float(double(m - 1 - i) / capacity) * r.W();
+    const float x = HistoryPointX(r, i, m, capacity);
     if (x < r.L) continue;
     const float v = history[i].psr;
     if (!std::isfinite(v)) {

@@ -10,10 +10,8 @@ namespace kelvara::ui {
 void MainView::DrawFileLevelPopover(ig::IGraphics& g)
 {
   CompareEngine& engine = plug->Engine();
-  if (trimPopoverRow < 0 || size_t(trimPopoverRow) >= engine.rows.size()) {
-    trimPopoverRow = -1;
-    return;
-  }
+  // A row gone meanwhile closes the popover at the next tick.
+  if (trimPopoverRow < 0 || size_t(trimPopoverRow) >= engine.rows.size()) return;
   const size_t row = size_t(trimPopoverRow);
   const float anchorMid = (trimPopoverAnchor.MH() - GetRECT().T) / scale;
   const float y0 = std::clamp(anchorMid - 225.f, 8.f, 534.f);

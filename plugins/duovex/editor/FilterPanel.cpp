@@ -20,7 +20,6 @@ void MainView::SetFilterAndEdges(const ListeningFilterSettings& settings)
 void MainView::DrawFilterPanel(ig::IGraphics& g)
 {
   CompareEngine& engine = plug->Engine();
-  plug->Analysis().settings.edges = engine.filter.edges;
   const ListeningFilterSettings& f = engine.filter;
   g.DrawText(Style(kFontLabelBold, 19.5f, kIconLine), "H\u00D6RFILTER", R(30, 640, 150, 674));
   DrawSegmentedSelector(g, 150, 640, 34, {{"Full", 70}, {"Solo", 76}, {"Mute", 80}, {"Spot", 74}}, f.mode,

@@ -35,15 +35,11 @@ void BindAction(MainView& view, const ig::IRECT& rect, std::function<void()> act
   });
 }
 
-bool MainView::IsDirty()
-{
-  plug->UiTick();
-  return true;
-}
-
 void MainView::Draw(ig::IGraphics& g)
 {
   scale = GetRECT().W() / 1584.f;
+  // Noted before the painters read the values: one that moves meanwhile differs from the note at the next tick.
+  NoteShown(shown);
   hitRegions.clear();
   g.FillRect(kBackground, GetRECT());
   DrawTitleBar(g);

@@ -1,7 +1,9 @@
 #pragma once
-// The whole editor of the mix comparison: one control on a 1584 x 992 design canvas scaled to the view. It draws
-// every panel on every frame, and the panels register the click areas (hit regions) of what they drew; the mouse
-// handlers search them from the last drawn to the first.
+// The whole editor of the mix comparison: one control on a 1584 x 992 design canvas scaled to the view. A frame
+// draws every panel, and the panels register the click areas (hit regions) of what they drew; the mouse handlers
+// search them from the last drawn to the first. A frame is drawn only when the picture would differ from the last
+// one: after input, or when a tick finds other values to show (ShownValues). Drawing steps nothing: what moves by
+// itself (the spinner, the held width curves) is stepped by the tick.
 #include <array>
 #include <deque>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "AnalysisFigures.h"
 #include "BandStatistics.h"
 #include "EditorStyle.h"
+#include "ShownValues.h"
 #include "kit/graphics/IControl.h"
 #include "kit/graphics/IGraphics.h"
 #include "kit/graphics/IPopupMenu.h"
@@ -79,7 +82,20 @@ public:
   void OnPopupMenuSelection(ig::IPopupMenu* menu, int valIdx) override;
   void OnTextEntryCompletion(const char* text, int valIdx) override;
   void Draw(ig::IGraphics& g) override;
+  // Runs the plug-in's UI tick and the view's own (Tick); true after input or when the picture would differ from
+  // the last frame.
   bool IsDirty() override;
+
+  // ---- Tick and what the picture shows -----------------------------------------------------------------------------
+  // Once per frame tick, before a frame may be drawn: keeps the list scroll and the trim popover within the rows,
+  // hands the filter's band edges to the live analysis, turns the spinner of waiting rows and raises the held width
+  // curves while the Width view shows them.
+  void Tick();
+  // Notes, as drawn, what a frame shows of the values that change without this view's input: engine, presets,
+  // player, theme, meters, the spinner and the selected page's live values.
+  void NoteShown(ShownValues& v) const;
+  // Rows of the version list now shown with a spinner (waiting, neither side A's file nor the selected one).
+  int WaitingRowsShown() const;
 
   // ---- Frame -----------------------------------------------------------------------------------------------------
   void AddHitRegion(const ig::IRECT& rect, HitAction action);
@@ -162,6 +178,13 @@ public:
   void OnFolderChosen(const std::string& folder);
 
   // ---- Playback meters ---------------------------------------------------------------------------------------------
+  // What the two meter columns show: peaks per channel (linear, gains applied) and the loudness of each side.
+  struct MeterReadings {
+    std::array<std::array<float, 2>, 2> peaks{};
+    std::array<double, 2> loudness{};
+  };
+  MeterReadings ReadMeters() const;
+  void NoteMeters(ShownValues& v) const;
   void DrawPlaybackMeters(ig::IGraphics& g);
   void DrawLevelMeter(ig::IGraphics& g, float x, int side, const char* caption, const ig::IColor& colour,
                       float peakLeft, float peakRight, double loudness);
@@ -187,6 +210,14 @@ public:
                    const ig::IRECT& panel, double top, double bottom);
   void DrawTextBacking(ig::IGraphics& g, const ig::IText& style, const std::string& text, const ig::IRECT& rect,
                        float extraLeft);
+  // The live values of a page as it draws them (curves at their plot's resolution, texts, history points).
+  void NoteSpectrumPage(ShownValues& v) const;
+  void NoteCorrelationPage(ShownValues& v) const;
+  void NoteCorrelationHistory(ShownValues& v) const;
+  void NoteStereoPage(ShownValues& v) const;
+  void NoteDynamicsView(ShownValues& v) const;
+  // Whether the page's plots show a side: Single shows only the side being heard.
+  bool PlotsSide(int viewIndex, int side) const;
   void DrawSpectrumPage(ig::IGraphics& g);
   void DrawCorrelationPage(ig::IGraphics& g);
   void DrawCorrelationHistory(ig::IGraphics& g);
@@ -230,7 +261,8 @@ public:
   ig::IRECT trimPopoverRect;
   ig::IRECT trimPopoverAnchor;
   ig::IRECT bankNameRect;
-  float sourcesValue = 0.f;  // spinner angle of waiting rows, degrees
+  float sourcesValue = 0.f;  // spinner angle of waiting rows, degrees; the k-th spinner drawn turns 4 k further
+  int32_t spinnersShown = 0;  // waiting rows shown at the last tick: the angle moves 4 degrees for each
   ig::IRECT sourcesListRect;
   std::unique_ptr<ig::IPopupMenu> menu;
   std::vector<std::filesystem::path> menuPaths;
@@ -239,6 +271,8 @@ public:
   uint8_t aboutOpen = 0;
 
 private:
+  ShownValues shown;  // what the last frame drew
+  ShownValues probe;  // what the next one would draw, noted by IsDirty
   void ClearDrag() { drag = DragState(); }
   void OpenTextEntry(const ig::IText& style, const ig::IRECT& rect, const std::string& text, int length);
   void SetFilterAndEdges(const ListeningFilterSettings& settings);

@@ -11,6 +11,7 @@ namespace kelvara::ui {
 
 void MainView::OnMouseDown(float x, float y, const ig::IMouseMod& mod)
 {
+  SetDirty(false);  // whatever the press changes shows in the next frame
   ClearDrag();
   if (settingsOpen && !settingsRect.Contains(x, y)) {
     settingsOpen = 0;
@@ -33,6 +34,7 @@ void MainView::OnMouseDrag(float x, float y, float, float, const ig::IMouseMod& 
 {
   CompareEngine& engine = plug->Engine();
   const double fine = mod.S ? 0.1 : 1.0;
+  if (drag.mode != kDragNone) SetDirty(false);
   switch (drag.mode) {
     case kDragNone: return;
     case kDragTrim:
@@ -63,6 +65,7 @@ void MainView::OnMouseDrag(float x, float y, float, float, const ig::IMouseMod& 
 
 void MainView::OnMouseUp(float x, float, const ig::IMouseMod&)
 {
+  if (drag.mode != kDragNone) SetDirty(false);
   if (drag.mode == kDragTimelineRange) {
     CompareEngine& engine = plug->Engine();
     const float width = drag.area.R - drag.area.L;
@@ -84,6 +87,7 @@ void MainView::OnMouseUp(float x, float, const ig::IMouseMod&)
 
 void MainView::OnMouseDblClick(float x, float y, const ig::IMouseMod&)
 {
+  SetDirty(false);
   CompareEngine& engine = plug->Engine();
   if (trimPopoverRow >= 0 && trimPopoverRect.Contains(x, y)) {
     engine.SetFileTrim(size_t(trimPopoverRow), 0.0);
@@ -102,6 +106,7 @@ void MainView::OnMouseDblClick(float x, float y, const ig::IMouseMod&)
 
 void MainView::OnMouseWheel(float x, float y, const ig::IMouseMod&, float delta)
 {
+  SetDirty(false);
   CompareEngine& engine = plug->Engine();
   const double step = delta > 0.f ? 0.1 : -0.1;
   if (trimPopoverRow >= 0 && trimPopoverRect.Contains(x, y)) {
@@ -124,6 +129,7 @@ void MainView::OpenTextEntry(const ig::IText& style, const ig::IRECT& rect, cons
 
 void MainView::OnTextEntryCompletion(const char* text, int)
 {
+  SetDirty(false);
   const std::string typed = text ? text : "";
   if (trimEntry < 0) {
     PresetStore& presets = plug->Presets();
@@ -204,13 +210,15 @@ bool HandleEditorKey(MainView& view, const ig::IKeyPress& key, bool isUp)
     case ig::kVK_SPACE:
       if (plug.LiveInput()) return false;  // the host's transport key
       plug.Engine().SetPlaying(!plug.GetPlayer().PublishedPlaying());
-      return true;
-    case ig::kVK_LEFT: plug.Engine().SelectSide(0); return true;
-    case ig::kVK_RIGHT: plug.Engine().SelectSide(1); return true;
-    case ig::kVK_UP: view.MoveSelection(-1); return true;
-    case ig::kVK_DOWN: view.MoveSelection(+1); return true;
+      break;
+    case ig::kVK_LEFT: plug.Engine().SelectSide(0); break;
+    case ig::kVK_RIGHT: plug.Engine().SelectSide(1); break;
+    case ig::kVK_UP: view.MoveSelection(-1); break;
+    case ig::kVK_DOWN: view.MoveSelection(+1); break;
     default: return false;
   }
+  view.SetDirty(false);  // the next frame shows what the key changed
+  return true;
 }
 
 }  // namespace kelvara::ui

@@ -37,9 +37,9 @@ float MainView::MeterY(double level)
   return 520.f;
 }
 
-void MainView::DrawPlaybackMeters(ig::IGraphics& g)
+MainView::MeterReadings MainView::ReadMeters() const
 {
-  CompareEngine& engine = plug->Engine();
+  const CompareEngine& engine = plug->Engine();
   const Player& player = plug->GetPlayer();
   const bool live = plug->LiveInput();
   const double gA = engine.ReferenceGainDb(), gB = engine.SourceGainDb();
@@ -47,6 +47,7 @@ void MainView::DrawPlaybackMeters(ig::IGraphics& g)
   const bool playing = player.PublishedPlaying();
   const double timeline = rate > 0.0 ? double(player.PublishedTimeline()) / rate : 0.0;
   const double none = -std::numeric_limits<double>::infinity();
+  MeterReadings m;
 
   float aLeft = 0.f, aRight = 0.f;
   double aLoudness = none;
@@ -79,10 +80,37 @@ void MainView::DrawPlaybackMeters(ig::IGraphics& g)
     }
     bLoudness = file->integratedLufs + gB;
   }
+  m.peaks = {{{aLeft, aRight}, {bLeft, bRight}}};
+  m.loudness = {aLoudness, bLoudness};
+  return m;
+}
 
+namespace {
+// A channel's level as its bar shows it: dB, -100 for silence; the bar is drawn above -60 dB only.
+double BarLevel(float peak) { return peak > 0.f ? 20.0 * std::log10(double(peak)) : -100.0; }
+bool LoudnessShown(double loudness) { return std::isfinite(loudness) && loudness > -70.0; }
+}  // namespace
+
+void MainView::NoteMeters(ShownValues& v) const
+{
+  const MeterReadings m = ReadMeters();
+  for (int side = 0; side < 2; ++side) {
+    for (float peak : m.peaks[size_t(side)]) {
+      const double level = BarLevel(peak);
+      // The bar's top in sixteenths of a design unit.
+      v.Note(level > -60.0 ? std::round(double(MeterY(level)) * 16.0) : std::nan(""));
+    }
+    const double loudness = m.loudness[size_t(side)];
+    v.Note(LoudnessShown(loudness) ? FormatNumber("%.1f", loudness) : std::string("--"));
+  }
+}
+
+void MainView::DrawPlaybackMeters(ig::IGraphics& g)
+{
+  const MeterReadings m = ReadMeters();
   for (float x : {938.f, 1078.f}) g.DrawLine(Colour(34, 49, 60), X(x), Y(212), X(x), Y(674), LineWidth(1));
-  DrawLevelMeter(g, 950, 0, "MIX A", ThemeA(), aLeft, aRight, aLoudness);
-  DrawLevelMeter(g, 1090, 1, "MIX B", ThemeB(), bLeft, bRight, bLoudness);
+  DrawLevelMeter(g, 950, 0, "MIX A", ThemeA(), m.peaks[0][0], m.peaks[0][1], m.loudness[0]);
+  DrawLevelMeter(g, 1090, 1, "MIX B", ThemeB(), m.peaks[1][0], m.peaks[1][1], m.loudness[1]);
 }
 
 void MainView::DrawLevelMeter(ig::IGraphics& g, float x, int side, const char* caption, const ig::IColor& colour,
@@ -93,7 +121,7 @@ void MainView::DrawLevelMeter(ig::IGraphics& g, float x, int side, const char* c
   for (int i = 0; i < 2; ++i) {
     const float gx = x + 4.f + 26.f * float(i);
     const float peak = i == 0 ? peakLeft : peakRight;
-    const double level = peak > 0.f ? 20.0 * std::log10(double(peak)) : -100.0;
+    const double level = BarLevel(peak);
     g.FillRoundRect(Colour(12, 20, 26), R(gx, 264, gx + 16, 520), S(8));
     if (level > -60.0) g.FillRoundRect(colour, R(gx, MeterY(level), gx + 16, 520), S(8));
     g.DrawText(Style(kFontLabel, 19.5f, light, ig::EAlign::Center), i == 0 ? "L" : "R", R(gx - 6, 526, gx + 22, 556));
@@ -104,7 +132,7 @@ void MainView::DrawLevelMeter(ig::IGraphics& g, float x, int side, const char* c
   }
   DrawTrimFader(g, x + 94, side, colour);
   g.DrawLine(Colour(36, 51, 62), X(x), Y(572), X(x + 124), Y(572), LineWidth(1));
-  const bool shown = std::isfinite(loudness) && loudness > -70.0;
+  const bool shown = LoudnessShown(loudness);
   g.DrawText(Style(kFontDigits, 38, colour), shown ? FormatNumber("%.1f", loudness).c_str() : "--",
              R(x + 2, 578, x + 126, 632));
   g.DrawText(Style(kFontLabel, 19.5f, light), "LUFS I", R(x + 2, 632, x + 126, 664));

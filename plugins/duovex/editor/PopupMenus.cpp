@@ -113,6 +113,7 @@ void MainView::ShowBankMenu(int bank, const ig::IRECT& rect)
 void MainView::OnPopupMenuSelection(ig::IPopupMenu* chosenMenu, int)
 {
   if (!chosenMenu) return;
+  SetDirty(false);
   if (const Item* item = chosenMenu->GetChosenItem()) OnPopupMenuResult(item->GetTag());
 }
 

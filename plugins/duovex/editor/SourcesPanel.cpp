@@ -122,11 +122,12 @@ void MainView::DrawSourcesPanel(ig::IGraphics& g)
     BindAction(*this, refresh, [this] { plug->Engine().RecheckAll(); });
   }
 
-  // Rows.
+  // Rows (the tick keeps listTop within them; a frame drawn before it does so shows the last eight).
   sourcesListRect = R(1236, 214, 1570, 878);
-  listTop = std::clamp(listTop, 0, std::max(int(count) - 8, 0));
-  for (int k = 0; k < 8 && size_t(listTop + k) < count; ++k) {
-    const size_t row = size_t(listTop + k);
+  const int top = std::clamp(listTop, 0, std::max(int(count) - 8, 0));
+  int spinner = 0;
+  for (int k = 0; k < 8 && size_t(top + k) < count; ++k) {
+    const size_t row = size_t(top + k);
     const ig::IRECT r = R(1236, 214 + 83.f * float(k), 1556, 291 + 83.f * float(k));
     const bool isSelected = engine.selected == int(row);
     const bool isReference = engine.IsReferencePath(row);
@@ -162,9 +163,9 @@ void MainView::DrawSourcesPanel(ig::IGraphics& g)
         g.DrawText(Style(kFontLabel, 16.5f, kHintText, ig::EAlign::Far), "Fehler",
                    ig::IRECT(bx - S(76), by - S(13), bx + S(14), by + S(13)));
       } else {
+        const float angle = std::fmod(sourcesValue + 4.f * float(spinner++), 360.f);
         g.DrawCircle(kDimText, bx, by, S(9), LineWidth(3));
-        g.DrawArc(kBrightText, bx, by, S(9), sourcesValue, sourcesValue + 90.f, LineWidth(3));
-        sourcesValue = std::fmod(sourcesValue + 4.f, 360.f);
+        g.DrawArc(kBrightText, bx, by, S(9), angle, angle + 90.f, LineWidth(3));
       }
     }
     DrawRowTrimFader(g, int(row), ig::IRECT(r.R - S(32), r.T + S(40), r.R - S(10), r.B - S(4)), r);
@@ -183,11 +184,25 @@ void MainView::DrawSourcesPanel(ig::IGraphics& g)
   }
   if (count > 8) {
     const float c = float(count), d = float(count - 8);
-    const float y = 214.f + float(listTop) * (658.f - 5264.f / c) / std::max(d, 1.f);
+    const float y = 214.f + float(top) * (658.f - 5264.f / c) / std::max(d, 1.f);
     g.FillRoundRect(Colour(44, 60, 72), R(1562, y, 1570, y + 5264.f / c), S(4));
   }
   DrawStatusLine(g);
   if (trimPopoverRow != -1) DrawFileLevelPopover(g);
+}
+
+int MainView::WaitingRowsShown() const
+{
+  const CompareEngine& engine = plug->Engine();
+  const size_t count = engine.rows.size();
+  const int top = std::clamp(listTop, 0, std::max(int(count) - 8, 0));
+  int n = 0;
+  for (int k = 0; k < 8 && size_t(top + k) < count; ++k) {
+    const size_t row = size_t(top + k);
+    const int status = engine.rows[row].status;
+    if (engine.selected != int(row) && !engine.IsReferencePath(row) && status != 2 && status != 3 && status != 4) ++n;
+  }
+  return n;
 }
 
 void MainView::DrawRowTrimFader(ig::IGraphics& g, int row, const ig::IRECT& fader, const ig::IRECT& rowRect)

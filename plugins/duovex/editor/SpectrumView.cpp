@@ -16,6 +16,59 @@ const ig::IColor kNoValue = Colour(86, 99, 110);
 
 }  // namespace
 
+bool MainView::PlotsSide(int viewIndex, int side) const
+{
+  return viewLayout[size_t(std::clamp(viewIndex, 0, 5))] != 0 || side == (HearingB(*this) ? 1 : 0);
+}
+
+void MainView::NoteSpectrumPage(ShownValues& v) const
+{
+  const CorrelationAnalyser& analysis = plug->Analysis();
+  const int signal = std::clamp(spectrumSelection, 0, 3);
+  const bool hold = analysis.settings.peakHold > 0.0;
+  for (int side : {0, 1}) {
+    const MixAnalysis& record = side == 0 ? analysis.sideA : analysis.sideB;
+    const bool shown = PlotsSide(1, side) && record.Analysed();
+    v.Note(shown);
+    if (!shown) continue;
+    for (int i = 0; i < MixAnalysis::kBands; ++i) {
+      if (hold) {
+        const float h = record.HoldDb()[size_t(signal)][size_t(i)];
+        v.NoteLevel(h <= -199.f ? NAN : h, 0.0, -96.0);
+      }
+      v.NoteLevel(record.DisplayDb()[size_t(signal)][size_t(i)], 0.0, -96.0);
+    }
+  }
+}
+
+void MainView::NoteCorrelationPage(ShownValues& v) const
+{
+  const CorrelationAnalyser& analysis = plug->Analysis();
+  if (correlationSelection == 2) {
+    NoteCorrelationHistory(v);
+    return;
+  }
+  v.Note(!analysis.sideA.Analysed() && !analysis.sideB.Analysed());  // the waiting hint
+  for (int side : {0, 1}) {
+    const MixAnalysis& record = side == 0 ? analysis.sideA : analysis.sideB;
+    if (!PlotsSide(4, side)) continue;
+    v.Note(record.Analysed());
+    if (!record.Analysed()) continue;
+    if (correlationSelection == 0) {
+      const auto& power = record.AveragePower();
+      for (size_t i = 0; i < size_t(MixAnalysis::kBands); ++i)
+        v.NoteLevel(BandCorrelation(power[0][i], power[1][i], power[2][i]), 1.0, -1.0);
+    } else {
+      const auto& p = record.BandPower();
+      for (size_t i = 0; i < 6; ++i) {
+        const double c = BandCorrelation(p[0][i], p[1][i], p[2][i]);
+        v.NoteLevel(c, 1.0, -1.0);
+        if (std::isfinite(c)) v.Note(FormatNumber("%+.2f", c));
+      }
+    }
+  }
+}
+
 void MainView::DrawPlotFrame(ig::IGraphics& g, const ig::IRECT& panel, bool negativeTint, bool frequencyGrid)
 {
   g.FillRect(kPlotFill, panel);

@@ -17,6 +17,53 @@ constexpr double kGridFrequencies[] = {20, 50, 100, 200, 500, 1000, 2000, 5000, 
 
 }  // namespace
 
+void MainView::NoteStereoPage(ShownValues& v) const
+{
+  const CorrelationAnalyser& analysis = plug->Analysis();
+  const MixAnalysis* records[2] = {&analysis.sideA, &analysis.sideB};
+  if (stereoMode == 2) {
+    // The scopes: Layer shows the side being heard, the other layouts both.
+    const int heard = HearingB(*this) ? 1 : 0;
+    for (int side : {0, 1}) {
+      if (viewLayout[3] == 2 && side != heard) continue;
+      const MixAnalysis& record = *records[side];
+      v.Note(record.Analysed());
+      if (!record.Analysed()) continue;
+      v.Note(double(record.Scope().size()));
+      for (const auto& [l, r] : record.Scope()) {
+        v.Note(l);
+        v.Note(r);
+      }
+      const double c = ChannelCorrelation(record);
+      v.Note(std::isfinite(c) ? FormatNumber("%+.2f", c) : std::string("--"));
+    }
+    return;
+  }
+  const bool width = stereoMode == 0;
+  const bool diff = stereoDiff != 0;
+  const double top = width ? (diff ? 0.5 : 1.0) : 1.0;
+  const double bottom = width ? (diff ? -0.5 : 0.0) : -1.0;
+  const BandEnergies energies[2] = {EnergiesOf(analysis.sideA), EnergiesOf(analysis.sideB)};
+  const bool hasData[2] = {analysis.sideA.Analysed(), analysis.sideB.Analysed()};
+  v.Note(hasData[0]);
+  v.Note(hasData[1]);
+  if (!hasData[0] && !hasData[1]) return;
+  if (diff) {
+    if (!hasData[1]) return;
+    for (int i = 0; i < MixAnalysis::kBands; ++i)
+      v.NoteLevel(BandBalanceValue(width, energies[1], i) - BandBalanceValue(width, energies[0], i), top, bottom);
+    return;
+  }
+  for (int side : {0, 1}) {
+    if (!PlotsSide(3, side)) continue;
+    if (width && stereoHold)
+      for (float held : stereoHoldCurves[size_t(side)]) v.NoteLevel(held, top, bottom);
+    if (hasData[side])
+      for (int i = 0; i < MixAnalysis::kBands; ++i)
+        v.NoteLevel(BandBalanceValue(width, energies[side], i), top, bottom);
+  }
+}
+
 void MainView::DrawStereoPage(ig::IGraphics& g)
 {
   CorrelationAnalyser& analysis = plug->Analysis();
@@ -43,14 +90,6 @@ void MainView::DrawStereoPage(ig::IGraphics& g)
   const float bottom = width ? (diff ? -0.5f : 0.f) : -1.f;
   const BandEnergies energies[2] = {EnergiesOf(analysis.sideA), EnergiesOf(analysis.sideB)};
   const bool hasData[2] = {analysis.sideA.Analysed(), analysis.sideB.Analysed()};
-
-  if (width && stereoHold)
-    for (int side : {0, 1})
-      for (int i = 0; i < MixAnalysis::kBands; ++i) {
-        const float w = BandBalanceValue(true, energies[side], i);
-        float& held = stereoHoldCurves[size_t(side)][size_t(i)];
-        if (std::isfinite(w) && (!std::isfinite(held) || w > held)) held = w;
-      }
 
   const int playing = HearingB(*this) ? 1 : 0;
   const bool single = viewLayout[3] == 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <thread>
 #include <chrono>
 
@@ -346,13 +347,15 @@ TEST_F(FrameTest, FileTrimPopoverDragWheelAndReset)
   EXPECT_EQ(e.FileTrimDb(2), 0.0);
   EXPECT_EQ(v.trimPopoverRow, -1);
 
-  // The popover closes itself when its row goes.
+  // The popover closes itself at the next tick when its row goes; a frame drawn before that shows none.
   Click(1535, 214 + 83 * 7 + 60);
   ASSERT_EQ(v.trimPopoverRow, 7);
   e.rows.resize(3);
   e.slots.resize(3);
   e.rowErrors.resize(3);
   Render();
+  EXPECT_FALSE(Drawn("PEGEL DIESER DATEI"));
+  v.Tick();
   EXPECT_EQ(v.trimPopoverRow, -1);
 }
 
@@ -951,6 +954,101 @@ TEST_F(FrameTest, AddedFilesRememberTheFirstAcceptedAndShowTheEnd)
   EXPECT_EQ(Engine().rows.size(), 11u);
 }
 
+// A block of a 1 kHz tone at the amplitude (0 for silence) on both inputs.
+void ToneBlock(KVDuovex& plug, double amplitude, int frames)
+{
+  std::vector<double> in[2], out[2];
+  iplug::sample* ins[2];
+  iplug::sample* outs[2];
+  for (int c = 0; c < 2; ++c) {
+    in[c].resize(size_t(frames));
+    for (int i = 0; i < frames; ++i) in[c][size_t(i)] = amplitude * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0);
+    out[c].assign(size_t(frames), 0.0);
+    ins[c] = in[c].data();
+    outs[c] = out[c].data();
+  }
+  plug.ProcessBlock(ins, outs, frames);
+}
+
+// Frames come only while the picture changes: after input, while a signal moves the meters and the spectrum, while
+// a row waits, after a change made elsewhere; silence with the transport stopped draws nothing.
+TEST_F(FrameTest, FramesOnlyWhileThePictureChanges)
+{
+  if (!OpenAs(vst3)) GTEST_SKIP() << "no offscreen GL";
+  MainView& v = View();
+  // A frame tick as a host's timer runs it: the view is asked and drawn only when it answers dirty.
+  const auto frame = [&] { return editor->Render(false); };
+  // Frames drawn in ticks of silent blocks until `quiet` ticks in a row drew none (false when that never came).
+  const auto settle = [&](int frames, int quiet, int most) {
+    for (int i = 0, still = 0; i < most; ++i) {
+      ToneBlock(*plug, 0.0, frames);
+      still = frame() ? 0 : still + 1;
+      if (still >= quiet) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(settle(512, 3, 20));
+  for (int i = 0; i < 5; ++i) {
+    ToneBlock(*plug, 0.0, 512);
+    EXPECT_FALSE(frame()) << "silence with the transport stopped, tick " << i;
+  }
+
+  // Input draws once: a page tab.
+  Click(204 + 100, 100);
+  EXPECT_EQ(v.page, 1);
+  EXPECT_TRUE(frame());
+  EXPECT_FALSE(frame());
+
+  // The input meters and the spectrum show a tone of changing level; once it stops they fall to their floors and
+  // the frames end.
+  for (double level : {0.5, 0.2, 0.4, 0.1}) {
+    ToneBlock(*plug, level, 4096);
+    EXPECT_TRUE(frame()) << "tone at " << level;
+  }
+  EXPECT_TRUE(settle(4096, 10, 400)) << "the spectrum never settled";
+
+  // A row waiting for its file turns the spinner 4 degrees a tick; a frame drawn between ticks turns nothing.
+  AddRow("Wartet.wav", 0, false);
+  EXPECT_TRUE(frame());
+  const float angle = v.sourcesValue;
+  EXPECT_TRUE(frame());
+  EXPECT_FLOAT_EQ(v.sourcesValue, std::fmod(angle + 4.f, 360.f));
+  ASSERT_TRUE(Render());
+  ASSERT_TRUE(Render());
+  EXPECT_FLOAT_EQ(v.sourcesValue, std::fmod(angle + 4.f, 360.f));
+  Engine().rows.back().status = 4;
+  EXPECT_TRUE(frame());
+  EXPECT_TRUE(settle(512, 3, 5)) << "the spinner went on turning";
+
+  // A change made outside the view's input, as a restored state makes it, draws too.
+  Engine().trimA = 1.5;
+  EXPECT_TRUE(frame());
+  EXPECT_FALSE(frame());
+}
+
+// Drawing steps nothing: the held width curves rise at the tick.
+TEST_F(FrameTest, HeldWidthCurvesRiseOnTicksNotOnFrames)
+{
+  if (!OpenAs(vst3)) GTEST_SKIP() << "no offscreen GL";
+  MainView& v = View();
+  v.page = 3;
+  v.stereoHold = 1;
+  for (auto& curve : v.stereoHoldCurves) curve.fill(std::numeric_limits<float>::quiet_NaN());
+  for (int i = 0; i < 4; ++i) {
+    ToneBlock(*plug, 0.5, 4096);
+    plug->UiTick();
+  }
+  ASSERT_TRUE(plug->Analysis().sideA.Analysed());
+  ASSERT_TRUE(Render());
+  ASSERT_TRUE(Render());
+  size_t held = 0;
+  for (float w : v.stereoHoldCurves[0]) held += std::isfinite(w) ? 1 : 0;
+  EXPECT_EQ(held, 0u) << "a frame raised the hold";
+  v.Tick();
+  for (float w : v.stereoHoldCurves[0]) held += std::isfinite(w) ? 1 : 0;
+  EXPECT_GT(held, 0u);
+}
+
 // Whatever a state holds (more than eight banks, an active bank past them, long names, many rows), the sources
 // column draws inside itself.
 TEST_F(FrameTest, AnyBanksRowsAndNamesStayInTheirPlaces)
@@ -970,6 +1068,7 @@ TEST_F(FrameTest, AnyBanksRowsAndNamesStayInTheirPlaces)
   for (int i = 0; i < 40; ++i) AddRow(longName + std::to_string(i) + ".wav", i % 5);
   Engine().selected = 39;
   View().listTop = 1000;
+  View().Tick();  // a host's frame tick keeps the list within its rows before drawing
   Render();
   const auto inColumn = [&](const char* text) {
     int n = 0;
