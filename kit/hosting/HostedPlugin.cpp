@@ -13,6 +13,7 @@ namespace kvhost {
 namespace {
 std::mutex gPosedNameMutex;
 std::string gPosedName = "kvhost";
+std::atomic<bool> gOfferedRunLoop{true};
 }  // namespace
 
 void SetPosedHostName(const std::string& name)
@@ -26,6 +27,10 @@ std::string PosedHostName()
   std::lock_guard lock(gPosedNameMutex);
   return gPosedName;
 }
+
+void SetOfferedRunLoop(bool offered) { gOfferedRunLoop = offered; }
+
+bool OfferedRunLoop() { return gOfferedRunLoop; }
 
 const char* FormatName(PluginFormat format) { return format == PluginFormat::Vst3 ? "VST3" : "CLAP"; }
 

@@ -27,6 +27,10 @@ const char* FormatName(PluginFormat format);  // "VST3", "CLAP"
 // product that behaves per host can be tried as in that host. "kvhost" unless set; an empty name restores it.
 void SetPosedHostName(const std::string& name);
 std::string PosedHostName();
+// Whether VST3 plug-ins loaded from now on find the Linux run loop on the host context. Without it only an open
+// editor's frame offers one, as in a host that runs no idle while every editor is closed. Offered unless set.
+void SetOfferedRunLoop(bool offered);
+bool OfferedRunLoop();
 
 struct PluginInfo {
   std::string name, vendor, version, id;

@@ -110,6 +110,21 @@ TEST(KitIdleWithoutRunLoop, InstancesOfOneFileTickInTurn)
   }
 }
 
+// kvhost posing as such a host: the instance registers no timer with it and ticks on the kit's own thread, with no
+// host call serving it.
+TEST(KitIdleWithoutRunLoop, AHostThatOffersNoRunLoopLeavesIdleToTheOwnThread)
+{
+  SetOfferedRunLoop(false);
+  LoadResult loaded = TryLoadPlugin(KV_KIT_IDLE_PROBE_VST3);
+  SetOfferedRunLoop(true);
+  ASSERT_TRUE(loaded.plugin) << loaded.error;
+  EXPECT_EQ(loaded.plugin->NumTimers(), 0u);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (IdleTicks(*loaded.plugin) < 10.0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(IdleTicks(*loaded.plugin), 10.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, KitIdle, ::testing::Values(kVst3, kClap),
                          [](const auto& info) { return std::string(info.param.name); });
 

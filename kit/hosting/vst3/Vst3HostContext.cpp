@@ -17,7 +17,7 @@ HostApplication::~HostApplication() { Clear(); }
 tresult PLUGIN_API HostApplication::queryInterface(const TUID iid, void** obj)
 {
   if (SameIid(iid, FUnknown_iid) || SameIid(iid, IHostApplication_iid)) return Give<IHostApplication>(this, obj);
-  if (mSide && SameIid(iid, Linux::IRunLoop_iid)) return Give<Linux::IRunLoop>(this, obj);
+  if (mOffersRunLoop && SameIid(iid, Linux::IRunLoop_iid)) return Give<Linux::IRunLoop>(this, obj);
   return NoInterface(obj);
 }
 
@@ -106,7 +106,7 @@ void HostApplication::Clear()
 tresult PLUGIN_API PlugFrame::queryInterface(const TUID iid, void** obj)
 {
   if (SameIid(iid, FUnknown_iid) || SameIid(iid, IPlugFrame_iid)) return Give<IPlugFrame>(this, obj);
-  if (mRunLoop && SameIid(iid, Linux::IRunLoop_iid)) return mRunLoop->queryInterface(iid, obj);
+  if (mRunLoop && SameIid(iid, Linux::IRunLoop_iid)) return Give<Linux::IRunLoop>(mRunLoop, obj);
   return NoInterface(obj);
 }
 

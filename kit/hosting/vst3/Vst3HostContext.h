@@ -33,8 +33,9 @@ public:
 
 class HostApplication : public IHostApplication, public Linux::IRunLoop {
 public:
-  // Without a side (the factory's context) there is no run loop.
-  explicit HostApplication(HostSide* side) : mSide(side) {}
+  // Without a side (the factory's context) there is no run loop; the context offers it as OfferedRunLoop() was when
+  // made.
+  explicit HostApplication(HostSide* side) : mSide(side), mOffersRunLoop(side && OfferedRunLoop()) {}
   virtual ~HostApplication();
 
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
@@ -56,6 +57,7 @@ public:
 
 private:
   HostSide* mSide;
+  bool mOffersRunLoop;
   std::vector<std::pair<IPtr<Linux::IEventHandler>, int>> mEventHandlers;
   std::vector<std::pair<IPtr<Linux::ITimerHandler>, uint32_t>> mTimers;
 };
