@@ -46,8 +46,10 @@ void AnalysisState::Run()
 {
   try {
     AnalysisWorker w(*this);
+    // An empty ring waits 10 ms: the ring holds 1.4 s, and waking every 2 ms cost an idle instance about 2 % of a
+    // core.
     while (!stopRequested.load()) {
-      if (!w.Pass()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (!w.Pass()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   } catch (...) {
     std::lock_guard<std::mutex> lock(snapshotMutex);
