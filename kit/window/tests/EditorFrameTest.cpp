@@ -68,8 +68,7 @@ public:
     for (int i = 0; i < 60 || std::chrono::steady_clock::now() < until; ++i) drawn += Tick(amplitude) ? 1 : 0;
     return drawn;
   }
-  // True once `count` frames were drawn, within 20 s: a slow frame on a loaded machine is followed by a pause as long
-  // as itself, so frames per second depend on the machine.
+  // True once `count` frames were drawn, within 20 s: frames per second depend on the machine's load.
   bool Draws(float amplitude, int count)
   {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
