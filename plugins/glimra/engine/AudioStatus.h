@@ -18,6 +18,7 @@ struct AudioHostStatus {
   std::vector<std::string> driverNames;  // "PULSEAUDIO", "JACK", "ALSA"
   int32_t driverIndex = -1;
   bool isAsio = false;  // no driver here has a control panel of its own
+  bool operator==(const AudioHostStatus&) const = default;
 };
 
 // The shell's audio host as the analyser needs it; the program installs one, the plug-ins none.

@@ -25,6 +25,7 @@ struct LayoutNode {
 
   bool IsSplit() const { return kind < 0 && !children.empty(); }
   bool IsEmptyLeaf() const { return kind < 0 && children.empty(); }
+  bool operator==(const LayoutNode&) const = default;
 
   static int CountModules(const LayoutNode& node);
   static LayoutNode* FindModule(LayoutNode& node, int kind);
@@ -58,4 +59,5 @@ struct ModuleLayout {
   static std::string ToText(const ModuleLayout& layout);
   // On failure out is left as it was.
   static bool Parse(std::string_view text, ModuleLayout& out);
+  bool operator==(const ModuleLayout&) const = default;
 };

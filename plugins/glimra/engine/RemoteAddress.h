@@ -26,4 +26,5 @@ struct RemoteDisplayAddress {
 
   std::string Url() const;
   std::string HostNameUrl() const;
+  bool operator==(const RemoteDisplayAddress&) const = default;
 };

@@ -11,6 +11,7 @@ struct AnalyzerPreset {
   std::string name;
   ModuleLayout layout = ModuleLayout::Empty();
   std::vector<std::pair<int, double>> params;  // applied in this order
+  bool operator==(const AnalyzerPreset&) const = default;
 };
 
 constexpr size_t kMaxUserPresets = 24;

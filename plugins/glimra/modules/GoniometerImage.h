@@ -1,6 +1,6 @@
 #pragma once
 // The goniometer's glow picture: every stereo sample leaves a soft dot that fades, loud transients glow in a
-// second colour, and a blurred halo lies around the trace. The view updates it once per frame; the modern
+// second colour, and a blurred halo lies around the trace. The view updates it at each tick; the modern
 // drawer stretches it over the square plot. UI thread only.
 #include <cstdint>
 #include <vector>

@@ -65,6 +65,7 @@ void DrawVintageLoudnessBar(NVGcontext* vg, const ViewRect& r, double value, dou
       glow[size_t(i)] = 1;
       leds.AddLit(colour, LedStep(P), led);
     } else if (glow[size_t(i)] > 0.12f) {
+      NoteAfterglowShown();
       leds.AddLit(colour, LedStep(0.85 * glow[size_t(i)] * P), led);
     } else {
       leds.AddUnlit(colour, led);
@@ -145,8 +146,10 @@ void DrawHistoryMatrix(NVGcontext* vg, const ViewState& st, const ViewRect& G, c
       const int colour = LoudnessZone(sc.lo + (sc.hi - sc.lo) * (i + 0.5) / rows, sc.target, tolerance);
       const int a = A[size_t(c)];
       if (i <= a - 1) {
-        const double P = SevenSegmentBrightness(71, c, i, st.nowSeconds, wear);
-        leds.AddLit(colour, LedStep(i == a - 1 ? P : 0.45 * P), led);
+        const double scale = i == a - 1 ? 1.0 : 0.45;
+        const int step = LedStep(scale * SevenSegmentBrightness(71, c, i, st.nowSeconds, wear));
+        NoteSegmentShown(71, c, i, wear, scale, step);
+        leds.AddLit(colour, step, led);
       } else if (i == Bp[size_t(c)]) {
         leds.AddLit(colour, 4, led);
       } else {

@@ -98,6 +98,8 @@ void GoniometerData::Update(const spectrum::Snapshot& s, int afterglow, int spee
   const float aim = GoniometerAutoZoom(blocks);
   if (aim < zoom) zoom += (aim - zoom) * float(0.5 / sf);
   else zoom += (aim - zoom) * float(std::min(1.5 * dt / sf, 1.0));
+  // Arrived for the eye: the zoom stops instead of creeping on, so a still trace costs no frames.
+  if (std::fabs(aim - zoom) < 1e-4f * aim) zoom = aim;
 
   const double l = std::isfinite(s.rmsL) ? std::pow(10.0, s.rmsL / 20.0) : 0.0;
   const double r = std::isfinite(s.rmsR) ? std::pow(10.0, s.rmsR / 20.0) : 0.0;
@@ -138,6 +140,7 @@ void ScopeData::Update(const spectrum::Snapshot& s, double dt)
   const float aim = ScopeAutoGain(first, second);
   const double w = aim < gain ? 0.5 : std::min(1.2 * (std::isfinite(dt) ? std::max(dt, 0.0) : 0.0), 1.0);
   gain += (aim - gain) * float(w);
+  if (std::fabs(aim - gain) < 1e-4f * aim) gain = aim;  // arrived for the eye: no more frames for it
 }
 
 void LoudnessReadout::Update(const spectrum::Snapshot& s, const AnalysisState* analysis, double historySpan,

@@ -1,6 +1,6 @@
 #pragma once
 // What the drawers show beyond the view state: the level values with their peak hold and crest factor, moved
-// once per frame from the newest analysis copy. Owned by the view, UI thread only.
+// at each tick of the editor from the newest analysis copy. Owned by the view, UI thread only.
 #include <cstddef>
 #include <cstdint>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 // The spectrogram's picture: a ring of spectrum columns in dB taken at a steady rate, coloured by a palette or by
 // visible-light rows. Scrolling moves no data: the drawer shifts a horizontally repeating image by the write
-// column. Owned by the view, updated once per frame before the drawers run; UI thread only.
+// column. Owned by the view, updated at each editor tick, never by the drawers; UI thread only.
 #include <array>
 #include <cstdint>
 #include <vector>

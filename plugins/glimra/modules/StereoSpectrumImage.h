@@ -1,7 +1,7 @@
 #pragma once
 // The stereo spectrum's picture: for every frequency row a spot at its left/right balance that fades as an
 // afterglow. Classic spots (also the vintage look's, in green) or Glow streaks with a hot colour for transients
-// and a blurred halo. Owned by the view, updated once per frame before the drawers run; UI thread only.
+// and a blurred halo. Owned by the view, updated at each editor tick, never by the drawers; UI thread only.
 #include <cstdint>
 #include <vector>
 

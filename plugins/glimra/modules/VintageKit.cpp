@@ -6,12 +6,14 @@
 #include <utility>
 
 #include "ViewDrawing.h"
+#include "VintageVuParts.h"
 
 namespace glimra_modules {
 
 namespace {
 
 VintageDetails gDetails;
+FrameClockUse* gClockUse = nullptr;
 
 NVGcolor Rgba(int r, int g, int b, int a) { return nvgRGBA(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)); }
 
@@ -109,6 +111,31 @@ std::vector<float>& GetLedAfterglow(NVGcontext* vg, uint32_t key, int count, dou
   return e.values;
 }
 
+void SetFrameClockUse(FrameClockUse* use) { gClockUse = use; }
+
+void NoteAfterglowShown()
+{
+  if (gClockUse) gClockUse->afterglow = true;
+}
+
+void NoteLampShown(int flicker, float brightness)
+{
+  if (!gClockUse || flicker <= 0) return;
+  gClockUse->lampShown = true;
+  gClockUse->lampFlicker = flicker;
+  gClockUse->lamp = brightness;
+}
+
+bool FrameClockUse::ChangesAt(double time) const
+{
+  // An afterglow fades within half a second: every frame until none is left shows it differently.
+  if (afterglow) return true;
+  if (lampShown && VintageLampFlicker(time, lampFlicker) != lamp) return true;
+  for (const Segment& s : segments)
+    if (LedStep(s.scale * SevenSegmentBrightness(s.seed, s.cell, s.segment, time, s.wear)) != s.step) return true;
+  return false;
+}
+
 uint8_t SevenSegmentPattern(char c)
 {
   static constexpr uint8_t kDigits[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
@@ -132,19 +159,42 @@ std::vector<SevenSegmentCell> SevenSegmentCells(const std::string& text, int cel
   return out;
 }
 
-double SevenSegmentBrightness(uint32_t seed, int cell, int segment, double time, float wear)
+namespace {
+
+struct SegmentKeys {
+  uint32_t S, k;
+  double r1;
+};
+
+SegmentKeys SegmentKeysOf(uint32_t seed, int cell, int segment)
 {
   uint32_t K = 0xC1CF3FC3u;
   for (int i = 0; i < cell; ++i) K += 0x85EBCA77u;
   const uint32_t k = (0x4823032Du - uint32_t(segment) * 0x3D4D51C3u) ^ K;
   const uint32_t S = seed * 0x9E3779B1u;
+  return {S, k, WearUnit(S ^ k)};
+}
+
+bool SegmentFlickers(double r1, double W) { return !(r1 < 0.007 * W) && r1 > 1.0 - 0.005 * W; }
+
+}  // namespace
+
+void NoteSegmentShown(uint32_t seed, int cell, int segment, float wear, double scale, int step)
+{
+  if (gClockUse && SegmentFlickers(SegmentKeysOf(seed, cell, segment).r1, wear))
+    gClockUse->segments.push_back({seed, cell, segment, wear, scale, step});
+}
+
+double SevenSegmentBrightness(uint32_t seed, int cell, int segment, double time, float wear)
+{
+  const auto [S, k, r1] = SegmentKeysOf(seed, cell, segment);
   const double W = wear;
-  const double r1 = WearUnit(S ^ k), r2 = WearUnit((S + 0x6BE302D5u) ^ k);
+  const double r2 = WearUnit((S + 0x6BE302D5u) ^ k);
   double P = 1.0 - r2 * 0.2 * W;
   if (r1 < 0.05 * W) P *= WearUnit((S - 0x2839FA56u) ^ k) * 0.25 + 0.38;
   if (r1 < 0.007 * W) {
     P = 0.12;
-  } else if (r1 > 1.0 - 0.005 * W) {
+  } else if (SegmentFlickers(r1, W)) {
     const double m = std::fmod(time, 3600.0) * (6.0 + 6.0 * WearUnit((S + 0x43A9087Fu) ^ k));
     P *= (std::sin(2.37 * m + 1.3) * 0.5 * std::sin(m) + 0.5) * 0.55 + 0.45;
   }
@@ -213,8 +263,13 @@ void DrawSevenSegmentText(NVGcontext* vg, float right, float top, float h, const
     const uint8_t pattern = SevenSegmentPattern(cells[size_t(i)].character);
     for (int j = 0; j < 8; ++j) {
       const bool on = j == 7 ? cells[size_t(i)].point : ((pattern >> j) & 1) != 0;
-      if (on) lit[SevenSegmentStep(seed, i, j, time, gDetails.wear) - 1].push_back({i, j});
-      else addSegment(Xi, j);
+      if (!on) {
+        addSegment(Xi, j);
+        continue;
+      }
+      const int step = SevenSegmentStep(seed, i, j, time, gDetails.wear);
+      lit[step - 1].push_back({i, j});
+      NoteSegmentShown(seed, i, j, gDetails.wear, 1.0, step);
     }
   }
   nvgFillColor(vg, Rgba(k.r, k.g, k.b, 18));

@@ -42,6 +42,33 @@ int DrawLedBatches(const LedBatches& batches, NVGcontext* vg, float cornerRadius
 // The persistent array of (context, key), decayed to `time`: 70 ms afterglow, cleared after 0.5 s without a call.
 std::vector<float>& GetLedAfterglow(NVGcontext* vg, uint32_t key, int count, double time);
 
+// What of a frame came from the clock rather than from the view's state: lit worn segments that flicker, the VU
+// lamp's flicker and LEDs still glowing after they went out. The view keeps it with the frame it drew to tell
+// whether the same state would look different later.
+struct FrameClockUse {
+  struct Segment {
+    uint32_t seed;
+    int cell, segment;
+    float wear;
+    double scale;  // of the segment's brightness
+    int step;
+  };
+  std::vector<Segment> segments;
+  bool lampShown = false;
+  int lampFlicker = 0;
+  float lamp = 1.0f;
+  bool afterglow = false;
+
+  bool ChangesAt(double time) const;
+};
+// The record of the frame being drawn (null outside a frame); the view sets it around its frame.
+void SetFrameClockUse(FrameClockUse* use);
+// The drawers' notes: an unlit LED drawn with its afterglow; the lamp drawn at a flicker setting and brightness.
+void NoteAfterglowShown();
+void NoteLampShown(int flicker, float brightness);
+// A lit segment (or LED) drawn at step LedStep(scale * SevenSegmentBrightness(...)); kept when that follows the clock.
+void NoteSegmentShown(uint32_t seed, int cell, int segment, float wear, double scale, int step);
+
 struct SevenSegmentCell {
   char character;
   bool point;

@@ -39,6 +39,7 @@ void AddLed(LedBatches& batches, int colour, const ViewRect& r, bool lit, float&
     glow = 1.0f;
     batches.AddLit(colour, LedStep(q), r);
   } else if (glow > 0.12f) {
+    NoteAfterglowShown();
     batches.AddLit(colour, LedStep(glow * q * 0.85), r);
   } else {
     batches.AddUnlit(colour, r);

@@ -69,6 +69,7 @@ void DrawPhaseCorrelationVintage(NVGcontext* vg, const ViewState& st, const View
         glow = 1;
         leds.AddLit(colour, LedStep(Y), rect);
       } else if (glow > 0.12f) {
+        NoteAfterglowShown();
         leds.AddLit(colour, LedStep(0.85 * glow * Y), rect);
       } else {
         leds.AddUnlit(colour, rect);

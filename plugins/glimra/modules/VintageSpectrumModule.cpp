@@ -109,6 +109,7 @@ void DrawVintageSpectrumModule(NVGcontext* vg, const ViewState& s, const ViewLay
         a = 1;
         batches.AddLit(colour, std::clamp(int(std::lroundf(float(8 * brightness))), 1, 8), led);
       } else if (a > 0.12f) {
+        NoteAfterglowShown();
         batches.AddLit(colour, std::clamp(int(std::lroundf(float(8 * brightness * a * 0.85))), 1, 8), led);
       } else {
         batches.AddUnlit(colour, led);

@@ -193,6 +193,7 @@ void DrawVintageVuMeterModule(NVGcontext* vg, const ViewState& st, const ViewLay
   static constexpr const char* kLetters[3][2] = {{"L", "R"}, {nullptr, nullptr}, {"M", "S"}};
   static constexpr const char* kCaptions[3][2] = {{"LEFT", "RIGHT"}, {"MONO", "MONO"}, {"MID", "SIDE"}};
   const float flicker = VintageLampFlicker(st.nowSeconds, details.flicker);
+  NoteLampShown(details.flicker, flicker);
   for (int m = 0; m < meters; ++m) {
     const ViewRect& R = l.vuFaces[m];
     const float x = R.x, y = R.y, w = R.w, h = R.h;

@@ -9,6 +9,7 @@
 #include "ModuleDrawers.h"
 #include "SettingsRows.h"
 #include "SpectrumAnalyzer.h"
+#include "VintageKit.h"
 #include "kit/graphics/IGraphics.h"
 
 namespace ig = iplug::igraphics;
@@ -89,6 +90,8 @@ void AnalyzerView::UpdateDisplayStates(const spectrum::Snapshot& snap, double dt
       const double d = state.vuLevel[i] - state.Param(1);
       const double target = std::isfinite(d) ? std::clamp(std::pow(10.0, (d - 3.0) / 20.0), 0.0, 1.05) : 0.0;
       state.vuNeedle[i] += float((target - state.vuNeedle[i]) * smoothing);
+      // Settled well below what the dial can show: the needle stops instead of creeping on.
+      if (std::fabs(target - state.vuNeedle[i]) < 1e-4) state.vuNeedle[i] = float(target);
     }
   }
   moduleMeters.level.Update(snap, state.Param(23), dt);
@@ -145,8 +148,9 @@ void AnalyzerView::UpdateBandCorrelation(const spectrum::Snapshot& snap)
 
 void AnalyzerView::ResetHeldValues() { bandCorrelation.ResetLowest(); }
 
-void AnalyzerView::Draw(ig::IGraphics& g)
+void AnalyzerView::Advance(ig::IGraphics& g)
 {
+  advanced = true;
   SyncFromPlugin();
   const int64_t now = int64_t(std::llround(g.Now() * 1e9));
   const double dt = lastFrameTime ? double(now - *lastFrameTime) / 1e9 : 0.0;
@@ -164,12 +168,34 @@ void AnalyzerView::Draw(ig::IGraphics& g)
   state.spectrogramCurve = &spectrogramCurve;
   state.stereoSpectrumCurve = &stereoSpectrumCurve;
   state.bandCorrelation = &bandCorrelation;
+}
+
+PictureSources AnalyzerView::Sources() const
+{
+  return {state, moduleMeters, spectrumCurve, bandCorrelation, clockUse};
+}
+
+bool AnalyzerView::IsDirty()
+{
+  if (ig::IGraphics* g = GetUI()) Advance(*g);
+  return IControl::IsDirty() || !shown.Matches(Sources());
+}
+
+void AnalyzerView::Draw(ig::IGraphics& g)
+{
+  // An offscreen render draws without asking first; a window's frame always follows its tick.
+  if (!advanced) Advance(g);
+  advanced = false;
+  clockUse = {};
   NVGcontext* vg = g.GetDrawContext();
   nvgSave(vg);
   glimra_modules::SetFrameMeters(&moduleMeters);
+  glimra_modules::SetFrameClockUse(&clockUse);
   DrawAnalyzerFrame(vg, state);
+  glimra_modules::SetFrameClockUse(nullptr);
   glimra_modules::SetFrameMeters(nullptr);
   nvgRestore(vg);
+  shown.Take(Sources());
 }
 
 void AnalyzerView::ApplyPreset(int index)

@@ -1,7 +1,8 @@
 #pragma once
-// The analyser's whole editor as one control: it pulls the plug-in's state every frame, advances the meters from
-// the newest analysis copy, and draws the header, the module frames or the settings pages itself. Pointer input
-// arrives here too; the view has no keyboard shortcuts.
+// The analyser's whole editor as one control: each tick (the window's per-frame question) pulls the plug-in's state
+// and advances the meters from the newest analysis copy, and asks for a frame only when it would look different
+// from the last one; the frame draws the header, the module frames or the settings pages from that state. Pointer
+// input arrives here too; the view has no keyboard shortcuts.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "HitTest.h"
 #include "MakerLinks.h"
 #include "ModuleMeters.h"
+#include "ShownPicture.h"
 #include "ViewLayout.h"
 #include "ViewState.h"
 #include "kit/graphics/IControl.h"
@@ -32,7 +34,8 @@ public:
   void OnMouseOut() override;
   void OnTextEntryCompletion(const char* text, int valIdx) override;
   void Draw(iplug::igraphics::IGraphics& g) override;
-  bool IsDirty() override { return true; }
+  // The tick: advances the state to the graphics' clock, then compares it with what the last frame showed.
+  bool IsDirty() override;
 
   void SyncFromPlugin();
   // The view's only way to change a parameter: one host gesture per change.
@@ -49,7 +52,7 @@ public:
   // Advances the meters, the spectrum curve and the band correlation display by one frame of the analysis.
   void UpdateDisplayStates(const spectrum::Snapshot& snapshot, double dt);
 
-  // Display states advanced by the frame loop (the spectrogram's and stereo spectrum's by their own updates).
+  // Display states advanced by the tick (the spectrogram's and stereo spectrum's by their own updates).
   SpectrumCurveState& SpectrumCurve() { return spectrumCurve; }
   SpectrumCurveState& SpectrogramCurve() { return spectrogramCurve; }
   SpectrumCurveState& StereoSpectrumCurve() { return stereoSpectrumCurve; }
@@ -60,6 +63,9 @@ public:
   ViewState& MutableState() { return state; }
 
 private:
+  // One step of every display state to the graphics' clock.
+  void Advance(iplug::igraphics::IGraphics& g);
+  PictureSources Sources() const;
   // The goniometer's glow and the spectrogram's and stereo spectrum's pictures, after the display states.
   void UpdatePictures(const spectrum::Snapshot& snapshot, double dt);
   void UpdateSpectrumCurve(const spectrum::Snapshot& snapshot, double dt);
@@ -88,6 +94,9 @@ private:
   double silenceSeconds = 0;
   float deviceScale = 1;  // device pixels per logical pixel
   std::optional<int64_t> lastFrameTime;
+  bool advanced = false;  // stepped since the last frame
+  glimra_modules::FrameClockUse clockUse;
+  ShownPicture shown;
   std::optional<int64_t> lastAudioRefresh;
   int dragMode = 0;
   int dragRow = -1;

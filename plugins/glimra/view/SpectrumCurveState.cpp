@@ -146,7 +146,8 @@ void SpectrumCurveState::Update(const spectrum::Snapshot& snap, const SpectrumCu
     }
     for (size_t i = 0; i < n; ++i) {
       const double r = raw[c][i], d = display[c][i];
-      display[c][i] = float(d + (r - d) * (r > d ? rise : fall));
+      // Within a hundredth of a dB the point stops instead of creeping on, so a still spectrum costs no frames.
+      display[c][i] = std::fabs(r - d) < 0.01 ? float(r) : float(d + (r - d) * (r > d ? rise : fall));
     }
   }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What a spectrum module shows of the snapshot's spectra: the bins mapped onto a logarithmic frequency axis with
 // fractional-octave smoothing and tilt, rise and fall ballistics, a peak hold and a long-term average. Updated once
-// per drawn frame on the UI thread; -200 dB stands for no value.
+// per editor tick on the UI thread; -200 dB stands for no value.
 #include <cstdint>
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
-// The per-frame model of the analyser's editor: copies of the plug-in's parameters and layout, the newest
-// analysis figures, the open pages and menus and the hover state. Every drawing function reads it; only the
-// frame loop and the pointer handlers write it.
+// The model of the analyser's editor: copies of the plug-in's parameters and layout, the newest analysis figures,
+// the open pages and menus and the hover state. Every drawing function reads it; only the editor's tick and the
+// pointer handlers write it.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -59,13 +59,14 @@ struct ViewState {
   std::vector<uint8_t> qrModules;   // 1 for a dark module at x + y * qrSize
   AudioHostStatus audio;  // the program's input; the plug-ins have no host
   bool noSignal = false;
-  // The view's display states, pointed at before every frame it draws; null outside the editor.
+  // The view's display states, pointed at by every tick; null outside the editor.
   const SpectrumCurveState* spectrumCurve = nullptr;
   const SpectrumCurveState* spectrogramCurve = nullptr;
   const SpectrumCurveState* stereoSpectrumCurve = nullptr;
   const BandCorrelationDisplay* bandCorrelation = nullptr;
 
   bool IsVintage(int kind) const { return colours.EffectiveSkin(kind) == 1; }
+  bool operator==(const ViewState&) const = default;
   double Param(int index) const { return index >= 0 && index < kGlimraNumParams ? params[index] : 0.0; }
   int ParamInt(int index) const
   {
