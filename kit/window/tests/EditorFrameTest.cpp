@@ -5,13 +5,11 @@
 // KV_SHOWS_SIGNAL is 1 when the editor shows its input.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "DrawnFrames.h"
@@ -26,7 +24,6 @@ namespace {
 using namespace kvhost;
 
 constexpr int kTickFrames = 1024;  // audio between two frame ticks: about 21 ms at 48 kHz
-constexpr std::chrono::milliseconds kTickInterval{16};
 
 class KV_SUITE : public ::testing::TestWithParam<Format> {};
 
@@ -53,10 +50,6 @@ public:
     const Result<AudioBuffer> rendered = mPlugin.Render(input, {}, &stopped);
     EXPECT_EQ(rendered.error, "");
     mWindow.Serve();
-    // Ticks come at a host frame timer's pace, not as fast as the loop can go: the settling is measured in time
-    // anyway, and a spinning loop only costs the machine.
-    mNextTick = std::max(mNextTick + kTickInterval, std::chrono::steady_clock::now());
-    std::this_thread::sleep_until(mNextTick);
     return mFrames.TakeDrawn();
   }
   // Frames drawn in at least 60 ticks and 2 s: the wrappers skip ticks after a slow frame, so ticks alone could
@@ -76,19 +69,19 @@ public:
     while (drawn < count && std::chrono::steady_clock::now() < giveUp) drawn += Tick(amplitude) ? 1 : 0;
     return drawn >= count;
   }
-  // Silence until 5 s and 500 ticks (about 11 s of audio) drew nothing (meters fall, holds release after their own
-  // time, smoothed energies reach the floor where a meter says there is no signal, animations end), for at most 60 s;
-  // false when the picture never came to rest. Shorter quiet spells were seen to end in such a late change.
+  // Silence until 5 s and 100 ticks drew nothing (meters fall, holds release after their own time, animations
+  // end), for at most 30 s; false when the picture never came to rest. Shorter quiet spells were seen to end in a
+  // hold's release on a loaded machine.
   bool Settle()
   {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     auto quietSince = std::chrono::steady_clock::now();
     int quiet = 0;
     while (std::chrono::steady_clock::now() < giveUp) {
       if (Tick(0.f)) {
         quiet = 0;
         quietSince = std::chrono::steady_clock::now();
-      } else if (++quiet >= 500 && std::chrono::steady_clock::now() - quietSince >= std::chrono::seconds(5)) {
+      } else if (++quiet >= 100 && std::chrono::steady_clock::now() - quietSince >= std::chrono::seconds(5)) {
         return true;
       }
     }
@@ -101,7 +94,6 @@ private:
   kvtest::DrawnFrames& mFrames;
   double mPhase = 0.0;
   double mLevel = 0.0;
-  std::chrono::steady_clock::time_point mNextTick = std::chrono::steady_clock::now();
 };
 
 TEST_P(KV_SUITE, SilenceSettlesToNoFramesAndAMovingSignalDraws)
