@@ -69,12 +69,13 @@ public:
     while (drawn < count && std::chrono::steady_clock::now() < giveUp) drawn += Tick(amplitude) ? 1 : 0;
     return drawn >= count;
   }
-  // Silence until 5 s and 100 ticks drew nothing (meters fall, holds release after their own time, animations
-  // end), for at most 30 s; false when the picture never came to rest. Shorter quiet spells were seen to end in a
-  // hold's release on a loaded machine.
+  // Silence until 5 s and 100 ticks drew nothing (meters fall, holds release after their own time, a live window
+  // scrolls its last signal out, animations end), for at most 120 s: on a loaded machine each of those frames is
+  // slow; false when the picture never came to rest. Shorter quiet spells were seen to end in a hold's release on a
+  // loaded machine.
   bool Settle()
   {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     auto quietSince = std::chrono::steady_clock::now();
     int quiet = 0;
     while (std::chrono::steady_clock::now() < giveUp) {
