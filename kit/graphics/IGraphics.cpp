@@ -54,8 +54,9 @@ bool IGraphics::OpenWindow()
   if (mVG) return true;
   mVG = CreateNanoVGContext();
   if (!mVG) return false;
-  // The layer's own face for menus and tooltips, compiled in like the products' faces, which come from their layout.
-  LoadFont(kUIFont, kUIFontFile);
+  // The layer's own face for menus and tooltips; the products' faces come from their layout.
+  const std::string fallback = FallbackFontPath(FontsDirectory());
+  if (!fallback.empty()) nvgCreateFont(mVG, kUIFont, fallback.c_str());
   RunLayout();
   if (mDelegate) {
     mDelegate->AttachEditor(this);
