@@ -24,7 +24,7 @@ void MainView::Tick()
 {
   CompareEngine& engine = plug->Engine();
   CorrelationAnalyser& analysis = plug->Analysis();
-  // The live analysis measures the listening filter's bands (Part 12.115), whatever changed the filter.
+  // The live analysis measures the bands of the filter being listened to, whatever changed the filter.
   analysis.settings.edges = engine.filter.edges;
   listTop = std::clamp(listTop, 0, std::max(int(engine.rows.size()) - 8, 0));
   if (trimPopoverRow >= 0 && size_t(trimPopoverRow) >= engine.rows.size()) trimPopoverRow = -1;

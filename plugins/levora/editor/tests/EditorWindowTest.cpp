@@ -11,6 +11,7 @@
 
 #include "Controls.h"
 #include "Draw.h"
+#include "DrawnTexts.h"
 #include "EditorView.h"
 #include "HelpTexts.h"
 #include "Rig.h"
@@ -57,25 +58,10 @@ protected:
       if (auto* c = dynamic_cast<T*>(G().GetControl(i)); c && !c->IsHidden() && (!test || test(*c))) return c;
     return nullptr;
   }
-  struct Drawn {
-    std::string text;
-    float x, y;
-  };
+  using Drawn = test::Drawn;
   // The texts of one frame with the points they were drawn at.
-  std::vector<Drawn> Frame()
-  {
-    std::vector<Drawn> texts;
-    ui::SetTextProbe([&texts](const std::string& text, float x, float y) { texts.push_back({text, x, y}); });
-    EXPECT_TRUE(window->Render());
-    ui::SetTextProbe(nullptr);
-    return texts;
-  }
-  static const Drawn* At(const std::vector<Drawn>& texts, float x, float y)
-  {
-    for (const Drawn& t : texts)
-      if (std::fabs(t.x - x) < 0.01f && std::fabs(t.y - y) < 0.01f) return &t;
-    return nullptr;
-  }
+  std::vector<Drawn> Frame() { return test::DrawnTexts(*window); }
+  static const Drawn* At(const std::vector<Drawn>& texts, float x, float y) { return test::DrawnAt(texts, x, y); }
   static bool Shows(const std::vector<Drawn>& texts, const std::string& text)
   {
     for (const Drawn& t : texts)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Draw.h"
+#include "DrawnTexts.h"
 #include "Rig.h"
 #include "kit/window/OffscreenEditor.h"
 
@@ -18,10 +19,7 @@ namespace {
 using namespace levora;
 using levora::test::Rig;
 
-struct Drawn {
-  std::string text;
-  float x, y;
-};
+using levora::test::Drawn;
 
 class PhasePanelTest : public ::testing::Test {
 protected:
@@ -45,20 +43,8 @@ protected:
   }
   void TearDown() override { window.reset(); }
 
-  std::vector<Drawn> Frame()
-  {
-    std::vector<Drawn> texts;
-    ui::SetTextProbe([&texts](const std::string& text, float x, float y) { texts.push_back({text, x, y}); });
-    EXPECT_TRUE(window->Render());
-    ui::SetTextProbe(nullptr);
-    return texts;
-  }
-  static const Drawn* At(const std::vector<Drawn>& texts, float x, float y)
-  {
-    for (const Drawn& t : texts)
-      if (std::fabs(t.x - x) < 0.01f && std::fabs(t.y - y) < 0.01f) return &t;
-    return nullptr;
-  }
+  std::vector<Drawn> Frame() { return test::DrawnTexts(*window); }
+  static const Drawn* At(const std::vector<Drawn>& texts, float x, float y) { return test::DrawnAt(texts, x, y); }
   static const Drawn* Find(const std::vector<Drawn>& texts, const std::string& text)
   {
     for (const Drawn& t : texts)
