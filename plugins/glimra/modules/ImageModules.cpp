@@ -90,7 +90,7 @@ void DrawSpectrogramVintage(NVGcontext* vg, const ViewState& s, const ViewLayout
   DrawVintageScreen(vg, A);
   DrawSpectrogramImage(vg, image, A, Waterfall(s));
   nvgSave(vg);
-  nvgScissor(vg, A.x, A.y, A.w, A.h);
+  nvgIntersectScissor(vg, A.x, A.y, A.w, A.h);
   ScanLines(vg, A);
   nvgRestore(vg);
   DrawSpectrogramAxes(vg, s, A, Rgb(214, 205, 182, 180));
@@ -109,7 +109,7 @@ void DrawStereoSpectrumModern(NVGcontext* vg, const ViewState& s, const ViewLayo
   glimra_draw::DrawModuleTitle(vg, F, "STEREO SPECTRUM");
   glimra_draw::FillRoundRect(vg, A, 3, Rgb(14, 15, 18));
   nvgSave(vg);
-  nvgScissor(vg, A.x, A.y, A.w, A.h);
+  nvgIntersectScissor(vg, A.x, A.y, A.w, A.h);
   DrawStereoSpectrumImage(vg, image, A);
   nvgRestore(vg);
   DrawStereoSpectrumScales(vg, A, PaletteColour(s, 7, 4, 30 / 255.0f), PaletteColour(s, 7, 4, 70 / 255.0f),
@@ -123,7 +123,7 @@ void DrawStereoSpectrumVintage(NVGcontext* vg, const ViewState& s, const ViewLay
   const ViewRect& A = l.stereoSpectrumPlot;
   DrawVintageScreen(vg, A);
   nvgSave(vg);
-  nvgScissor(vg, A.x, A.y, A.w, A.h);
+  nvgIntersectScissor(vg, A.x, A.y, A.w, A.h);
   DrawStereoSpectrumImage(vg, image, A);
   ScanLines(vg, A);
   nvgRestore(vg);

@@ -131,7 +131,7 @@ void DrawLoudnessHistoryGraph(NVGcontext* vg, const ViewState& st, const ViewRec
   const auto S = BuildHistoryPolylines(d.shortTermHistory, d.ages, span, G, startX, covered, sc);
   const auto M = BuildHistoryPolylines(d.momentaryHistory, d.ages, span, G, startX, covered, sc);
   nvgSave(vg);
-  nvgScissor(vg, G.x, G.y, G.w, G.h);
+  nvgIntersectScissor(vg, G.x, G.y, G.w, G.h);
   const NVGpaint fill = nvgLinearGradient(vg, 0, y(sc.target + 6), 0, G.y + G.h, WithAlpha(shortTerm, 0.25f),
                                           WithAlpha(shortTerm, 0));
   for (const CurvePoints& p : S) {

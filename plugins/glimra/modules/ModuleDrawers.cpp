@@ -44,6 +44,11 @@ void DrawModuleContent(NVGcontext* vg, const ViewState& s, const ViewLayout& l, 
                        const ModuleMeters* meters)
 {
   if (kind < 0 || kind >= kModuleKindCount) return;
+  // The layout shares a small window by weight, down to frames smaller than the parts a drawer places by fixed
+  // offsets: those are cut at the frame (and the vintage rim 1 px around it) instead of covering the neighbours
+  // and the header. The drawers' own scissors intersect with this one.
+  const ViewRect& F = l.moduleFrame[kind];
+  nvgIntersectScissor(vg, F.x - 1, F.y - 1, F.w + 2, F.h + 2);
   static const ModuleMeters silence;
   const ModuleMeters& m = meters ? *meters : silence;
   gColours = &colours;

@@ -12,7 +12,7 @@ namespace glimra_modules {
 // The look of a kind: its override byte when not negative, else the default; 1 is vintage.
 bool ModuleLookIsVintage(const ColourSettings& colours, int kind);
 
-// Draws the module of `kind` inside its frame in the colours and look of the settings; the caller saves and
+// Draws the module of `kind` clipped to its frame in the colours and look of the settings; the caller saves and
 // restores the NanoVG state around the call. Without meters the modules show silence.
 void DrawModuleContent(NVGcontext* vg, const ViewState& s, const ViewLayout& l, int kind,
                        const ColourSettings& colours, const ModuleMeters* meters = nullptr);

@@ -246,7 +246,7 @@ void DrawPhaseCorrelationModern(NVGcontext* vg, const ViewState& st, const ViewL
   const bool holds = std::clamp(st.ParamInt(60), 0, 3) != 0;
   if (valid) {
     nvgSave(vg);
-    nvgScissor(vg, P.x, P.y - 3, P.w, P.h + 6);
+    nvgIntersectScissor(vg, P.x, P.y - 3, P.w, P.h + 6);
     constexpr int n = BandCorrelationDisplay::kBands;
     if (std::clamp(st.ParamInt(57), 0, 1) == 0) {
       float xs[n], ys[n], ws[n];

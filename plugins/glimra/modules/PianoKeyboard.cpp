@@ -81,7 +81,7 @@ void DrawPianoKeyboard(NVGcontext* vg, const ViewRect& plot, const ViewRect& k, 
   const KeyRange range = KeyboardRange(a4);
   if (range.hi < range.lo) return;
   nvgSave(vg);
-  nvgScissor(vg, k.x, k.y, k.w, k.h);
+  nvgIntersectScissor(vg, k.x, k.y, k.w, k.h);
   for (int m = range.lo; m <= range.hi; ++m) {
     if (IsBlackKey(m)) continue;
     const KeySpan s = WhiteKeySpan(m, a4, plot.x, plot.w);
@@ -115,7 +115,7 @@ void DrawVintagePianoKeyboard(NVGcontext* vg, const ViewRect& plot, const ViewRe
   const KeyRange range = KeyboardRange(a4);
   if (range.hi < range.lo) return;
   nvgSave(vg);
-  nvgScissor(vg, k.x - 4, k.y, k.w + 8, k.h);
+  nvgIntersectScissor(vg, k.x - 4, k.y, k.w + 8, k.h);
   for (int m = range.lo; m <= range.hi; ++m) {
     if (IsBlackKey(m)) continue;
     const KeySpan s = WhiteKeySpan(m, a4, plot.x, plot.w);

@@ -140,7 +140,7 @@ void DrawSpectrogramReadout(NVGcontext* vg, const ViewState& s, const ViewRect& 
   const float px = s.pointerX, py = s.pointerY;
   const PlotReadoutTexts t = SpectrogramReadoutTexts(s, image, p, px, py);
   nvgSave(vg);
-  nvgScissor(vg, p.x, p.y, p.w, p.h);
+  nvgIntersectScissor(vg, p.x, p.y, p.w, p.h);
   Line(vg, p.x, std::round(py) + 0.5f, p.x + p.w, std::round(py) + 0.5f, Rgb(255, 255, 255, 60));
   Line(vg, std::round(px) + 0.5f, p.y, std::round(px) + 0.5f, p.y + p.h, Rgb(255, 255, 255, 60));
   kelvara::ui::DrawGlowDot(vg, px, py, 3.5f, Rgb(245, 247, 250), true);
@@ -158,7 +158,7 @@ void DrawStereoSpectrumReadout(NVGcontext* vg, const ViewState& s, const ViewRec
   const float px = s.pointerX, py = s.pointerY;
   const PlotReadoutTexts t = StereoSpectrumReadoutTexts(s, p, px, py);
   nvgSave(vg);
-  nvgScissor(vg, p.x, p.y, p.w, p.h);
+  nvgIntersectScissor(vg, p.x, p.y, p.w, p.h);
   Line(vg, p.x, std::round(py) + 0.5f, p.x + p.w, std::round(py) + 0.5f, Rgb(255, 255, 255, 70));
   kelvara::ui::DrawGlowDot(vg, px, py, 3.5f, Rgb(245, 247, 250), true);
   BoxText texts[3] = {{&t.frequency, "Rajdhani", 13, 0.6f, Rgb(214, 216, 220)},

@@ -149,7 +149,7 @@ void DrawSpectrumModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l)
   const int curves = channel >= 4 ? 2 : 1;
 
   nvgSave(vg);
-  nvgScissor(vg, F.x, F.y, F.w, F.h);
+  nvgIntersectScissor(vg, F.x, F.y, F.w, F.h);
   if (P.w > 0 && P.h > 0) {
     nvgStrokeWidth(vg, 1);
     for (double d : {10.0, 100.0, 1000.0, 10000.0})
@@ -206,7 +206,7 @@ void DrawSpectrumModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l)
 
   const ViewRect paint{P.x - 6, P.y - 6, P.w + 12, P.h + 6};
   nvgSave(vg);
-  nvgScissor(vg, paint.x, paint.y, paint.w, paint.h);
+  nvgIntersectScissor(vg, paint.x, paint.y, paint.w, paint.h);
   if (!curve[0].empty() || !curve[1].empty() || !holdPoints.empty()) {
     const CurvePoints& fillCurve = !curve[0].empty() ? curve[0] : curve[1];
     if (visibleLight) {

@@ -117,7 +117,7 @@ void DrawVintageSpectrumModule(NVGcontext* vg, const ViewState& s, const ViewLay
     }
   }
   nvgSave(vg);
-  nvgScissor(vg, screen.x, screen.y, screen.w, screen.h);
+  nvgIntersectScissor(vg, screen.x, screen.y, screen.w, screen.h);
   DrawLedBatches(batches, vg, 1, 1.2f);
 
   for (int L = 0; L >= B; L -= 12) {
