@@ -5,6 +5,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <cstdlib>
+#include <thread>
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -203,6 +204,10 @@ std::string EditorWindow::SendAll(const std::vector<EditorInput>& inputs)
 
 std::vector<uint8_t> EditorWindow::Capture()
 {
+  // A frame the editor held back after a slow one is drawn at the first tick after its pause, as a host's next
+  // timer tick would: the picture is then what the host shows, not an older frame.
+  std::this_thread::sleep_until(mPlugin.Timers().PacedUntil());
+  mPlugin.FireAllTimers();
   XSync(mDisplay, False);
   XImage* image = XGetImage(mDisplay, mWindow, 0, 0, unsigned(mWidth), unsigned(mHeight), AllPlanes, ZPixmap);
   if (!image) return {};

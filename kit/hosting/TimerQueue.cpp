@@ -64,7 +64,10 @@ void TimerQueue::Run(bool onlyDue)
       // Rendered time catches up tick by tick; the wall clock starts the next period now.
       it->next = mRendered ? it->next + it->period : now + it->period;
       const Callback callback = it->callback;  // the vector may change under the call
+      const auto start = std::chrono::steady_clock::now();
       callback();
+      const auto end = std::chrono::steady_clock::now();
+      mPacedUntil = std::max(mPacedUntil, end + (end - start));
     }
   }
 }

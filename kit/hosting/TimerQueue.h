@@ -19,6 +19,9 @@ public:
   void RunDue();  // the timers whose period has passed
   void RunAll();  // every timer once, due or not
   size_t Size() const { return mTimers.size(); }
+  // Editors pace their frames: after one, none is drawn for as long as it took. A frame held back at the last tick
+  // comes at the first tick after this wall-clock time: the latest end of a callback plus that callback's length.
+  std::chrono::steady_clock::time_point PacedUntil() const { return mPacedUntil; }
 
   // From now on time moves only by AdvanceTo, starting at `now`; every timer's period starts again from it.
   void FollowRenderedTime(Duration now);
@@ -41,6 +44,7 @@ private:
   uint32_t mNextId = 1;
   bool mRendered = false;
   Duration mRenderedNow{0};
+  std::chrono::steady_clock::time_point mPacedUntil{};
 };
 
 }  // namespace kvhost

@@ -79,26 +79,39 @@ void X11Editor::OnEvent(const XEvent& event)
       break;
     default: break;
   }
-  if (mInput.Dispatch(event)) mWindow->SetCursorShape(FontCursorFor(mGraphics.GetMouseCursor()));
+  if (mInput.Dispatch(event)) {
+    mInputWaiting = true;
+    mWindow->SetCursorShape(FontCursorFor(mGraphics.GetMouseCursor()));
+  }
 }
 
 bool X11Editor::RunFrame()
 {
+  if (mPacer.InFrame()) return false;
   ProcessEvents();
   FollowGraphicsSize();
   // Asked once per frame, whether or not a frame is due for other reasons.
   const bool dirty = mGraphics.IsDirty();
-  if (!dirty && !mNeedsFrame) return false;
-  if (!mHidden && !mWindow->IsShown()) mHidden = true;
-  if (mHidden) {
-    mNeedsFrame = true;  // drawn when the window shows again
+  if (!dirty && !mNeedsFrame) {
+    mInputWaiting = false;  // the input changed nothing that shows
     return false;
   }
-  const bool drawn = mWindow->WithContext([this] {
-    mGraphics.Draw();
-    mWindow->SwapBuffers();
+  // Drawn once the pause after a slow frame is over (at once when it answers input), or when the window shows again.
+  mNeedsFrame = true;
+  if (!mPacer.Due(mInputWaiting)) return false;
+  if (!mHidden && !mWindow->IsShown()) mHidden = true;
+  if (mHidden) return false;
+  bool drawn = false;
+  mPacer.Run([&] {
+    drawn = mWindow->WithContext([this] {
+      mGraphics.Draw();
+      mWindow->SwapBuffers();
+    });
   });
-  if (drawn) mNeedsFrame = false;
+  if (drawn) {
+    mNeedsFrame = false;
+    mInputWaiting = false;
+  }
   return drawn;
 }
 

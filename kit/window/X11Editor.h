@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "FramePacer.h"
 #include "X11EventTranslator.h"
 #include "X11GLWindow.h"
 #include "kit/graphics/IGraphics.h"
@@ -27,8 +28,9 @@ public:
 
   // Reads every queued event; input goes to the graphics.
   void ProcessEvents();
-  // Events, then a frame when the graphics is dirty or the window was exposed or resized, and the window is shown;
-  // true when one was drawn.
+  // Events, then a frame when the graphics is dirty or the window was exposed or resized, the window is shown and
+  // the pause after the last frame is over or the frame answers input (FramePacer); true when one was drawn. A call
+  // from inside a frame does nothing.
   bool RunFrame();
   // False once the window is known to be out of sight; it turns true when the server reports it visible again.
   bool MayBeVisible() const { return !mHidden; }
@@ -42,6 +44,8 @@ private:
   igraphics::IGraphics& mGraphics;
   std::unique_ptr<X11GLWindow> mWindow;
   X11EventTranslator mInput;
+  FramePacer mPacer;
+  bool mInputWaiting = false;  // input reached the graphics since the last frame
   bool mNeedsFrame = true;
   // The window was unmapped, fully covered or found not viewable. Hiding an ancestor (hosts hide their editor
   // windows) sends us no event, so that is asked of the server before a frame; showing it again always sends a

@@ -37,6 +37,7 @@ namespace fs = std::filesystem;
 constexpr const char* kLayout =
     "T:V(H(0@0.4,1@0.3,2@0.3)@0.4,H(3@0.1,4@0.2,5@0.2,6@0.25,7@0.25)@0.3,H(8@0.5,9@0.5)@0.3);max=-1";
 constexpr const char* kSignal = "sine:1000:-12";
+constexpr int kSpectrogramKind = 6;
 constexpr int kStereoSpectrumKind = 7;
 constexpr int kSeconds = 1;
 // Smaller than the test display's 1024 x 768 screen, so the whole window can be read back.
@@ -118,6 +119,8 @@ int ShootInFormat(const std::string& plugin, const std::vector<uint8_t>& chunk, 
 {
   kvhost::SessionSpec spec;
   spec.frames = kSeconds * 48000;
+  // Played as a host plays it: the spectrogram scrolls by the wall clock, so only then does it hold the second.
+  spec.realTime = true;
   spec.tracks.push_back({.name = "Mix",
                          .plugin = plugin,
                          .input = kvhost::MakeSignal(kvhost::ParseSignalSpec(kSignal), 2, spec.frames, 48000.0)});
@@ -231,12 +234,14 @@ TEST_P(ModulesShot, TenModulesAlikeInKvshotAndBothFormats)
     for (const ModuleRect& m : l.modules) {
       const ViewRect& F = l.moduleFrame[m.kind];
       // The stereo spectrum shows a mono sine as one spot, in the centre column at its frequency's row, and silence
-      // as nothing: it is looked for there.
+      // as nothing: it is looked for there. The spectrogram holds the played second as a short line at the top of
+      // its five: it is looked for in the plot's top third, around the middle of its frequencies.
       const ViewRect& S = l.stereoSpectrumPlot;
+      const ViewRect& G = l.spectrogramPlot;
       const float row = S.y + S.h * float(1.0 - glimra_modules::StereoFrequencyAxis().PositionOf(1000.0));
-      const ViewRect where = m.kind == kStereoSpectrumKind
-                                 ? ViewRect{S.x + 0.4f * S.w, row - 0.05f * S.h, 0.2f * S.w, 0.1f * S.h}
-                                 : ViewRect{F.x + 4, F.y + 4, F.w - 8, F.h - 8};
+      ViewRect where{F.x + 4, F.y + 4, F.w - 8, F.h - 8};
+      if (m.kind == kStereoSpectrumKind) where = {S.x + 0.4f * S.w, row - 0.05f * S.h, 0.2f * S.w, 0.1f * S.h};
+      if (m.kind == kSpectrogramKind) where = {G.x + 0.3f * G.w, G.y, 0.4f * G.w, G.h / 3};
       EXPECT_GT(p.MeanDifference(silent, where), 0.3) << f.name << " kind " << m.kind << " shows nothing of the signal";
     }
   }

@@ -1,0 +1,42 @@
+#pragma once
+// Keeps an editor's own frames from holding the thread that drives them. After each frame no other is due for as
+// long as that frame took, so a host timer that is due again at once after a slow frame finds a cheap tick: the
+// host's own redraw and input and the other editors keep at least half of the thread however slow one editor's
+// frames are. A frame that answers input is due at once, so a click shows at the next tick. While a frame runs none
+// is due (a host pumping its loop from inside one).
+#include <chrono>
+#include <functional>
+#include <utility>
+
+namespace iplug::window {
+
+class FramePacer {
+public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit FramePacer(std::function<Clock::time_point()> clock = Clock::now) : mClock(std::move(clock)) {}
+
+  bool InFrame() const { return mInFrame; }
+  bool Due(bool answersInput) const { return !mInFrame && (answersInput || mClock() >= mResumeAt); }
+  // Runs one frame and times the pause after it.
+  template <typename Frame>
+  void Run(Frame&& frame)
+  {
+    const Clock::time_point start = mClock();
+    mInFrame = true;
+    struct Leave {
+      bool& flag;
+      ~Leave() { flag = false; }
+    } leave{mInFrame};
+    frame();
+    const Clock::time_point end = mClock();
+    mResumeAt = end + (end - start);
+  }
+
+private:
+  std::function<Clock::time_point()> mClock;
+  bool mInFrame = false;
+  Clock::time_point mResumeAt{};
+};
+
+}  // namespace iplug::window
