@@ -7,6 +7,7 @@
 #include "editor/X11WindowAtoms.h"
 #include "import/ValueTreeStream.h"
 #include "vst3/CompatibleClasses.h"
+#include "vst3/WrapperMessageThread.h"
 
 namespace kelvara {
 
@@ -56,6 +57,8 @@ QuillmarkProcessor::QuillmarkProcessor()
     projectId = chosen;
   }
   NotesRegistry::instance().broadcast();
+  // JUCE's VST3 wrapper would look for messages every millisecond while no editor is open.
+  if (wrapperType == wrapperType_VST3) vst3::letWrapperMessageThreadSleep();
 }
 
 QuillmarkProcessor::~QuillmarkProcessor()

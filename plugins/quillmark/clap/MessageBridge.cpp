@@ -61,11 +61,12 @@ const abi::HostPosixFdSupport* FdSupport(const clap_host_t* host)
 
 class Bridge : private juce::LinuxEventLoopInternal::Listener {
 public:
-  Bridge() { juce::LinuxEventLoopInternal::registerLinuxEventLoopListener(*this); }
-  ~Bridge() override { juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener(*this); }
-
+  // JUCE shuts down with the last instance and starts afresh with the next one (hosts make and drop an instance
+  // to look at it before the one they keep), forgetting its listeners: the listening lasts from the first host to
+  // attach to the last to leave, or the next JUCE's new descriptors (the X display's) would never reach a host.
   void attach(const clap_host_t* host)
   {
+    if (hosts.empty()) juce::LinuxEventLoopInternal::registerLinuxEventLoopListener(*this);
     hosts.push_back(host);
     if (!watcher) reattach();
     if (!watcher) ownThread.start();
@@ -74,10 +75,14 @@ public:
   void detach(const clap_host_t* host)
   {
     const auto it = std::find(hosts.begin(), hosts.end(), host);
-    if (it != hosts.end()) hosts.erase(it);
+    if (it == hosts.end()) return;
+    hosts.erase(it);
     if (watcher == host) reattach();
     if (!watcher && !hosts.empty()) ownThread.start();
-    if (hosts.empty()) ownThread.stop();
+    if (hosts.empty()) {
+      ownThread.stop();
+      juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener(*this);
+    }
   }
 
   bool onHostThread() const { return watcher != nullptr; }

@@ -4,6 +4,7 @@
 #include "../QuillmarkProcessor.h"
 #include "../ui/Fonts.h"
 #include "../ui/Surfaces.h"
+#include "../vst3/WrapperMessageThread.h"
 #include "EditorText.h"
 
 namespace kelvara {
@@ -13,6 +14,7 @@ using namespace colours;
 QuillmarkEditor::QuillmarkEditor(QuillmarkProcessor& p)
     : juce::AudioProcessorEditor(p), processor(p), viewKey(p.instanceId)
 {
+  vst3::editorOpened();  // a host's run loop may watch JUCE's descriptors from now on (VST3)
   setLookAndFeel(&lookAndFeel);
   juce::PropertiesFile& settings = getSettings();
   postItStyle = settings.getBoolValue("postItStyle", true);
@@ -96,6 +98,7 @@ QuillmarkEditor::~QuillmarkEditor()
   NotesRegistry::instance().removeChangeListener(this);
   removeMouseListener(this);
   setLookAndFeel(nullptr);
+  vst3::editorClosed();
 }
 
 void QuillmarkEditor::changeListenerCallback(juce::ChangeBroadcaster*) { rebuildList(); }

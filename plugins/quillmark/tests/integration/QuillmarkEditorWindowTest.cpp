@@ -1,7 +1,15 @@
-// The CLAP editor in a host's window on a private X server: what a host shows right after opening it, without
-// waiting for JUCE's own repaint timer.
+// The editors in a host's window on a private X server: what a host shows right after opening the CLAP editor,
+// without waiting for JUCE's own repaint timer; typing into the CLAP editor of an instance made after an earlier
+// one went; who serves the VST3 build's messages while its editor is open and after it closed.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <string_view>
+#include <thread>
+
+#include "../ThreadsInProcess.h"
 #include "X11TestDisplay.h"
 #include "kit/hosting/EditorWindow.h"
 #include "kvhost/PluginLoader.h"
@@ -31,6 +39,53 @@ TEST(QuillmarkEditorWindow, ClapEditorIsPaintedOnTheHostsFirstIdleCalls)
   EXPECT_LT(note[2], 140);
   EXPECT_GT(panel[0] + panel[1] + panel[2], 3 * 20) << "the dark panel, not the window's black";
   EXPECT_LT(panel[0], 80);
+}
+
+// A host that makes an instance, drops it and makes the one it keeps (Qtractor does so on loading a session): JUCE
+// shuts down and starts again in between, and the kept instance's editor must still get the X events of a click
+// into the note and of typing.
+TEST(QuillmarkEditorWindow, ClapEditorTakesTypedTextAfterAnEarlierInstanceWent)
+{
+  KV_NEED_X_SERVER(display);
+  // The host keeps the module loaded meanwhile.
+  void* module = dlopen(KV_QUILLMARK_CLAP, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  LoadPlugin(KV_QUILLMARK_CLAP).reset();
+  {
+    auto plugin = LoadPlugin(KV_QUILLMARK_CLAP);
+    std::string error;
+    auto window = EditorWindow::Open(*plugin, error);
+    ASSERT_TRUE(window) << error;
+    std::vector<EditorInput> typing{{EditorInput::Press, 200, 250}, {EditorInput::Release, 200, 250}};
+    for (const char* key : {"h", "a", "l", "l", "o"}) typing.push_back({.kind = EditorInput::Key, .key = key});
+    ASSERT_EQ(window->SendAll(typing), "");
+    for (int i = 0; i < 3; ++i) window->Serve();  // the note field tells of its change by a message
+    const std::vector<uint8_t> state = plugin->SaveState();
+    using namespace std::string_view_literals;
+    const std::string_view typed = "note\0\x01\x07\x05hallo\0"sv;  // the note as the state stores it
+    EXPECT_NE(std::search(state.begin(), state.end(), typed.begin(), typed.end()), state.end())
+        << "the typed text is not the note";
+  }
+  dlclose(module);
+}
+
+// JUCE's VST3 wrapper hands its messages to the host's run loop while the editor is open, stopping its own thread,
+// and starts that thread again once the editor is gone: it then sleeps until there is work, as before the editor.
+TEST(QuillmarkEditorWindow, Vst3MessageThreadSleepsAgainAfterTheEditorClosed)
+{
+  KV_NEED_X_SERVER(display);
+  const std::set<pid_t> before = kelvara::test::Threads();
+  auto plugin = LoadPlugin(KV_QUILLMARK_VST3);
+  {
+    std::string error;
+    auto window = EditorWindow::Open(*plugin, error);
+    ASSERT_TRUE(window) << error;
+    window->Serve();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::set<pid_t> pluginThreads = kelvara::test::ThreadsSince(before);
+  ASSERT_FALSE(pluginThreads.empty());
+  EXPECT_LT(kelvara::test::SleepsIn300Ms(pluginThreads), 30);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "kit/hosting/HostError.h"
 #include "kvhost/PluginLoader.h"
@@ -11,6 +13,7 @@
 #include "kvhost/StateFile.h"
 #include "kvhost/TestFormat.h"
 #include "kvhost/TestSignal.h"
+#include "../ThreadsInProcess.h"
 
 namespace {
 
@@ -147,4 +150,21 @@ TEST(QuillmarkModuleInfo, NamesTheReplacedClass)
   EXPECT_EQ(compatibility["New"].toString(), "ABCDEF019182FAEB4B656C76516D726B");
   EXPECT_EQ(compatibility["Old"][0].toString(), "ABCDEF019182FAEB5672486C516C6D6B");
   EXPECT_EQ(info["Classes"][0]["Sub Categories"][1].toString(), "Tools");
+}
+
+// With its editor closed, JUCE's VST3 wrapper runs the plug-in's messages on a thread of its own: it sleeps until
+// there is work (it used to look every millisecond), and it is gone once the module is unloaded.
+TEST(QuillmarkVst3, MessageThreadSleepsWithTheEditorClosedAndEndsWithTheModule)
+{
+  const std::set<pid_t> before = kelvara::test::Threads();
+  {
+    auto plugin = LoadPlugin(KV_QUILLMARK_VST3);
+    plugin->Activate({48000.0, 512, false});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the instance's first messages
+    const std::set<pid_t> pluginThreads = kelvara::test::ThreadsSince(before);
+    ASSERT_FALSE(pluginThreads.empty());
+    EXPECT_LT(kelvara::test::SleepsIn300Ms(pluginThreads), 30);
+    plugin->Deactivate();
+  }
+  EXPECT_TRUE(kelvara::test::OnlyThreadsOf(before));
 }

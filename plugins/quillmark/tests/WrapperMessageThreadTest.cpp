@@ -1,0 +1,124 @@
+// JUCE's own plug-in message thread, run as its VST3 wrapper runs it, with the wait of vst3/WrapperMessageThread: it
+// sleeps while nothing is due yet delivers messages and timers, goes through the wrapper's handover to a host's run
+// loop and back, stops at once while it sleeps, and no thread is left once the library shuts down.
+#include <gtest/gtest.h>
+// The wrapper's thread class needs the GUI module's X11 declarations, as in the wrapper.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "ThreadsInProcess.h"
+#include "vst3/WrapperMessageThread.h"
+
+namespace kelvara {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs fn on the message thread and waits for it.
+bool OnMessageThread(std::function<void()> fn)
+{
+  auto done = std::make_shared<juce::WaitableEvent>();
+  juce::MessageManager::callAsync([fn = std::move(fn), done] {
+    fn();
+    done->signal();
+  });
+  return done->wait(5000);
+}
+
+// How often the message thread went to sleep in 300 ms: about 300 times when it polls every millisecond.
+long MessageThreadSleepsIn300Ms()
+{
+  pid_t thread = 0;
+  if (!OnMessageThread([&] { thread = gettid(); })) return -1;
+  return test::SleepsIn300Ms({thread});
+}
+
+// JUCE's descriptors that a host's run loop would find ready now.
+int ReadyDescriptors()
+{
+  std::vector<pollfd> fds;
+  for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds()) fds.push_back({fd, POLLIN, 0});
+  return poll(fds.data(), fds.size(), 0);
+}
+
+double SecondsToStop(juce::MessageThread& thread)
+{
+  const auto start = Clock::now();
+  thread.stop();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+TEST(WrapperMessageThread, SleepsUntilThereIsWorkAndStillDeliversIt)
+{
+  const juce::ScopedJuceInitialiser_GUI library;
+  juce::SharedResourcePointer<juce::MessageThread> thread;
+  vst3::letWrapperMessageThreadSleep();
+  ASSERT_TRUE(OnMessageThread([] {}));
+  const long sleeps = MessageThreadSleepsIn300Ms();
+  EXPECT_GE(sleeps, 0);
+  EXPECT_LT(sleeps, 30);
+
+  // A message posted from another thread, and a timer's ticks.
+  bool onWrapperThread = false;
+  ASSERT_TRUE(OnMessageThread([&] { onWrapperThread = juce::Thread::getCurrentThread() == &thread.get(); }));
+  EXPECT_TRUE(onWrapperThread);
+  struct Ticks : juce::Timer {
+    juce::WaitableEvent third;
+    int count = 0;
+    void timerCallback() override
+    {
+      if (++count < 3) return;
+      stopTimer();
+      third.signal();
+    }
+  } ticks;
+  ASSERT_TRUE(OnMessageThread([&] { ticks.startTimer(20); }));
+  EXPECT_TRUE(ticks.third.wait(5000));
+}
+
+TEST(WrapperMessageThread, GoesThroughTheHandoverToAHostRunLoopAndEndsWithTheLibrary)
+{
+  const std::set<pid_t> before = test::Threads();
+  {
+    const juce::ScopedJuceInitialiser_GUI library;
+    juce::SharedResourcePointer<juce::MessageThread> thread;
+    vst3::letWrapperMessageThreadSleep();
+    ASSERT_TRUE(OnMessageThread([] {}));
+
+    // The wrapper makes the editor under the message manager's lock, then stops its thread for the host's run loop,
+    // which from then on serves JUCE's descriptors on this thread: with nothing to do, none of them is ready.
+    {
+      const juce::MessageManagerLock lock;
+      vst3::editorOpened();
+    }
+    EXPECT_LT(SecondsToStop(thread.get()), 1.0);
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    EXPECT_EQ(ReadyDescriptors(), 0);
+
+    // The editor goes and the wrapper starts its thread again: it sleeps as before.
+    vst3::editorClosed();
+    thread->start();
+    ASSERT_TRUE(OnMessageThread([] {}));
+    const long sleeps = MessageThreadSleepsIn300Ms();
+    EXPECT_GE(sleeps, 0);
+    EXPECT_LT(sleeps, 30);
+
+    // Asked to stop while it sleeps (as when the module goes), it stops at once.
+    EXPECT_LT(SecondsToStop(thread.get()), 1.0);
+    thread->start();
+  }
+  EXPECT_TRUE(test::OnlyThreadsOf(before));
+}
+
+}  // namespace
+}  // namespace kelvara
