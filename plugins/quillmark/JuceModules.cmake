@@ -24,4 +24,10 @@ add_library(quillmark_juce STATIC ${kv_juce_sources})
 target_include_directories(quillmark_juce SYSTEM PUBLIC ${KV_JUCE_MODULES_DIR})
 target_compile_definitions(quillmark_juce PUBLIC ${kv_juce_defs} $<IF:$<CONFIG:Debug>,DEBUG=1,NDEBUG=1>)
 target_compile_options(quillmark_juce PRIVATE -w)
+# JUCE is a dependency, not our code: the AddressSanitizer + UBSan tree builds it without instrumentation (our code's
+# accesses and every allocation are still checked), which takes well over half its compile time away. The
+# ThreadSanitizer tree must see its locks and atomics, so there it stays instrumented.
+if(KV_SANITIZE STREQUAL "address")
+  target_compile_options(quillmark_juce PRIVATE -fno-sanitize=all)
+endif()
 target_link_libraries(quillmark_juce PUBLIC PkgConfig::KV_FREETYPE PkgConfig::KV_PNG PkgConfig::KV_JPEG ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS} rt)
