@@ -50,7 +50,8 @@ done
 
 run() {  # run <mode> <folder>: one ardour7-lua session; its output is kept as <mode>.log
   local mode="$1" rc
-  timeout 180 "$lua_host" "$here/realhost_session.lua" "$mode" "$work/$2" > "$work/$mode.log" 2>&1
+  # A session takes well under a minute; with the machine loaded twice over, the export session did not end within three.
+  timeout 300 "$lua_host" "$here/realhost_session.lua" "$mode" "$work/$2" > "$work/$mode.log" 2>&1
   rc=$?
   if [[ $rc -ne 0 ]] || grep -q "^KV FAIL\|ERROR: AddressSanitizer\|runtime error:" "$work/$mode.log"; then
     grep -v "^\[Info\]\|MIDI buffer" "$work/$mode.log" | tail -80
