@@ -26,6 +26,7 @@ void AnalysisEngine::SetFftSize()
   fftBuffer.assign(n, {});
   spectrumL.assign(n / 2 + 1, {});
   spectrumR.assign(n / 2 + 1, {});
+  analysedSkipping = false;
 }
 
 void AnalysisEngine::SetSampleRate(double rate)
@@ -41,6 +42,7 @@ void AnalysisEngine::SetSampleRate(double rate)
   historyPos = 0;
   zeroRun = 0;
   loudnessFramesOwed = 0;
+  analysedSkipping = false;
   rmsCoeff = 1.0 - std::exp(-1.0 / (0.3 * rate));
   std::fill(historyL.begin(), historyL.end(), 0.0);
   std::fill(historyR.begin(), historyR.end(), 0.0);
@@ -104,6 +106,7 @@ void AnalysisEngine::Process(const float* pairs, size_t count)
     return;
   }
   FeedOwedSilence();
+  analysedSkipping = false;
   loudness.Add(pairs, count);
   constexpr double kHalfPi = std::numbers::pi / 2.0;
   for (size_t i = 0; i < count; ++i) {
@@ -157,18 +160,33 @@ void AnalysisEngine::PublishLevels(spectrum::Snapshot& s) const
 spectrum::Snapshot AnalysisEngine::Analyze()
 {
   spectrum::Snapshot s;
+  Analyze(s);
+  return s;
+}
+
+void AnalysisEngine::Analyze(spectrum::Snapshot& s)
+{
   const size_t n = size_t(fftSize);
   s.sampleRate = sampleRate;
-  s.measuredSeconds = double(samplesProcessed) / sampleRate;
+  s.measuredSeconds = MeasuredSeconds();
   s.fftSize = fftSize;
+  analysedSkipping = SkippingSilence();
   LoudnessValues lv = SkippingSilence() ? settledLoudness : ReadLoudness(loudness, samplesProcessed, sampleRate);
   if (SkippingSilence()) lv.momentary = lv.shortTerm = -INFINITY;
   s.momentary = lv.momentary;
   s.shortTerm = lv.shortTerm;
   s.integrated = lv.integrated;
   s.loudnessRange = lv.range;
+  // What the levels and bands leave alone reads as in a new snapshot.
+  s.correlation = 0.0;
+  s.ok = true;
+  s.droppedSamples = 0;
+  s.bands = BandCorrelationData();
+  s.surround = SurroundLevels();
   PublishLevels(s);
 
+  s.scopeL.resize(spectrum::Snapshot::kScopeLength);
+  s.scopeR.resize(spectrum::Snapshot::kScopeLength);
   const size_t scopeStart = (historyPos + kHistoryLength - spectrum::Snapshot::kScopeLength) % kHistoryLength;
   for (size_t k = 0; k < spectrum::Snapshot::kScopeLength; ++k) {
     const size_t j = (scopeStart + k) % kHistoryLength;
@@ -186,7 +204,7 @@ spectrum::Snapshot AnalysisEngine::Analyze()
       spectraZero = true;
     }
     ComputeBandCorrelation(s.bands, spectrumL.data(), spectrumR.data(), fftSize, sampleRate);
-    return s;
+    return;
   }
   spectraZero = false;
 
@@ -211,5 +229,4 @@ spectrum::Snapshot AnalysisEngine::Analyze()
     s.spectra[3][k] = float(LevelDb(std::abs((spectrumL[k] - spectrumR[k]) / 2.0)));
   }
   ComputeBandCorrelation(s.bands, spectrumL.data(), spectrumR.data(), fftSize, sampleRate);
-  return s;
 }

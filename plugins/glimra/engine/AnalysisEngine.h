@@ -23,9 +23,14 @@ public:
   void Process(const float* pairs, size_t count);
   void PublishLevels(spectrum::Snapshot& snapshot) const;
   spectrum::Snapshot Analyze();
+  // The same into a snapshot whose storage is used again: the worker analyses 47 times a second and more.
+  void Analyze(spectrum::Snapshot& into);
 
   double SampleRate() const { return sampleRate; }
   uint64_t SamplesProcessed() const { return samplesProcessed; }
+  double MeasuredSeconds() const { return double(samplesProcessed) / sampleRate; }
+  // True while an analysis now would repeat the last one but for the seconds measured: both in settled silence.
+  bool RepeatsLastAnalysis() const { return analysedSkipping && SkippingSilence(); }
   const EbuState& Loudness() const { return loudness; }
   // True while settled digital silence is skipped: momentary and short-term loudness are then -infinity.
   bool SkippingSilence() const { return loudnessFramesOwed > 0; }
@@ -48,6 +53,7 @@ private:
   uint64_t loudnessFramesOwed = 0;  // zero frames skipped since the loudness state last saw audio
   LoudnessValues settledLoudness{};
   bool spectraZero = false;         // spectrumL and spectrumR hold a silent window's (zero) spectra
+  bool analysedSkipping = false;    // the last analysis was made in the settled silence still being skipped
   double sampleRate = 48000.0;
   double rmsCoeff = 0.0;
   uint64_t samplesProcessed = 0;

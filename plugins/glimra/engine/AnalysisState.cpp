@@ -22,12 +22,17 @@ AnalysisState::~AnalysisState()
 spectrum::Snapshot AnalysisState::CopySnapshot() const
 {
   spectrum::Snapshot copy;
+  CopySnapshot(copy);
+  return copy;
+}
+
+void AnalysisState::CopySnapshot(spectrum::Snapshot& into) const
+{
   {
     std::lock_guard<std::mutex> lock(snapshotMutex);
-    copy = snapshot;
+    into = snapshot;
   }
-  copy.droppedSamples = droppedSamples.load(std::memory_order_relaxed);
-  return copy;
+  into.droppedSamples = droppedSamples.load(std::memory_order_relaxed);
 }
 
 void AnalysisState::CopyLevels(spectrum::Snapshot& into) const

@@ -48,19 +48,24 @@ public:
   AnalysisState(const AnalysisState&) = delete;
   AnalysisState& operator=(const AnalysisState&) = delete;
 
-  // Audio thread: one frame into the ring, or counted as lost when the ring is full. Never blocks or allocates.
+  // Audio thread: one frame into the ring, or counted as lost. Never blocks or allocates. A full ring loses frames
+  // until the worker has emptied half of it, and the frames after such a gap start a new measurement: taking a frame
+  // whenever the worker has freed a slot would restart the measurement at every frame taken, and an overloaded
+  // worker would never finish an analysis again.
   void Push(CaptureFrame& frame)
   {
-    frame.generation = generation.load(std::memory_order_relaxed);
     const uint64_t w = writeIndex.load(std::memory_order_relaxed);
-    const uint64_t next = (w + 1) % kRingSize;
-    if (next == readIndex.load(std::memory_order_acquire)) {
+    const uint64_t used = (w + kRingSize - readIndex.load(std::memory_order_acquire)) % kRingSize;
+    if (used + 1 == kRingSize || (losingFrames && used > kRingSize / 2)) {
+      if (!losingFrames) generation.fetch_add(1, std::memory_order_relaxed);
+      losingFrames = true;
       droppedSamples.fetch_add(1, std::memory_order_relaxed);
-      generation.fetch_add(1, std::memory_order_relaxed);
       return;
     }
+    losingFrames = false;
+    frame.generation = generation.load(std::memory_order_relaxed);
     ring[w] = frame;
-    writeIndex.store(next, std::memory_order_release);
+    writeIndex.store((w + 1) % kRingSize, std::memory_order_release);
   }
 
   // Any thread: every measurement starts anew.
@@ -75,6 +80,8 @@ public:
   int32_t StereoSource() const { return stereoSource.load(std::memory_order_relaxed); }
 
   spectrum::Snapshot CopySnapshot() const;
+  // The same into a snapshot kept by the caller, whose storage is used again: the editor copies one at every tick.
+  void CopySnapshot(spectrum::Snapshot& into) const;
   LoudnessHistory CopyHistory() const;
   // Only the level fields of the published snapshot, for frames that show nothing else.
   void CopyLevels(spectrum::Snapshot& into) const;
@@ -100,6 +107,7 @@ private:
 
   CaptureFrame ring[kRingSize];
   std::atomic<uint64_t> writeIndex{0};
+  bool losingFrames = false;  // audio thread only
   alignas(64) std::atomic<uint64_t> readIndex{0};
   alignas(64) std::atomic<bool> stopRequested{false};
   std::atomic<uint32_t> generation{1};

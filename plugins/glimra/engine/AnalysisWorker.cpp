@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 AnalysisWorker::AnalysisWorker(AnalysisState& s) : state(s) { ResetLoudnessHistory(); }
 
@@ -82,9 +83,19 @@ void AnalysisWorker::FlushBlock()
   pairCount = 0;
   TickHistory();
 
-  if (framesSinceFull >= 1024) {
+  if (framesSinceFull >= 1024 && !surround && engine.RepeatsLastAnalysis()) {
+    // Settled digital silence analyses to the published snapshot again; only its clock moves.
+    framesSinceFull = framesSinceLight = 0;
+    {
+      std::lock_guard<std::mutex> lock(state.snapshotMutex);
+      state.snapshot.measuredSeconds = engine.MeasuredSeconds();
+      state.snapshot.droppedSamples = state.DroppedSamples();
+    }
+    state.publishCount.fetch_add(1, std::memory_order_release);
+  } else if (framesSinceFull >= 1024) {
     framesSinceFull = 0;
-    spectrum::Snapshot s = engine.Analyze();
+    spectrum::Snapshot& s = spare;
+    engine.Analyze(s);
     s.droppedSamples = state.DroppedSamples();
     if (surround) {
       surround->PublishLevels(s.surround);
@@ -97,7 +108,7 @@ void AnalysisWorker::FlushBlock()
     {
       std::lock_guard<std::mutex> lock(state.snapshotMutex);
       s.ok = state.snapshot.ok;
-      state.snapshot = std::move(s);
+      std::swap(state.snapshot, s);
     }
     framesSinceLight = 0;
     state.publishCount.fetch_add(1, std::memory_order_release);

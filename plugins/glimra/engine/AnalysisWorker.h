@@ -30,6 +30,7 @@ private:
   std::unique_ptr<SurroundMeter> surround;
   std::vector<float> pairs = std::vector<float>(2 * kBlock);
   std::vector<float> frames = std::vector<float>(12 * kBlock);
+  spectrum::Snapshot spare;  // the next analysis goes here, then trades places with the published one
   size_t pairCount = 0;
   uint64_t framesSinceFull = 0, framesSinceLight = 0;
   uint64_t nextTick = 0;

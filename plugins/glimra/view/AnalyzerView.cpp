@@ -159,9 +159,9 @@ void AnalyzerView::Advance(ig::IGraphics& g)
   state.nowSeconds = double(now) / 1e9;
   // The meters hold still while the settings panel is open; the header keeps the last figures.
   if (!state.settingsOpen) {
-    const spectrum::Snapshot snapshot = plugin.Analysis().CopySnapshot();
-    UpdateDisplayStates(snapshot, dt);
-    UpdatePictures(snapshot, dt);
+    plugin.Analysis().CopySnapshot(analysis);
+    UpdateDisplayStates(analysis, dt);
+    UpdatePictures(analysis, dt);
   }
   RefreshAudioStatus(now, false);
   state.spectrumCurve = &spectrumCurve;

@@ -11,15 +11,13 @@
 #include "MakerLinks.h"
 #include "ModuleMeters.h"
 #include "ShownPicture.h"
+#include "Snapshot.h"
 #include "ViewLayout.h"
 #include "ViewState.h"
 #include "kit/graphics/IControl.h"
 
 class SpectrumAnalyzer;
 struct NVGcontext;
-namespace spectrum {
-struct Snapshot;
-}
 
 class AnalyzerView : public iplug::igraphics::IControl {
 public:
@@ -86,6 +84,7 @@ private:
   void SaveColourSet(const std::string& typed);
 
   SpectrumAnalyzer& plugin;
+  spectrum::Snapshot analysis;  // the newest copy, its storage used again at every tick
   ViewState state;
   glimra_modules::ModuleMeters moduleMeters;
   SpectrumCurveState spectrumCurve, spectrogramCurve, stereoSpectrumCurve;

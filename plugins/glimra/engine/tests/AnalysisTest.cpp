@@ -5,12 +5,14 @@
 #include <ebur128.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
 #include "AnalysisEngine.h"
 #include "AnalysisState.h"
+#include "AnalysisWorker.h"
 #include "BandCorrelation.h"
 
 namespace {
@@ -198,15 +200,105 @@ TEST(Analysis, SettledSilenceIsSkippedWithoutChangingAResult)
   ebur128_destroy(&reference);
 }
 
+// Settled silence is published without being analysed again, and still reads as a full analysis of the same audio
+// would, its clock included.
+TEST(Analysis, SettledSilencePublishesWhatAFullAnalysisWould)
+{
+  constexpr double kRate = 8000.0;
+  Feed feed;
+  std::vector<float> pairs;
+  const auto tone = Sine(0.3, 440.0, kRate);
+  const auto toneThenSilence = [&](uint64_t i, float* s) {
+    if (i < 16000) tone(i, s);
+    pairs.push_back(s[0]);
+    pairs.push_back(s[1]);
+  };
+  feed.Run(313 * 1024, 2, float(kRate), toneThenSilence);  // about 38 s of silence: settled
+  const uint64_t published = feed.state.PublishCount();
+  feed.Run(16 * 1024, 2, float(kRate), toneThenSilence);
+  EXPECT_EQ(feed.state.PublishCount(), published + 16 * 4) << "an analysis and three level updates per 1024 frames";
+
+  AnalysisEngine reference(kRate);
+  const size_t frames = pairs.size() / 2;
+  for (size_t f = 0; f < frames; f += 256) reference.Process(pairs.data() + 2 * f, std::min<size_t>(256, frames - f));
+  ASSERT_TRUE(reference.SkippingSilence());
+  const spectrum::Snapshot full = reference.Analyze(), s = feed.state.CopySnapshot();
+  EXPECT_EQ(s.measuredSeconds, full.measuredSeconds);
+  EXPECT_EQ(s.samplePeakL, full.samplePeakL);
+  EXPECT_NEAR(s.truePeakL, full.truePeakL, 1e-9);
+  EXPECT_NEAR(s.integrated, full.integrated, 1e-9);
+  EXPECT_NEAR(s.loudnessRange, full.loudnessRange, 1e-9);
+  EXPECT_TRUE(std::isinf(s.momentary));
+  EXPECT_EQ(s.rmsL, full.rmsL);
+  EXPECT_EQ(s.peakL, full.peakL);
+  EXPECT_EQ(s.spectra, full.spectra);
+  EXPECT_EQ(s.scopeL, full.scopeL);
+  EXPECT_TRUE(std::equal(std::begin(s.bands.cross), std::end(s.bands.cross), std::begin(full.bands.cross)));
+}
+
+// The worker analyses into the snapshot it published the time before last: nothing of that one may stay behind.
+TEST(Analysis, AnAnalysisIntoAUsedSnapshotReadsAsIntoANewOne)
+{
+  AnalysisEngine engine(48000.0);
+  std::vector<float> block(2 * 512);
+  const auto feed = [&](double left, double right, int blocks) {
+    for (int b = 0; b < blocks; ++b) {
+      for (size_t i = 0; i < 512; ++i) {
+        const double x = std::sin(0.05 * double(b * 512 + int(i)));
+        block[2 * i] = float(left * x);
+        block[2 * i + 1] = float(right * x);
+      }
+      engine.Process(block.data(), 512);
+    }
+  };
+  engine.fftSize = 8192;
+  engine.SetFftSize();
+  feed(0.5, 0.5, 40);
+  spectrum::Snapshot used = engine.Analyze();
+  used.ok = false;
+  used.droppedSamples = 7;
+  used.surround.layout = 2;
+  ASSERT_TRUE(used.correlationValid);
+  // Then another FFT size and a left channel alone, whose correlation is no value.
+  engine.fftSize = 4096;
+  engine.SetFftSize();
+  engine.SetSampleRate(44100.0);
+  feed(0.25, 0.0, 20);
+  engine.Analyze(used);
+  const spectrum::Snapshot fresh = engine.Analyze();
+  EXPECT_TRUE(used.ok);
+  EXPECT_EQ(used.droppedSamples, 0u);
+  EXPECT_EQ(used.surround.layout, 0);
+  EXPECT_FALSE(used.correlationValid);
+  EXPECT_EQ(used.correlation, fresh.correlation);
+  EXPECT_EQ(used.sampleRate, fresh.sampleRate);
+  EXPECT_EQ(used.fftSize, fresh.fftSize);
+  EXPECT_EQ(used.rmsL, fresh.rmsL);
+  EXPECT_EQ(used.spectra, fresh.spectra);
+  EXPECT_EQ(used.scopeL, fresh.scopeL);
+  EXPECT_TRUE(std::equal(std::begin(used.bands.cross), std::end(used.bands.cross), std::begin(fresh.bands.cross)));
+}
+
 TEST(Analysis, AFullRingLosesFramesAndRestarts)
 {
   AnalysisState state(false);
   CaptureFrame f;
   for (uint64_t i = 0; i < AnalysisState::kRingSize + 9; ++i) state.Push(f);
   EXPECT_EQ(state.DroppedSamples(), 10u);
-  EXPECT_EQ(state.Generation(), 11u);
+  EXPECT_EQ(state.Generation(), 2u) << "one gap, one new measurement";
+  // A worker that frees a slot now and then does not end the gap: frames are lost until half the ring is free, so
+  // the frames after it come in one run instead of one new measurement each.
+  AnalysisWorker worker(state);
+  for (uint64_t i = 0; i < AnalysisState::kRingSize / 2 - 2; ++i) ASSERT_TRUE(worker.Pass());
+  state.Push(f);
+  EXPECT_EQ(state.DroppedSamples(), 11u);
+  ASSERT_TRUE(worker.Pass());
+  state.Push(f);
+  EXPECT_EQ(state.DroppedSamples(), 11u);
+  EXPECT_EQ(state.Pending(), AnalysisState::kRingSize / 2 + 1);
+  EXPECT_EQ(state.Generation(), 2u);
   state.RunPasses();
-  EXPECT_EQ(state.CopySnapshot().droppedSamples, 10u);
+  EXPECT_EQ(state.CopySnapshot().droppedSamples, 11u);
   state.RequestRestart();
   EXPECT_EQ(state.CopySnapshot().droppedSamples, 0u);
 }
