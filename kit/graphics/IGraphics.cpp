@@ -54,9 +54,8 @@ bool IGraphics::OpenWindow()
   if (mVG) return true;
   mVG = CreateNanoVGContext();
   if (!mVG) return false;
-  // The layer's own face for menus and tooltips; the products' faces come from their layout.
-  const std::string fallback = FallbackFontPath(FontsDirectory());
-  if (!fallback.empty()) nvgCreateFont(mVG, kUIFont, fallback.c_str());
+  // The layer's own face for menus and tooltips, compiled in like the products' faces, which come from their layout.
+  LoadFont(kUIFont, kUIFontFile);
   RunLayout();
   if (mDelegate) {
     mDelegate->AttachEditor(this);

@@ -205,6 +205,7 @@ public:
   double Now() const { return mClock(); }
   // Face the layer itself uses for menus and tooltips.
   static constexpr const char* kUIFont = "kv-ui";
+  static constexpr const char* kUIFontFile = "Roboto-Regular.ttf";
 
 private:
   friend class IControl;

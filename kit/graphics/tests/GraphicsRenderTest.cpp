@@ -127,6 +127,22 @@ TEST_F(EditorTest, MissingFontFallsBackAndTheEditorStillOpens)
   EXPECT_FALSE(G().LoadFont("Escape", "../fonts/Saira-Medium.ttf"));
 }
 
+// Menus and tooltips draw in the face compiled into the deliverable, not in whatever face the system has, also
+// without the fonts folder override.
+TEST_F(EditorTest, TheLayersOwnFaceIsCompiledIn)
+{
+  unsetenv("KV_FONTS_DIR");
+  float ui = 0.f, compiledIn = 0.f;
+  Open(200, 60, 1.f, [&](IGraphics* g) {
+    ASSERT_TRUE(g->LoadFont("check", IGraphics::kUIFontFile));
+    const char* text = "Preferences 0123 WWW iii";
+    ui = g->MeasureText(IText(12.f), text);
+    compiledIn = g->MeasureText(IText(12.f, COLOR_BLACK, "check"), text);
+  });
+  EXPECT_GT(ui, 50.f);
+  EXPECT_FLOAT_EQ(ui, compiledIn);
+}
+
 std::vector<unsigned char> EncodePNG(int w, int h, const std::vector<unsigned char>& rgba)
 {
   int len = 0;
