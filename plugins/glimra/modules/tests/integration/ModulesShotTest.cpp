@@ -192,9 +192,6 @@ TEST_P(ModulesShot, TenModulesAlikeInKvshotAndBothFormats)
   }
 
   const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-  // The leak check at kvshot's exit has crashed in the sanitizer's own tracer thread after the silent picture; kvshot's
-  // leaks are checked by its own tests, so here it runs without.
-  ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   ASSERT_EQ(kelvara::test::RunProgram({KV_KVSHOT_GLIMRA, "-o", Png("kvshot-silent"), "--size", size, "--state", chunkFile}), 0);
   ASSERT_EQ(kelvara::test::RunProgram({KV_KVSHOT_GLIMRA, "-o", Png("kvshot"), "--size", size, "--state", chunkFile, "--signal",
                         kSignal, "--seconds", std::to_string(kSeconds)}),
