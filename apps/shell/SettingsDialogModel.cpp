@@ -98,11 +98,26 @@ void SettingsDialogModel::FillAudio()
   v.sampleRate.selected = IndexOf(v.sampleRate.items, std::to_string(s.sampleRate));
 }
 
+// After a change of driver or device the settings' rate may be one the new devices lack (a JACK server runs at its
+// own rate): the nearest rate they offer is taken, as the stream would take it when it opens.
+void SettingsDialogModel::TakeOfferedRate()
+{
+  if (mView.sampleRate.selected >= 0 || mRates.empty()) return;
+  const unsigned wanted = mHost.mSettings.sampleRate;
+  const auto distance = [wanted](unsigned r) { return r > wanted ? r - wanted : wanted - r; };
+  const auto nearest =
+    std::min_element(mRates.begin(), mRates.end(), [&](unsigned a, unsigned b) { return distance(a) < distance(b); });
+  ChooseSampleRate(int(nearest - mRates.begin()));
+}
+
 void SettingsDialogModel::FillMidi()
 {
-  if (!mHost.HasMidi()) return;
-  AudioMidiSettings& s = mHost.mSettings;
   View& v = mView;
+  if (!mHost.HasMidi()) {  // no MIDI on this driver: no ports to offer
+    for (List* list : {&v.midiInput, &v.midiOutput, &v.midiInChannel, &v.midiOutChannel}) *list = List{};
+    return;
+  }
+  AudioMidiSettings& s = mHost.mSettings;
   auto fill = [&](List& list, const std::vector<std::string>& names, std::string& setting) {
     list.items = names;
     list.selected = IndexOf(list.items, setting);
@@ -135,6 +150,10 @@ void SettingsDialogModel::ChooseDriver(int index)
   s.output1 = 1;
   s.output2 = 2;
   Refill();
+  TakeOfferedRate();
+  // The MIDI ports are the new driver's too (JACK's graph or the ALSA sequencer).
+  mHost.OpenMidiClients();
+  FillMidi();
 }
 
 void SettingsDialogModel::ChooseInput(int index)
@@ -144,6 +163,7 @@ void SettingsDialogModel::ChooseInput(int index)
   mHost.mSettings.input1 = 1;
   mHost.mSettings.input2 = 2;
   FillAudio();
+  TakeOfferedRate();
 }
 
 void SettingsDialogModel::ChooseOutput(int index)
@@ -154,6 +174,7 @@ void SettingsDialogModel::ChooseOutput(int index)
   mHost.mSettings.output1 = 1;
   mHost.mSettings.output2 = 2;
   FillAudio();
+  TakeOfferedRate();
 }
 
 void SettingsDialogModel::ChooseBufferSize(int index)

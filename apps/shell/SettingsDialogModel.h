@@ -48,6 +48,7 @@ public:
 private:
   void Refill();
   void FillAudio();
+  void TakeOfferedRate();
   void FillMidi();
   std::vector<unsigned> SampleRates() const;
 

@@ -2,6 +2,7 @@
 // Devices for the host's tests: a driver whose stream the test runs callback by callback, MIDI ports that record,
 // and message boxes that are answered and remembered.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,12 @@ public:
   std::function<void(FakeAudioDriver&, unsigned driverType)> prepareAudio;
   std::vector<std::string> midiInPorts, midiOutPorts;
   bool midiFails = false;
+  // Per driver type, in place of the three above (JACK's graph has other ports than the ALSA sequencer).
+  struct MidiPorts {
+    std::vector<std::string> in, out;
+    bool fails = false;
+  };
+  std::map<unsigned, MidiPorts> midiByType;
   FakeAudioDriver* audio = nullptr;
   FakeMidiInput* midiIn = nullptr;
   FakeMidiOutput* midiOut = nullptr;
@@ -148,22 +155,24 @@ public:
   std::unique_ptr<MidiInput> MakeMidiInput(unsigned driverType, const std::string&, std::string& error) override
   {
     midiTypes.push_back(driverType);
-    if (midiFails) {
+    const auto typed = midiByType.find(driverType);
+    if (typed != midiByType.end() ? typed->second.fails : midiFails) {
       error = "no sequencer";
       return nullptr;
     }
     auto in = std::make_unique<FakeMidiInput>();
-    in->ports = midiInPorts;
+    in->ports = typed != midiByType.end() ? typed->second.in : midiInPorts;
     midiIn = in.get();
     in->onGone = [this, p = in.get()] {
       if (midiIn == p) midiIn = nullptr;
     };
     return in;
   }
-  std::unique_ptr<MidiOutput> MakeMidiOutput(unsigned, const std::string&, std::string&) override
+  std::unique_ptr<MidiOutput> MakeMidiOutput(unsigned driverType, const std::string&, std::string&) override
   {
     auto out = std::make_unique<FakeMidiOutput>();
-    out->ports = midiOutPorts;
+    const auto typed = midiByType.find(driverType);
+    out->ports = typed != midiByType.end() ? typed->second.out : midiOutPorts;
     midiOut = out.get();
     out->onGone = [this, p = out.get()] {
       if (midiOut == p) midiOut = nullptr;

@@ -76,6 +76,46 @@ TEST_F(HostTest, DialogJackInputFollowsOutputAndDriverChangesRefill)
   EXPECT_EQ(factory.audio->opens.back().output.device, 1u);
 }
 
+// A driver change offers at once what reopening the dialog would: the new driver's rates and MIDI ports.
+TEST_F(HostTest, DialogDriverChangeFillsEveryListOfTheNewDriver)
+{
+  factory.prepareAudio = [](FakeAudioDriver& d, unsigned type) {
+    if (type == kDriverJack)
+      d.devices = {Device(0, "system", 2, 2, true, {48000})};
+    else
+      d.devices = {Device(0, "hw:Card A", 2, 2, true, {44100})};
+  };
+  struct Case {
+    const char* name;
+    bool alsaMidi;  // false: no ALSA sequencer, so the dialog opens without MIDI lists
+  } cases[] = {{"ALSA ports listed first", true}, {"no ALSA sequencer", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    factory.midiByType = {{0u, {{"Seq In"}, {"Seq Out"}, !c.alsaMidi}}, {kDriverJack, {{"jack:in"}, {"jack:out"}}}};
+    WriteIni("[audio]\ndriver=0\nindev=Card A\noutdev=Card A\nsr=44100\n[midi]\nindev=off\noutdev=off\n");
+    IPlugAPPHost& host = Start();
+    {
+      SettingsDialogModel dialog(host);
+      const SettingsDialogModel::View& v = dialog.GetView();
+      EXPECT_EQ(v.midiInput.items.size(), c.alsaMidi ? 2u : 0u);
+      dialog.ChooseDriver(int(kDriverJack));
+      EXPECT_EQ(v.sampleRate.items, (std::vector<std::string>{"48000"}));
+      EXPECT_EQ(v.sampleRate.selected, 0);
+      EXPECT_EQ(host.mSettings.sampleRate, 48000u);
+      EXPECT_EQ(v.midiInput.items, (std::vector<std::string>{"off", "jack:in"}));
+      EXPECT_EQ(v.midiOutput.items, (std::vector<std::string>{"off", "jack:out"}));
+      EXPECT_EQ(v.midiInput.selected, 0);
+      EXPECT_EQ(v.midiInChannel.items.size(), 17u);
+      EXPECT_EQ(v.midiOutChannel.selected, 0);
+      dialog.ChooseMidiInput(1);
+      ASSERT_NE(factory.midiIn, nullptr);
+      EXPECT_EQ(factory.midiIn->openIndex, 0) << "the JACK port is opened";
+      dialog.Ok();
+    }
+    IPlugAPPHost::Destroy();
+  }
+}
+
 TEST_F(HostTest, DialogCancelRestoresOnlyWhenSomethingChanged)
 {
   UseDevices({Device(0, "hw:Card A", 2, 2, true)});
