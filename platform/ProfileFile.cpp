@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+
+#include "platform/RegularFile.h"
 
 namespace kv::platform {
 
@@ -85,11 +85,9 @@ void ProfileFile::Parse(std::string_view text)
 bool ProfileFile::Load(const std::string& path)
 {
   mLines.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  Parse(text.str());
+  std::string text;
+  if (ReadRegularFile(path, text, kMaxBytes) != ReadOutcome::Read) return false;
+  Parse(text);
   return true;
 }
 

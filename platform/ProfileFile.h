@@ -4,6 +4,7 @@
 // values is dropped and one pair of quotes around a value is removed; integers are read from their leading decimal
 // digits (0 when there are none). Writing keeps every other line, replaces a key's value in place, adds new keys
 // at the end of their section and new sections at the end, and replaces the whole file at once.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,9 @@ namespace kv::platform {
 
 class ProfileFile {
 public:
-  // False when the file cannot be read; the contents are then empty.
+  // Reads a regular file of at most kMaxBytes (platform/RegularFile); false for anything else (a FIFO, a folder, a
+  // huge file), and the contents are then empty.
+  static constexpr size_t kMaxBytes = size_t(1) << 20;
   bool Load(const std::string& path);
   void Parse(std::string_view text);
   std::string Text() const;

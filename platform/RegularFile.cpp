@@ -4,11 +4,65 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace kv::platform {
+
+namespace {
+
+void CloseKeepingErrno(int fd)
+{
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+}
+
+template <typename Bytes>
+ReadOutcome ReadWhole(const std::string& path, Bytes& out, size_t maxBytes)
+{
+  ReadOutcome outcome;
+  uint64_t size = 0;
+  const int fd = OpenRegularFile(path, outcome, size);
+  if (fd < 0) return outcome;
+  if (size > maxBytes) outcome = ReadOutcome::TooLarge;
+  Bytes data;
+  if (outcome == ReadOutcome::Read) {
+    data.resize(size_t(size));
+    size_t filled = 0;
+    for (;;) {
+      if (filled == data.size()) {
+        if (data.size() >= maxBytes) {  // one byte more tells whether it grew past the bound while being read
+          char extra;
+          ssize_t n;
+          do n = ::read(fd, &extra, 1);
+          while (n < 0 && errno == EINTR);
+          if (n < 0) outcome = ReadOutcome::Unreadable;
+          else if (n > 0) outcome = ReadOutcome::TooLarge;
+          break;
+        }
+        data.resize(std::min(maxBytes, data.size() + 65536));  // grew while being read
+      }
+      const ssize_t n = ::read(fd, reinterpret_cast<char*>(data.data()) + filled, data.size() - filled);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        outcome = ReadOutcome::Unreadable;
+        break;
+      }
+      if (n == 0) break;
+      filled += size_t(n);
+    }
+    data.resize(filled);
+  }
+  CloseKeepingErrno(fd);
+  if (outcome == ReadOutcome::Read) out = std::move(data);
+  return outcome;
+}
+
+}  // namespace
 
 int OpenRegularFile(const std::string& path, ReadOutcome& outcome, uint64_t& size)
 {
@@ -29,7 +83,7 @@ int OpenRegularFile(const std::string& path, ReadOutcome& outcome, uint64_t& siz
   else
     outcome = ReadOutcome::Read;
   if (outcome != ReadOutcome::Read) {
-    ::close(fd);
+    CloseKeepingErrno(fd);
     return -1;
   }
   size = uint64_t(st.st_size);
@@ -38,33 +92,30 @@ int OpenRegularFile(const std::string& path, ReadOutcome& outcome, uint64_t& siz
 
 ReadOutcome ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes)
 {
-  ReadOutcome outcome;
-  uint64_t size = 0;
-  const int fd = OpenRegularFile(path, outcome, size);
-  if (fd < 0) return outcome;
-  if (size > maxBytes) outcome = ReadOutcome::TooLarge;
-  std::string data;
-  if (outcome == ReadOutcome::Read) {
-    data.reserve(size_t(size));
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        outcome = ReadOutcome::Unreadable;
-        break;
-      }
-      if (n == 0) break;
-      if (data.size() + size_t(n) > maxBytes) {  // grew while being read
-        outcome = ReadOutcome::TooLarge;
-        break;
-      }
-      data.append(buffer, size_t(n));
+  return ReadWhole(path, out, maxBytes);
+}
+
+ReadOutcome ReadRegularFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes)
+{
+  return ReadWhole(path, out, maxBytes);
+}
+
+std::string DescribeRefusal(ReadOutcome outcome, size_t maxBytes)
+{
+  switch (outcome) {
+    case ReadOutcome::Read: return {};
+    case ReadOutcome::Missing: return "no such file";
+    case ReadOutcome::NotRegular: return "not a regular file";
+    case ReadOutcome::TooLarge: {
+      if (maxBytes >= (size_t(1) << 30) && maxBytes % (size_t(1) << 30) == 0)
+        return "larger than " + std::to_string(maxBytes >> 30) + " GiB";
+      if (maxBytes >= (size_t(1) << 20) && maxBytes % (size_t(1) << 20) == 0)
+        return "larger than " + std::to_string(maxBytes >> 20) + " MiB";
+      return "larger than " + std::to_string(maxBytes) + " bytes";
     }
+    case ReadOutcome::Unreadable: return std::string("cannot be read (") + std::strerror(errno) + ")";
   }
-  ::close(fd);
-  if (outcome == ReadOutcome::Read) out = std::move(data);
-  return outcome;
+  return {};
 }
 
 }  // namespace kv::platform

@@ -1,9 +1,11 @@
 #pragma once
 // Reading a file the user or another program may have replaced by anything: only a regular file of a bounded size is
-// read, and opening never waits (a FIFO with no writer would block the caller for ever).
+// read, and opening never waits (a FIFO with no writer would block the caller for ever). Every reader of a path a
+// user, a host or a folder scan names goes through here.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kv::platform {
 
@@ -16,10 +18,15 @@ enum class ReadOutcome {
 };
 
 // Opens the path for reading without waiting and keeps it only when it is a regular file: a blocking descriptor
-// (the caller closes it) and its size, or -1 with the reason in outcome.
+// (the caller closes it) and its size, or -1 with the reason in outcome (errno tells more for Unreadable).
 int OpenRegularFile(const std::string& path, ReadOutcome& outcome, uint64_t& size);
 
 // Replaces out with the whole file when it is a regular file of at most maxBytes; out is left alone otherwise.
 ReadOutcome ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes);
+ReadOutcome ReadRegularFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes);
+
+// The reason for a message after "<path>: ": "no such file", "not a regular file", "larger than 1 MiB", "cannot be
+// read (Permission denied)" (errno as the refusing call left it).
+std::string DescribeRefusal(ReadOutcome outcome, size_t maxBytes);
 
 }  // namespace kv::platform

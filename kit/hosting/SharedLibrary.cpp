@@ -2,26 +2,41 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "HostError.h"
+#include "platform/RegularFile.h"
 
 namespace kvhost {
 
 namespace {
 
+bool ReadAt(int fd, uint64_t offset, void* out, size_t count)
+{
+  auto* bytes = static_cast<char*>(out);
+  while (count > 0) {
+    const ssize_t n = ::pread(fd, bytes, count, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    offset += uint64_t(n);
+    count -= size_t(n);
+  }
+  return true;
+}
+
 // The system loader trusts an object's headers and may crash on a file cut short, so every header table and loaded
 // segment must lie inside the file before it is mapped. Files that are not 64-bit ELF are left to the loader's own
 // refusal.
-bool CutShort(const std::string& path, uint64_t size)
+bool CutShort(int fd, uint64_t size)
 {
-  std::ifstream file(path, std::ios::binary);
   Elf64_Ehdr header{};
-  if (!file.read(reinterpret_cast<char*>(&header), sizeof(header))) return false;
+  if (!ReadAt(fd, 0, &header, sizeof(header))) return false;
   if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return false;
   auto inside = [size](uint64_t offset, uint64_t count, uint64_t entry) {
     return offset <= size && (entry == 0 || count <= (size - offset) / entry);
@@ -30,9 +45,7 @@ bool CutShort(const std::string& path, uint64_t size)
       !inside(header.e_shoff, header.e_shnum, header.e_shentsize))
     return true;
   std::vector<Elf64_Phdr> segments(header.e_phnum);
-  file.seekg(std::streamoff(header.e_phoff));
-  if (!file.read(reinterpret_cast<char*>(segments.data()), std::streamsize(segments.size() * sizeof(Elf64_Phdr))))
-    return true;
+  if (!ReadAt(fd, header.e_phoff, segments.data(), segments.size() * sizeof(Elf64_Phdr))) return true;
   for (const Elf64_Phdr& segment : segments)
     if (!inside(segment.p_offset, segment.p_filesz, 1)) return true;
   return false;
@@ -42,11 +55,15 @@ bool CutShort(const std::string& path, uint64_t size)
 
 SharedLibrary::SharedLibrary(const std::string& path)
 {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) throw HostError(path + ": no such file");
-  if (!std::filesystem::is_regular_file(path, ec)) throw HostError(path + ": not a plug-in file");
-  const uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || CutShort(path, size)) throw HostError(path + ": cannot load: the file is cut short");
+  // Opened without waiting and only as a regular file: a FIFO named like a plug-in must not hold the host.
+  kv::platform::ReadOutcome outcome;
+  uint64_t size = 0;
+  const int fd = kv::platform::OpenRegularFile(path, outcome, size);
+  if (outcome == kv::platform::ReadOutcome::NotRegular) throw HostError(path + ": not a plug-in file");
+  if (fd < 0) throw HostError(path + ": " + kv::platform::DescribeRefusal(outcome, 0));
+  const bool cutShort = CutShort(fd, size);
+  ::close(fd);
+  if (cutShort) throw HostError(path + ": cannot load: the file is cut short");
   mHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!mHandle) {
     const char* error = dlerror();

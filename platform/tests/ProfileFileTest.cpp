@@ -1,6 +1,7 @@
 #include "platform/ProfileFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,15 @@ TEST(ProfileFileTest, SaveReplacesTheFileWhole)
   EXPECT_EQ(g.GetString("a", "k", ""), "v");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file is left";
   EXPECT_FALSE(f.Save((dir / "missing" / "settings.ini").string()));
+  // Only a regular file is loaded: a FIFO without a writer must not hold the reader.
+  const std::string fifo = (dir / "fifo.ini").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& refused : {fifo, dir.string()}) {
+    ProfileFile h;
+    h.Set("a", "k", "v");
+    EXPECT_FALSE(h.Load(refused)) << refused;
+    EXPECT_EQ(h.Text(), "") << refused;
+  }
   std::filesystem::remove_all(dir);
 }
 

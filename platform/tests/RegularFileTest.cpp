@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -40,9 +41,30 @@ TEST(RegularFile, ReadsOnlyBoundedRegularFiles)
     std::string text = "kept";
     EXPECT_EQ(ReadRegularFile(dir + "/" + c.name, text, c.maxBytes), c.outcome);
     EXPECT_EQ(text, c.outcome == ReadOutcome::Read ? "0123456789" : "kept");
+    std::vector<uint8_t> bytes{1};
+    EXPECT_EQ(ReadRegularFile(dir + "/" + c.name, bytes, c.maxBytes), c.outcome);
+    EXPECT_EQ(bytes.size(), c.outcome == ReadOutcome::Read ? 10u : 1u);
   }
   std::string text;
   EXPECT_EQ(ReadRegularFile("", text, 10), ReadOutcome::Missing);
+}
+
+TEST(RegularFile, RefusalsReadAsReasons)
+{
+  struct Case {
+    ReadOutcome outcome;
+    size_t maxBytes;
+    const char* reason;
+  } cases[] = {
+    {ReadOutcome::Missing, 1, "no such file"},
+    {ReadOutcome::NotRegular, 1, "not a regular file"},
+    {ReadOutcome::TooLarge, size_t(1) << 20, "larger than 1 MiB"},
+    {ReadOutcome::TooLarge, size_t(4) << 30, "larger than 4 GiB"},
+    {ReadOutcome::TooLarge, 1000, "larger than 1000 bytes"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DescribeRefusal(c.outcome, c.maxBytes), c.reason);
+  errno = EACCES;
+  EXPECT_EQ(DescribeRefusal(ReadOutcome::Unreadable, 1), "cannot be read (Permission denied)");
 }
 
 }  // namespace

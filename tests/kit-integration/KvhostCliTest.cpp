@@ -1,6 +1,7 @@
 // The kvhost command as a user runs it: exit codes, the one-line errors, and the main subcommands end to end.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -75,6 +76,9 @@ TEST_F(KvhostCli, BadFilesGiveOneClearLineAndAFailingExit)
   Write("corrupt.wav", std::string("RIFF\x10\0\0\0WAVEfmt \x40\0\0\0", 20));
   Write("text.wav", "hello");
   fs::create_directories(mDir / "Empty.vst3");
+  // A FIFO without a writer would hold a reader that opened it as a file for ever.
+  for (const char* fifo : {"fifo.clap", "fifo.wav"}) ASSERT_EQ(::mkfifo(Path(fifo).c_str(), 0600), 0);
+  fs::create_directories(mDir / "folder.kvstate");
 
   struct Case {
     std::vector<std::string> args;
@@ -95,10 +99,46 @@ TEST_F(KvhostCli, BadFilesGiveOneClearLineAndAFailingExit)
       {{"process", KV_KVHOST_FIXTURE_CLAP, "--frobnicate", "-o", Path("out.wav")}, "unknown option"},
       {{"process", KV_KVHOST_FIXTURE_CLAP, "--signal", "square", "-o", Path("out.wav")}, "unknown signal"},
       {{"dance"}, "unknown command"},
+      {{"list", Path("fifo.clap")}, "not a plug-in file"},
+      {{"process", KV_KVHOST_FIXTURE_CLAP, "--in", Path("fifo.wav"), "-o", Path("out.wav")}, "not a regular file"},
+      {{"state", "restore", KV_KVHOST_FIXTURE_CLAP, Path("folder.kvstate")}, "not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
     ExpectOneErrorLine(Run(c.args), c.mentions);
+  }
+  EXPECT_FALSE(fs::exists(mDir / "out.wav"));
+}
+
+// Nothing is rendered for an output that cannot be written: the one line names the path and the reason.
+TEST_F(KvhostCli, UnwritableOutputsFailBeforeAnyWork)
+{
+  Write("two.kvsession", std::string("track One ") + KV_KVHOST_FIXTURE_CLAP + "\n  signal noise\ntrack Two " +
+                           KV_KVHOST_FIXTURE_CLAP + "\n");
+  Write("out-missing.kvsession", std::string("track One ") + KV_KVHOST_FIXTURE_CLAP + "\n  out gone/one.wav\n");
+  Write("plain", "a file, not a folder");
+  fs::create_directories(mDir / "folder.wav");
+  const std::string missing = Path("gone") + "/out.wav";
+  struct Case {
+    std::vector<std::string> args;
+    std::string mentions;
+  };
+  const std::vector<Case> cases = {
+      {{"process", KV_KVHOST_FIXTURE_CLAP, "-o", missing}, missing + ": cannot write: no such folder"},
+      {{"process", KV_KVHOST_FIXTURE_CLAP, "-o", Path("folder.wav")}, "folder.wav: cannot write: it is a folder"},
+      {{"process", KV_KVHOST_FIXTURE_CLAP, "-o", Path("plain") + "/out.wav"}, "plain is not a folder"},
+      {{"process", KV_KVHOST_FIXTURE_CLAP, "-o", Path("out.wav"), "--save-state", missing}, "no such folder"},
+      {{"state", "save", KV_KVHOST_FIXTURE_CLAP, missing}, missing + ": cannot write: no such folder"},
+      {{"session", Path("two.kvsession"), "-o", Path("gone")}, Path("gone") + ": cannot write there: no such folder"},
+      {{"session", Path("two.kvsession"), "-o", Path("plain")}, "plain: cannot write there: not a folder"},
+      {{"session", Path("out-missing.kvsession")}, "one.wav: cannot write: no such folder"},
+      {{"editor", KV_KVHOST_FIXTURE_CLAP, "--shot", missing}, missing + ": cannot write: no such folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const Result r = Run(c.args);
+    ExpectOneErrorLine(r, c.mentions);
+    EXPECT_EQ(r.out, "") << "nothing was rendered or shown";
   }
   EXPECT_FALSE(fs::exists(mDir / "out.wav"));
 }

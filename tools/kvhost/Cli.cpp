@@ -261,6 +261,8 @@ int Process(const Options& o, std::ostream& out, std::ostream& err)
 {
   if (o.outPath.empty()) throw UsageError("process needs -o OUT.wav");
   if (o.positional.empty()) throw UsageError("process needs a plug-in file");
+  CheckWritableFile(o.outPath);
+  if (!o.saveStatePath.empty()) CheckWritableFile(o.saveStatePath);
   const Rendered r = RenderFromOptions(o, o.positional[0], "process");
   WriteWavFloat(o.outPath, r.output);
   if (!o.saveStatePath.empty()) WriteFileBytes(o.saveStatePath, r.plugin->SaveState());
@@ -306,6 +308,7 @@ int State(const Options& o, std::ostream& out, std::ostream& err)
   const std::string file = rest.positional[2];
   rest.positional = {rest.positional[1]};
   if (action == "save") {
+    CheckWritableFile(file);
     auto plugin = Open(rest, "state save");
     plugin->ApplyChanges(ParseSets(*plugin, rest));
     WriteFileBytes(file, plugin->SaveState());
@@ -330,6 +333,7 @@ int RunSessionFile(const Options& o, std::ostream& out, std::ostream& err)
   if (o.positional.size() != 1) throw UsageError("session needs one session file");
   SessionFile file = ReadSessionFile(o.positional[0]);
   if (!o.outPath.empty()) {
+    CheckWritableFolder(o.outPath);
     // -o FOLDER: every instance without an `out` line writes "<name>.wav" there.
     std::vector<std::string> names;
     for (const TrackSpec& t : file.spec.tracks) names.push_back(t.name);
@@ -341,6 +345,9 @@ int RunSessionFile(const Options& o, std::ostream& out, std::ostream& err)
       if (file.outputs[i].empty()) file.outputs[i] = o.outPath + "/" + (safe.empty() || safe[0] == '.' ? "_" + safe : safe) + ".wav";
     }
   }
+  for (const std::string& path : file.outputs)
+    if (!path.empty()) CheckWritableFile(path);
+  if (!file.saveStatePath.empty()) CheckWritableFile(file.saveStatePath);
   const SessionResult result = RunSession(file.spec);
   if (!result.error.empty()) throw HostError(result.error);
   std::vector<const TrackResult*> all;
@@ -382,6 +389,7 @@ int Editor(const Options& o, std::ostream& out, std::ostream& err)
     actions = ParseEditorScript(std::string(bytes.begin(), bytes.end()), error);
     if (!error.empty()) throw HostError(o.script + ": " + error);
   }
+  if (!o.shot.empty()) CheckWritableFile(o.shot);
   auto plugin = LoadPlugin(o.positional[0], o.id);
   if (!o.statePath.empty()) plugin->LoadState(ReadFileBytes(o.statePath));
   if (!o.track.empty()) plugin->SetTrackName(o.track);

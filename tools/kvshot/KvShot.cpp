@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -18,6 +17,7 @@
 #include "kvhost/TestSignal.h"
 #include "kit/core/Plugin.h"
 #include "kit/window/OffscreenEditor.h"
+#include "platform/RegularFile.h"
 
 namespace kvshot {
 
@@ -57,15 +57,11 @@ const char* const kUsage =
   "              [--state FILE] [--program] [--script 'cmd; cmd'] [--script-file FILE] [--signal SPEC [--seconds S]]\n"
   "              [--track NAME] [--instance NAME[=STATEFILE]]... [--format VST3|CLAP]";
 
-bool ReadFile(const std::string& path, std::string& out)
+// Empty when read; else why not (only a regular file of at most kMaxInputFileBytes is read).
+std::string ReadFile(const std::string& path, std::string& out)
 {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size_t(size) > kMaxInputFileBytes) return false;
-  out.resize(size_t(size));
-  in.seekg(0);
-  return bool(in.read(out.data(), size));
+  const kv::platform::ReadOutcome outcome = kv::platform::ReadRegularFile(path, out, kMaxInputFileBytes);
+  return kv::platform::DescribeRefusal(outcome, kMaxInputFileBytes);
 }
 
 bool ParseDouble(const std::string& s, double& v)
@@ -203,8 +199,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     } else if (a == "--params") {
       if (!value(v)) return false;
       std::string text;
-      if (!ReadFile(v, text)) {
-        error = "cannot read the parameter list '" + v + "'";
+      if (const std::string why = ReadFile(v, text); !why.empty()) {
+        error = "cannot read the parameter list '" + v + "': " + why;
         return false;
       }
       std::istringstream in(text);
@@ -276,7 +272,8 @@ int Run(int argc, char** argv)
   if (!ParseScript(o.script, ';', events, error)) return Fail(2, "--script " + error);
   if (!o.scriptFile.empty()) {
     std::string text;
-    if (!ReadFile(o.scriptFile, text)) return Fail(2, "cannot read the script file '" + o.scriptFile + "'");
+    if (const std::string why = ReadFile(o.scriptFile, text); !why.empty())
+      return Fail(2, "cannot read the script file '" + o.scriptFile + "': " + why);
     if (!ParseScript(text, '\n', fileEvents, error)) return Fail(2, "script file '" + o.scriptFile + "' " + error);
     events.insert(events.end(), fileEvents.begin(), fileEvents.end());
   }
@@ -300,7 +297,8 @@ int Run(int argc, char** argv)
   };
   auto loadState = [&](iplug::Plugin& p, const std::string& file) {
     std::string bytes;
-    if (!ReadFile(file, bytes)) return Fail(2, "cannot read the state file '" + file + "'");
+    if (const std::string why = ReadFile(file, bytes); !why.empty())
+      return Fail(2, "cannot read the state file '" + file + "': " + why);
     iplug::IByteChunk chunk;
     chunk.PutBytes(bytes.data(), int(bytes.size()));
     if (!p.SetStateChunk(chunk)) return Fail(2, "the state file '" + file + "' was refused by the product");

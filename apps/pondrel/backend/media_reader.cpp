@@ -9,15 +9,18 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+
+#include "platform/RegularFile.h"
 
 namespace pondrel {
 
@@ -177,25 +180,16 @@ std::unique_ptr<MediaReader> MediaReader::open(const std::string& path, std::str
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
   auto impl = std::make_unique<Impl>();
   // Opened without blocking: a FIFO or a device named like an audio file would otherwise wait for a writer
-  // forever. Only regular files are read; blocking reads are restored for them.
-  impl->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  // forever. Only regular files are read.
+  kv::platform::ReadOutcome outcome;
+  std::uint64_t size = 0;
+  impl->fd = kv::platform::OpenRegularFile(path, outcome, size);
   if (impl->fd < 0) {
-    error = std::string("Datei kann nicht geöffnet werden: ") + std::strerror(errno);
-    return nullptr;
-  }
-  struct stat info {};
-  if (::fstat(impl->fd, &info) != 0) {
-    error = std::string("Datei kann nicht geöffnet werden: ") + std::strerror(errno);
-    return nullptr;
-  }
-  if (!S_ISREG(info.st_mode)) {
+    const bool folder = outcome == kv::platform::ReadOutcome::NotRegular && std::filesystem::is_directory(path);
     error = std::string("Datei kann nicht geöffnet werden: ") +
-            (S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "keine gewöhnliche Datei");
-    return nullptr;
-  }
-  const int flags = ::fcntl(impl->fd, F_GETFL);
-  if (flags < 0 || ::fcntl(impl->fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    error = std::string("Datei kann nicht geöffnet werden: ") + std::strerror(errno);
+            (outcome != kv::platform::ReadOutcome::NotRegular ? std::strerror(errno)
+             : folder                                          ? std::strerror(EISDIR)
+                                                               : "keine gewöhnliche Datei");
     return nullptr;
   }
 

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <set>
-#include <sstream>
 #include <vector>
+
+#include "platform/RegularFile.h"
 
 namespace pondrel {
 
@@ -220,14 +220,14 @@ std::optional<std::filesystem::path> settings_dir() {
 }
 
 LoadedSettings read_settings_file(const std::filesystem::path& dir) {
-  std::ifstream file(dir / kFileName, std::ios::binary);
-  if (!file) return {};
-  // One byte more than the limit is enough to know the file is too large.
-  std::string text(kMaxSettingsBytes + 1, '\0');
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (file.bad()) return {};
-  text.resize(static_cast<std::size_t>(file.gcount()));
+  // Only a regular file is read: a FIFO or a device named settings.json must not hold the program.
+  std::string text;
   LoadedSettings loaded;
+  switch (kv::platform::ReadRegularFile((dir / kFileName).string(), text, kMaxSettingsBytes)) {
+    case kv::platform::ReadOutcome::Read: break;
+    case kv::platform::ReadOutcome::TooLarge: loaded.overLimit = true; return loaded;
+    default: return loaded;
+  }
   auto parsed = parseWithinLimits(text, loaded.overLimit);
   if (parsed) loaded.stored = std::move(*parsed);
   return loaded;

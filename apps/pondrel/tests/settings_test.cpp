@@ -3,8 +3,10 @@
 #include "test_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace pondrel {
 namespace {
@@ -235,6 +237,20 @@ TEST_F(PondrelSettingsFile, FileBeyondTheLimitsIsKeptAsTheUserLeftIt) {
   // An ordinary invalid file is not "over the limit": the next write replaces it as before.
   test::writeText(file(), "{");
   EXPECT_FALSE(read_settings_file().overLimit);
+}
+
+TEST_F(PondrelSettingsFile, OnlyARegularFileIsRead) {
+  // A FIFO without a writer would hold the program at its start; a folder is no file either.
+  std::filesystem::create_directories(folder());
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  auto loaded = read_settings_file();
+  EXPECT_TRUE(loaded.stored.ui.is_null());
+  EXPECT_FALSE(loaded.overLimit);
+  std::filesystem::remove(file());
+  std::filesystem::create_directory(file());
+  loaded = read_settings_file();
+  EXPECT_TRUE(loaded.stored.ui.is_null());
+  EXPECT_FALSE(loaded.overLimit);
 }
 
 TEST_F(PondrelSettingsFile, SavingKeepsTheFilesPermissions) {
