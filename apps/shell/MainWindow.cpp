@@ -5,6 +5,7 @@
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -225,18 +226,25 @@ gboolean MainWindow::OnScreenshotTimer(gpointer self)
 {
   auto* me = static_cast<MainWindow*>(self);
   if (!me->mHost) return G_SOURCE_REMOVE;
-  me->SaveScreenshot(me->mHost->ScreenshotPath());  // silent: the program closes either way
+  // No message box, and the program closes either way; a picture that was not saved is its failure.
+  const std::string& path = me->mHost->ScreenshotPath();
+  if (const std::string why = me->SaveScreenshot(path); !why.empty()) {
+    std::fprintf(stderr, "%s: cannot save the screenshot %s: %s\n", me->mHost->Identity().displayName.c_str(),
+                 path.c_str(), why.c_str());
+    me->mExitCode = 1;
+  }
   me->Quit();
   return G_SOURCE_REMOVE;
 }
 
-bool MainWindow::SaveScreenshot(const std::string& path)
+std::string MainWindow::SaveScreenshot(const std::string& path)
 {
-  if (!mEditor || !mEditor->IsAttached()) return false;
-  mEditor->Graphics().SetAllControlsDirty();
-  mEditor->OnFrameTimer();
-  mEditor->OnConnectionReadable();  // sends what the frame asked of the X server
-  return SaveWindowPNG(mEditor->WindowId(), path);
+  if (!mEditor || !mEditor->IsAttached()) return "the editor is not open";
+  return SaveWindowPNG(mEditor->WindowId(), path, [this] {
+    mEditor->Graphics().SetAllControlsDirty();
+    mEditor->OnFrameTimer();
+    mEditor->OnConnectionReadable();  // sends what the frame asked of the X server
+  });
 }
 
 void MainWindow::OnScreenshotCommand()
@@ -244,8 +252,11 @@ void MainWindow::OnScreenshotCommand()
   if (!mHost) return;  // quit already
   const std::string path =
     ScreenshotFileName(kv::platform::TempFolder(), mHost->Identity().displayName, (long long)std::time(nullptr));
-  if (!SaveScreenshot(path))
+  if (const std::string why = SaveScreenshot(path); !why.empty()) {
+    std::fprintf(stderr, "%s: cannot save the screenshot %s: %s\n", mHost->Identity().displayName.c_str(),
+                 path.c_str(), why.c_str());
     mPrompts.ShowMessage("Error", "Failed to save screenshot");
+  }
   else if (mPrompts.AskYesNo("Screenshot Saved", "Screenshot saved to:\n" + path + "\n\nOpen it?"))
     kv::platform::OpenLink(path);
   QuitIfPending();
@@ -304,6 +315,7 @@ int RunStandaloneApp(const AppIdentity& identity, int argc, char** argv)
 {
   MainWindow* shownWindow = nullptr;
   bool quitBeforeWindow = false;
+  int exitCode = 0;
   // Before GTK, the devices or the plug-in start a thread.
   QuitSignal quitSignal;
   try {
@@ -351,10 +363,11 @@ int RunStandaloneApp(const AppIdentity& identity, int argc, char** argv)
       window.Show();
       gtk_main();
       shownWindow = nullptr;
+      exitCode = window.ExitCode();
     }
     idleTimer.Stop();
     IPlugAPPHost::Destroy();
-    return 0;
+    return exitCode;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", identity.displayName.c_str(), e.what());
     return 1;

@@ -27,8 +27,11 @@ public:
   void Show();
   // Closes the editor, destroys the host and leaves the main loop.
   void Quit();
-  // The editor's pixels from a fresh frame; false when there is no editor or the file cannot be written.
-  bool SaveScreenshot(const std::string& path);
+  // The editor's pixels from a fresh frame; empty when written, else the reason (no editor, the file cannot be
+  // written).
+  std::string SaveScreenshot(const std::string& path);
+  // 1 when the screenshot of screenshot mode could not be saved, else 0.
+  int ExitCode() const { return mExitCode; }
 
   // The window's scale: Xft.dpi / 96, else 1.
   static double WindowScale();
@@ -60,6 +63,7 @@ private:
   guint mInputWatch = 0, mKeyWatch = 0;
   _XDisplay* mKeyDisplay = nullptr;  // our own connection, on which the shortcut keys arrive while grabbed
   bool mQuitting = false;
+  int mExitCode = 0;
   bool mQuitPending = false;  // asked while a dialog ran: done when it has closed
   void QuitIfPending();
 };

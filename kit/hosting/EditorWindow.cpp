@@ -7,26 +7,13 @@
 #include <cstdlib>
 #include <thread>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
 #include "TextUtil.h"
+#include "platform/WindowPicture.h"
 
 namespace kvhost {
 namespace {
 
 constexpr int kMaxSide = 16384;
-
-int Shift(unsigned long mask)
-{
-  int shift = 0;
-  while (mask && !(mask & 1)) {
-    mask >>= 1;
-    ++shift;
-  }
-  return shift;
-}
 
 }  // namespace
 
@@ -122,9 +109,11 @@ std::unique_ptr<EditorWindow> EditorWindow::Open(HostedPlugin& plugin, std::stri
   const ::Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 64, 64, 0, 0,
                                             BlackPixel(display, screen));
   XStoreName(display, window, plugin.Info().name.c_str());
+  std::unique_ptr<EditorWindow> editor(new EditorWindow(plugin, display, window));
+  // Before the editor draws anything, so every frame is kept whole, also past the screen's edge.
+  editor->mPicture = std::make_unique<kv::platform::WindowPicture>(display, window);
   XMapRaised(display, window);
   XSync(display, False);
-  std::unique_ptr<EditorWindow> editor(new EditorWindow(plugin, display, window));
   int width = 0, height = 0;
   error = plugin.OpenEditor(window, width, height);
   if (!error.empty()) return nullptr;
@@ -144,6 +133,7 @@ void EditorWindow::Close()
   if (!mDisplay) return;
   if (mOpen) mPlugin.CloseEditor();
   mOpen = false;
+  mPicture.reset();
   XDestroyWindow(mDisplay, mWindow);
   XSync(mDisplay, False);
   XCloseDisplay(mDisplay);
@@ -202,34 +192,37 @@ std::string EditorWindow::SendAll(const std::vector<EditorInput>& inputs)
   return {};
 }
 
-std::vector<uint8_t> EditorWindow::Capture()
+std::vector<uint8_t> EditorWindow::Capture(std::string& error)
 {
   // A frame the editor held back after a slow one is drawn at the first tick after its pause, as a host's next
   // timer tick would: the picture is then what the host shows, not an older frame.
   std::this_thread::sleep_until(mPlugin.Timers().PacedUntil());
   mPlugin.FireAllTimers();
   XSync(mDisplay, False);
-  XImage* image = XGetImage(mDisplay, mWindow, 0, 0, unsigned(mWidth), unsigned(mHeight), AllPlanes, ZPixmap);
-  if (!image) return {};
   std::vector<uint8_t> rgb;
-  rgb.reserve(size_t(mWidth) * size_t(mHeight) * 3);
-  const int rs = Shift(image->red_mask), gs = Shift(image->green_mask), bs = Shift(image->blue_mask);
-  for (int y = 0; y < mHeight; ++y)
-    for (int x = 0; x < mWidth; ++x) {
-      const unsigned long p = XGetPixel(image, x, y);
-      rgb.push_back(uint8_t((p & image->red_mask) >> rs));
-      rgb.push_back(uint8_t((p & image->green_mask) >> gs));
-      rgb.push_back(uint8_t((p & image->blue_mask) >> bs));
-    }
-  XDestroyImage(image);
+  int width = 0, height = 0;
+  if (!mPicture->Read(3, width, height, rgb, error)) return {};
+  if (width != mWidth || height != mHeight) {  // a resize the editor has not finished
+    error = "the window is " + std::to_string(width) + " x " + std::to_string(height) + ", not the editor's " +
+            std::to_string(mWidth) + " x " + std::to_string(mHeight);
+    return {};
+  }
   return rgb;
+}
+
+std::vector<uint8_t> EditorWindow::Capture()
+{
+  std::string error;
+  return Capture(error);
 }
 
 std::string EditorWindow::WritePng(const std::string& path)
 {
-  const std::vector<uint8_t> rgb = Capture();
-  if (rgb.empty()) return "the window cannot be read";
-  if (!stbi_write_png(path.c_str(), mWidth, mHeight, 3, rgb.data(), mWidth * 3)) return path + ": cannot write";
+  std::string error;
+  const std::vector<uint8_t> rgb = Capture(error);
+  if (rgb.empty()) return path + ": cannot take the picture: " + error;
+  if (std::string why = kv::platform::WritePngFile(path, mWidth, mHeight, 3, rgb); !why.empty())
+    return path + ": cannot write: " + why;
   return {};
 }
 

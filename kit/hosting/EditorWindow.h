@@ -10,6 +10,10 @@
 
 struct _XDisplay;
 
+namespace kv::platform {
+class WindowPicture;
+}
+
 namespace kvhost {
 
 // One pointer or key action at editor coordinates (pixels from the editor's top-left corner).
@@ -47,8 +51,11 @@ public:
   std::string Send(const EditorInput& input);
   std::string SendAll(const std::vector<EditorInput>& inputs);
 
-  // The window's pixels as the server shows them, RGB rows top to bottom.
+  // The window's pixels as the editor drew them, RGB rows top to bottom, whole also where the window reaches past
+  // the screen's edge; empty with the reason in error when they cannot be read.
+  std::vector<uint8_t> Capture(std::string& error);
   std::vector<uint8_t> Capture();
+  // Empty when written, else "<path>: <reason>".
   std::string WritePng(const std::string& path);
 
 private:
@@ -60,6 +67,7 @@ private:
   unsigned long mWindow;
   int mWidth = 0, mHeight = 0;
   bool mOpen = false;
+  std::unique_ptr<kv::platform::WindowPicture> mPicture;  // keeps the window's content from its opening on
 };
 
 }  // namespace kvhost

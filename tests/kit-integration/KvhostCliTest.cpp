@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "kvhost/WavFile.h"
+#include "tests/support/Picture.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -39,9 +40,12 @@ std::string Quote(const std::string& arg)
 
 class KvhostCli : public ::testing::Test {
 protected:
-  Result Run(const std::vector<std::string>& args) const
+  // under: a program that runs kvhost (xvfb-run and its options).
+  Result Run(const std::vector<std::string>& args, const std::vector<std::string>& under = {}) const
   {
-    std::string command = Quote(KV_KVHOST);
+    std::string command;
+    for (const std::string& u : under) command += Quote(u) + " ";
+    command += Quote(KV_KVHOST);
     for (const std::string& a : args) command += " " + Quote(a);
     const fs::path out = mDir / "stdout", err = mDir / "stderr";
     command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
@@ -142,6 +146,39 @@ TEST_F(KvhostCli, UnwritableOutputsFailBeforeAnyWork)
   }
   EXPECT_FALSE(fs::exists(mDir / "out.wav"));
 }
+
+#ifdef KV_ORBESTIN_VST3
+// Orbestin's 900 x 522 editor on a 640 x 400 screen is pictured whole, from its own content, as on a screen that holds
+// it; a server that keeps no content of a window past the screen's edge gives one clear line, not an X error.
+TEST_F(KvhostCli, AnEditorLargerThanTheScreenIsPicturedWhole)
+{
+  // The editor's GL libraries keep allocations past their unloading: not ours to free.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string noLeakCheck = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0";
+  const auto shot = [&](const std::string& server, const std::string& png) {
+    return Run({"editor", KV_ORBESTIN_VST3, "--shot", Path(png)},
+               {"/usr/bin/env", noLeakCheck, "/usr/bin/xvfb-run", "-a", "-s", server + " -nolisten tcp"});
+  };
+  const Result large = shot("-screen 0 1280x1024x24", "large-screen.png");
+  ASSERT_EQ(large.exitCode, 0) << large.err;
+  const Result small = shot("-screen 0 640x400x24", "small-screen.png");
+  ASSERT_EQ(small.exitCode, 0) << small.err;
+  const kelvara::test::Picture a = kelvara::test::LoadPicture(Path("large-screen.png"));
+  const kelvara::test::Picture b = kelvara::test::LoadPicture(Path("small-screen.png"));
+  ASSERT_EQ(a.width, 900);
+  ASSERT_EQ(a.height, 522);
+  ASSERT_EQ(b.width, a.width);
+  ASSERT_EQ(b.height, a.height);
+  int worst = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) worst = std::max(worst, kelvara::test::ChannelDifference(a, b, x, y));
+  EXPECT_LE(worst, 1);
+
+  const Result lost = shot("-screen 0 640x400x24 -extension Composite", "lost.png");
+  ExpectOneErrorLine(lost, Path("lost.png") + ": cannot take the picture: the window reaches past the screen's edge");
+  EXPECT_FALSE(fs::exists(mDir / "lost.png"));
+}
+#endif
 
 TEST_F(KvhostCli, ListNamesEachFormat)
 {

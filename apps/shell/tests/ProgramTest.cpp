@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <thread>
@@ -40,29 +41,59 @@ protected:
 
 using kelvara::test::Picture;
 
+// The picture comes from the editor's own content, so a window larger than the screen is saved whole; a picture that
+// cannot be saved is the program's failure, named on one line.
 TEST_F(ProgramTest, ScreenshotModeSavesTheEditorAndEnds)
 {
   if (!fs::exists(kBin + "/KV Orbestin")) GTEST_SKIP() << "Orbestin is not part of this build";
-  VirtualDisplay display;
-  ASSERT_TRUE(display.Ok());
-  const fs::path shot = root / "shot.png", reference = root / "reference.png";
-  ChildProcess program({kBin + "/KV Orbestin", "--screenshot", shot.string()}, env);
-  ASSERT_TRUE(program.Started());
-  EXPECT_EQ(program.Wait(60000), 0) << "the program ends by itself";
+  const fs::path reference = root / "reference.png";
   ChildProcess kvshot({std::string(KVSHOT_BIN) + "/kvshot-orbestin", "-o", reference.string()}, env);
   ASSERT_EQ(kvshot.Wait(60000), 0);
+  const Picture b = kelvara::test::LoadPicture(reference);
+  ASSERT_EQ(b.width, 900) << "Orbestin's editor, larger than the small screen below";
 
-  const Picture a = kelvara::test::LoadPicture(shot), b = kelvara::test::LoadPicture(reference);
-  ASSERT_GT(a.width, 0);
-  ASSERT_EQ(a.width, b.width);
-  ASSERT_EQ(a.height, b.height);
-  int worst = 0;
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) {
-      ASSERT_EQ(a.At(x, y)[3], 255);
-      worst = std::max(worst, kelvara::test::ChannelDifference(a, b, x, y));
+  struct Case {
+    const char* name;
+    const char* screen;
+    std::vector<std::string> serverOptions;
+    std::string shot;
+    std::string failure;  // empty: the picture is saved
+  } cases[] = {
+    {"on the screen", "1280x1024x24", {}, (root / "shot.png").string(), ""},
+    {"larger than the screen", "640x400x24", {}, (root / "large.png").string(), ""},
+    {"unwritable path", "1280x1024x24", {}, "/nonexistent/dir/x.png",
+     "KV Orbestin: cannot save the screenshot /nonexistent/dir/x.png: No such file or directory\n"},
+    {"past the edge of a server that keeps no window content", "640x400x24", {"-extension", "Composite"},
+     (root / "lost.png").string(),
+     "KV Orbestin: cannot save the screenshot " + (root / "lost.png").string() +
+       ": the window reaches past the screen's edge and the X server keeps no content of its own for it\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualDisplay display(c.screen, c.serverOptions);
+    ASSERT_TRUE(display.Ok());
+    const fs::path errors = root / "stderr.txt";
+    ChildProcess program({kBin + "/KV Orbestin", "--screenshot", c.shot}, env, errors.string());
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(program.Wait(60000), c.failure.empty() ? 0 : 1) << "the program ends by itself";
+    std::ifstream in(errors);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!c.failure.empty()) {
+      EXPECT_NE(said.find(c.failure), std::string::npos) << said;
+      EXPECT_FALSE(fs::exists(c.shot));
+      continue;
     }
-  EXPECT_LE(worst, 1);
+    const Picture a = kelvara::test::LoadPicture(c.shot);
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    int worst = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) {
+        ASSERT_EQ(a.At(x, y)[3], 255);
+        worst = std::max(worst, kelvara::test::ChannelDifference(a, b, x, y));
+      }
+    EXPECT_LE(worst, 1);
+  }
   // No I/O: the settings were read and written, but no device or MIDI port was touched (nothing to see here but
   // that the program did not wait for any).
   EXPECT_TRUE(fs::exists(root / "data" / "orbestin" / "settings.ini"));

@@ -1,5 +1,6 @@
 #include "TestProcesses.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -42,12 +43,18 @@ std::vector<char*> Pointers(std::vector<std::string>& strings)
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                           const std::string& stderrFile)
 {
   std::vector<std::string> args = argv;
   std::vector<std::string> environment = MergedEnvironment(env);
   std::vector<char*> a = Pointers(args), e = Pointers(environment);
-  if (posix_spawn(&mPid, a[0], nullptr, nullptr, a.data(), e.data()) != 0) mPid = -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!stderrFile.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (posix_spawn(&mPid, a[0], &actions, nullptr, a.data(), e.data()) != 0) mPid = -1;
+  posix_spawn_file_actions_destroy(&actions);
 }
 
 ChildProcess::~ChildProcess()
@@ -80,13 +87,14 @@ int ChildProcess::Wait(int timeoutMs)
   }
 }
 
-VirtualDisplay::VirtualDisplay(const std::string& screen)
+VirtualDisplay::VirtualDisplay(const std::string& screen, const std::vector<std::string>& options)
 {
   int fds[2];
   if (pipe(fds) != 0) return;
   const std::string fd = std::to_string(fds[1]);
   std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten",
                                    "tcp"};
+  args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> a = Pointers(args);
   if (posix_spawn(&mPid, a[0], nullptr, nullptr, a.data(), environ) != 0) {
     mPid = -1;

@@ -15,8 +15,10 @@ namespace kvtest::shell {
 
 class ChildProcess {
 public:
-  // argv[0] is the program's path; env entries "NAME=value" are added to (or replace) the test's environment.
-  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+  // argv[0] is the program's path; env entries "NAME=value" are added to (or replace) the test's environment. With
+  // stderrFile, what the program writes to stderr lands in that file.
+  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+               const std::string& stderrFile = "");
   ~ChildProcess();  // ends a process still running (SIGKILL) and reaps it
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -33,10 +35,10 @@ private:
 };
 
 // Xvfb on a display number it picks itself; DISPLAY is set for the test and its children while it lives. The screen
-// is WIDTHxHEIGHTxDEPTH; a window must lie on it whole to be read back.
+// is WIDTHxHEIGHTxDEPTH; options go to the server as they are ("-extension", "Composite" takes one away).
 class VirtualDisplay {
 public:
-  explicit VirtualDisplay(const std::string& screen = "1280x1024x24");
+  explicit VirtualDisplay(const std::string& screen = "1280x1024x24", const std::vector<std::string>& options = {});
   ~VirtualDisplay();
   bool Ok() const { return !mName.empty(); }
   const std::string& Name() const { return mName; }
