@@ -27,9 +27,4 @@ private:
   bool mKept = false;  // false: the server has no composite extension, so only what the screen shows is readable
 };
 
-// Writes RGB or RGBA rows as a PNG file, replacing it; empty when written, else the reason ("No such file or
-// directory", "No space left on device").
-std::string WritePngFile(const std::string& path, int width, int height, int channels,
-                         const std::vector<uint8_t>& pixels);
-
 }  // namespace kv::platform

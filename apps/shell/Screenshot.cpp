@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/PngFile.h"
 #include "platform/WindowPicture.h"
 
 namespace iplug {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "TextUtil.h"
+#include "platform/PngFile.h"
 #include "platform/WindowPicture.h"
 
 namespace kvhost {

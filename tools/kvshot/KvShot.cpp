@@ -17,6 +17,7 @@
 #include "kvhost/TestSignal.h"
 #include "kit/core/Plugin.h"
 #include "kit/window/OffscreenEditor.h"
+#include "platform/PngFile.h"
 #include "platform/RegularFile.h"
 
 namespace kvshot {
@@ -366,8 +367,9 @@ int Run(int argc, char** argv)
     editor->Render(false);
   }
   if (!editor->Render()) return Fail(1, "the editor could not be drawn");
-  if (!iplug::window::WritePNG(o.out, editor->Width(), editor->Height(), editor->Pixels()))
-    return Fail(1, "cannot write '" + o.out + "'");
+  if (const std::string why = kv::platform::WritePngFile(o.out, editor->Width(), editor->Height(), 4, editor->Pixels());
+      !why.empty())
+    return Fail(1, "cannot write '" + o.out + "': " + why);
   return 0;
 }
 

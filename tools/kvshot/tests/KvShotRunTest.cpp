@@ -1,4 +1,5 @@
 // Runs the kvshot driver on the fixture product and checks exit codes, messages and the pictures it writes.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -141,7 +142,15 @@ TEST_F(KvShotRunTest, BadInputEndsWithOneClearLine)
     EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
   }
   EXPECT_FALSE(fs::exists(Out("x.png")));
-  EXPECT_EQ(Run({"shot-fixture", "-o", (dir / "no-such-dir" / "x.png").string()}).code, 1);
+  const std::string unwritable = (dir / "no-such-dir" / "x.png").string();
+  const Result r = Run({"shot-fixture", "-o", unwritable});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "kvshot: cannot write '" + unwritable + "': No such file or directory");
+  // Inputs are read only as regular files: a FIFO would hold the tool for ever.
+  ASSERT_EQ(::mkfifo(Out("fifo.bin").c_str(), 0600), 0);
+  const Result fifo = Run({"shot-fixture", "-o", Out("x.png"), "--state", Out("fifo.bin")});
+  EXPECT_EQ(fifo.code, 2);
+  EXPECT_EQ(fifo.err, "kvshot: cannot read the state file '" + Out("fifo.bin") + "': not a regular file");
 }
 
 }  // namespace
