@@ -34,12 +34,15 @@ public:
 private:
   static int Handle(Display* display, XErrorEvent* event)
   {
-    for (ErrorTrap* trap = sActive; trap; trap = trap->mOuter)
+    ErrorTrap* outermost = nullptr;
+    for (ErrorTrap* trap = sActive; trap; trap = trap->mOuter) {
       if (trap->mDisplay == display) {
         trap->mFailed = true;
         return 0;
       }
-    return sActive && sActive->mPrevious ? sActive->mPrevious(display, event) : 0;
+      outermost = trap;
+    }
+    return outermost && outermost->mPrevious ? outermost->mPrevious(display, event) : 0;
   }
   Display* mDisplay;
   ErrorTrap* mOuter;
