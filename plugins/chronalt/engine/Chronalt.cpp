@@ -188,6 +188,7 @@ int Chronalt::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
     std::lock_guard lock(stateLock);
     workLog.entries = std::move(parsed.entries);
     workLog.openEntryId.clear();
+    ++logRevision;
     carriedSeconds = carried;
     sessionSeconds = 0.0;
     lastReportedSeconds = LiveSeconds(chronalt::SteadySeconds());
@@ -249,6 +250,12 @@ std::string Chronalt::TeamStatus() const
 {
   std::lock_guard lock(stateLock);
   return teamStatus;
+}
+
+bool Chronalt::TeamSyncFailed() const
+{
+  std::lock_guard lock(stateLock);
+  return teamSyncFailed;
 }
 
 std::string Chronalt::LogoPath() const
