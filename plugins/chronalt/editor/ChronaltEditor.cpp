@@ -65,6 +65,7 @@ public:
       s.teamFileText = FileName(team) + "  (" + folder + ")";
     }
     s.teamStatus = mPlug.TeamStatus();
+    s.teamSyncFailed = !team.empty() && mPlug.TeamSyncFailed();
     s.personTotals.clear();
     for (const auto& [person, seconds] : log.TotalsByPerson()) s.personTotals.emplace_back(person, seconds);
     FillAlbum(s);

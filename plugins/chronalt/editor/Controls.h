@@ -183,6 +183,8 @@ public:
 
   // Fetches the host's data into a fresh record for the view state, as every draw does.
   OverlayState Refresh();
+  // Whether the host's data now draws another picture than the last draw did.
+  bool PictureChanged();
   const OverlayState& ViewState() const { return mView; }
   // The plug-in's view state reaches the control: the page shown and whether the language list is open.
   void SetView(int32_t page, bool languageListOpen);

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "Controls.h"
+#include "OverlayText.h"
 #include "WorkLog.h"
 #include "kit/graphics/IGraphics.h"
 
@@ -123,6 +124,8 @@ OverlayState OverlayControl::Refresh()
   mView.scroll = s.scroll;
   return s;
 }
+
+bool OverlayControl::PictureChanged() { return !(PictureOf(Refresh()) == PictureOf(mLast)); }
 
 void OverlayControl::Draw(IGraphics& g)
 {
