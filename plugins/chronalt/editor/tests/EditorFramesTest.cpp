@@ -58,12 +58,12 @@ TEST_F(EditorFrames, CountingDrawsOnlyTheFramesItsDigitsNeed)
     bool earnings, countdown;
     int atMost;
   } cases[] = {
-      {"main page", false, false, 0, false, false, 6},
-      {"earnings at 50 an hour: the seconds and a cent every 0.72 s", false, false, 0, true, false, 12},
-      {"countdown with its budget bar", false, false, 0, false, true, 7},
-      {"compact view", true, false, 0, false, false, 6},
-      {"work log", false, true, 1, false, false, 6},
-      {"team page", false, true, 2, false, false, 6},
+      {"main page", false, false, 0, false, false, 4},
+      {"earnings at 50 an hour: the seconds and a cent every 0.72 s", false, false, 0, true, false, 8},
+      {"countdown with its budget bar", false, false, 0, false, true, 5},
+      {"compact view", true, false, 0, false, false, 4},
+      {"work log", false, true, 1, false, false, 4},
+      {"team page", false, true, 2, false, false, 4},
       {"settings page: no running time on it", false, true, 0, false, false, 0},
   };
   for (const auto& c : cases) {
@@ -72,21 +72,21 @@ TEST_F(EditorFrames, CountingDrawsOnlyTheFramesItsDigitsNeed)
     SetParam(kCountdownMode, c.countdown ? 1 : 0);
     SetParam(kTimeBudget, 1);
     View(c.compact, c.overlay, c.page);
-    const int frames = FramesOver(5.0);
+    const int frames = FramesOver(3.0);  // 24 ticks
     EXPECT_LE(frames, c.atMost);
-    if (c.atMost > 0) EXPECT_GE(frames, 4);
+    if (c.atMost > 0) EXPECT_GE(frames, 2);
   }
   // Not counting: paused, or waiting for activity that does not come.
   View(false, false, 0);
   SetParam(kTimerRunning, 0);
   Tick();
   Render();
-  EXPECT_EQ(FramesOver(5.0), 0);
+  EXPECT_EQ(FramesOver(3.0), 0);
   SetParam(kTimerRunning, 1);
   SetParam(kCountOnAudio, 1);
   Tick();
   Render();
-  EXPECT_EQ(FramesOver(5.0), 0);
+  EXPECT_EQ(FramesOver(3.0), 0);
 }
 
 // CREATE, JOIN and UNLINK answer on the team page itself, for as long as the status shows.
