@@ -9,6 +9,7 @@
 #include "EditorPainters.h"
 #include "OverlayHost.h"
 #include "OverlayState.h"
+#include "OverlayText.h"
 #include "kit/graphics/ICornerResizerControl.h"
 #include "kit/graphics/IControl.h"
 
@@ -194,6 +195,7 @@ private:
 
   OverlayHost& mHost;
   OverlayState mLast;
+  OverlayPicture mLastPicture;  // what the last draw showed
   OverlayState mView;
   std::vector<LogEntry> mRows;
   std::string mEditedEntryId;

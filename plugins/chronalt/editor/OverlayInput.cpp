@@ -125,13 +125,14 @@ OverlayState OverlayControl::Refresh()
   return s;
 }
 
-bool OverlayControl::PictureChanged() { return !(PictureOf(Refresh()) == PictureOf(mLast)); }
+bool OverlayControl::PictureChanged() { return !(PictureOf(Refresh()) == mLastPicture); }
 
 void OverlayControl::Draw(IGraphics& g)
 {
   OverlayState s = Refresh();
   mRows = s.entries;
   mLast = s;
+  mLastPicture = PictureOf(s);
   NVGcontext* vg = g.GetDrawContext();
   nvgSave(vg);
   DrawOverlay(vg, mLast);

@@ -354,10 +354,10 @@ void DrawTeamPage(NVGcontext* vg, const OverlayState& s)
   else FittedSaira(vg, 210, 165.5f, s.userName, 16, Light(), 180);
   ColumnTitle(vg, 71, 210, "TEAM FILE");
   const bool linked = !s.teamFileText.empty();
-  const bool syncing = TeamSyncTone(s) != Tone::Amber;
+  const bool syncOk = TeamSyncTone(s) != Tone::Amber;
   if (linked) {
     FittedSaira(vg, 71, 238, s.teamFileText, 16, Light(), 330);
-    kelvara::ui::DrawGlowDot(vg, 392, 238, 4.5f, syncing ? Cyan() : Amber(), syncing);
+    kelvara::ui::DrawGlowDot(vg, 392, 238, 4.5f, syncOk ? Cyan() : Amber(), syncOk);
   } else {
     SairaText(vg, 71, 238, Tr("Not linked - working alone"), 16, Dim());
   }

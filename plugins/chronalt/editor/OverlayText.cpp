@@ -66,15 +66,9 @@ std::string AddToAlbumLabel(const std::string& lastAlbumName)
 
 std::string PersonText(const std::string& name) { return name.empty() ? Tr("(no name)") : name; }
 
-OverlayPicture PictureOf(const OverlayState& s)
+OverlayPicture PictureOf(OverlayState s)
 {
   OverlayPicture p;
-  p.fixed = s;
-  p.fixed.entries.clear();
-  p.fixed.totalSeconds = 0.0;
-  p.fixed.personTotals.clear();
-  p.fixed.albumSongs.clear();
-  p.fixed.albumTotalSeconds = 0.0;
   std::vector<std::string>& shown = p.shown;
   if (s.page == 1) {
     const int n = int(s.entries.size());
@@ -92,6 +86,12 @@ OverlayPicture PictureOf(const OverlayState& s)
       shown.insert(shown.end(), {song.name, song.thisSong ? "1" : "0", FormatHoursMinutes(song.seconds)});
     shown.push_back(FormatHoursMinutes(s.albumTotalSeconds));
   }
+  p.fixed = std::move(s);
+  p.fixed.entries.clear();
+  p.fixed.totalSeconds = 0.0;
+  p.fixed.personTotals.clear();
+  p.fixed.albumSongs.clear();
+  p.fixed.albumTotalSeconds = 0.0;
   return p;
 }
 

@@ -48,6 +48,6 @@ struct OverlayPicture {
   std::vector<std::string> shown;
   bool operator==(const OverlayPicture&) const = default;
 };
-OverlayPicture PictureOf(const OverlayState& s);
+OverlayPicture PictureOf(OverlayState s);
 
 }  // namespace chronalt

@@ -228,6 +228,15 @@ chronalt::WorkLog Chronalt::CopyWorkLog() const
   return workLog;
 }
 
+bool Chronalt::CopyWorkLogIfChanged(uint64_t& revision, chronalt::WorkLog& into) const
+{
+  std::lock_guard lock(stateLock);
+  if (revision == logRevision + 1) return false;
+  into = workLog;
+  revision = logRevision + 1;  // 0 stands for no copy yet
+  return true;
+}
+
 std::string Chronalt::ProjectName() const
 {
   std::lock_guard lock(stateLock);

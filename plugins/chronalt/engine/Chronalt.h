@@ -96,6 +96,8 @@ public:
   const chronalt::DisplayState& Display() const { return display; }
   // Copies under the state lock.
   chronalt::WorkLog CopyWorkLog() const;
+  // Copies the log into `into` only when it changed since the copy made at `revision`, which then moves on.
+  bool CopyWorkLogIfChanged(uint64_t& revision, chronalt::WorkLog& into) const;
   std::string ProjectName() const;
   std::string UserName() const;
   std::string TeamFilePath() const;

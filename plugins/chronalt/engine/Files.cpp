@@ -8,9 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <ctime>
 #include <cstdlib>
-#include <cstring>
+#include <ctime>
 
 #include "platform/UserFolders.h"
 
@@ -122,7 +121,10 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, FileStamp
   ::fchmod(fd, 0666 & ~CurrentUmask());
   bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
   // The renamed file keeps the temporary file's identity and modification time.
-  if (ok && written) ok = ::fstat(fd, &st) == 0 && ((*written = StampFrom(st)), true);
+  if (ok && written) {
+    ok = ::fstat(fd, &st) == 0;
+    if (ok) *written = StampFrom(st);
+  }
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
