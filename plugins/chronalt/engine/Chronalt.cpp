@@ -169,6 +169,8 @@ int Chronalt::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
   if (pos >= 0) pos = chunk.Get(&height, pos);
   if (pos >= 0) pos = chunk.Get(&scale, pos);
   if (pos < 0) return -1;
+  // The texts are saved as C strings: each is read as it will be saved again (the log's parser drops zero bytes).
+  for (std::string* text : {&name, &user, &team, &logo}) text->resize(std::strlen(text->c_str()));
 
   if (GetEditor()) {
     if (std::isfinite(scale) && scale >= 0.75f && scale <= 2.0f) pendingScale.store(scale);
