@@ -148,6 +148,19 @@ void BM_UnchangedTeamSync(benchmark::State& state)
 }
 BENCHMARK(BM_UnchangedTeamSync)->Unit(benchmark::kMillisecond);
 
+// The same sync once the instance knows the file held its log: neither the log nor the name changed since, so the
+// worker only stamps the file (no read, no parse, no copy of the log) and finds it as it was.
+void BM_StampedTeamSync(benchmark::State& state)
+{
+  const std::string path = (std::filesystem::temp_directory_path() / "kv-chronalt-bench-stamped.chronalt").string();
+  chronalt::FileStamp stamp;
+  if (!chronalt::WriteFileAtomic(path, chronalt::BuildTeamFileText(BigLog(), "Album Song"), &stamp)) std::abort();
+  for (auto _ : state)
+    if (!chronalt::TeamFileUnchanged(path, stamp)) state.SkipWithError("the stamp moved");
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_StampedTeamSync)->Unit(benchmark::kMicrosecond);
+
 // What a sync costs the idle tick itself: the log copied for the worker, and the file's entries merged back into
 // the log when the worker is done (nothing new in them).
 void BM_TeamSyncOnTheTick(benchmark::State& state)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -50,12 +51,16 @@ public:
     s.countdown = mPlug.ParamOn(kCountdownMode);
     s.moneyBudgetNeedsRate = s.countdown && mPlug.ParamInt(kBudgetUnit) == kBudgetUnitMoney &&
                              mPlug.ParamValue(kMoneyBudget) > 0.0 && mPlug.ParamValue(kHourlyRate) <= 0.0;
-    const WorkLog log = mPlug.CopyWorkLog();
+    // Every draw and every tick's check fill the record: the log is copied and summed only after it changed.
+    if (mPlug.CopyWorkLogIfChanged(mLogRevision, mLog)) {
+      mLogSeconds = mLog.TotalSeconds();
+      mPersonTotals = mLog.TotalsByPerson();
+    }
+    const WorkLog& log = mLog;
     s.entries.clear();
-    s.totalSeconds = 0.0;
     for (auto it = log.entries.rbegin(); it != log.entries.rend(); ++it)
       if (!it->deleted || s.showDeleted) s.entries.push_back(*it);
-    s.totalSeconds = log.TotalSeconds() + mPlug.CarriedSeconds();
+    s.totalSeconds = mLogSeconds + mPlug.CarriedSeconds();
     s.userName = mPlug.UserName();
     const std::string team = mPlug.TeamFilePath();
     s.teamFileText.clear();
@@ -65,8 +70,9 @@ public:
       s.teamFileText = FileName(team) + "  (" + folder + ")";
     }
     s.teamStatus = mPlug.TeamStatus();
+    s.teamSyncFailed = !team.empty() && mPlug.TeamSyncFailed();
     s.personTotals.clear();
-    for (const auto& [person, seconds] : log.TotalsByPerson()) s.personTotals.emplace_back(person, seconds);
+    for (const auto& [person, seconds] : mPersonTotals) s.personTotals.emplace_back(person, seconds);
     FillAlbum(s);
     const std::string logo = mPlug.LogoPath();
     s.logoFileName = logo.empty() ? "" : FileName(logo);
@@ -221,6 +227,10 @@ private:
 
   Chronalt& mPlug;
   WDL_String mDialogName, mDialogFolder;
+  uint64_t mLogRevision = 0;
+  WorkLog mLog;
+  double mLogSeconds = 0.0;
+  std::map<std::string, double> mPersonTotals;
 };
 
 // Owns the plug-in's side of the overlay for as long as the editor's controls live.

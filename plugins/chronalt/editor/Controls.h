@@ -9,6 +9,7 @@
 #include "EditorPainters.h"
 #include "OverlayHost.h"
 #include "OverlayState.h"
+#include "OverlayText.h"
 #include "kit/graphics/ICornerResizerControl.h"
 #include "kit/graphics/IControl.h"
 
@@ -183,6 +184,8 @@ public:
 
   // Fetches the host's data into a fresh record for the view state, as every draw does.
   OverlayState Refresh();
+  // Whether the host's data now draws another picture than the last draw did.
+  bool PictureChanged();
   const OverlayState& ViewState() const { return mView; }
   // The plug-in's view state reaches the control: the page shown and whether the language list is open.
   void SetView(int32_t page, bool languageListOpen);
@@ -192,6 +195,7 @@ private:
 
   OverlayHost& mHost;
   OverlayState mLast;
+  OverlayPicture mLastPicture;  // what the last draw showed
   OverlayState mView;
   std::vector<LogEntry> mRows;
   std::string mEditedEntryId;

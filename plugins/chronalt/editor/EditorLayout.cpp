@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "Controls.h"
+#include "MainPageText.h"
+#include "OverlayText.h"
 
 namespace chronalt {
 
@@ -48,15 +50,16 @@ bool RefreshEditor(IGraphics& g, const DisplayState& d, bool moneyUnit)
   IControl* reset = g.GetControlWithTag(kControlTagReset);
   if (time && reset) rulesStale = time->IsHidden() != !(!reset->IsHidden() && !moneyUnit);
   if (auto* button = dynamic_cast<ResetControl*>(reset)) button->Tick();
-  // A refresh that brings the state already shown (a stopped clock) costs no frame.
-  auto* display = dynamic_cast<DisplayControl*>(g.GetControlWithTag(kControlTagDisplay));
-  if (!display) return rulesStale;
-  DisplayState next = d;
-  next.viewToggleHover = display->State().viewToggleHover;
-  if (next == display->State()) return rulesStale;
-  display->State() = std::move(next);
-  display->SetDirty(false);
-  if (IControl* overlay = g.GetControlWithTag(kControlTagOverlay); overlay && !overlay->IsHidden())
+  // A refresh that keeps the picture (a stopped clock, a counting one between two seconds) costs no frame.
+  if (auto* display = dynamic_cast<DisplayControl*>(g.GetControlWithTag(kControlTagDisplay))) {
+    DisplayState next = d;
+    next.viewToggleHover = display->State().viewToggleHover;
+    const bool changed = !(PictureOf(next) == PictureOf(display->State()));
+    display->State() = std::move(next);
+    if (changed) display->SetDirty(false);
+  }
+  if (auto* overlay = dynamic_cast<OverlayControl*>(g.GetControlWithTag(kControlTagOverlay));
+      overlay && !overlay->IsHidden() && overlay->PictureChanged())
     overlay->SetDirty(false);
   return rulesStale;
 }

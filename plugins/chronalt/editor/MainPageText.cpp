@@ -21,12 +21,25 @@ std::string CutToBytes(const std::string& text, size_t maxBytes)
   return text.substr(0, end);
 }
 
-std::string FooterStatusText(const DisplayState& d)
+FooterStatus MakeFooterStatus(const DisplayState& d)
 {
-  std::string text = d.teamLinked ? Tr("TEAM SYNC ON  |  ") : "";
+  const std::string team = d.teamLinked ? Tr("TEAM SYNC ON  |  ") : "";
+  std::string text = team;
   if (d.manualMode) text += Tr("COUNTING CONTINUOUSLY");
   else text += kelvara::ui::FormatC(Tr("AUTO-PAUSE AFTER %d MIN"), int(d.idlePauseMinutes));
-  return CutToBytes(text, 95);
+  text = CutToBytes(text, 95);
+  FooterStatus f;
+  const size_t split = std::min(team.size(), text.size());
+  f.team = text.substr(0, split);
+  f.rest = text.substr(split);
+  f.teamTone = d.teamSyncFailed ? Tone::Amber : Tone::Grey;
+  return f;
+}
+
+std::string FooterStatusText(const DisplayState& d)
+{
+  const FooterStatus f = MakeFooterStatus(d);
+  return f.team + f.rest;
 }
 
 ClockReading ReadClock(const DisplayState& d)
@@ -68,8 +81,35 @@ BudgetLine MakeBudgetLine(const DisplayState& d)
   }
   line.tone = over ? Tone::Red : remaining < 0.1 * d.budgetSeconds ? Tone::Amber : Tone::Grey;
   const double fraction = d.projectSeconds / d.budgetSeconds;
-  line.fill = float(std::clamp(std::isfinite(fraction) ? fraction : 0.0, 0.0, 1.0));
+  // In quarters of a unit of the bar's 230: the bar grows by steps a frame can show, not by every tick's sliver.
+  line.fill = float(std::round(std::clamp(std::isfinite(fraction) ? fraction : 0.0, 0.0, 1.0) * 920.0) / 920.0);
   return line;
+}
+
+DisplayPicture PictureOf(const DisplayState& d)
+{
+  DisplayPicture p;
+  p.fixed = d;
+  p.fixed.projectSeconds = p.fixed.todaySeconds = p.fixed.sessionSeconds = 0.0;
+  p.fixed.statusText = nullptr;  // shown by the overlay, not by the display
+  if (d.compact || !d.overlayOpen) {
+    const ClockReading clock = ReadClock(d);
+    p.shown = {clock.label, clock.clock};
+  }
+  if (d.compact || d.overlayOpen) return p;
+  const BudgetLine budget = MakeBudgetLine(d);
+  if (budget.shown) {
+    p.shown.push_back(budget.text);
+    p.shown.push_back(std::to_string(int(budget.tone)));
+    p.budgetFill = budget.fill;
+  }
+  if (d.showEarnings) {
+    p.shown.push_back(EarningsAmountText(d));
+  } else {
+    p.shown.push_back(FormatClock(d.todaySeconds));
+    p.shown.push_back(FormatClock(d.sessionSeconds));
+  }
+  return p;
 }
 
 StatusWord MakeStatusWord(int status)

@@ -94,7 +94,11 @@ void DrawEditorFrame(NVGcontext* vg, const DisplayState& d)
 
   Line(vg, 25, 403, 815, 403, Rgba(22, 23, 26), 1);
   Line(vg, 25, 404, 815, 404, Rgba(52, 54, 58), 1);
-  Spaced(vg, 46, 420, FooterStatusText(d), "Saira", 14.5f, 3, Grey(), 0);
+  const FooterStatus footer = MakeFooterStatus(d);
+  float footerX = 46;
+  if (!footer.team.empty())
+    footerX += Spaced(vg, footerX, 420, footer.team, "Saira", 14.5f, 3, ToneColour(footer.teamTone), 0) + 3;
+  Spaced(vg, footerX, 420, footer.rest, "Saira", 14.5f, 3, Grey(), 0);
   const float versionWidth = SpacedWidth(vg, d.versionText, "Michroma", 13, 2.5f);
   Spaced(vg, 792, 420.5f, d.versionText, "Michroma", 13, 2.5f, Grey(), 2);
   const float makerEnd = 792 - versionWidth - 22;

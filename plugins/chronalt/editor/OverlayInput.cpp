@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "Controls.h"
+#include "OverlayText.h"
 #include "WorkLog.h"
 #include "kit/graphics/IGraphics.h"
 
@@ -124,11 +125,14 @@ OverlayState OverlayControl::Refresh()
   return s;
 }
 
+bool OverlayControl::PictureChanged() { return !(PictureOf(Refresh()) == mLastPicture); }
+
 void OverlayControl::Draw(IGraphics& g)
 {
   OverlayState s = Refresh();
   mRows = s.entries;
   mLast = s;
+  mLastPicture = PictureOf(s);
   NVGcontext* vg = g.GetDrawContext();
   nvgSave(vg);
   DrawOverlay(vg, mLast);

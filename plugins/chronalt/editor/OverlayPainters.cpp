@@ -354,9 +354,10 @@ void DrawTeamPage(NVGcontext* vg, const OverlayState& s)
   else FittedSaira(vg, 210, 165.5f, s.userName, 16, Light(), 180);
   ColumnTitle(vg, 71, 210, "TEAM FILE");
   const bool linked = !s.teamFileText.empty();
+  const bool syncOk = TeamSyncTone(s) != Tone::Amber;
   if (linked) {
     FittedSaira(vg, 71, 238, s.teamFileText, 16, Light(), 330);
-    kelvara::ui::DrawGlowDot(vg, 392, 238, 4.5f, Cyan(), true);
+    kelvara::ui::DrawGlowDot(vg, 392, 238, 4.5f, syncOk ? Cyan() : Amber(), syncOk);
   } else {
     SairaText(vg, 71, 238, Tr("Not linked - working alone"), 16, Dim());
   }
@@ -367,12 +368,16 @@ void DrawTeamPage(NVGcontext* vg, const OverlayState& s)
     DrawSpacedTextFitted(vg, 71, y, text.c_str(), 13, colour, 0.4f, 355, 0, "Saira");
   };
   if (linked) {
-    help(318, s.teamStatus, Grey());
+    help(318, s.teamStatus, ToneColour(TeamSyncTone(s)));
     help(336, Tr("Times are merged automatically every few seconds."), Dim());
   } else {
     help(318, Tr("Save the team file in a shared folder (Dropbox, iCloud Drive,"), Dim());
     help(336, Tr("network drive). Everybody links the same file with JOIN."), Dim());
   }
+  const HintLine answer = MakeTeamAnswer(s);
+  if (!answer.text.empty())
+    DrawSpacedTextFitted(vg, 71, 368, answer.text.c_str(), answer.size, ToneColour(answer.tone), answer.spacing, 712, 0,
+                         "Saira");
 
   VerticalRule(vg, 434.5f, 128, 360);
   ColumnTitle(vg, 458, 136, "TIME PER PERSON", 320);

@@ -44,6 +44,7 @@ struct AlbumSong {
   std::string name;
   double seconds = 0.0;
   bool thisSong = false;
+  bool operator==(const AlbumSong&) const = default;
 };
 
 struct OverlayState {
@@ -57,6 +58,7 @@ struct OverlayState {
   std::string userName;
   std::string teamFileText;
   std::string teamStatus;
+  bool teamSyncFailed = false;
   std::vector<std::pair<std::string, double>> personTotals;
   std::string albumName;
   std::string albumLocation;
@@ -77,6 +79,7 @@ struct OverlayState {
   bool languageListOpen = false;
   // The language setting shown by the settings page (0 follows the system); filled with the data.
   int32_t language = 0;
+  bool operator==(const OverlayState&) const = default;
 };
 
 struct OverlayHit {

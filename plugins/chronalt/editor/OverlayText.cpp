@@ -13,9 +13,17 @@ namespace chronalt {
 
 using kelvara::ui::FormatC;
 
+namespace {
+HintLine StatusHint(const char* statusText) { return {Tr(statusText), Tone::Amber, 14.f, 1.5f}; }
+}  // namespace
+
+HintLine MakeTeamAnswer(const OverlayState& s) { return s.statusText ? StatusHint(s.statusText) : HintLine{}; }
+
+Tone TeamSyncTone(const OverlayState& s) { return s.teamSyncFailed ? Tone::Amber : Tone::Grey; }
+
 HintLine MakeSettingsHint(const OverlayState& s)
 {
-  if (s.statusText) return {Tr(s.statusText), Tone::Amber, 14.f, 1.5f};
+  if (s.statusText) return StatusHint(s.statusText);
   if (s.manualMode)
     return {Tr("Transport and audio both off: the timer counts continuously while running."), Tone::Amber};
   if (s.moneyBudgetNeedsRate)
@@ -57,5 +65,34 @@ std::string AddToAlbumLabel(const std::string& lastAlbumName)
 }
 
 std::string PersonText(const std::string& name) { return name.empty() ? Tr("(no name)") : name; }
+
+OverlayPicture PictureOf(OverlayState s)
+{
+  OverlayPicture p;
+  std::vector<std::string>& shown = p.shown;
+  if (s.page == 1) {
+    const int n = int(s.entries.size());
+    shown.push_back(std::to_string(n));
+    for (int e = std::max(s.scroll, 0); e < std::min(s.scroll + 7, n); ++e) {
+      const LogEntry& entry = s.entries[size_t(e)];
+      shown.insert(shown.end(), {entry.deleted ? "1" : "0", LogDateText(entry.start, s.dateFormat), LogPersonText(entry),
+                                 FormatClockTime(entry.start), FormatClockTime(entry.end), LogDurationText(entry), entry.comment});
+    }
+    shown.push_back(FormatClock(s.totalSeconds));
+  } else if (s.page == 2) {
+    for (const auto& [name, seconds] : s.personTotals) shown.insert(shown.end(), {name, FormatClock(seconds)});
+  } else if (s.page == 3) {
+    for (const AlbumSong& song : s.albumSongs)
+      shown.insert(shown.end(), {song.name, song.thisSong ? "1" : "0", FormatHoursMinutes(song.seconds)});
+    shown.push_back(FormatHoursMinutes(s.albumTotalSeconds));
+  }
+  p.fixed = std::move(s);
+  p.fixed.entries.clear();
+  p.fixed.totalSeconds = 0.0;
+  p.fixed.personTotals.clear();
+  p.fixed.albumSongs.clear();
+  p.fixed.albumTotalSeconds = 0.0;
+  return p;
+}
 
 }  // namespace chronalt

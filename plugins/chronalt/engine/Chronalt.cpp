@@ -169,6 +169,8 @@ int Chronalt::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
   if (pos >= 0) pos = chunk.Get(&height, pos);
   if (pos >= 0) pos = chunk.Get(&scale, pos);
   if (pos < 0) return -1;
+  // The texts are saved as C strings: each is read as it will be saved again (the log's parser drops zero bytes).
+  for (std::string* text : {&name, &user, &team, &logo}) text->resize(std::strlen(text->c_str()));
 
   if (GetEditor()) {
     if (std::isfinite(scale) && scale >= 0.75f && scale <= 2.0f) pendingScale.store(scale);
@@ -188,6 +190,7 @@ int Chronalt::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
     std::lock_guard lock(stateLock);
     workLog.entries = std::move(parsed.entries);
     workLog.openEntryId.clear();
+    ++logRevision;
     carriedSeconds = carried;
     sessionSeconds = 0.0;
     lastReportedSeconds = LiveSeconds(chronalt::SteadySeconds());
@@ -227,6 +230,15 @@ chronalt::WorkLog Chronalt::CopyWorkLog() const
   return workLog;
 }
 
+bool Chronalt::CopyWorkLogIfChanged(uint64_t& revision, chronalt::WorkLog& into) const
+{
+  std::lock_guard lock(stateLock);
+  if (revision == logRevision + 1) return false;
+  into = workLog;
+  revision = logRevision + 1;  // 0 stands for no copy yet
+  return true;
+}
+
 std::string Chronalt::ProjectName() const
 {
   std::lock_guard lock(stateLock);
@@ -249,6 +261,12 @@ std::string Chronalt::TeamStatus() const
 {
   std::lock_guard lock(stateLock);
   return teamStatus;
+}
+
+bool Chronalt::TeamSyncFailed() const
+{
+  std::lock_guard lock(stateLock);
+  return teamSyncFailed;
 }
 
 std::string Chronalt::LogoPath() const

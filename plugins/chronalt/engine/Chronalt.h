@@ -96,10 +96,14 @@ public:
   const chronalt::DisplayState& Display() const { return display; }
   // Copies under the state lock.
   chronalt::WorkLog CopyWorkLog() const;
+  // Copies the log into `into` only when it changed since the copy made at `revision`, which then moves on.
+  bool CopyWorkLogIfChanged(uint64_t& revision, chronalt::WorkLog& into) const;
   std::string ProjectName() const;
   std::string UserName() const;
   std::string TeamFilePath() const;
   std::string TeamStatus() const;
+  // The last sync (or create) of the linked team file did not reach the file.
+  bool TeamSyncFailed() const;
   std::string LogoPath() const;
   double CarriedSeconds() const;
   double SessionSeconds() const;
@@ -142,6 +146,12 @@ private:
     chronalt::WorkLog log;       // a copy of this instance's log
     chronalt::WorkLog fromFile;  // what the file held, merged into the live log afterwards
     std::string projectName;     // this instance's name in; for a join, the file's name out
+    uint64_t logRevision = 0;    // of the log when the job was made
+    // A sync while neither the log nor the name changed since the file was last known to hold them: the file is
+    // only stamped, and read again (by a sync with the log) only when its stamp moved.
+    bool checkOnly = false;
+    bool fileUnchanged = false;
+    chronalt::FileStamp stamp;   // the file as last known in; the file holding the merged log out
     chronalt::TeamFileMerge outcome = chronalt::TeamFileMerge::Failed;
     void Run();
   };
@@ -173,6 +183,16 @@ private:
   std::string userName;
   std::string teamFilePath;
   std::string teamStatus;
+  bool teamSyncFailed = false;
+  // Counts every change of workLog, so a sync can tell that the team file already holds it.
+  uint64_t logRevision = 0;
+  // The team file as it was when it last held this log and name.
+  struct TeamFileHeld {
+    bool valid = false;
+    std::string path, projectName;
+    uint64_t logRevision = 0;
+    chronalt::FileStamp stamp;
+  } teamFileHeld;
   std::string logoPath;
   chronalt::LogoImage logo;
 

@@ -155,6 +155,7 @@ void Chronalt::OnIdle()
       const double wall = chronalt::WallSeconds();
       const double countedTo = segmentOpen ? now : std::min(now, countFrom);
       workLog.AddWorkTime(delta, wall, userName, wall - (now - countedTo));
+      ++logRevision;
       if (std::isfinite(delta)) sessionSeconds = std::max(0.0, sessionSeconds + delta);
     }
     engineState = !lastRunning ? kNotRunning : segmentOpen ? kCounting : kWaiting;
@@ -209,6 +210,7 @@ void Chronalt::UpdateDisplay(int engineState, bool isCounter, const CountSources
     d.todaySeconds = workLog.DaySeconds(today, userName);
     d.sessionSeconds = sessionSeconds;
     d.teamLinked = !teamFilePath.empty();
+    d.teamSyncFailed = d.teamLinked && teamSyncFailed;
   }
   d.status = !isCounter ? 3 : engineState == kCounting ? 0 : engineState == kWaiting ? 1 : 2;
   if (GetEditor() && displayUpdated) displayUpdated(engineState, isCounter);

@@ -25,6 +25,7 @@ struct DisplayState {
   double moneyBudget = 0.0;
   bool countdown = false;
   bool teamLinked = false;
+  bool teamSyncFailed = false;  // the last sync of the linked team file did not reach it
   std::string versionText = "v1.0";
   bool compact = false;
   bool viewToggleHover = false;

@@ -1,12 +1,15 @@
 #include "Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <ctime>
 
 #include "platform/UserFolders.h"
 
@@ -25,12 +28,6 @@ std::string JoinPath(const std::string& folder, const std::string& name)
   if (folder.empty()) return name;
   if (!name.empty() && name[0] == '/') return name;
   return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-std::FILE* OpenFileUtf8(const std::string& path, const char* mode)
-{
-  if (path.empty()) return nullptr;
-  return std::fopen(path.c_str(), mode);
 }
 
 bool ReadFileToString(const std::string& path, std::string& out)
@@ -57,13 +54,11 @@ bool WriteAll(int fd, const std::string& data)
 mode_t CurrentUmask()
 {
   std::string status;
-  if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, f))
-      if (std::strncmp(line, "Umask:", 6) == 0) status = line + 6;
-    std::fclose(f);
+  if (ReadRegularFile("/proc/self/status", status, 1 << 16) == ReadOutcome::Read) {
+    const size_t at = status.find("\nUmask:");
+    if (at != std::string::npos) return mode_t(std::strtoul(status.c_str() + at + 7, nullptr, 8) & 0777);
   }
-  return status.empty() ? mode_t(022) : mode_t(std::strtoul(status.c_str(), nullptr, 8) & 0777);
+  return mode_t(022);
 }
 
 void SyncFolderOf(const std::string& path)
@@ -76,27 +71,104 @@ void SyncFolderOf(const std::string& path)
   ::close(fd);
 }
 
+FileStamp StampFrom(const struct stat& st)
+{
+  FileStamp s;
+  s.device = uint64_t(st.st_dev);
+  s.inode = uint64_t(st.st_ino);
+  s.size = int64_t(st.st_size);
+  s.modifiedNanos = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+  return s;
+}
+
+// Every writer's temporary file: the target's name, this suffix, and mkostemp's six letters or digits.
+constexpr char kTempSuffix[] = ".tmp-";
+
 }  // namespace
 
-bool WriteFileAtomic(const std::string& path, const std::string& data)
+bool StampOf(const std::string& path, FileStamp& stamp)
 {
-  if (path.empty()) return false;
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  stamp = StampFrom(st);
+  return true;
+}
+
+bool ResolveLinkedFile(const std::string& path, std::string& target)
+{
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    target = path;
+    return true;
+  }
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return false;
+  target = real;
+  std::free(real);
+  return true;
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& data, FileStamp* written)
+{
+  std::string target;
+  if (path.empty() || !ResolveLinkedFile(path, target)) return false;
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
   // A name of its own for every writer: two writers never share, truncate or unlink each other's temporary file.
-  std::string temp = path + ".tmp-XXXXXX";
+  std::string temp = target + kTempSuffix + "XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   ::fchmod(fd, 0666 & ~CurrentUmask());
   bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+  // The renamed file keeps the temporary file's identity and modification time.
+  if (ok && written) {
+    ok = ::fstat(fd, &st) == 0;
+    if (ok) *written = StampFrom(st);
+  }
   ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
     return false;
   }
-  SyncFolderOf(path);
+  SyncFolderOf(target);
   return true;
+}
+
+void RemoveStaleTempFiles(const std::string& target, double maxAgeSeconds)
+{
+  const size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + kTempSuffix;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  while (const dirent* item = ::readdir(dir)) {
+    const std::string name = item->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!std::all_of(name.begin() + long(prefix.size()), name.end(), [](char c) { return std::isalnum(uint8_t(c)) != 0; }))
+      continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    const double age = double(now.tv_sec - st.st_mtim.tv_sec) + double(now.tv_nsec - st.st_mtim.tv_nsec) * 1e-9;
+    if (age > maxAgeSeconds) ::unlinkat(::dirfd(dir), name.c_str(), 0);
+  }
+  ::closedir(dir);
+}
+
+bool WriteFileDirect(const std::string& path, const std::string& data)
+{
+  if (path.empty()) return false;
+  // Non-blocking, so a FIFO without a reader is refused at once instead of holding the editor.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return false;
+  struct stat st {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
+            ::ftruncate(fd, 0) == 0 && WriteAll(fd, data);
+  ok = (::close(fd) == 0) && ok;
+  return ok;
 }
 
 std::string AlbumLinkFilePath(const std::string& folder) { return folder.empty() ? std::string() : JoinPath(folder, "album.txt"); }

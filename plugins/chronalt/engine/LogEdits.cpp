@@ -37,6 +37,7 @@ void Chronalt::AddEntry()
   {
     std::lock_guard lock(stateLock);
     workLog.InsertEntry(userName, now - 3600.0, now, "", now);
+    ++logRevision;
   }
   ShowStatus("ENTRY ADDED - CLICK START, END OR COMMENT TO EDIT");
   teamSyncDue.store(true);
@@ -47,6 +48,7 @@ void Chronalt::ToggleDeleted(const std::string& id)
   {
     std::lock_guard lock(stateLock);
     if (const chronalt::LogEntry* e = workLog.Find(id)) workLog.SetDeleted(id, !e->deleted, chronalt::WallSeconds());
+    ++logRevision;
   }
   teamSyncDue.store(true);
 }
@@ -58,6 +60,7 @@ void Chronalt::EditEntry(const std::string& id, int field, const std::string& te
     std::lock_guard lock(stateLock);
     chronalt::LogEntry* e = workLog.Find(id);
     if (!e) return;
+    ++logRevision;
     const double now = chronalt::WallSeconds();
     const bool isOpen = id == workLog.openEntryId;
     if (field == 1) {
@@ -90,6 +93,7 @@ void Chronalt::ResetProjectTime()
 {
   const double now = chronalt::WallSeconds();
   std::lock_guard lock(stateLock);
+  ++logRevision;
   if (!teamFilePath.empty()) {
     for (chronalt::LogEntry& e : workLog.entries) {
       if (e.deleted) continue;

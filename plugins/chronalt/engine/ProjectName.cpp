@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "CText.h"
 #include "Chronalt.h"
@@ -57,6 +58,21 @@ std::string BeforeLast(const std::string& text, const char* tail)
   return p == std::string::npos ? std::string() : text.substr(0, p);
 }
 
+// "Song — Qtractor" (Qt adds the program's name after an em dash), "Song [modified] — Qtractor" before a save; with
+// the complete path shown, "/home/u/songs/check/check.qts — Qtractor": the file's name without folder and extension.
+std::string QtractorSessionName(const std::string& title)
+{
+  std::string name = BeforeLast(title, " \u2014 Qtractor");
+  if (name.empty()) name = BeforeLast(title, " - Qtractor");
+  if (!name.empty() && name[0] == '/') name.erase(0, name.rfind('/') + 1);
+  name = CutAtBracket(name);
+  for (const char* ext : {".qts", ".qtz"}) {
+    const size_t n = std::strlen(ext);
+    if (name.size() > n && name.compare(name.size() - n, n, ext) == 0) return name.substr(0, name.size() - n);
+  }
+  return name;
+}
+
 }  // namespace
 
 std::string ProjectNameFromTitle(const std::string& title, int hostKind)
@@ -99,10 +115,7 @@ std::string ProjectNameFromTitle(const std::string& title, int hostKind)
       if (!name.empty() && name[0] == '*') name.erase(0, 1);
       break;
     case 10:
-      // "Song — Qtractor" (Qt adds the program's name after an em dash), "Song [modified] — Qtractor" before a save.
-      name = BeforeLast(t, " \u2014 Qtractor");
-      if (name.empty()) name = BeforeLast(t, " - Qtractor");
-      name = CutAtBracket(name);
+      name = QtractorSessionName(t);
       break;
     default:
       name = TextAfter(t, " - ");

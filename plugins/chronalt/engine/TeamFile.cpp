@@ -73,27 +73,46 @@ TeamFileMerge FromRead(ReadOutcome outcome)
 
 }  // namespace
 
-TeamFileMerge MergeTeamFile(const std::string& path, WorkLog& log, const std::string& projectName, WorkLog* fileEntries)
+TeamFileMerge MergeTeamFile(const std::string& path, WorkLog& log, const std::string& projectName, WorkLog* fileEntries,
+                            FileStamp* holds)
 {
-  const TeamFileLock lock(path);
+  std::string file;
+  if (!ResolveLinkedFile(path, file)) return TeamFileMerge::Unreadable;
+  const TeamFileLock lock(file);
   if (lock.Busy()) return TeamFileMerge::Busy;
+  RemoveStaleTempFiles(file, kStaleTempSeconds);
+  // Stamped before it is read: a file replaced in between is only read once more at the next sync, never skipped.
+  FileStamp stamp;
+  const bool stamped = StampOf(file, stamp);
   std::string text;
-  const ReadOutcome read = ReadRegularFile(path, text, kMaxTeamFileBytes);
+  std::string name = projectName;
+  const ReadOutcome read = ReadRegularFile(file, text, kMaxTeamFileBytes);
   if (read == ReadOutcome::Read && IsTeamFile(text)) {
     WorkLog fromFile;
     fromFile.Parse(text);
     log.MergeFrom(fromFile);
+    const std::string teamName = TeamFileProjectName(text);
+    if (name.empty()) name = teamName;
     // The file already holds the union when merging the log into its entries would change nothing.
-    const bool holdsAll = !fromFile.MergeWouldChange(log) && TeamFileProjectName(text) == projectName;
+    const bool holdsAll = !fromFile.MergeWouldChange(log) && teamName == name;
     if (fileEntries) *fileEntries = std::move(fromFile);
-    if (holdsAll) return TeamFileMerge::Unchanged;
+    if (holdsAll) {
+      if (holds) *holds = stamped ? stamp : FileStamp();
+      return TeamFileMerge::Unchanged;
+    }
   } else if (read == ReadOutcome::Read && !text.empty()) {
     return TeamFileMerge::Foreign;
   } else if (read != ReadOutcome::Read && read != ReadOutcome::Missing) {
     // What could not be read is never replaced.
     return FromRead(read);
   }
-  return WriteFileAtomic(path, BuildTeamFileText(log, projectName)) ? TeamFileMerge::Written : TeamFileMerge::Failed;
+  return WriteFileAtomic(file, BuildTeamFileText(log, name), holds) ? TeamFileMerge::Written : TeamFileMerge::Failed;
+}
+
+bool TeamFileUnchanged(const std::string& path, const FileStamp& stamp)
+{
+  FileStamp now;
+  return StampOf(path, now) && now == stamp;
 }
 
 TeamFileMerge ReadTeamFile(const std::string& path, std::string& text)

@@ -23,7 +23,12 @@ void Chronalt::TeamJob::Run()
     projectName = outcome == chronalt::TeamFileMerge::Unchanged ? chronalt::TeamFileProjectName(text) : std::string();
     return;
   }
-  outcome = chronalt::MergeTeamFile(path, log, projectName, &fromFile);
+  if (checkOnly) {
+    fileUnchanged = chronalt::TeamFileUnchanged(path, stamp);
+    outcome = chronalt::TeamFileMerge::Unchanged;
+    return;
+  }
+  outcome = chronalt::MergeTeamFile(path, log, projectName, &fromFile, &stamp);
 }
 
 namespace {
@@ -81,6 +86,8 @@ void Chronalt::UnlinkTeam()
     std::lock_guard lock(stateLock);
     teamFilePath.clear();
     teamStatus.clear();
+    teamSyncFailed = false;
+    teamFileHeld.valid = false;
   }
   ShowStatus("UNLINKED - THE LOG STAYS AS IT IS");
 }
@@ -131,7 +138,9 @@ void Chronalt::ApplyTeamResult(TeamJob& job)
       if (link) {
         std::lock_guard lock(stateLock);
         teamFilePath = job.path;
-        if (merged) workLog.MergeFrom(job.fromFile);
+        teamSyncFailed = !merged;
+        teamFileHeld.valid = false;
+        if (merged && workLog.MergeFrom(job.fromFile)) ++logRevision;
       }
       ShowStatus(merged ? "TEAM FILE CREATED" : "COULD NOT CREATE THE FILE");
       if (link) teamSyncDue.store(true);
@@ -145,6 +154,8 @@ void Chronalt::ApplyTeamResult(TeamJob& job)
       {
         std::lock_guard lock(stateLock);
         teamFilePath = job.path;
+        teamSyncFailed = false;
+        teamFileHeld.valid = false;
         if (projectName.empty()) projectName = job.projectName;
       }
       ShowStatus("JOINED THE TEAM FILE");
@@ -157,9 +168,25 @@ void Chronalt::ApplyTeamResult(TeamJob& job)
       if (at != std::string::npos) status.replace(at, 2, chronalt::FormatClockTime(chronalt::WallSeconds()));
       std::lock_guard lock(stateLock);
       if (teamFilePath != job.path) return;  // unlinked or relinked meanwhile
+      if (job.checkOnly && !job.fileUnchanged) {
+        // Someone else wrote the file: it is read and merged with the log at the next tick.
+        teamFileHeld.valid = false;
+        teamSyncDue.store(true);
+        return;
+      }
+      // Nothing changed the log or the name while the job ran: the file holds them, until its stamp moves.
+      const bool current = logRevision == job.logRevision && projectName == job.projectName;
       // The file's entries, as a sync under the lock would have merged them; time counted meanwhile is newer.
-      if (merged) workLog.MergeFrom(job.fromFile);
+      if (merged && !job.checkOnly && workLog.MergeFrom(job.fromFile)) ++logRevision;
+      teamFileHeld.valid = merged && current;
+      if (teamFileHeld.valid) {
+        teamFileHeld.path = job.path;
+        teamFileHeld.projectName = job.projectName;
+        teamFileHeld.logRevision = logRevision;
+        teamFileHeld.stamp = job.stamp;
+      }
       teamStatus = chronalt::CutUtf8(status, 255);
+      teamSyncFailed = !merged;
       return;
     }
   }
@@ -185,8 +212,13 @@ void Chronalt::SyncTeam(double now)
   job->path = path;
   {
     std::lock_guard lock(stateLock);
-    job->log = workLog;
     job->projectName = projectName;
+    job->logRevision = logRevision;
+    const TeamFileHeld& held = teamFileHeld;
+    job->checkOnly = held.valid && held.path == path && held.logRevision == logRevision && held.projectName == projectName;
+    // The log is copied only for a sync that may read and write the file.
+    if (job->checkOnly) job->stamp = held.stamp;
+    else job->log = workLog;
   }
   RequestTeamJob(std::move(job));
 }

@@ -17,6 +17,7 @@ struct LogEntry {
   std::string comment;
   bool deleted = false;
   double changed = 0.0;  // wall-clock seconds of the last change, used by merging
+  bool operator==(const LogEntry&) const = default;
 };
 
 // The one rule for implausible times, wherever times are counted: wall times from 1970 to the end of the year 9999,

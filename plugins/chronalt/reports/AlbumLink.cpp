@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "AlbumState.h"
 #include "Files.h"
 #include "WorkLog.h"
@@ -9,6 +11,15 @@ namespace chronalt {
 namespace {
 const char kLinkMagic[] = "ALBUMLINK 1\n";
 constexpr size_t kLinkMagicLength = 12;
+
+// A field as saving will write it again: carriage returns are never written, so they are not kept either (a key
+// of carriage returns alone would be saved empty and come back as another key).
+std::string ReadLinkField(const std::string& text, size_t& pos)
+{
+  std::string field = ReadEscapedLine(text, pos);
+  field.erase(std::remove(field.begin(), field.end(), '\r'), field.end());
+  return field;
+}
 }  // namespace
 
 std::string AlbumLink::Serialize(const AlbumState& album)
@@ -34,9 +45,9 @@ void AlbumLink::Parse(AlbumState& album, const std::string& text)
     return;
   }
   size_t pos = kLinkMagicLength;
-  album.tablePath = ReadEscapedLine(text, pos);
-  album.songKey = ReadEscapedLine(text, pos);
-  album.songName = ReadEscapedLine(text, pos);
+  album.tablePath = ReadLinkField(text, pos);
+  album.songKey = ReadLinkField(text, pos);
+  album.songName = ReadLinkField(text, pos);
   if (!album.tablePath.empty()) album.rows = ParseAlbumSidecar(text.substr(pos));
   if (album.songKey.empty()) album.songKey = MakeRandomId();
 }

@@ -21,6 +21,18 @@ std::string TruncateChars(const std::string& text, size_t n)
   return text;
 }
 
+std::string OnOneLine(const std::string& text)
+{
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // CR LF is one break
+    out += c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
+  }
+  return out;
+}
+
 namespace pdf {
 
 std::string ToWinAnsi(const std::string& text)
@@ -222,7 +234,7 @@ std::string BuildPdfReport(const ExportRequest& r)
     w.BreakIfLow(true);
     const double y = w.y;
     w.Text(50, y, row.date, 9.5, false, 0);
-    w.Text(118, y, TruncateChars(row.person, 18), 9.5, false, 0);
+    w.Text(118, y, TruncateChars(OnOneLine(row.person), 18), 9.5, false, 0);
     w.Text(220, y, row.start, 9.5, false, 0);
     w.Text(260, y, row.end, 9.5, false, 0);
     w.Right(360, y, row.duration, 9.5, false, 0);
@@ -230,7 +242,7 @@ std::string BuildPdfReport(const ExportRequest& r)
     w.Right(545, y, w.Money(row.amount), 9.5, false, 0);
     if (!row.comment.empty()) {
       w.y -= 12;
-      w.Text(118, w.y, TruncateChars(row.comment, 85), 8.5, false, 0.4);
+      w.Text(118, w.y, TruncateChars(OnOneLine(row.comment), 85), 8.5, false, 0.4);
     }
     w.y -= 6;
     w.page += LineOp(50, w.y, 545, 0.86, 0.5);

@@ -11,6 +11,9 @@ std::string BuildPdfReport(const ExportRequest& request);
 
 // The text's first n characters and "..." when it has more.
 std::string TruncateChars(const std::string& text, size_t n);
+// A table cell's text on one line: every line break (CR LF, CR or LF) and tab becomes a space, since the fonts have
+// no glyph for them and the words around them would run together.
+std::string OnOneLine(const std::string& text);
 
 namespace pdf {
 

@@ -22,15 +22,6 @@ bool EndsWith(const std::string& text, const std::string& tail)
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Writes the whole text directly over the file; true only when every byte reached it and it closed cleanly.
-bool WriteWhole(const std::string& path, const std::string& bytes)
-{
-  std::FILE* f = chronalt::OpenFileUtf8(path, "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return (std::fclose(f) == 0) && written;
-}
-
 }  // namespace
 
 const char* Chronalt::ExportExtension(int kind) { return kind == 0 ? "pdf" : kind == 1 ? "csv" : "xlsx"; }
@@ -73,7 +64,7 @@ void Chronalt::WriteExport(int kind, const ExportRequest& request, std::string p
   const std::string bytes = kind == 0   ? chronalt::BuildPdfReport(request)
                             : kind == 1 ? chronalt::BuildCsvTable(request)
                                         : chronalt::BuildWorkLogWorkbook(request);
-  ShowStatus(WriteWhole(path, bytes) ? "EXPORTED" : "EXPORT FAILED");
+  ShowStatus(chronalt::WriteFileDirect(path, bytes) ? "EXPORTED" : "EXPORT FAILED");
 }
 
 bool Chronalt::MakeAlbumCsv(std::string& text, std::string& fileName)
@@ -101,7 +92,7 @@ void Chronalt::WriteAlbumCsv(const std::string& text, std::string path)
 {
   if (path.empty()) return;
   if (!EndsWith(path, ".csv")) path += ".csv";
-  ShowStatus(WriteWhole(path, text) ? "EXPORTED" : "EXPORT FAILED");
+  ShowStatus(chronalt::WriteFileDirect(path, text) ? "EXPORTED" : "EXPORT FAILED");
 }
 
 void Chronalt::SetLogoFromFile(const std::string& path)

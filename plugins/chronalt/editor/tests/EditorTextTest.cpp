@@ -45,6 +45,16 @@ TEST_F(ChronaltEditorText, HeaderAndFooterFollowTheSources)
     EXPECT_EQ(ModeLit(d), c.lit) << c.footer;
     EXPECT_EQ(FooterStatusText(d), c.footer);
   }
+  // The team part stands apart so that a failed sync can draw it amber; the line reads the same.
+  DisplayState failing;
+  failing.teamLinked = true;
+  failing.teamSyncFailed = true;
+  const FooterStatus f = MakeFooterStatus(failing);
+  EXPECT_EQ(f.team, "TEAM SYNC ON  |  ");
+  EXPECT_EQ(f.rest, "AUTO-PAUSE AFTER 5 MIN");
+  EXPECT_EQ(f.teamTone, Tone::Amber);
+  failing.teamSyncFailed = false;
+  EXPECT_EQ(MakeFooterStatus(failing).teamTone, Tone::Grey);
   // German keeps the number in its own format and the line never splits a character at its 95-byte limit.
   SaveLanguageSetting(kLanguageGerman, "");
   DisplayState d;

@@ -112,6 +112,25 @@ TEST_F(PluginState, ALinkWithAZeroByteSavesTheSameEveryTime)
   EXPECT_EQ(Save(*second), saved);
 }
 
+// Names and paths are saved up to a zero byte: they are read that way too, so a restored state is what saving it
+// writes, not a state the next save changes.
+TEST_F(PluginState, ZeroBytesInNamesAndPathsReadAsTheyAreSaved)
+{
+  ChunkWriter w;
+  w.I32(1).F64(0).Str(std::string("Night\0Drive", 11)).I32(0).Str("CHRONALT-LOG\t1\n").Str(std::string("ann\0x", 5));
+  w.Str(std::string("/t/band.chronalt\0x", 18)).Str("").I32(0).I32(840).I32(468).F32(1.0f);
+  w.Params({1, 1, 1, 50, 0, 5, 1, 0, 0, 0, 0, 0});
+  auto plug = Make();
+  ASSERT_GE(plug->UnserializeState(w.chunk, 0), 0);
+  EXPECT_EQ(plug->ProjectName(), "Night");
+  EXPECT_EQ(plug->UserName(), "ann");
+  EXPECT_EQ(plug->TeamFilePath(), "/t/band.chronalt");
+  const iplug::IByteChunk saved = Save(*plug);
+  auto again = Make();
+  ASSERT_GE(again->UnserializeState(saved, 0), 0);
+  EXPECT_EQ(Save(*again), saved);
+}
+
 TEST_F(PluginState, AZeroByteInACommentDoesNotCutOffTheLog)
 {
   auto plug = Make();

@@ -45,7 +45,18 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{10, "Untitled0 \u2014 Qtractor", "Untitled0"},
         TitleCase{10, "My Song [modified] \u2014 Qtractor", "My Song"},
         TitleCase{10, "My Song - Qtractor", "My Song"},
-        TitleCase{10, "Qtractor", ""}));
+        TitleCase{10, "Qtractor", ""},
+        // Qtractor's default title shows the session file's complete path.
+        TitleCase{10, "/home/u/songs/check/check.qts \u2014 Qtractor", "check"},
+        TitleCase{10, "/home/u/songs/check/check.qts [modified] \u2014 Qtractor", "check"},
+        TitleCase{10, "/home/u/My [old] songs/Take 2.qtz [modified] \u2014 Qtractor", "Take 2"},
+        TitleCase{10, "/home/u/a \u2014 b/Mix.qts \u2014 Qtractor", "Mix"},
+        TitleCase{10, "check.qts \u2014 Qtractor", "check"},
+        TitleCase{10, "AC/DC cover \u2014 Qtractor", "AC/DC cover"},
+        TitleCase{10, "/home/u/songs/ \u2014 Qtractor", ""},
+        // Other hosts keep their forms: a path or a Qtractor extension is theirs to show.
+        TitleCase{9, "/home/u/sess.qts - Ardour", "/home/u/sess.qts"},
+        TitleCase{0, "Host - /home/u/check.qts", "/home/u/check.qts"}));
 
 TEST(HostKind, FromTheHostsName)
 {

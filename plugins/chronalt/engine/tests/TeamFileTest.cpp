@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -117,6 +119,116 @@ TEST_F(TeamMerge, DamagedTeamFilesMergeWhatTheyHold)
     EXPECT_TRUE(log.entries.empty());
     EXPECT_TRUE(chronalt::IsTeamFile(Read(path)));
   }
+}
+
+// A team file reached through a link (the link in a project folder, the file on a shared drive) is merged into the
+// file the link leads to, replaced beside itself; the link stays a link. A link that leads nowhere is left alone.
+TEST_F(TeamMerge, ALinkIsWrittenThroughAndADanglingOneIsLeftAlone)
+{
+  const std::string shared = folder.Path() + "/shared";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  const std::string real = shared + "/real.chronalt";
+  WorkLog bob;
+  bob.entries.push_back({"b-1", "bob", 50, 80, "", false, 80});
+  ASSERT_EQ(chronalt::MergeTeamFile(real, bob, "Song"), TeamFileMerge::Written);
+  ASSERT_EQ(::symlink("shared/real.chronalt", path.c_str()), 0);  // relative, as links on shared drives often are
+
+  WorkLog ann;
+  ann.entries.push_back({"a-1", "ann", 100, 200, "", false, 200});
+  EXPECT_EQ(chronalt::MergeTeamFile(path, ann, "Song"), TeamFileMerge::Written);
+  EXPECT_EQ(ann.entries.size(), 2u);
+  struct stat st {};
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Read(real), chronalt::BuildTeamFileText(ann, "Song"));
+  EXPECT_EQ(chronalt::MergeTeamFile(real, bob, "Song"), TeamFileMerge::Unchanged);
+  EXPECT_EQ(bob.entries.size(), 2u);
+  // The lock and the temporary file lie beside the real file; nothing but the link is left beside the link.
+  std::set<std::string> names, sharedNames;
+  for (const auto& item : std::filesystem::directory_iterator(folder.Path())) names.insert(item.path().filename().string());
+  for (const auto& item : std::filesystem::directory_iterator(shared)) sharedNames.insert(item.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"band.chronalt", "shared"}));
+  EXPECT_EQ(sharedNames, (std::set<std::string>{"real.chronalt", "real.chronalt.lock"}));
+
+  const std::string dangling = folder.Path() + "/dangling.chronalt";
+  ASSERT_EQ(::symlink("shared/gone.chronalt", dangling.c_str()), 0);
+  const std::string loop = folder.Path() + "/loop.chronalt";
+  ASSERT_EQ(::symlink("loop.chronalt", loop.c_str()), 0);
+  for (const std::string& link : {dangling, loop}) {
+    SCOPED_TRACE(link);
+    EXPECT_EQ(chronalt::MergeTeamFile(link, ann, "Song"), TeamFileMerge::Unreadable);
+    EXPECT_FALSE(chronalt::WriteFileAtomic(link, "data"));
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+  }
+  EXPECT_FALSE(std::filesystem::exists(shared + "/gone.chronalt"));
+}
+
+// A merge never writes an empty project name over the team's.
+TEST_F(TeamMerge, TheTeamsNameIsNeverReplacedByAnEmptyOne)
+{
+  const struct {
+    const char *teamName, *localName, *written;
+    TeamFileMerge result;
+  } cases[] = {{"Proj", "", "Proj", TeamFileMerge::Unchanged},
+               {"Proj", "New", "New", TeamFileMerge::Written},
+               {"", "", "", TeamFileMerge::Unchanged},
+               {"", "New", "New", TeamFileMerge::Written}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.teamName) + " / " + c.localName);
+    WorkLog log;
+    log.entries.push_back({"a-1", "ann", 1, 2, "", false, 2});
+    ASSERT_TRUE(chronalt::WriteFileAtomic(path, chronalt::BuildTeamFileText(log, c.teamName)));
+    EXPECT_EQ(chronalt::MergeTeamFile(path, log, c.localName), c.result);
+    EXPECT_EQ(chronalt::TeamFileProjectName(Read(path)), c.written);
+  }
+  WorkLog more;
+  more.entries.push_back({"b-1", "bob", 3, 4, "", false, 4});
+  ASSERT_TRUE(chronalt::WriteFileAtomic(path, chronalt::BuildTeamFileText(WorkLog(), "Proj")));
+  EXPECT_EQ(chronalt::MergeTeamFile(path, more, ""), TeamFileMerge::Written);  // an entry to add: the name stays
+  EXPECT_EQ(Read(path), chronalt::BuildTeamFileText(more, "Proj"));
+}
+
+// Temporary files of writers killed before their rename are removed by a later merge: only this team file's, only
+// the writers' own names, only regular files, only those older than a minute.
+TEST_F(TeamMerge, TemporaryFilesOfKilledWritersAreRemoved)
+{
+  const auto make = [&](const std::string& name, bool old, bool asFolder = false) {
+    const std::string p = folder.Path() + "/" + name;
+    if (asFolder) EXPECT_EQ(::mkdir(p.c_str(), 0700), 0);
+    else EXPECT_TRUE(chronalt::WriteFileAtomic(p, "CHRONALT-TEAM\t1\nP\tcut sho"));
+    const struct timespec times[2] = {{::time(nullptr) - (old ? 120 : 5), 0}, {::time(nullptr) - (old ? 120 : 5), 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+  };
+  make("band.chronalt.tmp-AbC123", true);
+  make("band.chronalt.tmp-xyz987", false);      // a writer at work
+  make("band.chronalt.tmp-toolong", true);      // not a writer's name
+  make("band.chronalt.tmp-Ab.123", true);
+  make("other.chronalt.tmp-AbC123", true);      // another team file's
+  make("band.chronalt.tmp-Dir123", true, true);  // a folder
+  WorkLog log;
+  log.entries.push_back({"a-1", "ann", 1, 2, "", false, 2});
+  EXPECT_EQ(chronalt::MergeTeamFile(path, log, "Song"), TeamFileMerge::Written);
+  std::set<std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator(folder.Path())) names.insert(item.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"band.chronalt", "band.chronalt.lock", "band.chronalt.tmp-xyz987",
+                                          "band.chronalt.tmp-toolong", "band.chronalt.tmp-Ab.123",
+                                          "other.chronalt.tmp-AbC123", "band.chronalt.tmp-Dir123"}));
+}
+
+// The stamp a merge reports is the file's as it holds the merged log, and it moves with every write.
+TEST_F(TeamMerge, TheStampFollowsTheFile)
+{
+  WorkLog log;
+  log.entries.push_back({"a-1", "ann", 1, 2, "", false, 2});
+  chronalt::FileStamp written, read;
+  EXPECT_EQ(chronalt::MergeTeamFile(path, log, "Song", nullptr, &written), TeamFileMerge::Written);
+  EXPECT_TRUE(chronalt::TeamFileUnchanged(path, written));
+  EXPECT_EQ(chronalt::MergeTeamFile(path, log, "Song", nullptr, &read), TeamFileMerge::Unchanged);
+  EXPECT_EQ(read, written);
+  ASSERT_TRUE(chronalt::WriteFileAtomic(path, Read(path)));  // the same bytes, written anew
+  EXPECT_FALSE(chronalt::TeamFileUnchanged(path, written));
+  EXPECT_FALSE(chronalt::TeamFileUnchanged(folder.Path() + "/none.chronalt", chronalt::FileStamp()));
 }
 
 // Whatever sits at a team path and cannot be read whole is never replaced: a file over the size limit, a FIFO (which

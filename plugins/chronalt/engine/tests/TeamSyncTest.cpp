@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -138,10 +139,58 @@ TEST_F(TeamSync, ALinkedPathThatCannotBeReadIsLeftAsItIs)
     EXPECT_EQ(after.st_size, before.st_size);
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(plug->TeamFilePath(), team);
+    EXPECT_TRUE(plug->TeamSyncFailed());
   }
   ::unlink(team.c_str());  // gone: written anew
   ASSERT_TRUE(TickUntil(*plug, [&] { return plug->TeamStatus().rfind("Synced", 0) == 0; }));
   EXPECT_TRUE(chronalt::IsTeamFile(Text(team)));
+  EXPECT_FALSE(plug->TeamSyncFailed());
+}
+
+// A team file that nobody changed since the last sync, while this instance's log and name stayed too, is not read
+// again: a file changed in place to the same size and modification time is not seen. A new modification time, or
+// a change of the own log, reads it again.
+TEST_F(TeamSync, AnUnchangedTeamFileIsNotReadAgain)
+{
+  const std::string team = folder.Path() + "/band.chronalt";
+  const auto withEntry = [](const char* id) {
+    return std::string("CHRONALT-TEAM\t1\nP\tSong\nCHRONALT-LOG\t1\nE\t") + id + "\tbob\t100.000\t200.000\t0\t200.000\t\n";
+  };
+  ASSERT_TRUE(chronalt::WriteFileAtomic(team, withEntry("b-1")));
+  auto plug = Make();
+  plug->JoinTeamFile(team);
+  const auto has = [&](const char* id) {
+    const chronalt::WorkLog log = plug->CopyWorkLog();
+    return std::any_of(log.entries.begin(), log.entries.end(), [&](const chronalt::LogEntry& e) { return e.id == id; });
+  };
+  ASSERT_TRUE(TickUntil(*plug, [&] { return has("b-1"); }));
+  // In place: the same file, the same size, the modification time put back.
+  const auto rewriteInPlace = [&](const char* id) {
+    struct stat st {};
+    ASSERT_EQ(::stat(team.c_str(), &st), 0);
+    const std::string text = withEntry(id);
+    const int fd = ::open(team.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, text.data(), text.size(), 0), ssize_t(text.size()));
+    ::close(fd);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, team.c_str(), times, 0), 0);
+  };
+  rewriteInPlace("b-2");
+  for (int i = 0; i < 120; ++i) {  // 15 s: three syncs
+    Advance(0.125);
+    plug->OnIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(has("b-2"));
+
+  ASSERT_EQ(::utimensat(AT_FDCWD, team.c_str(), nullptr, 0), 0);  // touched: read again
+  ASSERT_TRUE(TickUntil(*plug, [&] { return has("b-2"); }));
+
+  rewriteInPlace("b-3");
+  plug->AddEntry();  // the own log changed: the file is read and merged again
+  ASSERT_TRUE(TickUntil(*plug, [&] { return has("b-3"); }));
+  EXPECT_EQ(plug->TeamStatus().rfind("Synced", 0), 0u) << plug->TeamStatus();
 }
 
 // Another writer holds the team file's lock: the ticks go on at once while the sync waits on its own thread.

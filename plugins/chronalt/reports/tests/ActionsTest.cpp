@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "Files.h"
+#include "PdfReport.h"
 #include "ReportTools.h"
 #include "Rig.h"
 #include "platform/Clipboard.h"
@@ -64,8 +65,21 @@ TEST_F(Actions, ExportsWriteTheChosenFile)
     EXPECT_TRUE(IsRegularFile(PathOf(c.written))) << c.written;
   }
   EXPECT_EQ(test::ReadBytes(PathOf("d.xlsx")), test::ReadBytes(PathOf("e.xlsx")));
-  plug->WriteExport(0, r, PathOf("missing/x.pdf"));
-  EXPECT_EQ(Status(*plug), "EXPORT FAILED");
+  // Nothing but a regular file is written over; a FIFO without a reader is refused at once.
+  ASSERT_EQ(::mkfifo(PathOf("fifo.csv").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(PathOf("folder.pdf").c_str(), 0700), 0);
+  const struct {
+    int kind;
+    const char* chosen;
+  } refused[] = {{0, "missing/x.pdf"}, {1, "fifo.csv"}, {0, "folder.pdf"}};
+  for (const auto& c : refused) {
+    plug->WriteExport(c.kind, r, PathOf(c.chosen));
+    EXPECT_EQ(Status(*plug), "EXPORT FAILED") << c.chosen;
+  }
+  // A shorter report written over a longer one leaves none of the old bytes behind.
+  test::WriteBytes(PathOf("a.pdf"), std::string(1 << 20, 'x'));
+  plug->WriteExport(0, r, PathOf("a.pdf"));
+  EXPECT_EQ(test::ReadBytes(PathOf("a.pdf")), BuildPdfReport(r));
 
   // The report was taken before: a later change of the log does not reach the file.
   plug->AddEntry();

@@ -177,6 +177,24 @@ TEST_F(AlbumRows, UntrustedLinkTextsFailCleanly)
   EXPECT_EQ(fresh.songKey.find_first_not_of("0123456789abcdef"), std::string::npos);
 }
 
+// Whatever a link text gives, saving it and reading that back gives the same link: no field holds what saving drops.
+TEST_F(AlbumRows, AReadLinkSavesAndReadsBackTheSame)
+{
+  const char* texts[] = {"ALBUMLINK 1\n/musi\n\r\n", "ALBUMLINK 1\n/musi\n\r\r\nna\rme\r\n",
+                         "ALBUMLINK 1\n\r\n0123456789abcdef\n\n", "ALBUMLINK 1\n/a\\\rb.xlsx\nk\r1\n\n"};
+  for (const char* text : texts) {
+    AlbumState a;
+    AlbumLink::Parse(a, text);
+    const std::string saved = AlbumLink::Serialize(a);
+    AlbumState b;
+    AlbumLink::Parse(b, saved);
+    EXPECT_EQ(b.tablePath, a.tablePath) << text;
+    EXPECT_EQ(b.songKey, a.songKey) << text;
+    EXPECT_EQ(b.songName, a.songName) << text;
+    EXPECT_EQ(AlbumLink::Serialize(b), saved) << text;
+  }
+}
+
 TEST_F(AlbumRows, LastAlbumFileHoldsThePath)
 {
   const std::string settings = PathOf("cfg/Kelvara Audio/KV Chronalt");

@@ -132,6 +132,15 @@ TEST(PdfText, WinAnsiEscapingWidthsAndCuts)
   EXPECT_EQ(pdf::LineOp(50, 10.5, 545, 0.86, 0.5), "0.860 G 0.50 w 50.00 10.50 m 545.00 10.50 l S\n");
 }
 
+TEST(PdfText, LineBreaksInCellsBecomeSpaces)
+{
+  const struct {
+    const char *in, *out;
+  } cases[] = {{"line1\nline2", "line1 line2"}, {"a\r\nb", "a b"}, {"a\rb", "a b"}, {"a\tb", "a b"},
+               {"a\n\nb", "a  b"},         {"end\r", "end "},  {"\r\n", " "},   {"plain", "plain"}};
+  for (const auto& c : cases) EXPECT_EQ(OnOneLine(c.in), c.out) << c.in;
+}
+
 using PdfReport = ReportTest;
 
 TEST_F(PdfReport, ObjectsOfAThreePageReportWithoutLogo)
@@ -276,6 +285,8 @@ TEST_F(PdfReport, IndependentReadersAgree)
 {
   ExportRequest r = Request(70);
   r.rows[0].comment = "Mix (final) \u2013 \u20AC";
+  r.rows[1].comment = "line1\nline2";
+  r.rows[2].person = "ann\r\nlee";
   ASSERT_TRUE(LoadLogoImage(WritePng(PathOf("logo.png"), 1200, 300, 200, 30, 30, 255), r.logo));
   r.personTotals = {{"ann", 10}, {"bob", 7.5}};
   const std::string path = PathOf("report.pdf");
@@ -300,7 +311,7 @@ TEST_F(PdfReport, IndependentReadersAgree)
   const test::ToolResult text = test::RunTool("pdftotext -layout " + test::Quoted(path) + " -");
   ASSERT_EQ(text.status, 0) << text.output;
   for (const char* piece : {"Work Report", "Night (Drive)", "50,00 \u20AC / h", "Mix (final) \u2013 \u20AC", "Amount (\u20AC)", "Per person",
-                            "10,00 h", "500,00 \u20AC", "Chronalt v1.3.0 by Kelvara Audio"})
+                            "10,00 h", "500,00 \u20AC", "Chronalt v1.3.0 by Kelvara Audio", "line1 line2", "ann lee"})
     EXPECT_NE(text.output.find(piece), std::string::npos) << piece << "\n" << text.output;
 
   const test::ToolResult images = test::RunTool("pdfimages -list " + test::Quoted(path));

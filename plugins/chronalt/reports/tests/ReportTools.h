@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Translations.h"
+#include "platform/RegularFile.h"
 #include "tests/support/TempFolder.h"
 
 namespace chronalt::test {
@@ -51,8 +52,9 @@ inline void WriteBytes(const std::string& path, const std::string& bytes)
 
 inline std::string ReadBytes(const std::string& path)
 {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string bytes;
+  kv::platform::ReadRegularFile(path, bytes, size_t(64) << 20);
+  return bytes;
 }
 
 // Debian's interpreter, where python3-openpyxl lives, whatever python3 comes first on PATH.
