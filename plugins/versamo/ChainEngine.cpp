@@ -35,6 +35,14 @@ void RunRing(float* x, int n, float* ring, int32_t ringSize, int32_t pos, int32_
   ReadRing(ring, ringSize, read, x, n);
 }
 
+// One step of the one-pole smoothing. Near the target a float step rounds to nothing while the gain still lies a
+// few hundred units in the last place short of it (0.0004 dB at 6 dB); the gain then takes the target.
+float SmoothTowards(float value, float target, float coef)
+{
+  const float next = value + (target - value) * coef;
+  return next == value ? target : next;
+}
+
 }  // namespace
 
 ChainEngine::ChainEngine(Loader loaderIn) : loader(std::move(loaderIn)) {}
@@ -156,14 +164,13 @@ void ChainEngine::Render(int numChannels, int len, const EngineSettings& setting
     const float dryTarget = float((1.0 - w) * trim);
     float* buf[2] = {chainBuffers[k][0].data(), chainBuffers[k][1].data()};
     float wet = wetGain[k], dryG = dryGain[k];
-    // Once a smoothing step no longer moves either gain, none of this block's steps will: whole-channel loops.
-    if (wet + (wetTarget - wet) * gainCoef == wet && dryG + (dryTarget - dryG) * gainCoef == dryG) {
+    if (wet == wetTarget && dryG == dryTarget) {
       for (int c = 0; c < numChannels; ++c)
         for (int i = 0; i < len; ++i) buf[c][i] = dryG * dry[c][i] + wet * buf[c][i];
     } else {
       for (int i = 0; i < len; ++i) {
-        wet += (wetTarget - wet) * gainCoef;
-        dryG += (dryTarget - dryG) * gainCoef;
+        wet = SmoothTowards(wet, wetTarget, gainCoef);
+        dryG = SmoothTowards(dryG, dryTarget, gainCoef);
         for (int c = 0; c < numChannels; ++c) buf[c][i] = dryG * dry[c][i] + wet * buf[c][i];
       }
     }

@@ -15,11 +15,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "SettingsFiles.h"
+#include "platform/RegularFile.h"
 #include "platform/UserFolders.h"
 
 namespace {
@@ -149,14 +149,29 @@ void HangWatchdog()
 
 std::string ReadSmallFile(const std::string& path)
 {
-  std::ifstream in(path, std::ios::binary);
   std::string s;
-  char buf[4096];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    s.append(buf, size_t(in.gcount()));
-    if (s.size() > 65536) break;
-  }
+  kv::platform::ReadRegularFile(path, s, 65536);
   return s;
+}
+
+// The file for writing (appended to, or emptied), created when missing; nullptr at once when something other than a
+// regular file stands there: a FIFO in the user's folder would hold the writer until somebody reads it.
+FILE* OpenRegularFileForWriting(const std::string& path, bool append)
+{
+  // Without waiting: a FIFO with no reader fails at once, one with a reader is refused below.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : 0),
+                        0644);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+      (!append && ::ftruncate(fd, 0) != 0)) {
+    ::close(fd);
+    return nullptr;
+  }
+  FILE* f = ::fdopen(fd, append ? "a" : "w");
+  if (!f) ::close(fd);
+  return f;
 }
 
 }  // namespace
@@ -181,11 +196,7 @@ double ProcessMemoryMB()
 {
   // Second field of statm: resident pages.
   unsigned long size = 0, resident = 0;
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return 0.0;
-  const int read = std::fscanf(f, "%lu %lu", &size, &resident);
-  std::fclose(f);
-  if (read != 2) return 0.0;
+  if (std::sscanf(ReadSmallFile("/proc/self/statm").c_str(), "%lu %lu", &size, &resident) != 2) return 0.0;
   return double(resident) * double(::sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
@@ -202,7 +213,7 @@ void AppLog::WriteLine(const std::string& text)
   struct stat st {};
   if (::stat(gLogPath.c_str(), &st) == 0 && uint64_t(st.st_size) > kRotateBytes)
     std::rename(gLogPath.c_str(), (gLogPath + ".1").c_str());
-  if (FILE* f = std::fopen(gLogPath.c_str(), "a")) {
+  if (FILE* f = OpenRegularFileForWriting(gLogPath, true)) {
     std::fprintf(f, "%s  %s\n", LocalTimeText(false).c_str(), text.c_str());
     std::fclose(f);
   }
@@ -254,12 +265,12 @@ void WriteHangReport(const std::string& folder, const std::string& header, doubl
 {
   if (folder.empty()) return;
   const std::string base = folder + "/Glimra-hang-" + LocalTimeText(true);
-  if (FILE* f = std::fopen((base + ".txt").c_str(), "w")) {
+  if (FILE* f = OpenRegularFileForWriting(base + ".txt", false)) {
     std::fprintf(f, "%sThe app has not answered for %.0f s. The state of every thread is in the .dmp file next to "
                     "this one.\n", header.c_str(), seconds);
     std::fclose(f);
   }
-  FILE* dump = std::fopen((base + ".dmp").c_str(), "w");
+  FILE* dump = OpenRegularFileForWriting(base + ".dmp", false);
   if (!dump) return;
   if (DIR* tasks = ::opendir("/proc/self/task")) {
     while (const dirent* entry = ::readdir(tasks)) {

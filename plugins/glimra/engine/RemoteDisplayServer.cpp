@@ -33,6 +33,7 @@ void CloseSocket(int& fd)
 
 struct RemoteDisplayServer::Connection {
   int socket = -1;
+  uint32_t peer = 0;  // IPv4 address, network order
   std::string request;
   int64_t acceptedAt = 0;
   bool streaming = false;
@@ -46,6 +47,8 @@ struct RemoteDisplayServer::Connection {
 
   bool Open() const { return socket >= 0; }
   bool Pending() const { return sent < outbox.size(); }
+  // Open, and its request not complete yet.
+  bool Waiting() const { return Open() && !streaming && !closeWhenSent; }
 
   // Sends what the socket takes without blocking; closes on a failed send or once a closing answer is out.
   void Flush()
@@ -191,6 +194,49 @@ void RemoteDisplayServer::ServeLoop()
     }
   };
 
+  // Takes what the peer sent (a few reads at most) and answers a request once it is complete.
+  auto receive = [&](Connection& c, int64_t now) {
+    for (int reads = 0; reads < 5 && c.Open(); ++reads) {
+      const ssize_t n = ::recv(c.socket, buffer, sizeof buffer, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (n <= 0) {
+        CloseSocket(c.socket);
+        return;
+      }
+      if (!c.Waiting()) continue;
+      c.request.append(buffer, size_t(n));
+      if (!IsRequestComplete(c.request)) continue;
+      const HttpAnswer answer = AnswerRequest(
+          RequestPath(c.request), streamCount(), [&]() -> const std::string& { return page; },
+          [&] { return fullFrameProvider(); });
+      c.request.clear();
+      c.request.shrink_to_fit();
+      if (answer.stream) {
+        const int one = 1;
+        ::setsockopt(c.socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::setsockopt(c.socket, SOL_SOCKET, SO_SNDBUF, &limits.streamSendBufferBytes,
+                     sizeof limits.streamSendBufferBytes);
+        c.streaming = true;
+      } else {
+        c.closeWhenSent = true;
+      }
+      c.Queue(answer.bytes, now);
+    }
+  };
+  // Closes the oldest connection still waiting for its request (of one peer, or of any when peer is null), after a
+  // last look at what it sent; false when there is none.
+  auto dropOldestWaiting = [&](const uint32_t* peer, int64_t now) {
+    for (Connection& c : connections) {
+      if (!c.Waiting() || (peer && c.peer != *peer)) continue;
+      receive(c, now);
+      if (c.Waiting()) CloseSocket(c.socket);
+      return true;
+    }
+    return false;
+  };
+  auto count = [&](auto&& pred) { return size_t(std::count_if(connections.begin(), connections.end(), pred)); };
+
   while (!stopFlag.load()) {
     fds.clear();
     fds.push_back({listeningSocket, POLLIN, 0});
@@ -206,46 +252,34 @@ void RemoteDisplayServer::ServeLoop()
       for (size_t i = 0; i < connections.size(); ++i) {
         Connection& c = connections[i];
         const short ev = fds[i + 1].revents;
-        if (c.Open() && (ev & (POLLIN | POLLERR | POLLHUP))) {
-          const ssize_t n = ::recv(c.socket, buffer, sizeof buffer, 0);
-          if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
-            CloseSocket(c.socket);
-          } else if (n > 0 && !c.streaming && !c.closeWhenSent) {
-            c.request.append(buffer, size_t(n));
-            if (IsRequestComplete(c.request)) {
-              const HttpAnswer answer = AnswerRequest(
-                  RequestPath(c.request), streamCount(), [&]() -> const std::string& { return page; },
-                  [&] { return fullFrameProvider(); });
-              c.request.clear();
-              c.request.shrink_to_fit();
-              if (answer.stream) {
-                const int one = 1;
-                ::setsockopt(c.socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                ::setsockopt(c.socket, SOL_SOCKET, SO_SNDBUF, &limits.streamSendBufferBytes,
-                             sizeof limits.streamSendBufferBytes);
-                c.streaming = true;
-              } else {
-                c.closeWhenSent = true;
-              }
-              c.Queue(answer.bytes, now);
-            }
-          }
-        }
+        if (c.Open() && (ev & (POLLIN | POLLERR | POLLHUP))) receive(c, now);
         if (c.Open() && (ev & POLLOUT)) c.Flush();
       }
       if (fds[0].revents & POLLIN) {
         for (size_t accepted = 0; accepted < limits.maxAcceptsPerPass; ++accepted) {
-          int fd = ::accept4(listeningSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+          sockaddr_in from{};
+          socklen_t fromSize = sizeof from;
+          int fd = ::accept4(listeningSocket, reinterpret_cast<sockaddr*>(&from), &fromSize,
+                             SOCK_NONBLOCK | SOCK_CLOEXEC);
           if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             break;
           }
-          if (connections.size() >= limits.maxConnections) {
+          // A newcomer takes the place of its peer's oldest connection still waiting for a request beyond that
+          // peer's share, and of the list's oldest waiting one when the list is full; a list full of displays and
+          // answers refuses it.
+          const uint32_t peer = from.sin_addr.s_addr;
+          while (count([&](const Connection& c) { return c.Waiting() && c.peer == peer; }) >= limits.maxWaitingPerPeer)
+            if (!dropOldestWaiting(&peer, now)) break;
+          while (count([](const Connection& c) { return c.Open(); }) >= limits.maxConnections)
+            if (!dropOldestWaiting(nullptr, now)) break;
+          if (count([](const Connection& c) { return c.Open(); }) >= limits.maxConnections) {
             CloseSocket(fd);
             continue;
           }
           Connection c;
           c.socket = fd;
+          c.peer = peer;
           c.acceptedAt = now;
           connections.push_back(std::move(c));
         }
@@ -255,7 +289,7 @@ void RemoteDisplayServer::ServeLoop()
     now = NowNs();
     for (Connection& c : connections) {
       if (!c.Open()) continue;
-      if (!c.streaming && now - c.acceptedAt > limits.requestTimeoutNs)
+      if (c.Waiting() && now - c.acceptedAt > limits.requestTimeoutNs)
         CloseSocket(c.socket);
       else if (!c.KeepsUp(now, limits))
         CloseSocket(c.socket);

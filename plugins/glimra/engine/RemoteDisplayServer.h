@@ -1,8 +1,9 @@
 #pragma once
 // The remote display: a single-threaded HTTP server that sends the page, answers "/frame" and pushes frames as
 // server-sent events to up to eight displays. Read-only; it knows the analysis only through its callables.
-// No peer can hold its thread: sockets are non-blocking, answers wait in a per-connection outbox, and a connection
-// that takes its pending output too slowly is dropped (see RemoteServerLimits).
+// No peer can hold its thread or its places: sockets are non-blocking, answers wait in a per-connection outbox, a
+// connection that takes its pending output too slowly is dropped, and so is one that keeps its request back (see
+// RemoteServerLimits).
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -11,7 +12,10 @@
 #include <thread>
 
 struct RemoteServerLimits {
-  int64_t requestTimeoutNs = 5'000'000'000;  // from accept to a complete request
+  // A connection that has not sent a complete request is closed this long after its accept, and only the newest few
+  // of one peer address may wait at a time: idle peers, however often they come back, leave room for displays.
+  int64_t requestTimeoutNs = 1'000'000'000;
+  size_t maxWaitingPerPeer = 4;
   // While output is pending, each window of this length must take what was pending at its start or at least
   // minBytesPerSecond; a display that trickles (a byte at a time) is dropped instead of holding a slot.
   int64_t stallTimeoutNs = 1'000'000'000;
@@ -19,7 +23,7 @@ struct RemoteServerLimits {
   // Kept small on display streams, so the kernel's buffer cannot hide a display that does not keep up.
   int streamSendBufferBytes = 64 * 1024;
   int64_t fullFrameIntervalNs = 20'000'000;
-  size_t maxConnections = 16;
+  size_t maxConnections = 16;  // when all are open, a newcomer takes the place of the oldest waiting one
   size_t maxAcceptsPerPass = 32;
   size_t maxOutboxBytes = 256 * 1024;  // a display further behind skips frames
 };

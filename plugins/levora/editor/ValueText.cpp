@@ -17,6 +17,9 @@ double RoundTenth(double v)
   return r == 0.0 ? 0.0 : r;
 }
 
+// Beyond any level or gain the product shows, a value is no reading worth printing (nor a wall of digits).
+bool Printable(double v) { return std::fabs(v) < 1000.0; }
+
 std::string Format(const char* format, ...)
 {
   va_list args;
@@ -43,8 +46,7 @@ std::string FormatMinutesSeconds(double seconds)
 
 std::string FormatDb(double db)
 {
-  // Beyond any gain the product sets: not a level worth printing.
-  if (!(std::fabs(db) < 1000.0)) return "--";
+  if (!Printable(db)) return "--";
   const double r = RoundTenth(db);
   return kelvara::ui::FormatC("%s%.1f dB", r >= 0.0 ? "+" : "", r);
 }
@@ -58,7 +60,7 @@ std::string FormatFrequency(double hz)
 
 std::string FormatLufs(double lufs)
 {
-  if (!std::isfinite(lufs)) return "--";
+  if (!Printable(lufs)) return "--";
   return kelvara::ui::FormatC("%.1f LUFS", RoundTenth(lufs));
 }
 
@@ -69,7 +71,7 @@ std::string FormatWithUnit(double value, const char* suffix)
 
 std::string FormatDbfs(double dbfs)
 {
-  if (!std::isfinite(dbfs)) return "--";
+  if (!Printable(dbfs)) return "--";
   return kelvara::ui::FormatC("%.1f dBFS", RoundTenth(dbfs));
 }
 

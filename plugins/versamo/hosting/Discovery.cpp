@@ -1,13 +1,16 @@
 #include "Discovery.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "Categories.h"
 #include "kit/hosting/PluginLoader.h"
+#include "platform/RegularFile.h"
 
 namespace pc {
 
@@ -17,13 +20,24 @@ namespace {
 
 constexpr size_t kMaxModuleInfoBytes = 4 * 1024 * 1024;
 
+// The first 4 MiB of a bundle's module information. Only a regular file is read: a FIFO there would hold the scan
+// for ever, a folder or device reads as no information.
 std::string ReadModuleInfo(const std::string& bundle)
 {
-  std::ifstream file(fs::path(bundle) / "Contents" / "Resources" / "moduleinfo.json", std::ios::binary);
-  if (!file) return {};
-  std::string text(kMaxModuleInfoBytes, '\0');
-  file.read(text.data(), std::streamsize(text.size()));
-  text.resize(size_t(file.gcount()));
+  kv::platform::ReadOutcome outcome;
+  uint64_t size = 0;
+  const int fd = kv::platform::OpenRegularFile(bundle + "/Contents/Resources/moduleinfo.json", outcome, size);
+  if (fd < 0) return {};
+  std::string text(size_t(std::min<uint64_t>(size, kMaxModuleInfoBytes)), '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  ::close(fd);
+  text.resize(got);
   return text;
 }
 

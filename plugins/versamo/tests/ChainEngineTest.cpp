@@ -209,6 +209,56 @@ TEST_F(EngineTest, TrimActsOnWetAndDryAndMatchOnlyOnWet)
   EXPECT_NEAR(out.back(), 0.1 * 0.75 * 2.0, 1e-5);
 }
 
+TEST_F(EngineTest, SettledGainsReachTheirTargetsExactly)
+{
+  // A chain 12 dB louder or quieter than the input with a range of 6 dB settles its match at exactly -6 or +6 dB.
+  struct Case {
+    double trimDb;
+    const char* plugin;  // nullptr: an empty chain
+    bool match;
+    int mode;
+    double dryWet;
+    double matchDb;  // where the match settles
+  } cases[] = {{-6, nullptr, false, 0, 1, 0},   {1, nullptr, false, 0, 1, 0},  {6, nullptr, false, 0, 1, 0},
+               {12, nullptr, false, 0, 1, 0},   {24, nullptr, false, 0, 1, 0}, {0, "gain4", true, 0, 1, -6},
+               {6, "gain0.25", true, 0, 1, 6},  {-6, "gain4", true, 0, 1, -6}, {6, "gain0.5", false, 1, 0.25, 0},
+               {-3, "gain4", true, 1, 0.7, -6}};
+  const std::vector<double> in = Noise(40 * kBlock);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "trim " << c.trimDb << ", " << (c.plugin ? c.plugin : "empty") << ", mode "
+                                    << c.mode << ", dry/wet " << c.dryWet);
+    ChainEngine e{test::MakeLoader(fakes)};
+    e.Prepare(kRate, kBlock, 2);
+    if (c.plugin) e.LoadPlugin(0, 0, Ref(c.plugin), nullptr, false);
+    EngineSettings s;
+    s.trimDb[0] = c.trimDb;
+    s.match[0] = c.match;
+    s.rangeDb = 6.0;
+    s.responseSeconds = 0.01;
+    s.mode = c.mode;
+    s.dryWet[0] = c.dryWet;
+    std::vector<double> out(in.size());
+    for (size_t pos = 0; pos < in.size(); pos += kBlock) {
+      Stereo b(kBlock);
+      std::copy_n(in.begin() + int64_t(pos), kBlock, b.l.begin());
+      std::copy_n(in.begin() + int64_t(pos), kBlock, b.r.begin());
+      e.ProcessBlock(b.Ptrs(), b.Ptrs(), 2, kBlock, s, transport);
+      std::copy_n(b.l.begin(), kBlock, out.begin() + int64_t(pos));
+    }
+    ASSERT_EQ(e.MatchGainDb(0), float(c.matchDb));
+    const double trim = std::pow(10.0, c.trimDb / 20.0);
+    const float wet = float(std::pow(10.0, c.matchDb / 20.0) * trim * c.dryWet);
+    const float dry = float((1.0 - c.dryWet) * trim);
+    const float pluginGain = c.plugin ? std::stof(std::string(c.plugin).substr(4)) : 1.f;
+    int wrong = 0;
+    for (size_t i = in.size() - kBlock; i < in.size(); ++i) {
+      const float x = float(in[i]);
+      wrong += out[i] != double(dry * x + wet * (x * pluginGain)) ? 1 : 0;
+    }
+    EXPECT_EQ(wrong, 0) << "of the last " << kBlock << " samples";
+  }
+}
+
 TEST_F(EngineTest, MatchSettlesAtTheLoudnessDifferenceWithinTheRange)
 {
   struct Case {

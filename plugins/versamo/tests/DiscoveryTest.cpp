@@ -2,8 +2,14 @@
 // module-information scanner.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -69,6 +75,33 @@ TEST_F(Scan, TheBuiltCrashingPluginScansHarmlessly)
   const std::vector<PluginRef> found = ScanPlugins({{}, {root.string()}});
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "Crashing");
+}
+
+TEST_F(Scan, ModuleInfoThatIsNoRegularFileIsPassedOver)
+{
+  const std::string info = "/Contents/Resources/moduleinfo.json";
+  const std::string vendor = R"({"Factory Info": {"Vendor": "Acme"}})";
+  File("vst3/Normal.vst3" + info, vendor);
+  // Only the first 4 MiB count, and a longer file is still read.
+  File("vst3/Long.vst3" + info, vendor + std::string(5 << 20, ' '));
+  fs::create_directories(root / ("vst3/Folder.vst3" + info));
+  fs::create_directories(root / "vst3/Device.vst3/Contents/Resources");
+  fs::create_symlink("/dev/zero", root / ("vst3/Device.vst3" + info));
+  fs::create_directories(root / "vst3/Fifo.vst3/Contents/Resources");
+  const std::string fifo = (root / ("vst3/Fifo.vst3" + info)).string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  auto scan = std::async(std::launch::async, [&] { return ScanPlugins({{(root / "vst3").string()}, {}}); });
+  if (scan.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "the scan waits for a writer of the FIFO";
+    ::close(::open(fifo.c_str(), O_WRONLY));  // lets it go on
+  }
+  const std::vector<PluginRef> found = scan.get();
+  EXPECT_EQ(Names(found), (std::vector<std::string>{"VST3 Device Other", "VST3 Fifo Other", "VST3 Folder Other",
+                                                    "VST3 Long Other", "VST3 Normal Other"}));
+  std::vector<std::string> vendors;
+  for (const PluginRef& r : found) vendors.push_back(r.vendor);
+  EXPECT_EQ(vendors, (std::vector<std::string>{"", "", "", "Acme", "Acme"}));
 }
 
 TEST(ModuleInfo, StringValuesAndLists)

@@ -2,13 +2,16 @@
 // thread's state, and the crash handler in a child process. The plug-in builds install none of it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -72,6 +75,28 @@ TEST_F(DiagnosticsFolder, LogLinesAndRotation)
   AppLog::WriteLine("two");
   EXPECT_EQ(fs::file_size(log + ".1"), AppLog::kRotateBytes + 25);
   EXPECT_EQ(Lines(), std::vector<std::string>{"two"});
+}
+
+TEST_F(DiagnosticsFolder, ALogThatIsNoRegularFileIsPassedOver)
+{
+  ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+  // With a reader on the FIFO, opening it for writing would succeed at once: the line must still not go there.
+  const int reader = ::open(log.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  AppLog::WriteLine("lost");
+  char c;
+  EXPECT_LE(::read(reader, &c, 1), 0);
+  ::close(reader);
+  // Without one, opening it would wait for a reader.
+  auto written = std::async(std::launch::async, [] { AppLog::WriteLine("lost"); });
+  if (written.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "the log waits for a reader of the FIFO";
+    ::close(::open(log.c_str(), O_RDONLY));  // lets it go on
+  }
+  written.get();
+  fs::remove(log);
+  AppLog::WriteLine("kept");
+  EXPECT_EQ(Lines(), std::vector<std::string>{"kept"});
 }
 
 TEST_F(DiagnosticsFolder, WatchdogDecisions)

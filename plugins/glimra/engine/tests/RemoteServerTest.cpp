@@ -4,11 +4,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -273,17 +275,99 @@ TEST_F(RemoteServer, EightDisplaysThenRefusal)
   EXPECT_EQ(next.ReadUntil("\n\n", 2).rfind(kEventsHead + "data: ", 0), 0u);
 }
 
-TEST_F(RemoteServer, SeventeenthConnectionClosedUnanswered)
+// Whether the server has closed the connection (a read of 0 bytes or a reset), without waiting.
+bool ClosedByServer(int fd)
+{
+  char c;
+  const ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+TEST_F(RemoteServer, IdleConnectionsOfOnePeerGiveWayToNewOnes)
 {
   // Displays of an earlier test must have left the list first, or they would take some of the sixteen places.
   ASSERT_TRUE(WaitFor([] { return server->DisplayCount() == 0; }));
   std::vector<std::unique_ptr<Socket>> idle;
   for (int i = 0; i < 16; ++i) idle.push_back(std::make_unique<Socket>(port));
+  // Four may wait at a time: each newcomer closed the oldest, the seventeenth too, and it is answered.
   Socket extra(port);
   extra.Send("GET /nope HTTP/1.1\r\n\r\n");
-  EXPECT_EQ(extra.ReadAll(), "");
-  idle.clear();
-  ASSERT_TRUE(WaitFor([] { return Get(port, "GET /nope HTTP/1.1\r\n\r\n") == k404; }));
+  EXPECT_EQ(extra.ReadAll(), k404);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(ClosedByServer(idle[size_t(i)]->fd), i < 13) << "idle connection " << i;
+}
+
+TEST(RemoteServerPeers, AFullListGivesWayOnlyByAWaitingConnection)
+{
+  Counters counters;
+  auto server = MakeServer(counters);
+  server->limits.maxConnections = 2;
+  ASSERT_TRUE(server->Start(FreePortRange(16), 16));
+  const int port = server->BoundPort();
+  auto display = [port] {
+    auto s = std::make_unique<Socket>(port);
+    s->Send("GET /events HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(s->ReadUntil(kEventsHead).rfind(kEventsHead, 0), 0u);
+    return s;
+  };
+  auto first = display();
+  auto second = display();
+  ASSERT_TRUE(WaitFor([&] { return server->DisplayCount() == 2; }));
+  EXPECT_EQ(Get(port, "GET /nope HTTP/1.1\r\n\r\n"), "") << "two displays fill the list";
+  second.reset();
+  ASSERT_TRUE(WaitFor([&] { return server->DisplayCount() == 1; }));
+  Socket waiting(port);
+  EXPECT_EQ(Get(port, "GET /nope HTTP/1.1\r\n\r\n"), k404) << "a display and a waiting connection";
+  EXPECT_EQ(waiting.ReadAll(), "");
+  EXPECT_EQ(server->DisplayCount(), 1);
+}
+
+TEST(RemoteServerPeers, IdlePeersRenewedInALoopNeverKeepADisplayOut)
+{
+  Counters counters;
+  auto server = MakeServer(counters);
+  ASSERT_TRUE(server->Start(FreePortRange(16), 16));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(uint16_t(server->BoundPort()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+
+  // Twenty peers that send nothing, each back as soon as the server has closed it; one thread drives them all, so
+  // no idle peer connects between the display's connect and its request.
+  std::vector<int> idle(20, -1);
+  int renewed = 0;
+  auto connectIdle = [&](int& fd) {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  };
+  auto renew = [&] {
+    std::vector<pollfd> fds;
+    for (const int fd : idle) fds.push_back({fd, POLLIN, 0});
+    if (::poll(fds.data(), nfds_t(fds.size()), 1) <= 0) return;
+    for (size_t i = 0; i < idle.size(); ++i)
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+        ::close(idle[i]);
+        connectIdle(idle[i]);
+        ++renewed;
+      }
+  };
+  for (int& fd : idle) connectIdle(fd);
+  const auto end = Clock::now() + std::chrono::seconds(5);
+  while (renewed < 200 && Clock::now() < end) renew();
+  EXPECT_GE(renewed, 200) << "the idle peers are closed and come back";
+
+  Socket display(server->BoundPort());
+  ASSERT_TRUE(display.connected);
+  display.Send("GET /events HTTP/1.1\r\n\r\n");
+  std::string got;
+  for (char buf[512]; got.size() < kEventsHead.size() && Clock::now() < end;) {
+    renew();
+    const ssize_t n = ::recv(display.fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN)) break;
+    if (n > 0) got.append(buf, size_t(n));
+  }
+  EXPECT_EQ(got.substr(0, kEventsHead.size()), kEventsHead);
+  for (const int fd : idle) ::close(fd);
+  server->Stop();
 }
 
 TEST(RemoteServerPorts, NextFreePortAndExhaustion)

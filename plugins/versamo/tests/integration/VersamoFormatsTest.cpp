@@ -1,5 +1,5 @@
 // Both KV Versamo deliverables in kvhost: identity, a chain holding Stiltor aligned in every chain, a bypassed slot,
-// and Orbestin's two formats side by side.
+// Orbestin's two formats side by side, and a trim that settles on its gain.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -89,6 +89,23 @@ TEST_P(VersamoFormats, OrbestinsTwoFormatsInTwoChainsSoundTheSame)
   a->Render(in, {});
   b->Render(in, {});
   EXPECT_EQ(a->Render(in, {}).channels, b->Render(in, {}).channels);
+}
+
+TEST_P(VersamoFormats, ATrimSettlesExactlyOnItsGain)
+{
+  auto plugin = kvhost::LoadPlugin(GetParam().path);
+  plugin->Activate({48000.0, 512, true});
+  const int trim = plugin->FindParam("Trim A"), match = plugin->FindParam("Match A");
+  const kvhost::AudioBuffer in = kvhost::MakeSignal(kvhost::ParseSignalSpec("sine:1000:-20"), 2, 19200, 48000.0);
+  for (const double db : {-6.0, 6.0, 12.0, 24.0}) {
+    SCOPED_TRACE(testing::Message() << "trim " << db << " dB");
+    const kvhost::AudioBuffer out = plugin->Render(in, {{0, trim, db}, {0, match, 0.0}});
+    const float gain = float(std::pow(10.0, db / 20.0));
+    int wrong = 0;
+    for (size_t i = in.channels[0].size() - 512; i < in.channels[0].size(); ++i)
+      wrong += out.channels[0][i] != gain * in.channels[0][i] ? 1 : 0;
+    EXPECT_EQ(wrong, 0) << "of the last 512 samples";
+  }
 }
 
 // A plug-in's own state with one parameter set to a plain value, in a slot's layout for its format.
