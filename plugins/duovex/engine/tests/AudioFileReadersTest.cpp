@@ -245,8 +245,8 @@ TEST_F(AudioFileReaders, ChunkListsAreBufferedAndBounded)
     std::function<kelvara::DecodedAudio(const fs::path&)> read;
     const char* text;
   } cases[] = {
-      {"WAV", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, [](const fs::path& p) { return kelvara::ReadWav(p); },
-       "Too many WAV chunks"},
+      {"WAV", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'},
+       [](const fs::path& p) { return kelvara::ReadWav(p); }, "Too many WAV chunks"},
       {"AIFF", {'F', 'O', 'R', 'M', 0x7F, 0xFF, 0xFF, 0xFF, 'A', 'I', 'F', 'F'},
        [](const fs::path& p) { return kelvara::ReadAiff(p); }, "Too many AIFF chunks"},
   };

@@ -155,11 +155,12 @@ TEST(DuovexPlugin, RestoreTakesTheSettingsAtOnceAndTheVersionJoinsWhenPrepared)
   const TempFolder dir("duovex-restore");
   for (const char* name : {"a.wav", "b.wav", "c.wav"}) std::ofstream(dir.path / name) << "x";
   FileGate gate;
-  KVDuovex plug{iplug::InstanceInfo{}, [&](const std::filesystem::path& path, double rate, const kelvara::CancelCheck&) {
-                  gate.Pass(path.filename().string());
-                  const auto sine = duovex_test::Sine(96000, 997.0, 48000.0, 1.0);
-                  return kelvara::PrepareDecoded(path, duovex_test::Stereo(sine, sine, 48000), rate);
-                }};
+  auto prepare = [&](const std::filesystem::path& path, double rate, const kelvara::CancelCheck&) {
+    gate.Pass(path.filename().string());
+    const auto sine = duovex_test::Sine(96000, 997.0, 48000.0, 1.0);
+    return kelvara::PrepareDecoded(path, duovex_test::Stereo(sine, sine, 48000), rate);
+  };
+  KVDuovex plug{iplug::InstanceInfo{}, prepare};
   KVDuovex other{iplug::InstanceInfo{}};
   plug.SetSampleRateAndBlockSize(48000.0, 1024);
   plug.OnReset();
@@ -230,7 +231,8 @@ TEST(DuovexPlugin, RemovingAnInstanceCancelsItsFileWork)
         finished = true;
         return prepared;
       });
-  ASSERT_TRUE(plug->SetStateChunk(ChunkWith("kelvara-duovex-preset 1\nfile=" + (dir.path / "long.wav").string() + "\n")));
+  const std::string file = (dir.path / "long.wav").string();
+  ASSERT_TRUE(plug->SetStateChunk(ChunkWith("kelvara-duovex-preset 1\nfile=" + file + "\n")));
   while (!started) std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // well into the conversion
   const auto from = std::chrono::steady_clock::now();
