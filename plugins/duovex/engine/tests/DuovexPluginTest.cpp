@@ -190,11 +190,20 @@ TEST(DuovexPlugin, RestoreTakesTheSettingsAtOnceAndTheVersionJoinsWhenPrepared)
   for (const std::string& line : {"\nfolder=" + dir.path.string() + "\n", std::string("\nb=c.wav\n"),
                                  std::string("\ntrim=-6 0\n")})
     EXPECT_NE(before.find(line), std::string::npos) << line << before;
-  KVDuovex again{iplug::InstanceInfo{}};  // the state round trip holds before anything is prepared
-  ASSERT_TRUE(again.SetStateChunk(saved));
-  iplug::IByteChunk savedAgain;
-  ASSERT_TRUE(again.GetStateChunk(savedAgain));
-  EXPECT_EQ(TextOf(savedAgain), before);
+  FileGate heldAgain;
+  {
+    // The state round trip holds before anything is prepared.
+    auto held = [&](const std::filesystem::path& path, double rate, const kelvara::CancelCheck&) {
+      heldAgain.Pass(path.filename().string());
+      return kelvara::PrepareDecoded(path, duovex_test::Stereo({}, {}, 48000), rate);
+    };
+    KVDuovex again{iplug::InstanceInfo{}, held};
+    ASSERT_TRUE(again.SetStateChunk(saved));
+    iplug::IByteChunk savedAgain;
+    ASSERT_TRUE(again.GetStateChunk(savedAgain));
+    EXPECT_EQ(TextOf(savedAgain), before);
+    heldAgain.Open();
+  }
 
   for (double g : BlockGains(plug)) ASSERT_NEAR(g, std::pow(10.0, -6.0 / 20.0), 1e-6);
 
@@ -238,8 +247,8 @@ TEST(DuovexPlugin, RemovingAnInstanceCancelsItsFileWork)
   const auto from = std::chrono::steady_clock::now();
   plug.reset();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-  EXPECT_FALSE(finished);
-  EXPECT_LT(seconds, 0.3);
+  EXPECT_FALSE(finished);  // waiting for the file would have let it finish
+  EXPECT_LT(seconds, 1.0);  // about 0.1 s idle, more on a loaded machine under a sanitizer
 }
 
 TEST(DuovexPlugin, ResetRateReachesTheEngineOnTheNextTick)

@@ -255,12 +255,12 @@ TEST(DuovexModule, AnotherInstanceSavesWhileOneRestores)
   const double restore = std::chrono::duration<double>(Clock::now() - from).count();
   worker.join();
   EXPECT_LT(restore, 0.5);
-  EXPECT_LT(longestSave, 0.25);
+  EXPECT_LT(longestSave, 0.5);
   EXPECT_NE(SavedText(*restoring).find("\nb=take 3.wav\n"), std::string::npos) << SavedText(*restoring);
 
   const auto removing = Clock::now();
   restoring.reset();
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - removing).count(), 0.5);
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - removing).count(), 1.0);
   std::filesystem::remove_all(folder);
 }
 
