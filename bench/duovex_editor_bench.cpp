@@ -127,8 +127,15 @@ void BM_WholeFrameBandStatisticsPage(benchmark::State& state)
   view.loudnessShowMatched = 1;
   view.bandStyle = kelvara::ui::kBandBoth;
 
-  // As the frame timer runs it: the dirty check (the UI tick), then the drawing.
-  for (auto _ : state) benchmark::DoNotOptimize(editor->Render(false));
+  // As the frame timer runs it: the dirty check (the UI tick), then a whole frame drawn and read back. The check alone
+  // would draw nothing here, since nothing the page shows changes between frames.
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(editor->Graphics().IsDirty());
+    if (!editor->Render(true)) {
+      state.SkipWithError("no frame drawn");
+      break;
+    }
+  }
   state.counters["list files"] = double(engine.slots.size());
   unsetenv("XDG_CONFIG_HOME");
   std::error_code ec;

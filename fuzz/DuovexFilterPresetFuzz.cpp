@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (!rig.store.LoadFilterPreset(file)) return 0;
   const kelvara::ListeningFilterSettings read = rig.engine.filter;
   Check(read.mode >= 0 && read.mode <= 3 && read.band >= -1 && read.band <= 5);
-  Check(std::isfinite(read.frequency));
+  Check(read.frequency >= kelvara::kMinFilterHz && read.frequency <= kelvara::kMaxFilterHz);
+  Check(read.edges[0] >= kelvara::kMinFilterHz && read.edges[4] <= kelvara::kMaxFilterHz);
   for (size_t i = 1; i < read.edges.size(); ++i) Check(read.edges[i - 1] < read.edges[i]);
   Check(rig.store.SaveFilterPreset("again"));
   rig.engine.filter = {};

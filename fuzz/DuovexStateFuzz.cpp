@@ -1,6 +1,6 @@
 // KV Duovex's state chunk and the preset text inside it (also the content of preset files). A text that parses must
-// write out and read back, and be stable from the second writing on (the filter's 10 digits may merge close edges
-// once); nothing may crash or leave a number non-finite, nor an offset beyond the hour the player is safe with.
+// write out and read back to the same state, so a save and a restore change nothing; nothing may crash or leave a
+// number non-finite, nor an offset beyond the hour the player is safe with.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -19,12 +19,10 @@ void CheckText(const std::string& text)
   for (double c : state.cues) Check(std::isfinite(c));
   for (const auto& entry : state.offsets) Check(std::fabs(entry.second) <= kelvara::kMaxOffsetSeconds);
   for (const auto& entry : state.fileTrims) Check(std::isfinite(entry.second));
+  const std::string written = kelvara::PresetState::Format(state);
   kelvara::PresetState again;
-  Check(kelvara::PresetState::Parse(kelvara::PresetState::Format(state), again));
-  const std::string written = kelvara::PresetState::Format(again);
-  kelvara::PresetState third;
-  Check(kelvara::PresetState::Parse(written, third));
-  Check(third == again || kelvara::PresetState::Format(third) == written);
+  Check(kelvara::PresetState::Parse(written, again));
+  Check(kelvara::PresetState::Format(again) == written);
 }
 
 }  // namespace
@@ -39,7 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   // The same bytes as a preset file's text.
   CheckText(std::string(reinterpret_cast<const char*>(data), size));
   kelvara::ListeningFilterSettings filter;
-  if (kelvara::FilterSettingsFromText(std::string(reinterpret_cast<const char*>(data), size), filter))
-    Check(std::isfinite(filter.frequency) && filter.edges[0] < filter.edges[4]);
+  if (kelvara::FilterSettingsFromText(std::string(reinterpret_cast<const char*>(data), size), filter)) {
+    Check(filter.edges[0] >= kelvara::kMinFilterHz && filter.edges[4] <= kelvara::kMaxFilterHz);
+    kelvara::ListeningFilterSettings again;
+    Check(kelvara::FilterSettingsFromText(kelvara::FilterSettingsToText(filter), again) && again == filter);
+  }
   return 0;
 }

@@ -17,7 +17,7 @@ constexpr int kSums = 4 + 1 + kThirdOctaveBands;  // broad bands, their total, t
 constexpr int kTotal = 4;
 constexpr int kWindowFrames = 30;
 
-std::vector<float> KWeighted(const std::vector<float>& x, size_t n, double fs)
+std::vector<float> KWeighted(const std::vector<float>& x, size_t n, double fs, const CancelCheck& cancel)
 {
   BiquadSection shelf, highPass;
   KWeighting::Design(fs, shelf, highPass);
@@ -28,7 +28,10 @@ std::vector<float> KWeighted(const std::vector<float>& x, size_t n, double fs)
     f.z2 = f.b2 * v - f.a2 * y;
     return y;
   };
-  for (size_t i = 0; i < n; ++i) out[i] = static_cast<float>(step(highPass, step(shelf, static_cast<double>(x[i]))));
+  for (size_t i = 0; i < n; ++i) {
+    if (i % 65536 == 0) cancel.ThrowIfCancelled();
+    out[i] = static_cast<float>(step(highPass, step(shelf, static_cast<double>(x[i]))));
+  }
   return out;
 }
 
@@ -37,7 +40,7 @@ std::vector<float> KWeighted(const std::vector<float>& x, size_t n, double fs)
 double ThirdOctaveCentre(int band) { return 1000.0 * std::pow(2.0, (band - 16) / 3.0); }
 
 BandAnalysis AnalyseBands(const std::vector<float>& left, const std::vector<float>& right, double fs,
-                          double integratedLufs)
+                          double integratedLufs, const CancelCheck& cancel)
 {
   BandAnalysis out;
   const size_t n = std::min(left.size(), right.size());
@@ -51,8 +54,8 @@ BandAnalysis AnalyseBands(const std::vector<float>& left, const std::vector<floa
   while (N < frameLength) N <<= 1;
   const size_t K = N / 2;
 
-  const std::vector<float> wl = KWeighted(left, n, fs);
-  const std::vector<float> wr = KWeighted(right, n, fs);
+  const std::vector<float> wl = KWeighted(left, n, fs, cancel);
+  const std::vector<float> wr = KWeighted(right, n, fs, cancel);
 
   std::vector<double> window(frameLength);
   double w2 = 0.0;
@@ -83,6 +86,7 @@ BandAnalysis AnalyseBands(const std::vector<float>& left, const std::vector<floa
   const size_t frames = (n - frameLength) / hop + 1;
   std::vector<double> sums(frames * kSums, 0.0);
   for (size_t f = 0; f < frames; ++f) {
+    cancel.ThrowIfCancelled();
     const size_t start = f * hop;
     for (size_t i = 0; i < frameLength; ++i)
       z[i] = {wl[start + i] * window[i], wr[start + i] * window[i]};

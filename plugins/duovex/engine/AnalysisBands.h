@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "FileWorkCancel.h"
+
 namespace kelvara {
 
 inline constexpr int kThirdOctaveBands = 29;
@@ -18,6 +20,6 @@ struct BandAnalysis {
 double ThirdOctaveCentre(int band);
 
 BandAnalysis AnalyseBands(const std::vector<float>& left, const std::vector<float>& right, double fs,
-                          double integratedLufs);
+                          double integratedLufs, const CancelCheck& cancel = {});
 
 }  // namespace kelvara

@@ -8,7 +8,8 @@
 
 namespace kelvara {
 
-OnsetAnalysis AnalyseOnsets(const std::vector<float>& left, const std::vector<float>& right, double fs, double step)
+OnsetAnalysis AnalyseOnsets(const std::vector<float>& left, const std::vector<float>& right, double fs, double step,
+                            const CancelCheck& cancel)
 {
   OnsetAnalysis out;
   out.step = step;
@@ -20,6 +21,7 @@ OnsetAnalysis AnalyseOnsets(const std::vector<float>& left, const std::vector<fl
 
   std::vector<double> mid(frames * m);
   for (size_t i = 0; i < mid.size(); ++i) {
+    if (i % 1048576 == 0) cancel.ThrowIfCancelled();
     const double x = (static_cast<double>(left[i]) + static_cast<double>(right[i])) * 0.5;
     mid[i] = std::isfinite(x) ? x : 0.0;
   }
@@ -35,6 +37,7 @@ OnsetAnalysis AnalyseOnsets(const std::vector<float>& left, const std::vector<fl
     double z1 = 0.0, z2 = 0.0;
     double loudest = 0.0;
     for (size_t j = 0; j < frames; ++j) {
+      if (j % 1024 == 0) cancel.ThrowIfCancelled();
       double sum = 0.0;
       for (size_t k = j * m; k < (j + 1) * m; ++k) {
         const double x = mid[k];

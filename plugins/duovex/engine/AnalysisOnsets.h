@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "FileWorkCancel.h"
+
 namespace kelvara {
 
 inline constexpr std::array<double, 6> kOnsetCentres{70.0, 200.0, 550.0, 1500.0, 4000.0, 10000.0};
@@ -13,6 +15,7 @@ struct OnsetAnalysis {
   std::array<std::vector<float>, 6> envelopes;
 };
 
-OnsetAnalysis AnalyseOnsets(const std::vector<float>& left, const std::vector<float>& right, double fs, double step);
+OnsetAnalysis AnalyseOnsets(const std::vector<float>& left, const std::vector<float>& right, double fs, double step,
+                            const CancelCheck& cancel = {});
 
 }  // namespace kelvara

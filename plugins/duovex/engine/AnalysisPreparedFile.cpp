@@ -10,13 +10,14 @@
 
 namespace kelvara {
 
-std::shared_ptr<const PreparedFile> PrepareFile(const std::filesystem::path& path, double processingRate)
+std::shared_ptr<const PreparedFile> PrepareFile(const std::filesystem::path& path, double processingRate,
+                                                const CancelCheck& cancel)
 {
-  return PrepareDecoded(path, DecodeAudioFile(path, 0), processingRate);
+  return PrepareDecoded(path, DecodeAudioFile(path, 0, cancel), processingRate, cancel);
 }
 
 std::shared_ptr<const PreparedFile> PrepareDecoded(const std::filesystem::path& path, DecodedAudio decoded,
-                                                   double processingRate)
+                                                   double processingRate, const CancelCheck& cancel)
 {
   auto file = std::make_shared<PreparedFile>();
   file->path = path;
@@ -32,12 +33,12 @@ std::shared_ptr<const PreparedFile> PrepareDecoded(const std::filesystem::path& 
     source->right = std::move(decoded.right);
   } else {
     const Resampler resampler(decoded.sampleRate, rate, 32);
-    source->left = resampler.Process(decoded.left);
-    source->right = resampler.Process(decoded.right);
+    source->left = resampler.Process(decoded.left, cancel);
+    source->right = resampler.Process(decoded.right, cancel);
   }
   decoded = {};
 
-  LoudnessFigures fig = AnalyseLoudness(source->left, source->right, processingRate);
+  LoudnessFigures fig = AnalyseLoudness(source->left, source->right, processingRate, cancel);
   file->sampleRate = fig.sampleRate;
   file->integratedLufs = fig.integratedLufs;
   file->maxShortTermLufs = fig.maxShortTermLufs;
@@ -49,13 +50,13 @@ std::shared_ptr<const PreparedFile> PrepareDecoded(const std::filesystem::path& 
   file->shortTermSeries = std::move(fig.shortTermSeries);
   file->momentarySeries = std::move(fig.momentarySeries);
 
-  BuildOverview(source->left, source->right, file->overviewMin, file->overviewMax);
+  BuildOverview(source->left, source->right, file->overviewMin, file->overviewMax, cancel);
 
-  BandAnalysis bands = AnalyseBands(source->left, source->right, processingRate, file->integratedLufs);
+  BandAnalysis bands = AnalyseBands(source->left, source->right, processingRate, file->integratedLufs, cancel);
   file->bandSeries = std::move(bands.broad);
   file->thirdOctaveSeries = std::move(bands.thirdOctave);
 
-  OnsetAnalysis onsets = AnalyseOnsets(source->left, source->right, processingRate, 0.01);
+  OnsetAnalysis onsets = AnalyseOnsets(source->left, source->right, processingRate, 0.01, cancel);
   file->onsetStepSeconds = onsets.step;
   file->onsetEnvelopes = std::move(onsets.envelopes);
 
@@ -64,13 +65,14 @@ std::shared_ptr<const PreparedFile> PrepareDecoded(const std::filesystem::path& 
 }
 
 void BuildOverview(const std::vector<float>& left, const std::vector<float>& right, std::vector<float>& minOut,
-                   std::vector<float>& maxOut)
+                   std::vector<float>& maxOut, const CancelCheck& cancel)
 {
   minOut.assign(kOverviewColumns, 0.0f);
   maxOut.assign(kOverviewColumns, 0.0f);
   const uint64_t n = std::min(left.size(), right.size());
   if (n == 0) return;
   for (uint64_t c = 0; c < kOverviewColumns; ++c) {
+    if (c % 64 == 0) cancel.ThrowIfCancelled();
     const uint64_t from = c * n / kOverviewColumns;
     const uint64_t to = std::min(n, std::max(from + 1, (c + 1) * n / kOverviewColumns));
     float lo = 0.0f, hi = 0.0f;

@@ -39,15 +39,17 @@ struct PreparedFile {
   uint32_t fileChannels = 0;
 };
 
-// Decodes, converts to the processing rate and analyses. Throws the decoders' and the resampler's errors.
-std::shared_ptr<const PreparedFile> PrepareFile(const std::filesystem::path& path, double processingRate);
+// Decodes, converts to the processing rate and analyses. Throws the decoders' and the resampler's errors, and
+// FileWorkCancelled soon after the cancel check is set.
+std::shared_ptr<const PreparedFile> PrepareFile(const std::filesystem::path& path, double processingRate,
+                                                const CancelCheck& cancel = {});
 // The same from samples already decoded (the decoding step left out).
 std::shared_ptr<const PreparedFile> PrepareDecoded(const std::filesystem::path& path, DecodedAudio decoded,
-                                                   double processingRate);
+                                                   double processingRate, const CancelCheck& cancel = {});
 
 // Lowest and highest value (with 0) of both channels per column.
 void BuildOverview(const std::vector<float>& left, const std::vector<float>& right, std::vector<float>& minOut,
-                   std::vector<float>& maxOut);
+                   std::vector<float>& maxOut, const CancelCheck& cancel = {});
 
 struct LevelStats {
   bool valid = false;

@@ -24,6 +24,7 @@ EngineWorker::~EngineWorker()
     std::lock_guard lock(mutex);
     stop = true;
   }
+  cancel.store(true, std::memory_order_relaxed);
   wake.notify_all();
   thread.join();
 }
@@ -82,13 +83,6 @@ void EngineWorker::PrepareRowNext(uint64_t row)
   std::rotate(firstVersion, job, job + 1);
 }
 
-bool EngineWorker::WaitForResults(std::chrono::steady_clock::time_point deadline)
-{
-  std::unique_lock lock(mutex);
-  resultPosted.wait_until(lock, deadline, [this] { return !results.empty() || (jobs.empty() && !busy); });
-  return !results.empty();
-}
-
 void EngineWorker::Loop()
 {
   for (;;) {
@@ -107,7 +101,7 @@ void EngineWorker::Loop()
       result.rate = rate;
     }
     try {
-      result.prepared = prepare(result.path, result.rate);
+      result.prepared = prepare(result.path, result.rate, CancelCheck(cancel));
     } catch (const std::bad_alloc&) {
       result.error = "Not enough memory";
     } catch (const std::exception& e) {
@@ -116,9 +110,9 @@ void EngineWorker::Loop()
       result.error = "unknown error";
     }
     std::lock_guard lock(mutex);
+    if (stop) return;  // cancelled or not, nobody takes it any more
     results.push_back(std::move(result));
     busy = false;
-    resultPosted.notify_all();
   }
 }
 

@@ -2,7 +2,7 @@
 // The engine worker: one thread that prepares one file at a time from a job queue and leaves the results in a
 // second queue for the user-interface thread. Results carry the generation and the rate they were made for, so
 // the collector drops what went stale while the file was being prepared.
-#include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -41,11 +41,14 @@ bool IsCurrentResult(const EngineResult& result, uint64_t referenceGeneration, u
 
 class EngineWorker {
 public:
-  using PrepareFunction = std::function<std::shared_ptr<const PreparedFile>(const std::filesystem::path&, double)>;
+  // The preparation of one file: path, processing rate, and the check it asks often to end early.
+  using PrepareFunction =
+      std::function<std::shared_ptr<const PreparedFile>(const std::filesystem::path&, double, const CancelCheck&)>;
 
   // Starts the thread; throws std::system_error when it cannot.
   explicit EngineWorker(double rate, PrepareFunction prepare = PrepareFile);
-  // Lets the file being prepared finish, then discards what is still queued.
+  // Cancels the file being prepared and discards what is still queued: whoever removes the instance never waits
+  // for a file.
   ~EngineWorker();
   EngineWorker(const EngineWorker&) = delete;
   EngineWorker& operator=(const EngineWorker&) = delete;
@@ -62,8 +65,6 @@ public:
   std::deque<EngineResult> TakeResults();
   // Moves the queued version job of this row ahead of the other version jobs (reference jobs stay first).
   void PrepareRowNext(uint64_t row);
-  // Until a result is waiting (true), nothing is queued or being prepared, or the deadline passes.
-  bool WaitForResults(std::chrono::steady_clock::time_point deadline);
 
 private:
   void Loop();
@@ -71,10 +72,10 @@ private:
   PrepareFunction prepare;
   mutable std::mutex mutex;
   std::condition_variable wake;
-  std::condition_variable resultPosted;
   std::deque<EngineJob> jobs;
   std::deque<EngineResult> results;
   bool stop = false;
+  std::atomic<bool> cancel{false};  // read by the preparation without the mutex
   bool busy = false;
   double rate;
   std::thread thread;  // last: starts once everything above exists

@@ -39,13 +39,13 @@ std::string AudioExtensionFilter()
   return text;
 }
 
-DecodedAudio DecodeAudioFile(const std::filesystem::path& path, uint64_t frameLimit)
+DecodedAudio DecodeAudioFile(const std::filesystem::path& path, uint64_t frameLimit, const CancelCheck& cancel)
 {
   const std::string ext = LowerExtension(path);
-  if (ext == ".wav" || ext == ".wave" || ext == ".bwf") return ReadWav(path, frameLimit);
-  if (ext == ".aif" || ext == ".aiff" || ext == ".aifc") return ReadAiff(path, frameLimit);
-  if (ext == ".flac") return DecodeFlac(path, frameLimit);
-  if (ext == ".mp3") return DecodeMp3(path, frameLimit);
+  if (ext == ".wav" || ext == ".wave" || ext == ".bwf") return ReadWav(path, frameLimit, cancel);
+  if (ext == ".aif" || ext == ".aiff" || ext == ".aifc") return ReadAiff(path, frameLimit, cancel);
+  if (ext == ".flac") return DecodeFlac(path, frameLimit, cancel);
+  if (ext == ".mp3") return DecodeMp3(path, frameLimit, cancel);
   throw std::runtime_error("Unsupported audio format");
 }
 

@@ -18,6 +18,7 @@ bool IsSupportedAudioFile(const std::filesystem::path& path);
 std::string AudioExtensionFilter();
 
 // By extension, not by content. Throws the decoders' texts, or "Unsupported audio format".
-DecodedAudio DecodeAudioFile(const std::filesystem::path& path, uint64_t frameLimit = 0);
+DecodedAudio DecodeAudioFile(const std::filesystem::path& path, uint64_t frameLimit = 0,
+                             const CancelCheck& cancel = {});
 
 }  // namespace kelvara

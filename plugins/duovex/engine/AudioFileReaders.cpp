@@ -33,6 +33,41 @@ uint64_t LimitFor(double rate, uint64_t frameLimit)
   return uint64_t(std::floor(rate * kDefaultLimitSeconds));
 }
 
+// Chunk headers read through a small window: a file of many tiny chunks costs one read per window, not one per
+// chunk, and the walk gives up past kMaxChunks.
+class ChunkHeaders {
+public:
+  ChunkHeaders(const ReadOnlyFile& file, const char* tooMany, const CancelCheck& cancel)
+      : file(file), tooMany(tooMany), cancel(cancel)
+  {
+  }
+
+  // The 8 bytes at offset, else false.
+  bool Read(int64_t offset, uint8_t out[8])
+  {
+    if (++count > kMaxChunks) Fail(tooMany);
+    if (count % 1024 == 0) cancel.ThrowIfCancelled();
+    if (offset < windowStart || offset + 8 > windowStart + windowBytes) {
+      const int64_t n = std::min<int64_t>(kWindow, file.Size() - offset);
+      if (n < 8 || !file.ReadAt(offset, window, size_t(n))) return false;
+      windowStart = offset;
+      windowBytes = n;
+    }
+    std::memcpy(out, window + (offset - windowStart), 8);
+    return true;
+  }
+
+private:
+  static constexpr int64_t kWindow = 4096;
+  const ReadOnlyFile& file;
+  const char* tooMany;
+  const CancelCheck& cancel;
+  uint8_t window[kWindow];
+  int64_t windowStart = 0;
+  int64_t windowBytes = 0;
+  int64_t count = 0;
+};
+
 }  // namespace
 
 ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path)
@@ -64,7 +99,7 @@ bool ReadOnlyFile::ReadAt(int64_t offset, void* out, size_t n) const
 
 int ReadOnlyFile::Release() { return std::exchange(fd, -1); }
 
-DecodedAudio ReadWav(const std::filesystem::path& path, uint64_t frameLimit)
+DecodedAudio ReadWav(const std::filesystem::path& path, uint64_t frameLimit, const CancelCheck& cancel)
 {
   const ReadOnlyFile in(path);
   if (!in.IsOpen()) Fail("Cannot open WAV");
@@ -81,9 +116,10 @@ DecodedAudio ReadWav(const std::filesystem::path& path, uint64_t frameLimit)
   uint32_t rate = 0;
   bool haveData = false;
   int64_t dataStart = 0, dataSize = 0;
+  ChunkHeaders headers(in, "Too many WAV chunks", cancel);
   for (int64_t offset = 12;;) {
     uint8_t ch[8];
-    if (!in.ReadAt(offset, ch, 8)) Fail("Chunk header");
+    if (!headers.Read(offset, ch)) Fail("Chunk header");
     int64_t size = Le32(ch + 4);
     const bool isData = std::memcmp(ch, "data", 4) == 0;
     const bool firstData = isData && !haveData;
@@ -135,6 +171,7 @@ DecodedAudio ReadWav(const std::filesystem::path& path, uint64_t frameLimit)
   constexpr uint64_t kPiece = 8192;
   std::vector<uint8_t> buffer(kPiece * blockAlign);
   for (uint64_t done = 0; done < frames;) {
+    cancel.ThrowIfCancelled();
     const uint64_t n = std::min(kPiece, frames - done);
     if (!in.ReadAt(dataStart + int64_t(done * blockAlign), buffer.data(), n * blockAlign)) Fail("Truncated samples");
     for (uint64_t i = 0; i < n; ++i) {
@@ -159,7 +196,7 @@ DecodedAudio ReadWav(const std::filesystem::path& path, uint64_t frameLimit)
   return out;
 }
 
-DecodedAudio ReadAiff(const std::filesystem::path& path, uint64_t frameLimit)
+DecodedAudio ReadAiff(const std::filesystem::path& path, uint64_t frameLimit, const CancelCheck& cancel)
 {
   const ReadOnlyFile in(path);
   if (!in.IsOpen()) Fail("Cannot open AIFF");
@@ -178,9 +215,10 @@ DecodedAudio ReadAiff(const std::filesystem::path& path, uint64_t frameLimit)
   bool haveSound = false;
   int64_t dataStart = 0, dataBytes = 0;
   if (end >= 20) {
+    ChunkHeaders headers(in, "Too many AIFF chunks", cancel);
     for (int64_t offset = 12;;) {
       uint8_t ch[8];
-      if (!in.ReadAt(offset, ch, 8)) Fail("AIFF chunk header");
+      if (!headers.Read(offset, ch)) Fail("AIFF chunk header");
       const int64_t size = Be32(ch + 4);
       if (std::memcmp(ch, "COMM", 4) == 0) {
         uint8_t c[22] = {};
@@ -223,7 +261,12 @@ DecodedAudio ReadAiff(const std::filesystem::path& path, uint64_t frameLimit)
   if (frames > LimitFor(std::max(rate, 1.0), frameLimit)) Fail("Audio file is too long");
 
   std::vector<uint8_t> data(size_t(frames * uint64_t(frameBytes)));
-  if (frames > 0 && !in.ReadAt(dataStart, data.data(), data.size())) Fail("AIFF data is truncated");
+  constexpr size_t kReadPiece = size_t(1) << 20;
+  for (size_t done = 0; done < data.size(); done += kReadPiece) {
+    cancel.ThrowIfCancelled();
+    const size_t n = std::min(kReadPiece, data.size() - done);
+    if (!in.ReadAt(dataStart + int64_t(done), data.data() + done, n)) Fail("AIFF data is truncated");
+  }
 
   DecodedAudio out;
   out.sampleRate = uint32_t(std::round(rate));
@@ -231,6 +274,7 @@ DecodedAudio ReadAiff(const std::filesystem::path& path, uint64_t frameLimit)
   out.left.resize(frames);
   out.right.resize(frames);
   for (uint64_t i = 0; i < frames; ++i) {
+    if (i % 65536 == 0) cancel.ThrowIfCancelled();
     for (int c = 0; c < 2; ++c) {
       const uint8_t* p = data.data() + i * uint64_t(frameBytes) + uint64_t(std::min(c, channels - 1) * b);
       uint32_t word = 0;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "FileWorkCancel.h"
+
 namespace kelvara {
 
 struct DecodedAudio {
@@ -36,8 +38,10 @@ private:
   int64_t size = 0;
 };
 
-// frameLimit 0: 1800 s at the file's rate.
-DecodedAudio ReadWav(const std::filesystem::path& path, uint64_t frameLimit = 0);
-DecodedAudio ReadAiff(const std::filesystem::path& path, uint64_t frameLimit = 0);
+// frameLimit 0: 1800 s at the file's rate. A file of more than kMaxChunks chunks is refused ("Too many WAV chunks",
+// "Too many AIFF chunks"); a set cancel check ends the reading with FileWorkCancelled.
+inline constexpr int64_t kMaxChunks = 65536;
+DecodedAudio ReadWav(const std::filesystem::path& path, uint64_t frameLimit = 0, const CancelCheck& cancel = {});
+DecodedAudio ReadAiff(const std::filesystem::path& path, uint64_t frameLimit = 0, const CancelCheck& cancel = {});
 
 }  // namespace kelvara

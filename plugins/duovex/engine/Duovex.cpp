@@ -1,7 +1,6 @@
 #include "Duovex.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -136,31 +135,11 @@ void KVDuovex::TakeRateAndStateLocked()
     mPendingTextFlag = false;
     mPresets.ApplyStateText(mPendingText);
     mPendingText.clear();
+    // The selected version is prepared first, so it joins soonest.
+    if (const auto row = mEngine.RowNamed(mPresets.PendingSelection())) mEngine.worker.PrepareRowNext(*row);
   }
   mEngine.PollReplies();
   mEngine.SelectPendingName(mPresets.PendingSelection());
-}
-
-void KVDuovex::SettleRestoredStateLocked()
-{
-  // Long enough for any file a comparison holds on a slow disk; a host's project load must not hang on one.
-  constexpr auto kMostWait = std::chrono::seconds(10);
-  const auto deadline = std::chrono::steady_clock::now() + kMostWait;
-  std::string& pending = mPresets.PendingSelection();
-  if (const auto row = mEngine.RowNamed(pending)) mEngine.worker.PrepareRowNext(*row);
-  for (;;) {
-    // The program plays the reference on side A and matches and aligns against it; a plug-in plays the host's mix.
-    const bool referenceDue = !mEngine.liveInput && !mEngine.referencePath.empty() && !mEngine.reference &&
-                              mEngine.referenceError.empty();
-    // A prepared row still at 0 waits for the reference, which the line above covers.
-    const auto row = mEngine.RowNamed(pending);
-    const bool selectionDue =
-        row && mEngine.rows[*row].status == 0 && !mEngine.slots[*row] && !mEngine.IsReferencePath(*row);
-    if (!referenceDue && !selectionDue) break;
-    if (!mEngine.worker.WaitForResults(deadline)) break;
-    mEngine.PollReplies();
-    mEngine.SelectPendingName(pending);
-  }
 }
 
 void KVDuovex::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames)
@@ -250,7 +229,6 @@ void KVDuovex::OnRestoreState()
   if (std::this_thread::get_id() != mMainThread) return;
   std::lock_guard<std::mutex> lock(mStateMutex);
   TakeRateAndStateLocked();
-  SettleRestoredStateLocked();
 }
 
 iplug::Plugin* iplug::MakePlug(const InstanceInfo& info) { return new KVDuovex(info); }

@@ -1,8 +1,9 @@
 #pragma once
 // The mix-comparison plug-in: no host parameters, everything lives in the compare engine and travels in the state
-// text. A state the host restores on its main thread is applied at once, with the selected version prepared, so it
-// is heard from the next block; one restored on another thread, a new sample rate and the default preset wait for
-// the idle tick. The audio thread runs the player and the live meters and never locks or allocates.
+// text. A state the host restores on its main thread is applied at once, so its settings are heard from the next
+// block; its files are prepared on the engine worker and join at the idle tick after they are ready, and nothing
+// the host calls waits for them. A state restored on another thread, a new sample rate and the default preset wait
+// for the idle tick. The audio thread runs the player and the live meters and never locks or allocates.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -70,8 +71,6 @@ private:
   void MeasureLiveInput(const iplug::sample* left, const iplug::sample* right, int nFrames);
   // With mStateMutex held: the published rate, a queued state text, the worker's results, the pending selection.
   void TakeRateAndStateLocked();
-  // With mStateMutex held: waits a bounded time for what a just-applied state needs before it can be heard.
-  void SettleRestoredStateLocked();
 
   std::unique_ptr<kelvara::InputHistory> mHistory = std::make_unique<kelvara::InputHistory>();
   kelvara::Player mPlayer;

@@ -1,31 +1,31 @@
 // Filter presets: two-line text files holding the listening filter's settings.
 #include <algorithm>
-#include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "AudioDecoder.h"
 #include "FolderListing.h"
 #include "PresetStore.h"
 #include "TextFileWrite.h"
+#include "platform/RegularFile.h"
 
 namespace kelvara {
 namespace {
 
 constexpr std::string_view kFilterMagic = "kelvara-duovex-filter";
 constexpr std::string_view kFilterExtension = ".dvfilter";
-// Only two short lines matter; a huge file is not read whole.
-constexpr std::streamsize kMaxLine = 4096;
+// Only two short lines matter: a bigger file is no filter preset.
+constexpr size_t kMaxFilterPresetBytes = 64 * 1024;
 
-bool ReadLine(std::istream& in, std::string& line)
+// The line starting at from (its CR dropped); from moves past its LF.
+std::string_view NextLine(std::string_view text, size_t& from)
 {
-  line.clear();
-  char c;
-  while (in.get(c)) {
-    if (c == '\n') return true;
-    if (static_cast<std::streamsize>(line.size()) >= kMaxLine) return false;
-    line.push_back(c);
-  }
-  return !line.empty();
+  const size_t start = std::min(from, text.size());
+  const size_t end = std::min(text.find('\n', start), text.size());
+  from = end + 1;
+  std::string_view line = text.substr(start, end - start);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
 }
 
 }  // namespace
@@ -48,14 +48,14 @@ std::vector<PresetListEntry> PresetStore::ListFilterPresets() const
 
 bool PresetStore::LoadFilterPreset(const std::filesystem::path& path)
 {
-  // Only regular files: a pipe would block the user-interface thread.
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  std::string magic, values;
-  if (!in || !ReadLine(in, magic) || magic.compare(0, kFilterMagic.size(), kFilterMagic) != 0) return false;
-  if (!ReadLine(in, values)) return false;
-  if (!values.empty() && values.back() == '\r') values.pop_back();
+  // Only a regular file of a sane size: a pipe or device would block the user-interface thread.
+  std::string text;
+  if (kv::platform::ReadRegularFile(path.string(), text, kMaxFilterPresetBytes) != kv::platform::ReadOutcome::Read)
+    return false;
+  size_t at = 0;
+  const std::string_view magic = NextLine(text, at);
+  if (magic.substr(0, kFilterMagic.size()) != kFilterMagic || at > text.size()) return false;
+  const std::string_view values = NextLine(text, at);
   ListeningFilterSettings settings;
   if (!FilterSettingsFromText(values, settings)) return false;
   mEngine.SetListeningFilter(settings);

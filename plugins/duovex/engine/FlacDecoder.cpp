@@ -16,6 +16,7 @@ constexpr double kDefaultLimitSeconds = 1800.0;
 struct Decoding {
   DecodedAudio audio;
   uint64_t frameLimit = 0;
+  const CancelCheck* cancel = nullptr;
   bool tooLong = false;
   bool failed = false;
 
@@ -46,6 +47,8 @@ FLAC__StreamDecoderWriteStatus OnWrite(const FLAC__StreamDecoder*, const FLAC__F
   auto& d = *static_cast<Decoding*>(client);
   const unsigned channels = frame->header.channels;
   const unsigned bits = frame->header.bits_per_sample;
+  // Nothing may be thrown through the decoder's C frames: it is told to stop, and the caller throws.
+  if (d.cancel->Cancelled()) return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
   if (d.tooLong || channels == 0 || bits == 0 || bits > 32) {
     d.failed = !d.tooLong;
     return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
@@ -75,7 +78,7 @@ struct DecoderDeleter {
 
 }  // namespace
 
-DecodedAudio DecodeFlac(const std::filesystem::path& path, uint64_t frameLimit)
+DecodedAudio DecodeFlac(const std::filesystem::path& path, uint64_t frameLimit, const CancelCheck& cancel)
 {
   ReadOnlyFile file(path);  // only regular files: a pipe named by a state or preset would block the worker
   if (!file.IsOpen()) throw std::runtime_error("Cannot decode FLAC");
@@ -86,11 +89,13 @@ DecodedAudio DecodeFlac(const std::filesystem::path& path, uint64_t frameLimit)
   file.Release();  // the stream owns it now, and from here on the decoder owns the stream
   Decoding d;
   d.frameLimit = frameLimit;
+  d.cancel = &cancel;
   if (FLAC__stream_decoder_init_FILE(decoder.get(), stream, OnWrite, OnMetadata, OnError, &d) !=
       FLAC__STREAM_DECODER_INIT_STATUS_OK)
     throw std::runtime_error("Cannot decode FLAC");
   const bool ok = FLAC__stream_decoder_process_until_end_of_stream(decoder.get());
   FLAC__stream_decoder_finish(decoder.get());
+  cancel.ThrowIfCancelled();
   if (d.tooLong) throw std::runtime_error("Audio file is too long");
   if (!ok || d.failed) throw std::runtime_error("Cannot decode FLAC");
   if (d.audio.channels == 0 || d.audio.sampleRate == 0) throw std::runtime_error("Invalid audio format");

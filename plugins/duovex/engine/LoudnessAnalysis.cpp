@@ -30,13 +30,14 @@ TruePeakInterpolator::TruePeakInterpolator()
   }
 }
 
-std::pair<double, uint64_t> TruePeakInterpolator::FindPeak(const std::vector<float>& x) const
+std::pair<double, uint64_t> TruePeakInterpolator::FindPeak(const std::vector<float>& x, const CancelCheck& cancel) const
 {
   const int64_t n = static_cast<int64_t>(x.size());
   double peak = 0.0;
   uint64_t where = 0;
   auto at = [&](int64_t i) { return i >= 0 && i < n ? static_cast<double>(x[static_cast<size_t>(i)]) : 0.0; };
   for (int64_t i = 0; i < n; ++i) {
+    if (i % 65536 == 0) cancel.ThrowIfCancelled();
     const double direct = std::abs(static_cast<double>(x[static_cast<size_t>(i)]));
     if (direct > peak) {
       peak = direct;
@@ -128,7 +129,8 @@ double Db(double linear) { return linear > 0.0 ? 20.0 * std::log10(linear) : kNo
 
 }  // namespace
 
-LoudnessFigures AnalyseLoudness(const std::vector<float>& left, const std::vector<float>& right, double sampleRate)
+LoudnessFigures AnalyseLoudness(const std::vector<float>& left, const std::vector<float>& right, double sampleRate,
+                                const CancelCheck& cancel)
 {
   LoudnessFigures fig;
   fig.sampleRate = sampleRate;
@@ -140,6 +142,7 @@ LoudnessFigures AnalyseLoudness(const std::vector<float>& left, const std::vecto
   std::vector<double> rangeValues;
   size_t fed = 0;
   while (fed + hop <= n) {
+    cancel.ThrowIfCancelled();
     FeedMeter(meter, left.data(), right.data(), fed, hop);
     fed += hop;
     const double shortMs = WindowMeanSquare(meter, meter.shortTermSum, LoudnessMeter::kRingSize);
@@ -161,12 +164,15 @@ LoudnessFigures AnalyseLoudness(const std::vector<float>& left, const std::vecto
   fig.loudnessRangeLu = LoudnessRange(rangeValues);
 
   float samplePeak = 0.0f;
-  for (size_t i = 0; i < n; ++i) samplePeak = std::max({samplePeak, std::abs(left[i]), std::abs(right[i])});
+  for (size_t i = 0; i < n; ++i) {
+    if (i % 1048576 == 0) cancel.ThrowIfCancelled();
+    samplePeak = std::max({samplePeak, std::abs(left[i]), std::abs(right[i])});
+  }
   fig.samplePeakDbfs = Db(samplePeak);
 
   const TruePeakInterpolator interpolator;
-  const auto l = interpolator.FindPeak(left);
-  const auto r = interpolator.FindPeak(right);
+  const auto l = interpolator.FindPeak(left, cancel);
+  const auto r = interpolator.FindPeak(right, cancel);
   const auto& best = r.first > l.first ? r : l;
   fig.truePeakDbtp = Db(best.first);
   fig.truePeakSeconds = static_cast<double>(best.second) / sampleRate;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "FileWorkCancel.h"
 #include "shared/LoudnessMeter.h"
 
 namespace kelvara {
@@ -24,7 +25,7 @@ public:
   TruePeakInterpolator();
 
   // Peak magnitude of a whole channel and the sample index where it was found (samples outside count as 0).
-  std::pair<double, uint64_t> FindPeak(const std::vector<float>& x) const;
+  std::pair<double, uint64_t> FindPeak(const std::vector<float>& x, const CancelCheck& cancel = {}) const;
   // Streaming form: holds the last 12 samples and returns the largest of the held sample six places after the
   // oldest and the three interpolated points.
   double Process(double sample);
@@ -51,7 +52,8 @@ struct LoudnessFigures {
   std::vector<float> momentarySeries;
 };
 
-LoudnessFigures AnalyseLoudness(const std::vector<float>& left, const std::vector<float>& right, double sampleRate);
+LoudnessFigures AnalyseLoudness(const std::vector<float>& left, const std::vector<float>& right, double sampleRate,
+                                const CancelCheck& cancel = {});
 
 // Feeds samples offset .. offset + count - 1 of both channels in pieces that end at the meter's block boundaries.
 void FeedMeter(LoudnessMeter& meter, const float* left, const float* right, size_t offset, size_t count);

@@ -25,7 +25,7 @@ struct HandleDeleter {
 
 }  // namespace
 
-DecodedAudio DecodeMp3(const std::filesystem::path& path, uint64_t frameLimit)
+DecodedAudio DecodeMp3(const std::filesystem::path& path, uint64_t frameLimit, const CancelCheck& cancel)
 {
   const ReadOnlyFile file(path);  // only regular files: a pipe named by a state or preset would block the worker
   if (!file.IsOpen()) Fail("Cannot decode MP3");
@@ -63,6 +63,7 @@ DecodedAudio DecodeMp3(const std::filesystem::path& path, uint64_t frameLimit)
 
   std::vector<float> buffer(size_t(8192) * size_t(channels));
   for (;;) {
+    cancel.ThrowIfCancelled();
     size_t bytes = 0;
     const int rc = mpg123_read(h.get(), buffer.data(), buffer.size() * sizeof(float), &bytes);
     const size_t frames = bytes / (sizeof(float) * size_t(channels));

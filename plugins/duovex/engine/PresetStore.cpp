@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "FolderListing.h"
 #include "TextFileWrite.h"
+#include "platform/RegularFile.h"
 
 namespace kelvara {
 namespace {
@@ -80,10 +79,10 @@ void ApplyStateToEngine(CompareEngine& engine, const PresetState& state)
 
 bool ReadPresetFile(const std::filesystem::path& path, PresetState& state)
 {
-  if (!IsRegularFile(path)) return false;  // a pipe would block the reader
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Only a regular file of a sane size: a pipe or device would block the reader.
+  std::string text;
+  if (kv::platform::ReadRegularFile(path.string(), text, kMaxPresetBytes) != kv::platform::ReadOutcome::Read)
+    return false;
   return PresetState::Parse(text, state);
 }
 

@@ -13,6 +13,9 @@ namespace kelvara {
 std::vector<Bank> DefaultBanks();
 PresetState CaptureEngineState(const CompareEngine& engine);
 void ApplyStateToEngine(CompareEngine& engine, const PresetState& state);
+// A preset lists files, offsets, trims and banks: a bigger file is no preset.
+inline constexpr size_t kMaxPresetBytes = 16 * 1024 * 1024;
+// False for anything but a regular file of at most kMaxPresetBytes holding a preset text.
 bool ReadPresetFile(const std::filesystem::path& path, PresetState& state);
 // Parent folders created; the text goes to a temporary file that then replaces the target, so a failed write
 // never leaves half a preset.

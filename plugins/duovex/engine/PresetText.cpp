@@ -109,6 +109,20 @@ double ClampOffsetSeconds(double seconds)
   return std::isnan(seconds) ? 0.0 : std::clamp(seconds, -kMaxOffsetSeconds, kMaxOffsetSeconds);
 }
 
+namespace {
+
+// What a frequency becomes when written with the text's 10 digits and read back: taken in that form, a setting read
+// from a text is written out exactly as it was read.
+double AsWritten(double hz)
+{
+  const std::string text = FormatGeneral(hz, 10);
+  double value = hz;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+}  // namespace
+
 std::string FilterSettingsToText(const ListeningFilterSettings& s)
 {
   std::string out = std::to_string(s.mode);
@@ -127,17 +141,18 @@ bool FilterSettingsFromText(std::string_view text, ListeningFilterSettings& targ
   auto frequency = slope ? Extract<double>(cursor) : std::nullopt;
   if (!frequency) return false;
   ListeningFilterSettings s;
+  // Edges are frequencies too: kept within 20 Hz .. 20 kHz, and ascending as they will be written.
   for (double& e : s.edges) {
     const auto v = Extract<double>(cursor);
     if (!v) return false;
-    e = *v;
+    e = AsWritten(std::clamp(*v, kMinFilterHz, kMaxFilterHz));
   }
   for (size_t i = 1; i < s.edges.size(); ++i)
     if (!(s.edges[i - 1] < s.edges[i])) return false;
   s.mode = std::clamp(*mode, 0, 3);
   s.band = std::clamp(*band, -1, 5);
   s.slope = *slope <= 12 ? 12 : *slope <= 24 ? 24 : *slope <= 36 ? 36 : 48;
-  s.frequency = std::clamp(*frequency, 20.0, 20000.0);
+  s.frequency = AsWritten(std::clamp(*frequency, kMinFilterHz, kMaxFilterHz));
   target = s;
   return true;
 }

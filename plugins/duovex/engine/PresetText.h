@@ -51,6 +51,10 @@ struct PresetState {
   static bool Parse(std::string_view text, PresetState& target);
 };
 
+// Frequency and edges are written with 10 significant digits. Reading clamps them to kMinFilterHz .. kMaxFilterHz
+// and takes them as they would be written again, so a text that is read writes out unchanged.
+inline constexpr double kMinFilterHz = 20.0;
+inline constexpr double kMaxFilterHz = 20000.0;
 std::string FilterSettingsToText(const ListeningFilterSettings& settings);
 bool FilterSettingsFromText(std::string_view text, ListeningFilterSettings& target);
 

@@ -69,7 +69,7 @@ Resampler::Resampler(uint32_t inRate_, uint32_t outRate_, int32_t halfTaps_)
   }
 }
 
-std::vector<float> Resampler::Process(const std::vector<float>& x) const
+std::vector<float> Resampler::Process(const std::vector<float>& x, const CancelCheck& cancel) const
 {
   if (inRate == outRate) return x;
   const uint64_t n = x.size();
@@ -77,6 +77,7 @@ std::vector<float> Resampler::Process(const std::vector<float>& x) const
   std::vector<float> out(outLength);
   const int taps = 2 * halfTaps;
   for (uint64_t i = 0; i < outLength; ++i) {
+    if (i % 16384 == 0) cancel.ThrowIfCancelled();
     const uint64_t position = i * down;
     const uint64_t p = position % up;
     const int64_t base = int64_t(position / up);

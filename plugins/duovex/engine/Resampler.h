@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "FileWorkCancel.h"
+
 namespace kelvara {
 
 // Count of trailing zero bits; 32 for 0.
@@ -14,7 +16,7 @@ public:
   // Throws std::invalid_argument("resampler rates") for a rate of 0 or halfTaps below 4.
   Resampler(uint32_t inRate, uint32_t outRate, int32_t halfTaps);
 
-  std::vector<float> Process(const std::vector<float>& input) const;
+  std::vector<float> Process(const std::vector<float>& input, const CancelCheck& cancel = {}) const;
 
   uint32_t Up() const { return up; }
   uint32_t Down() const { return down; }

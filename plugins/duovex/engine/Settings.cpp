@@ -1,10 +1,11 @@
 #include "Settings.h"
 
 #include <cstdint>
-#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "TextFileWrite.h"
+#include "platform/RegularFile.h"
 #include "platform/UserFolders.h"
 
 namespace kelvara {
@@ -27,6 +28,9 @@ int32_t ParseTheme(const std::string& text)
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
+// Three short lines: a bigger file is no settings file.
+constexpr size_t kMaxSettingsBytes = 64 * 1024;
+
 }  // namespace
 
 std::filesystem::path SettingsFolder()
@@ -39,9 +43,11 @@ std::filesystem::path SettingsFilePath() { return SettingsFolder() / "settings.t
 Settings Settings::Load(const std::filesystem::path& file)
 {
   Settings s;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return s;  // a pipe would block the constructor
-  std::ifstream in(file, std::ios::binary);
+  // Only a regular file of a sane size: a pipe or device would block the constructor.
+  std::string text;
+  if (kv::platform::ReadRegularFile(file.string(), text, kMaxSettingsBytes) != kv::platform::ReadOutcome::Read)
+    return s;
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

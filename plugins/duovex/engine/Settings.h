@@ -15,7 +15,8 @@ struct Settings {
   std::filesystem::path defaultPreset;  // empty: none
   int32_t theme = 0;                    // stored as read; the editor limits it
 
-  // The defaults for a missing or unreadable file; unknown keys and lines without '=' are skipped.
+  // The defaults for a missing or unreadable file, and for anything but a regular file of at most 64 KiB; unknown
+  // keys and lines without '=' are skipped.
   static Settings Load(const std::filesystem::path& file);
   // The whole record, written to a temporary file that then replaces the old one. A path holding a line break is
   // written empty (it could not be read back as one line).

@@ -683,7 +683,8 @@ TEST_F(AnalysisViews, StatusCountsTheFilesBeingAnalysed)
     bool open = false;
   };
   auto gate = std::make_shared<Gate>();
-  auto held = [gate](const std::filesystem::path&, double) -> std::shared_ptr<const PreparedFile> {
+  auto held = [gate](const std::filesystem::path&, double,
+                     const CancelCheck&) -> std::shared_ptr<const PreparedFile> {
     std::unique_lock<std::mutex> lock(gate->mutex);
     gate->opened.wait(lock, [&] { return gate->open; });
     return nullptr;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "AnalysisBands.h"
@@ -8,6 +10,7 @@
 #include "AnalysisPreparedFile.h"
 #include "AnalysisSignals.h"
 #include "LoudnessAnalysis.h"
+#include "Resampler.h"
 
 namespace {
 
@@ -222,6 +225,31 @@ TEST(PreparedFiles, EmptyFileHasOnlyInitialFigures)
   EXPECT_TRUE(file->thirdOctaveSeries.empty());
   EXPECT_TRUE(file->onsetEnvelopes[0].empty());
   EXPECT_EQ(file->overviewMin.size(), 4096u);
+}
+
+// Each long pass of the preparation asks the cancel check, so a worker told to stop leaves any of them at once.
+TEST(PreparedFiles, EveryPassStopsAtASetCancelCheck)
+{
+  const std::atomic<bool> set{true};
+  const CancelCheck cancelled(set);
+  const std::vector<float> x = Sine(48000, 440.0, 48000.0, 0.5);
+  const struct Case {
+    const char* what;
+    std::function<void()> run;
+  } cases[] = {
+      {"conversion", [&] { Resampler(44100, 48000, 32).Process(x, cancelled); }},
+      {"loudness", [&] { AnalyseLoudness(x, x, 48000.0, cancelled); }},
+      {"true peak", [&] { TruePeakInterpolator().FindPeak(x, cancelled); }},
+      {"overview", [&] {
+         std::vector<float> mn, mx;
+         BuildOverview(x, x, mn, mx, cancelled);
+       }},
+      {"bands", [&] { AnalyseBands(x, x, 48000.0, -20.0, cancelled); }},
+      {"onsets", [&] { AnalyseOnsets(x, x, 48000.0, 0.01, cancelled); }},
+      {"whole preparation", [&] { PrepareDecoded("c.wav", Stereo(x, x, 48000), 48000.0, cancelled); }},
+  };
+  for (const Case& c : cases) EXPECT_THROW(c.run(), FileWorkCancelled) << c.what;
+  EXPECT_NO_THROW(PrepareDecoded("c.wav", Stereo(x, x, 48000), 48000.0, CancelCheck()));
 }
 
 TEST(PreparedFiles, ZeroRateIsTheResamplersError)

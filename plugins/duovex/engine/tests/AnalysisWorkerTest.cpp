@@ -67,7 +67,7 @@ void WaitIdle(const EngineWorker& worker)
 TEST(EngineWorkerTest, ResultsCarryGenerationAndRateAndReferenceJobsGoFirst)
 {
   Gate gate;
-  EngineWorker worker(48000.0, [&](const fs::path& p, double r) { return gate.Prepare(p, r); });
+  EngineWorker worker(48000.0, [&](const fs::path& p, double r, const CancelCheck&) { return gate.Prepare(p, r); });
   worker.Post({1, "v1.wav", 0, 5});
   gate.WaitStarted(1);  // v1 is being prepared
   EXPECT_EQ(worker.PendingJobCount(), 1u);
@@ -94,7 +94,7 @@ TEST(EngineWorkerTest, ResultsCarryGenerationAndRateAndReferenceJobsGoFirst)
 TEST(EngineWorkerTest, ReplacingVersionJobsKeepsReferenceJobsAndFailuresBecomeTexts)
 {
   Gate gate;
-  EngineWorker worker(48000.0, [&](const fs::path& p, double r) { return gate.Prepare(p, r); });
+  EngineWorker worker(48000.0, [&](const fs::path& p, double r, const CancelCheck&) { return gate.Prepare(p, r); });
   worker.Post({1, "first.wav", 0, 1});
   gate.WaitStarted(1);
   worker.Post({1, "stale.wav", 1, 1});
@@ -149,7 +149,7 @@ protected:
   fs::path dir;
   Gate gate;
   Player player;
-  CompareEngine engine{player, [this](const fs::path& p, double r) { return gate.Prepare(p, r); }};
+  CompareEngine engine{player, [this](const fs::path& p, double r, const CancelCheck&) { return gate.Prepare(p, r); }};
 };
 
 TEST_F(EngineRowsTest, FolderRowsGetStatusesOffsetsAndLoudness)
@@ -244,7 +244,7 @@ TEST_F(EngineRowsTest, APipeAsReferenceFailsAtOnce)
   const fs::path pipe = dir / "pipe.wav";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   Player realPlayer;
-  CompareEngine real{realPlayer, [&](const fs::path& path, double rate) {
+  CompareEngine real{realPlayer, [&](const fs::path& path, double rate, const CancelCheck&) {
                        if (path == pipe) return PrepareFile(path, rate);
                        return PrepareDecoded(path, gate.material.at(path.filename().string()), rate);
                      }};

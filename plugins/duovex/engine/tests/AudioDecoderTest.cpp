@@ -1,9 +1,11 @@
 // Decoding by extension: files made by sox and ffmpeg decode as those tools read them (MP3 within a tolerance, since
-// decoders differ in how they trim the encoder's delay), and refusals keep their texts.
+// decoders differ in how they trim the encoder's delay), every decoder stops at a set cancel check, and refusals keep
+// their texts.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -59,6 +61,8 @@ protected:
   }
 
   static inline fs::path dir;
+  static inline const std::atomic<bool> kSet{true};
+  static inline const kelvara::CancelCheck cancelled{kSet};
 };
 
 TEST_F(AudioDecoding, SoxFilesDecodeAsSoxReadsThem)
@@ -86,6 +90,7 @@ TEST_F(AudioDecoding, SoxFilesDecodeAsSoxReadsThem)
       ASSERT_NEAR(got.left[i], expected[c.channels * i], 1e-6f) << c.name << " " << i;
       ASSERT_NEAR(got.right[i], expected[c.channels * i + (c.channels > 1 ? 1 : 0)], 1e-6f) << c.name << " " << i;
     }
+    EXPECT_THROW(kelvara::DecodeAudioFile(file, 0, cancelled), kelvara::FileWorkCancelled) << c.name;
   }
 }
 
@@ -115,6 +120,7 @@ TEST_F(AudioDecoding, Mp3DecodesCloseToFfmpeg)
       EXPECT_EQ(got.left, got.right);
     }
     EXPECT_EQ(Error([&] { kelvara::DecodeMp3(file, 1000); }), "Audio file is too long");
+    EXPECT_THROW(kelvara::DecodeAudioFile(file, 0, cancelled), kelvara::FileWorkCancelled) << layout;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -215,6 +216,47 @@ TEST_F(AudioFileReaders, WavFrameLimit)
   const fs::path big = Write(head, "big.wav");
   ASSERT_EQ(::truncate(big.c_str(), off_t(head.size()) + 86400001LL * 2), 0);
   EXPECT_EQ(Error([&] { kelvara::ReadWav(big); }), "WAV memory budget exceeded");
+}
+
+// Chunk lists are read through a buffer and bounded: a thousand empty chunks before "fmt " are walked, and 100 MB of
+// them (a sparse file of zeros: each 8 bytes are an empty chunk) end with a text in well under a second instead of
+// twelve million reads.
+TEST_F(AudioFileReaders, ChunkListsAreBufferedAndBounded)
+{
+  const Bytes wav = Wav({.samples = {0x00, 0x40}});
+  const Bytes aiff = Aiff({.samples = {0x40, 0x00}});
+  auto withEmptyChunks = [](const Bytes& file, size_t count, auto putSize) {
+    Bytes out(file.begin(), file.begin() + 12);
+    for (size_t i = 0; i < count; ++i) {
+      Tag(out, "junk");
+      putSize(out);
+    }
+    out.insert(out.end(), file.begin() + 12, file.end());
+    const uint64_t size = out.size() - 8;
+    for (int i = 0; i < 4; ++i) out[4 + size_t(i)] = uint8_t(file[0] == 'R' ? size >> (8 * i) : size >> (8 * (3 - i)));
+    return out;
+  };
+  EXPECT_EQ(kelvara::ReadWav(Write(withEmptyChunks(wav, 1000, [](Bytes& b) { Le(b, 0, 4); }))).left[0], 0.5f);
+  EXPECT_EQ(kelvara::ReadAiff(Write(withEmptyChunks(aiff, 1000, [](Bytes& b) { Be(b, 0, 4); }))).left[0], 0.5f);
+
+  const struct Case {
+    const char* what;
+    Bytes head;
+    std::function<kelvara::DecodedAudio(const fs::path&)> read;
+    const char* text;
+  } cases[] = {
+      {"WAV", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'},
+       [](const fs::path& p) { return kelvara::ReadWav(p); }, "Too many WAV chunks"},
+      {"AIFF", {'F', 'O', 'R', 'M', 0x7F, 0xFF, 0xFF, 0xFF, 'A', 'I', 'F', 'F'},
+       [](const fs::path& p) { return kelvara::ReadAiff(p); }, "Too many AIFF chunks"},
+  };
+  for (const Case& c : cases) {
+    const fs::path p = Write(c.head, std::string("zeros-") + c.what);
+    ASSERT_EQ(::truncate(p.c_str(), off_t(12) + (100LL << 20)), 0);
+    const auto from = std::chrono::steady_clock::now();
+    EXPECT_EQ(Error([&] { c.read(p); }), c.text) << c.what;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count(), 0.5) << c.what;
+  }
 }
 
 TEST_F(AudioFileReaders, AiffSamplesAndRefusals)

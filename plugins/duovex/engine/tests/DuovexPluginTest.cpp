@@ -1,11 +1,14 @@
-// The plug-in object: configuration, a restored state in force when the restore returns, the rate taken on the idle
-// tick, and restores from a host thread (applied by the idle tick) while the idle timer runs.
+// The plug-in object: configuration, a restored state in force when the restore returns while its files are still
+// being prepared, removal cancelling file work, the rate taken on the idle tick, and restores from a host thread
+// (applied by the idle tick) while the idle timer runs.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -82,53 +85,170 @@ TEST(DuovexPlugin, RestoredStateIsInForceWhenTheRestoreReturns)
   EXPECT_EQ(plug.Engine().trimA, -6.0);
 }
 
-// Without any idle tick, the first block is heard at the restored trim and with the selected version of a folder
-// in force: prepared first though listed last, it lowers both sides so that its full-scale peaks stay below -1 dBTP.
-TEST(DuovexPlugin, RestoredStateIsHeardFromTheFirstBlock)
-{
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("duovex-restore-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  for (const char* name : {"a.wav", "b.wav", "c.wav"}) std::ofstream(dir / name) << "x";
-  std::mutex orderMutex;
-  std::vector<std::string> order;
-  KVDuovex plug{iplug::InstanceInfo{}, [&](const std::filesystem::path& path, double rate) {
-                  {
-                    std::lock_guard lock(orderMutex);
-                    order.push_back(path.filename().string());
-                  }
-                  // Slow enough that the worker cannot be through the first row before the restore reorders.
-                  if (path.filename() != "c.wav") std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                  const auto sine = duovex_test::Sine(96000, 997.0, 48000.0, 1.0);
-                  return kelvara::PrepareDecoded(path, duovex_test::Stereo(sine, sine, 48000), rate);
-                }};
-  plug.SetSampleRateAndBlockSize(48000.0, 1024);
-  plug.OnReset();
-  ASSERT_TRUE(plug.SetStateChunk(
-      ChunkWith("kelvara-duovex-preset 1\nfolder=" + dir.string() + "\nb=c.wav\ntrim=-6 0\n")));
-  ASSERT_EQ(plug.Engine().selected, 2);
+// Holds every preparation until the test opens it, at most 5 s: a restore that waited for its files would come back
+// only after the gate gave up.
+class FileGate {
+public:
+  void Open()
   {
-    std::lock_guard lock(orderMutex);
-    const auto c = std::find(order.begin(), order.end(), "c.wav");
-    EXPECT_LE(c - order.begin(), 1);  // the worker may have started on the first row already
+    std::lock_guard lock(mutex);
+    open = true;
+    changed.notify_all();
   }
-  const double lowering = plug.Engine().CommonLoweringDb();
-  EXPECT_LT(lowering, -0.5);
-  iplug::IByteChunk saved;
-  ASSERT_TRUE(plug.GetStateChunk(saved));
-  EXPECT_NE(TextOf(saved).find("\nb=" + (dir / "c.wav").string() + "\n"), std::string::npos) << TextOf(saved);
+  bool GaveUp() const
+  {
+    std::lock_guard lock(mutex);
+    return gaveUp;
+  }
+  void Pass(const std::string& name)
+  {
+    std::unique_lock lock(mutex);
+    order.push_back(name);
+    if (!changed.wait_for(lock, std::chrono::seconds(5), [&] { return open; })) gaveUp = true;
+  }
+  std::vector<std::string> Order() const
+  {
+    std::lock_guard lock(mutex);
+    return order;
+  }
 
+private:
+  mutable std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> order;
+  bool open = false;
+  bool gaveUp = false;
+};
+
+struct TempFolder {
+  explicit TempFolder(const std::string& name)
+      : path(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid())))
+  {
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+  }
+  ~TempFolder() { std::filesystem::remove_all(path); }
+  std::filesystem::path path;
+};
+
+std::vector<double> BlockGains(KVDuovex& plug)
+{
   std::vector<double> left(1024, 0.5), right(1024, 0.25), outL(1024), outR(1024);
   double* in[2] = {left.data(), right.data()};
   double* out[2] = {outL.data(), outR.data()};
   plug.ProcessBuffers(in, 2, out, 2, 1024);
-  const double gain = std::pow(10.0, (-6.0 + lowering) / 20.0);
+  std::vector<double> gains;
   for (size_t i = 720; i < 1024; ++i) {
-    ASSERT_NEAR(outL[i], 0.5 * gain, 1e-6) << i;
-    ASSERT_NEAR(outR[i], 0.25 * gain, 1e-6) << i;
+    gains.push_back(outL[i] / left[i]);
+    gains.push_back(outR[i] / right[i]);
   }
-  std::filesystem::remove_all(dir);
+  return gains;
+}
+
+// A restore on the host's main thread takes the settings at once and never waits for the files: while every
+// preparation is held, it returns, another instance saves under the same module-wide lock, the saved state holds the
+// whole set-up and the first block is heard at the restored trim. Once the selected version, prepared first though
+// listed last, is ready, the next idle tick hands it to the player: both sides come down to keep its full-scale
+// peaks below -1 dBTP.
+TEST(DuovexPlugin, RestoreTakesTheSettingsAtOnceAndTheVersionJoinsWhenPrepared)
+{
+  const TempFolder dir("duovex-restore");
+  for (const char* name : {"a.wav", "b.wav", "c.wav"}) std::ofstream(dir.path / name) << "x";
+  FileGate gate;
+  auto prepare = [&](const std::filesystem::path& path, double rate, const kelvara::CancelCheck&) {
+    gate.Pass(path.filename().string());
+    const auto sine = duovex_test::Sine(96000, 997.0, 48000.0, 1.0);
+    return kelvara::PrepareDecoded(path, duovex_test::Stereo(sine, sine, 48000), rate);
+  };
+  KVDuovex plug{iplug::InstanceInfo{}, prepare};
+  KVDuovex other{iplug::InstanceInfo{}};
+  plug.SetSampleRateAndBlockSize(48000.0, 1024);
+  plug.OnReset();
+
+  std::mutex moduleLock;  // what the format wrapper takes around every state call of the module's instances
+  std::atomic<bool> restoring{false}, otherSaved{false};
+  std::thread host([&] {
+    while (!restoring) std::this_thread::yield();
+    std::lock_guard lock(moduleLock);
+    iplug::IByteChunk saved;
+    otherSaved = other.GetStateChunk(saved);
+  });
+  const std::string text = "kelvara-duovex-preset 1\nfolder=" + dir.path.string() + "\nb=c.wav\ntrim=-6 0\n";
+  {
+    std::lock_guard lock(moduleLock);
+    restoring = true;
+    ASSERT_TRUE(plug.SetStateChunk(ChunkWith(text)));
+  }
+  host.join();
+  EXPECT_TRUE(otherSaved);
+  EXPECT_FALSE(gate.GaveUp()) << "the restore waited for the files";
+  EXPECT_EQ(plug.Engine().selected, -1);
+
+  iplug::IByteChunk saved;
+  ASSERT_TRUE(plug.GetStateChunk(saved));
+  const std::string before = TextOf(saved);
+  for (const std::string& line : {"\nfolder=" + dir.path.string() + "\n", std::string("\nb=c.wav\n"),
+                                 std::string("\ntrim=-6 0\n")})
+    EXPECT_NE(before.find(line), std::string::npos) << line << before;
+  FileGate heldAgain;
+  {
+    // The state round trip holds before anything is prepared.
+    auto held = [&](const std::filesystem::path& path, double rate, const kelvara::CancelCheck&) {
+      heldAgain.Pass(path.filename().string());
+      return kelvara::PrepareDecoded(path, duovex_test::Stereo({}, {}, 48000), rate);
+    };
+    KVDuovex again{iplug::InstanceInfo{}, held};
+    ASSERT_TRUE(again.SetStateChunk(saved));
+    iplug::IByteChunk savedAgain;
+    ASSERT_TRUE(again.GetStateChunk(savedAgain));
+    EXPECT_EQ(TextOf(savedAgain), before);
+    heldAgain.Open();
+  }
+
+  for (double g : BlockGains(plug)) ASSERT_NEAR(g, std::pow(10.0, -6.0 / 20.0), 1e-6);
+
+  gate.Open();
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       plug.Engine().selected < 0 && std::chrono::steady_clock::now() < until; std::this_thread::yield())
+    plug.RunIdle();
+  ASSERT_EQ(plug.Engine().selected, 2);
+  const std::vector<std::string> order = gate.Order();
+  const auto c = std::find(order.begin(), order.end(), "c.wav");
+  EXPECT_LE(c - order.begin(), 1) << "c.wav was not moved ahead";  // the worker may have taken the first row already
+  const double lowering = plug.Engine().CommonLoweringDb();
+  EXPECT_LT(lowering, -0.5);
+  iplug::IByteChunk savedLater;
+  ASSERT_TRUE(plug.GetStateChunk(savedLater));
+  EXPECT_NE(TextOf(savedLater).find("\nb=" + (dir.path / "c.wav").string() + "\n"), std::string::npos)
+      << TextOf(savedLater);
+  BlockGains(plug);  // the crossfade to the new gains
+  for (double g : BlockGains(plug)) ASSERT_NEAR(g, std::pow(10.0, (-6.0 + lowering) / 20.0), 1e-6);
+}
+
+// Removing an instance cancels the file being prepared instead of waiting for it: a minute of 44.1 kHz material
+// takes the worker seconds to convert and analyse, the destructor a fraction of a second.
+TEST(DuovexPlugin, RemovingAnInstanceCancelsItsFileWork)
+{
+  const TempFolder dir("duovex-cancel");
+  std::ofstream(dir.path / "long.wav") << "x";
+  const auto material = duovex_test::Sine(60 * 44100, 440.0, 44100.0, 0.5);
+  std::atomic<bool> started{false}, finished{false};
+  auto plug = std::make_unique<KVDuovex>(
+      iplug::InstanceInfo{}, [&](const std::filesystem::path& path, double rate, const kelvara::CancelCheck& cancel) {
+        started = true;
+        auto prepared = kelvara::PrepareDecoded(path, duovex_test::Stereo(material, material, 44100), rate, cancel);
+        finished = true;
+        return prepared;
+      });
+  const std::string file = (dir.path / "long.wav").string();
+  ASSERT_TRUE(plug->SetStateChunk(ChunkWith("kelvara-duovex-preset 1\nfile=" + file + "\n")));
+  while (!started) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // well into the conversion
+  const auto from = std::chrono::steady_clock::now();
+  plug.reset();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+  EXPECT_FALSE(finished);  // waiting for the file would have let it finish
+  EXPECT_LT(seconds, 1.0);  // about 0.1 s idle, more on a loaded machine under a sanitizer
 }
 
 TEST(DuovexPlugin, ResetRateReachesTheEngineOnTheNextTick)

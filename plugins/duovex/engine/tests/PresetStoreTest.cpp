@@ -15,6 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kelvara::ListeningFilterSettings;
 using kelvara::PresetState;
 
 class PresetStoreTest : public ::testing::Test {
@@ -196,6 +197,45 @@ TEST_F(PresetStoreTest, PresetFilesGetTheExtensionAndReplaceWhole)
   EXPECT_FALSE(store.LoadPreset(pipe));  // would block the reader
   EXPECT_FALSE(store.LoadPreset(dir / "missing.dvpreset"));
   EXPECT_EQ(store.CurrentPreset(), dir / "sub" / "Mix.dvpreset");
+}
+
+// Every file a user names is read only when it is a regular file of a sane size: a FIFO would block the
+// user-interface thread for ever, a device or a huge file would fill the memory. A valid text grown past its reader's
+// limit (a sparse file) is refused like the rest.
+TEST_F(PresetStoreTest, UserNamedFilesAreReadOnlyWhenRegularAndOfASaneSize)
+{
+  const fs::path fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto grown = [&](const char* name, const std::string& text, uintmax_t size) {
+    const fs::path p = dir / name;
+    std::ofstream(p, std::ios::binary) << text;
+    fs::resize_file(p, size);
+    return p;
+  };
+  const fs::path preset = grown("big.dvpreset", "kelvara-duovex-preset 1\ntrim=-5 0\n", kelvara::kMaxPresetBytes + 1);
+  const fs::path filter =
+      grown("big.dvfilter", "kelvara-duovex-filter 1\n3 -1 24 500 60 200 500 2000 6000\n", 64 * 1024 + 1);
+  const fs::path settings = grown("settings.txt", "theme=3\n", 64 * 1024 + 1);
+  const ListeningFilterSettings before = engine.filter;
+  for (const fs::path& p : {fifo, dir / "versions", fs::path("/dev/zero"), dir / "missing"}) {
+    EXPECT_FALSE(store.LoadPreset(p)) << p;
+    EXPECT_FALSE(store.LoadFilterPreset(p)) << p;
+    EXPECT_EQ(kelvara::Settings::Load(p).theme, 0) << p;
+  }
+  EXPECT_FALSE(store.LoadPreset(preset));
+  EXPECT_FALSE(store.LoadFilterPreset(filter));
+  EXPECT_EQ(kelvara::Settings::Load(settings).theme, 0);
+  EXPECT_EQ(engine.trimA, 0.0);
+  EXPECT_EQ(engine.filter, before);
+
+  fs::resize_file(preset, 34);  // cut back to their texts, each is read
+  fs::resize_file(filter, 57);
+  fs::resize_file(settings, 8);
+  EXPECT_TRUE(store.LoadPreset(preset));
+  EXPECT_EQ(engine.trimA, -5.0);
+  EXPECT_TRUE(store.LoadFilterPreset(filter));
+  EXPECT_EQ(engine.filter.mode, 3);
+  EXPECT_EQ(kelvara::Settings::Load(settings).theme, 3);
 }
 
 }  // namespace

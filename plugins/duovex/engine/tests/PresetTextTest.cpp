@@ -212,7 +212,14 @@ TEST(PresetText, FilterLine)
     ListeningFilterSettings expected;
   } cases[] = {
       {"3 9 30 5 60 200 500 2000 6000", true, {3, 5, 36, 20, {60, 200, 500, 2000, 6000}}},
-      {"-4 -3 5 1e9 1 2 3 4 5 trailing", true, {0, -1, 12, 20000, {1, 2, 3, 4, 5}}},
+      {"-4 -3 5 1e9 21 22 23 24 25 trailing", true, {0, -1, 12, 20000, {21, 22, 23, 24, 25}}},
+      // Edges are clamped like the frequency and taken as their 10 digits write them.
+      {"0 -1 24 1000 60 200 500 2000 1.2088888888888889e35", true, {0, -1, 24, 1000, {60, 200, 500, 2000, 20000}}},
+      {"0 -1 24 1000.123456789 60 200 500 2000 6000.0000000001", true,
+       {0, -1, 24, 1000.123457, {60, 200, 500, 2000, 6000}}},
+      {"0 -1 24 1000 1 2 3 4 5", false, {}},                  // all at 20 Hz
+      {"0 -1 24 1000 60 200 500 30000 40000", false, {}},      // both at 20 kHz
+      {"0 -1 24 1000 60 60.00000000001 500 2000 6000", false, {}},  // one edge as written
       {"1 2 99 440 60 200 500 2000 6000", true, {1, 2, 48, 440, {60, 200, 500, 2000, 6000}}},
       {"0 -1 24 1000 60 60 500 2000 6000", false, {}},
       {"0 -1 24 1000 60 200 500 2000", false, {}},
@@ -227,6 +234,9 @@ TEST(PresetText, FilterLine)
     ASSERT_EQ(FilterSettingsFromText(c.text, target), c.ok) << c.text;
     if (c.ok) {
       EXPECT_EQ(target, c.expected) << c.text;
+      ListeningFilterSettings again;
+      ASSERT_TRUE(FilterSettingsFromText(FilterSettingsToText(target), again)) << c.text;
+      EXPECT_EQ(again, target) << c.text;  // what is read writes out unchanged
     } else {
       EXPECT_EQ(target.slope, 12) << c.text;
     }

@@ -1,10 +1,13 @@
 // KVDuovex.vst3 and KVDuovex.clap through kvhost: identity, the fresh chunk in each format's frame, a restored
 // state saved back after the idle timer ran, damaged states refused, the host's mix heard through the player, a
-// restored state heard from the first block and a version folder's selection kept.
+// restored state heard from the first block and its version once prepared, a version folder's selection kept, and
+// a restore that holds neither the host's thread nor the module-wide lock while its files are prepared.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -122,10 +125,33 @@ TEST_P(DuovexFormats, HostSignalPassesAfterTheFadeInAndTakesTheTrim)
   }
 }
 
-// Restored after activation with no timer ever fired: the whole render is at one gain, the restored trim with the
-// lowering the selected version asks for (a sine at full scale: both sides come down to keep it below -1 dBTP), and
-// the state the host saves next holds that selection.
-TEST_P(DuovexFormats, RestoredStateIsHeardFromTheFirstBlock)
+// The one gain that maps the input to the output over frames from .. to - 1, each frame checked against it.
+double GainAgainst(const AudioBuffer& in, const AudioBuffer& out, size_t from, size_t to)
+{
+  double num = 0.0, den = 0.0;
+  for (int c = 0; c < 2; ++c)
+    for (size_t i = from; i < to; ++i) {
+      num += out.channels[size_t(c)][i] * in.channels[size_t(c)][i];
+      den += in.channels[size_t(c)][i] * in.channels[size_t(c)][i];
+    }
+  const double gain = num / den;
+  for (int c = 0; c < 2; ++c)
+    for (size_t i = from; i < to; ++i)
+      EXPECT_NEAR(out.channels[size_t(c)][i], gain * in.channels[size_t(c)][i], 1e-6) << c << " " << i;
+  return gain;
+}
+
+std::string SavedText(ThrowingPlugin& plugin)
+{
+  const std::vector<uint8_t> chunk = KitChunkOf(plugin.SaveState());
+  return std::string(chunk.begin() + 8, chunk.end());
+}
+
+// Restored after activation with no timer fired yet: the render right after the restore is at the restored trim
+// from its first blocks (the version may join at any block boundary of it, where a CLAP host serves the plug-in's
+// callbacks), and the state saved meanwhile holds the whole set-up. Once timers have run while the selected version was
+// prepared, it is in force too: both sides come down to keep its full-scale sine below -1 dBTP.
+TEST_P(DuovexFormats, RestoredSettingsAreHeardAtOnceAndTheVersionWhenPrepared)
 {
   const std::filesystem::path folder = dir / "versions";
   std::filesystem::create_directories(folder);
@@ -142,24 +168,27 @@ TEST_P(DuovexFormats, RestoredStateIsHeardFromTheFirstBlock)
   plugin->Activate({48000.0, 512, false});
   plugin->LoadState(WithKitChunk(plugin->SaveState(), Chunk("kelvara-duovex-preset 1\nfolder=" + folder.string() +
                                                             "\nb=take 2.wav\ntrim=-6 0\n")));
-  const std::vector<uint8_t> chunk = KitChunkOf(plugin->SaveState());
-  const std::string saved(chunk.begin() + 8, chunk.end());
-  EXPECT_NE(saved.find("\nb=" + (folder / "take 2.wav").string() + "\n"), std::string::npos) << saved;
-  EXPECT_NE(saved.find("\ntrim=-6 0\n"), std::string::npos) << saved;
-
-  const AudioBuffer out = plugin->Render(in, {});
+  const std::string early = SavedText(*plugin);
+  EXPECT_NE(early.find("\nfolder=" + folder.string() + "\n"), std::string::npos) << early;
+  EXPECT_NE(early.find("\ntrim=-6 0\n"), std::string::npos) << early;
+  EXPECT_TRUE(early.find("\nb=take 2.wav\n") != std::string::npos ||
+              early.find("\nb=" + (folder / "take 2.wav").string() + "\n") != std::string::npos)
+      << early;
+  AudioBuffer out = plugin->Render(in, {});
   ASSERT_EQ(out.NumFrames(), in.NumFrames());
-  double num = 0.0, den = 0.0;
-  for (int c = 0; c < 2; ++c)
-    for (size_t i = 720; i < size_t(in.NumFrames()); ++i) {
-      num += out.channels[size_t(c)][i] * in.channels[size_t(c)][i];
-      den += in.channels[size_t(c)][i] * in.channels[size_t(c)][i];
-    }
-  const double gain = num / den;
-  EXPECT_NEAR(20.0 * std::log10(gain), -7.0, 0.1);
-  for (int c = 0; c < 2; ++c)
-    for (size_t i = 720; i < size_t(in.NumFrames()); ++i)
-      ASSERT_NEAR(out.channels[size_t(c)][i], gain * in.channels[size_t(c)][i], 1e-6) << c << " " << i;
+  const double first = GainAgainst(in, out, 720, 1024);
+  EXPECT_TRUE(std::fabs(20.0 * std::log10(first) + 6.0) < 0.1 || std::fabs(20.0 * std::log10(first) + 7.0) < 0.1)
+      << 20.0 * std::log10(first);
+
+  const std::string wanted = "\nb=" + (folder / "take 2.wav").string() + "\n";
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       SavedText(*plugin).find(wanted) == std::string::npos && std::chrono::steady_clock::now() < until;
+       std::this_thread::sleep_for(std::chrono::milliseconds(5)))
+    plugin->FireAllTimers();
+  ASSERT_NE(SavedText(*plugin).find(wanted), std::string::npos) << SavedText(*plugin);
+  plugin->Render(in, {});  // the crossfade to the new gains
+  out = plugin->Render(in, {});
+  EXPECT_NEAR(20.0 * std::log10(GainAgainst(in, out, 720, size_t(in.NumFrames()))), -7.0, 0.1);
 }
 
 // A state naming a folder of sox-made files with one of them as side B is saved back with that file selected.
@@ -187,6 +216,52 @@ TEST_P(DuovexFormats, SelectedVersionOfAFolderSurvivesTheRoundTrip)
   }
   EXPECT_NE(saved.find("\nfolder=" + folder.string() + "\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find(wanted), std::string::npos) << saved;
+}
+
+// Two instances of the VST3 file share its module-wide lock. While one restores a state naming a folder of files
+// that take seconds to prepare, the other saves from a worker thread without waiting; the restore returns at once,
+// and the instance goes at once with its files still being prepared.
+TEST(DuovexModule, AnotherInstanceSavesWhileOneRestores)
+{
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("duovex-module-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"take 1.wav", "take 2.wav", "take 3.wav"})
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 \"" + (folder / name).string() +
+                           "\" synth 20 pinknoise vol 0.3 2>/dev/null").c_str()),
+              0);
+  auto restoring = LoadPlugin(kVst3.path);
+  auto saving = LoadPlugin(kVst3.path);
+  restoring->Activate({48000.0, 512, false});
+  const std::vector<uint8_t> state = WithKitChunk(
+      restoring->SaveState(), Chunk("kelvara-duovex-preset 1\nfolder=" + folder.string() + "\nb=take 3.wav\n"));
+
+  using Clock = std::chrono::steady_clock;
+  std::atomic<bool> go{false};
+  double longestSave = 0.0;
+  std::thread worker([&] {
+    while (!go) std::this_thread::yield();
+    for (int i = 0; i < 5; ++i) {
+      const auto from = Clock::now();
+      saving->SaveState();
+      longestSave = std::max(longestSave, std::chrono::duration<double>(Clock::now() - from).count());
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const auto from = Clock::now();
+  go = true;
+  restoring->LoadState(state);
+  const double restore = std::chrono::duration<double>(Clock::now() - from).count();
+  worker.join();
+  EXPECT_LT(restore, 0.5);
+  EXPECT_LT(longestSave, 0.5);
+  EXPECT_NE(SavedText(*restoring).find("\nb=take 3.wav\n"), std::string::npos) << SavedText(*restoring);
+
+  const auto removing = Clock::now();
+  restoring.reset();
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - removing).count(), 1.0);
+  std::filesystem::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, DuovexFormats, ::testing::Values(kVst3, kClap),
