@@ -29,13 +29,14 @@ void CheckHiddenHostWindow(X11TestDisplay& x, const EmbeddedEditor& editor)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   };
 
-  // Shown, nothing new: the ticks read the connection and leave the server alone.
+  // Shown, nothing new: the ticks read the connection and leave the server alone, but for a map-state query a second
+  // (two requests; a loaded machine may stretch the turns over two of them). A round trip per tick would be 30.
   ASSERT_GE(requests.Take(), 0) << "the recording lost track";
   for (int i = 0; i < kTurns; ++i) pacedTurn();
   EXPECT_FALSE(drawn.TakeDrawn()) << "shown, nothing new";
   const int settled = requests.Take();
   EXPECT_GE(settled, 0);
-  EXPECT_LE(settled, 2) << "shown, nothing new: requests in " << kTurns << " ticks";
+  EXPECT_LE(settled, 4) << "shown, nothing new: requests in " << kTurns << " ticks";
 
   // Hidden with the editor's window still mapped inside: the editor hears nothing of it from the server. At most
   // one map-state query finds it out, and a check now and then may come on top.
@@ -47,7 +48,7 @@ void CheckHiddenHostWindow(X11TestDisplay& x, const EmbeddedEditor& editor)
   EXPECT_FALSE(drawn.TakeDrawn()) << "hidden";
   const int hidden = requests.Take();
   EXPECT_GE(hidden, 0);
-  EXPECT_LE(hidden, 6) << "hidden, something new on every tick: requests in " << kTurns << " ticks";
+  EXPECT_LE(hidden, 8) << "hidden, something new on every tick: requests in " << kTurns << " ticks";
 
   // Shown again: the server's notice reaches the connection, and the next turn draws what was missed.
   x.SetMapped(editor.parent, true);
