@@ -435,7 +435,8 @@ IPlugView* PLUGIN_API Vst3Effect::createView(FIDString name)
     if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !mPlug->HasUI() || mView) return nullptr;
     // Some hosts offer a run loop only through the view's frame: while the view is attached, the plug-in's idle
     // rides on its frame timer, and before and after that on whatever ran it without a view. The editor opens only
-    // in attached(), which takes the instance off the kit's own idle thread first (both hold the module's lock).
+    // in attached(), which takes the instance off the kit's own idle thread within the same hold of the module's
+    // lock that the own thread holds around its ticks.
     Vst3View::OwnerCalls calls;
     calls.destroyed = [this] {
       const auto closing = SerialOnMainThread(mLock, OnMainThread());
