@@ -1,6 +1,7 @@
 #include "ClapInstance.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -141,13 +142,23 @@ void ClapInstance::Deactivate()
 
 void ClapInstance::OnMainThread()
 {
+  // A refused call still answers the request: the next one asks again instead of waiting for this one for ever.
+  const bool requested = mIdleRequested.exchange(false);
   if (!CheckMainThread("on_main_thread")) return;
-  if (mIdleRequested.exchange(false)) mPlugin->RunIdle();
+  if (requested) mPlugin->RunIdle();
 }
 
 void ClapInstance::RequestIdle()
 {
-  if (!mIdleRequested.exchange(true) && mHost->request_callback) mHost->request_callback(mHost);
+  if (!mHost->request_callback) return;
+  // One request at a time, but none is waited for longer than kIdleRequestRetry: a host may drop one.
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+  const int64_t retry = std::chrono::nanoseconds(kIdleRequestRetry).count();
+  if (mIdleRequested.exchange(true) && now - mIdleRequestedAt.load() < retry) return;
+  mIdleRequestedAt.store(now);
+  mHost->request_callback(mHost);
 }
 
 void ClapInstance::OnTimer(clap_id timerId)

@@ -12,6 +12,8 @@
 #include <clap/process.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -120,8 +122,10 @@ private:
   void SetTransport(const clap_event_transport_t* transport, uint32_t atFrame);
   void UpdateTimeInfo(uint32_t frame);
   void RequestIdleWithoutTimer(uint32_t frames);
-  // Asks the host for an on_main_thread call, which runs the idle work, unless one is asked already.
+  // Asks the host for an on_main_thread call, which runs the idle work, unless one was asked for less than
+  // kIdleRequestRetry ago and has not come yet. Any thread.
   void RequestIdle();
+  static constexpr std::chrono::milliseconds kIdleRequestRetry{250};
 
   // Latency and track.
   void AnnounceLatency();
@@ -166,10 +170,11 @@ private:
 
   // Idle: the host's timer, or when it has none, main-thread callbacks requested every 1/30 s of processed audio
   // and every 33 ms of the kit's own thread, so idle also runs while nothing is processed. Either way idle runs on
-  // the host's main thread.
+  // the host's main thread. A request the host dropped, or answered on another thread, is made again.
   clap_id mTimerId = CLAP_INVALID_ID;
   uint32_t mFramesSinceIdle = 0;
   std::atomic<bool> mIdleRequested{false};
+  std::atomic<int64_t> mIdleRequestedAt{0};  // steady-clock nanoseconds of the last request
   IdleThread mOwnIdle{[this] { RequestIdle(); }};
 
   std::unique_ptr<ClapGui> mGui;

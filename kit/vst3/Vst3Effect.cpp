@@ -1,6 +1,7 @@
 #include "kit/vst3/Vst3Effect.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -428,23 +429,28 @@ tresult PLUGIN_API Vst3Effect::setComponentHandler(IComponentHandler* handler)
 IPlugView* PLUGIN_API Vst3Effect::createView(FIDString name)
 {
   return Guarded<IPlugView*>(nullptr, [&]() -> IPlugView* {
-    // One editor at a time: the plug-in has one editor link.
-    const auto serial = SerialOnMainThread(mLock, OnMainThread());
+    // One editor at a time: the plug-in has one editor link. The lock on any thread: the product's graphics is made
+    // here, and the kit's own thread may be ticking this instance.
+    const Serial serial(mLock);
     if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !mPlug->HasUI() || mView) return nullptr;
-    // An editor's graphics never meets the kit's own idle thread: it ends before the graphics is made. Some hosts
-    // offer a run loop only through the view's frame: the plug-in's idle then rides on the view's frame timer.
-    SetOwnIdle(false);
-    mView = Vst3View::Create(
-      this, *mPlug, mLock, mRunLoop.get(),
-      [this] {
-        const auto closing = SerialOnMainThread(mLock, OnMainThread());
-        mView = nullptr;
-        UpdateIdleSource();
-      },
-      [this] {
-        if (!mRunLoop) onTimer();
-      });
-    UpdateIdleSource();
+    // Some hosts offer a run loop only through the view's frame: while the view is attached, the plug-in's idle
+    // rides on its frame timer, and before and after that on whatever ran it without a view. The editor opens only
+    // in attached(), which takes the instance off the kit's own idle thread within the same hold of the module's
+    // lock that the own thread holds around its ticks.
+    Vst3View::OwnerCalls calls;
+    calls.destroyed = [this] {
+      const auto closing = SerialOnMainThread(mLock, OnMainThread());
+      mView = nullptr;
+      UpdateIdleSource();
+    };
+    calls.ticking = [this] {
+      mNextViewIdle = {};
+      UpdateIdleSource();
+    };
+    calls.frame = [this] {
+      if (!mRunLoop && ViewIdleDue()) onTimer();
+    };
+    mView = Vst3View::Create(this, *mPlug, mLock, mRunLoop.get(), std::move(calls));
     return mView;
   });
 }
@@ -491,7 +497,19 @@ void Vst3Effect::StartIdleTimer(FUnknown* hostObject)
 void Vst3Effect::UpdateIdleSource()
 {
   static_assert(IdleThread::kPeriod.count() == kIdleIntervalMs, "the kit's own idle keeps the host timer's pace");
-  SetOwnIdle(mInitialized && !mRunLoop && !mView);
+  SetOwnIdle(mInitialized && !mRunLoop && !(mView && mView->Ticking()));
+}
+
+bool Vst3Effect::ViewIdleDue()
+{
+  // The frame timer runs at the editor's frame rate; idle keeps its own pace. A frame a little early still counts,
+  // so that a frame timer at about the idle period does not halve it; after a pause the pace starts anew.
+  constexpr auto kPeriod = std::chrono::milliseconds(kIdleIntervalMs);
+  constexpr auto kEarly = std::chrono::milliseconds(4);
+  const auto now = std::chrono::steady_clock::now();
+  if (now + kEarly < mNextViewIdle) return false;
+  mNextViewIdle = mNextViewIdle + kPeriod >= now ? mNextViewIdle + kPeriod : now + kPeriod;
+  return true;
 }
 
 void Vst3Effect::SetOwnIdle(bool on)

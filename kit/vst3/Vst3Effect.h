@@ -2,6 +2,7 @@
 // One plug-in instance as the host sees it: component, audio processor and edit controller in one object (a
 // single-component effect), driving the product's Plugin. Every entry point catches whatever the product throws.
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -124,8 +125,11 @@ private:
   // Registers the idle tick with the run loop a host object offers, unless one is registered already. The host
   // context given to initialize() is asked first, then the component handler.
   void StartIdleTimer(Steinberg::FUnknown* hostObject);
-  // Without a host run loop or an editor view, idle runs on the kit's own thread; with either, it does not.
+  // Without a host run loop or an attached editor view whose frame timer ticks, idle runs on the kit's own thread;
+  // with either, it does not.
   void UpdateIdleSource();
+  // Whether a frame of the view is due to run idle too, about every 33 ms whatever the editor's frame rate.
+  bool ViewIdleDue();
   void SetOwnIdle(bool on);
   void ReadHostName(Steinberg::FUnknown* hostObject);
   // restartComponent belongs to the main thread, outside process() and outside our own setActive().
@@ -159,6 +163,7 @@ private:
   Steinberg::IPtr<Steinberg::Vst::IComponentHandler> mComponentHandler;
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;
   Vst3View* mView = nullptr;  // the editor view while the host holds it
+  std::chrono::steady_clock::time_point mNextViewIdle{};
   // Parameters (the host bypass last) edited by idle work on the kit's own thread, not yet told to the host.
   std::vector<char> mDeferredEdits;
 };

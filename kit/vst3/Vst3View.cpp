@@ -28,24 +28,22 @@ using Serial = std::lock_guard<InstanceLock>;
 }  // namespace
 
 Vst3View* Vst3View::Create(Vst::IEditController* controller, Plugin& plugin, InstanceLock& lock,
-                           Linux::IRunLoop* contextRunLoop, std::function<void()> onDestroyed,
-                           std::function<void()> onFrame)
+                           Linux::IRunLoop* contextRunLoop, OwnerCalls calls)
 {
-  std::unique_ptr<Vst3View> view(new Vst3View(controller, lock, contextRunLoop, std::move(onDestroyed)));
-  view->mOnFrame = std::move(onFrame);
+  std::unique_ptr<Vst3View> view(new Vst3View(controller, lock, contextRunLoop, std::move(calls)));
   Vst3View* self = view.get();
   view->mEditor = window::X11PluginEditor::Create(
     plugin, [self](int width, int height) { return self->AskHostToResize(width, height); });
   if (!view->mEditor) {
-    view->mOnDestroyed = nullptr;  // never handed out: the owner need not hear of it
+    view->mOwner = {};  // never handed out: the owner need not hear of it
     return nullptr;
   }
   return view.release();
 }
 
 Vst3View::Vst3View(Vst::IEditController* controller, InstanceLock& lock, Linux::IRunLoop* contextRunLoop,
-                   std::function<void()> onDestroyed)
-    : mController(controller), mLock(lock), mContextRunLoop(contextRunLoop), mOnDestroyed(std::move(onDestroyed))
+                   OwnerCalls calls)
+    : mController(controller), mLock(lock), mContextRunLoop(contextRunLoop), mOwner(std::move(calls))
 {
 }
 
@@ -55,7 +53,7 @@ Vst3View::~Vst3View()
     const Serial serial(mLock);
     StopRunLoopCalls();
     mEditor.reset();
-    if (mOnDestroyed) mOnDestroyed();
+    if (mOwner.destroyed) mOwner.destroyed();
   } catch (...) {
     // Closing failed half way; the host must not hear of it.
   }
@@ -113,6 +111,7 @@ tresult PLUGIN_API Vst3View::attached(void* parent, FIDString type)
     mRunLoop = runLoop;
     // Without the handler, input is still read on every frame.
     mWatchingFd = runLoop->registerEventHandler(this, mEditor->ConnectionFd()) == kResultOk;
+    if (mOwner.ticking) mOwner.ticking();
     return kResultOk;
   });
 }
@@ -121,8 +120,10 @@ tresult PLUGIN_API Vst3View::removed()
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
     const Serial serial(mLock);
+    const bool wasTicking = Ticking();
     StopRunLoopCalls();
     mEditor->Detach();
+    if (wasTicking && mOwner.ticking) mOwner.ticking();
     return kResultOk;
   });
 }
@@ -194,7 +195,7 @@ void PLUGIN_API Vst3View::onTimer()
   Guarded(0, [&] {
     const Serial serial(mLock);
     mEditor->OnFrameTimer();
-    if (mOnFrame) mOnFrame();
+    if (mOwner.frame) mOwner.frame();
     return 0;
   });
 }

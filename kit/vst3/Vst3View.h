@@ -20,15 +20,25 @@ class Vst3View final : public Steinberg::IPlugView,
                        public Steinberg::Linux::IEventHandler,
                        public Steinberg::Linux::ITimerHandler {
 public:
-  // Null when the plug-in has no editor. The view holds a reference to its controller for as long as it lives,
-  // and calls onDestroyed from its destructor. It starts with one reference, which goes to the host.
-  // Every call into the editor holds `lock` (the owner's), so no idle work of the owner's runs meanwhile.
+  // What the view tells its owner, on the host's main thread with the lock held.
+  struct OwnerCalls {
+    std::function<void()> destroyed;  // from the destructor
+    std::function<void()> ticking;    // attached() or removed() started or stopped the frame timer (Ticking())
+    std::function<void()> frame;      // each tick of the frame timer, after the editor's frame
+  };
+
+  // Null when the plug-in has no editor. The view holds a reference to its controller for as long as it lives.
+  // It starts with one reference, which goes to the host. Every call into the editor holds `lock` (the owner's), so
+  // no idle work of the owner's runs meanwhile. The editor opens only in attached() and closes in removed(): in
+  // between, the view holds graphics that no idle code reaches (the plug-in has no editor link then).
   static Vst3View* Create(Steinberg::Vst::IEditController* controller, Plugin& plugin, InstanceLock& lock,
-                          Steinberg::Linux::IRunLoop* contextRunLoop, std::function<void()> onDestroyed,
-                          std::function<void()> onFrame = nullptr);
+                          Steinberg::Linux::IRunLoop* contextRunLoop, OwnerCalls calls);
   ~Vst3View();
   Vst3View(const Vst3View&) = delete;
   Vst3View& operator=(const Vst3View&) = delete;
+
+  // Attached, with the frame timer on a host run loop.
+  bool Ticking() const { return mRunLoop != nullptr; }
 
   // The plug-in asks for a new size in pixels (Plugin::EditorResize); true when the host agreed.
   bool RequestResize(int width, int height);
@@ -61,7 +71,7 @@ public:
 
 private:
   Vst3View(Steinberg::Vst::IEditController* controller, InstanceLock& lock,
-           Steinberg::Linux::IRunLoop* contextRunLoop, std::function<void()> onDestroyed);
+           Steinberg::Linux::IRunLoop* contextRunLoop, OwnerCalls calls);
   bool AskHostToResize(int width, int height);
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> RunLoop() const;
   void StopRunLoopCalls();
@@ -70,8 +80,7 @@ private:
   Steinberg::IPtr<Steinberg::Vst::IEditController> mController;
   InstanceLock& mLock;  // the controller's, alive while mController is
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> mContextRunLoop;
-  std::function<void()> mOnDestroyed;
-  std::function<void()> mOnFrame;  // the owner's idle, when the host gave it no run loop of its own
+  OwnerCalls mOwner;
   std::unique_ptr<window::X11PluginEditor> mEditor;
   Steinberg::IPlugFrame* mFrame = nullptr;  // the host's; it outlives the view's attachment
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;  // while attached

@@ -63,16 +63,18 @@ void X11Editor::OnEvent(const XEvent& event)
 {
   if (event.xany.window != mWindow->Id()) return;
   switch (event.type) {
-    case Expose:
+    case Expose:  // only a viewable window is exposed
+      mObscured = false;
+      SetViewable(true);
       mNeedsFrame = true;
-      mHidden = false;
       return;
     case VisibilityNotify:
-      mHidden = event.xvisibility.state == VisibilityFullyObscured;
-      if (!mHidden) mNeedsFrame = true;
+      SetViewable(true);
+      mObscured = event.xvisibility.state == VisibilityFullyObscured;
+      if (!mObscured) mNeedsFrame = true;
       return;
     case UnmapNotify:
-      mHidden = true;
+      SetViewable(false);
       return;
     case ButtonPress:
       if (event.xbutton.button == Button1 || event.xbutton.button == Button3) mWindow->TakeFocus();
@@ -90,6 +92,12 @@ bool X11Editor::RunFrame()
   if (mPacer.InFrame()) return false;
   ProcessEvents();
   FollowGraphicsSize();
+  if (!InSight()) {
+    // Nothing that shows is worked out for a window nobody sees: showing it exposes it, which asks for a frame. A
+    // file dialog answered meanwhile still lands.
+    mGraphics.PollFileDialogs();
+    return false;
+  }
   // Asked once per frame, whether or not a frame is due for other reasons.
   const bool dirty = mGraphics.IsDirty();
   if (!dirty && !mNeedsFrame) {
@@ -99,8 +107,9 @@ bool X11Editor::RunFrame()
   // Drawn once the pause after a slow frame is over (at once when it answers input), or when the window shows again.
   mNeedsFrame = true;
   if (!mPacer.Due(mInputWaiting)) return false;
-  if (!mHidden && !mWindow->IsShown()) mHidden = true;
-  if (mHidden) return false;
+  SetViewable(mWindow->IsShown());
+  mNextMapCheck = std::chrono::steady_clock::now() + kMapCheckInterval;
+  if (!mViewable) return false;
   bool drawn = false;
   mPacer.Run([&] {
     drawn = mWindow->WithContext([this] {
@@ -113,6 +122,23 @@ bool X11Editor::RunFrame()
     mInputWaiting = false;
   }
   return drawn;
+}
+
+bool X11Editor::InSight()
+{
+  if (mObscured) return false;  // uncovering it sends a visibility event
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= mNextMapCheck) {
+    mNextMapCheck = now + kMapCheckInterval;
+    SetViewable(mWindow->IsShown());
+  }
+  return mViewable;
+}
+
+void X11Editor::SetViewable(bool viewable)
+{
+  if (viewable && !mViewable) mNeedsFrame = true;  // the frames missed meanwhile
+  mViewable = viewable;
 }
 
 void X11Editor::FollowGraphicsSize()

@@ -1,8 +1,9 @@
 #pragma once
 // An open editor in an X11 window: the graphics opened in the window's GL context, input from the window's events,
 // and frames drawn when the graphics is dirty and the window can be seen. A window that is unmapped, inside a
-// hidden host window or fully covered draws nothing until it shows again; the frame it missed comes then. The
-// graphics decides the size; the window follows it.
+// hidden host window or fully covered draws nothing, and its ticks ask nothing of the graphics or the server, until
+// it shows again; the frame it missed comes then. The graphics decides the size; the window follows it.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -30,16 +31,21 @@ public:
   void ProcessEvents();
   // Events, then a frame when the graphics is dirty or the window was exposed or resized, the window is shown and
   // the pause after the last frame is over or the frame answers input (FramePacer); true when one was drawn. A call
-  // from inside a frame does nothing.
+  // from inside a frame does nothing. While the window is known to be out of sight a call only reads the events
+  // the server sent (no round trip) and, at most once per kMapCheckInterval, asks the server for the map state.
   bool RunFrame();
   // False once the window is known to be out of sight; it turns true when the server reports it visible again.
-  bool MayBeVisible() const { return !mHidden; }
+  bool MayBeVisible() const { return mViewable && !mObscured; }
+  static constexpr std::chrono::milliseconds kMapCheckInterval{1000};
   // Makes the window the graphics' pixel size.
   void FollowGraphicsSize();
 
 private:
   X11Editor(igraphics::IGraphics& graphics, std::unique_ptr<X11GLWindow> window);
   void OnEvent(const _XEvent& event);
+  // Whether the window may be seen now, asking the server for its map state when a check is due.
+  bool InSight();
+  void SetViewable(bool viewable);
 
   igraphics::IGraphics& mGraphics;
   std::unique_ptr<X11GLWindow> mWindow;
@@ -47,10 +53,13 @@ private:
   FramePacer mPacer;
   bool mInputWaiting = false;  // input reached the graphics since the last frame
   bool mNeedsFrame = true;
-  // The window was unmapped, fully covered or found not viewable. Hiding an ancestor (hosts hide their editor
-  // windows) sends us no event, so that is asked of the server before a frame; showing it again always sends a
-  // visibility event and an expose.
-  bool mHidden = false;
+  // Fully covered, as the server reports it; an uncovered window always hears of it.
+  bool mObscured = false;
+  // Mapped with every ancestor mapped. Unmapping the window itself sends us an event; hiding an ancestor (hosts hide
+  // their editor windows) sends nothing, so the server is asked before each frame and now and then between frames.
+  // Showing it again always sends a visibility event and an expose.
+  bool mViewable = true;
+  std::chrono::steady_clock::time_point mNextMapCheck{};
 };
 
 }  // namespace iplug::window

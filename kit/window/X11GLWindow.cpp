@@ -18,7 +18,9 @@ namespace {
 // during our calls (main thread), so no handler of ours outlives them, nor this module.
 class ErrorScope {
 public:
-  explicit ErrorScope(Display* display) : mDisplay(display)
+  // GL talks to the server on our connection past Xlib's request counters: a scope around GL calls always ends with
+  // a round trip. Otherwise only requests still unanswered need one, so a scope that only reads events costs none.
+  explicit ErrorScope(Display* display, bool gl = false) : mDisplay(display), mGl(gl)
   {
     if (sDepth++ > 0) return;
     sDisplay = display;
@@ -27,7 +29,8 @@ public:
   }
   ~ErrorScope()
   {
-    XSync(mDisplay, False);  // errors of what we asked for arrive now, while we still listen
+    // Errors of what we asked for arrive now, while we still listen.
+    if (mGl || LastKnownRequestProcessed(mDisplay) + 1 < NextRequest(mDisplay)) XSync(mDisplay, False);
     if (--sDepth > 0) return;
     XSetErrorHandler(sPrevious);
     sDisplay = nullptr;
@@ -53,6 +56,7 @@ private:
   }
 
   Display* mDisplay;
+  bool mGl;
   static inline int sDepth = 0;
   static inline Display* sDisplay = nullptr;
   static inline int sErrors = 0;
@@ -119,7 +123,7 @@ bool X11GLWindow::Setup(XWindowId parent, int width, int height, std::string& er
     error = "cannot connect to the X server";
     return false;
   }
-  const ErrorScope errors(mDisplay);
+  const ErrorScope errors(mDisplay, true);
 
   int screen = DefaultScreen(mDisplay);
   if (parent != 0) {
@@ -198,7 +202,7 @@ X11GLWindow::~X11GLWindow()
 {
   if (!mDisplay) return;
   {
-    const ErrorScope errors(mDisplay);
+    const ErrorScope errors(mDisplay, true);
     if (mContext) {
       if (glXGetCurrentContext() == static_cast<GLXContext>(mContext)) glXMakeCurrent(mDisplay, None, nullptr);
       glXDestroyContext(mDisplay, static_cast<GLXContext>(mContext));
@@ -217,7 +221,7 @@ bool X11GLWindow::HasQueuedEvents() const { return XQLength(mDisplay) > 0; }
 
 bool X11GLWindow::WithContext(const std::function<void()>& body)
 {
-  const ErrorScope errors(mDisplay);
+  const ErrorScope errors(mDisplay, true);
   if (glXGetCurrentContext() == static_cast<GLXContext>(mContext)) {
     body();
     return true;

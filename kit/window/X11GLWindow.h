@@ -46,7 +46,8 @@ public:
   void SetSizeHints(int minWidth, int minHeight, int maxWidth, int maxHeight, int aspectWidth, int aspectHeight);
   // Takes the keyboard focus, as a click into the window should.
   void TakeFocus();
-  // Hands every queued event to handler; the window's own bookkeeping (size, close requests) comes first.
+  // Hands every event the server has sent to handler, without a round trip (cheap enough for every tick); the
+  // window's own bookkeeping (size, close requests) comes first.
   void ProcessEvents(const std::function<void(const _XEvent&)>& handler);
   // The window manager asked a top-level window to close.
   bool CloseRequested() const { return mCloseRequested; }

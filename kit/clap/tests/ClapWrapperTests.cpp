@@ -653,6 +653,37 @@ TEST_F(ClapWrapperTest, WithoutTimerSupportIdleRunsThroughMainThreadCallbacks)
   EXPECT_EQ(host.callbackRequests.load(), asked) << "no request after destroy";
 }
 
+// A host without timer support may drop a request, or answer it on a thread its own thread check calls foreign:
+// idle asks again instead of waiting for that one answer for ever.
+TEST_F(ClapWrapperTest, WithoutTimerSupportADroppedOrRefusedCallbackIsAskedForAgain)
+{
+  host.offerTimer = false;
+  const clap_plugin_t* p = Create();
+  ASSERT_TRUE(WaitForCallbackRequests(host, 1));
+
+  // Dropped: after a short while the request is made again, though not on every tick of the own thread.
+  const auto dropped = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitForCallbackRequests(host, 2));
+  EXPECT_GE(std::chrono::steady_clock::now() - dropped, std::chrono::milliseconds(150));
+  p->on_main_thread(p);
+  EXPECT_EQ(Report(p, "idle"), "1");
+
+  // Refused: the next request comes at once (here from processed audio), not only once the last one is overdue.
+  ASSERT_TRUE(p->activate(p, 48000, 1, 2048));
+  ASSERT_TRUE(WaitForCallbackRequests(host, 3));
+  const int asked = host.callbackRequests.load();
+  host.callsFromMainThread = false;
+  p->on_main_thread(p);
+  host.callsFromMainThread = true;
+  EXPECT_EQ(Report(p, "idle"), "1") << "idle never runs off the main thread";
+  Process(p, Ones(2, 2048), InputEvents{});  // more than 1/30 s
+  EXPECT_GT(host.callbackRequests.load(), asked);
+  p->on_main_thread(p);
+  EXPECT_EQ(Report(p, "idle"), "2");
+  p->deactivate(p);
+  Destroy(p);
+}
+
 // Loaded, run and unloaded again and again: the module's code is unmapped each time, so an idle thread left
 // running would crash here.
 TEST(ClapWrapperModule, IdleThreadsEndBeforeTheModuleUnloads)

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "EditorProbePlugin.h"
+#include "HiddenHostWindow.h"
 #include "X11TestDisplay.h"
 #include "kit/clap/ClapAbiExtras.h"
 #include "kit/clap/tests/FakeClapHost.h"
@@ -115,12 +117,21 @@ protected:
     return {w, h};
   }
 
-  double Lit()
+  double Value(clap_id id)
   {
-    const auto* params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
     double value = -1.0;
-    params->get_value(plugin, kLit, &value);
+    Params().get_value(plugin, id, &value);
     return value;
+  }
+  double Lit() { return Value(kLit); }
+  const clap_plugin_params_t& Params()
+  {
+    return *static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+  }
+  void FireTimer(clap_id id)
+  {
+    static_cast<const clap_plugin_timer_support_t*>(plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT))
+      ->on_timer(plugin, id);
   }
 
   kvtest::ClapModule module{KV_PROBE_CLAP};
@@ -259,6 +270,71 @@ TEST_F(ClapGuiTest, EmbedsDrawsTakesInputAndResizesOnTheHostsTimerAndFd)
   EXPECT_EQ(host.timers.size(), idleTimers);
   EXPECT_TRUE(host.fds.empty());
   EXPECT_EQ(x->OnlyChild(parent), 0u);
+  x->DestroyWindow(parent);
+}
+
+// Idle has a timer of its own, whatever the editor does: each of its ticks is one idle tick, the editor's frames
+// are none.
+TEST_F(ClapGuiTest, IdleRunsOnItsOwnTimerWhileTheEditorIsCreatedAttachedHiddenAndDestroyed)
+{
+  KV_NEED_X_SERVER(x);
+  Create();
+  ASSERT_EQ(host.timers.size(), 1u);
+  const clap_id idleTimer = host.timers.begin()->first;
+  EXPECT_EQ(host.timers.begin()->second, 33u);
+  const unsigned long parent = x->MakeParent(400, 300);
+  clap_window_t window{};
+  window.api = CLAP_WINDOW_API_X11;
+  window.x11 = parent;
+  struct Step {
+    const char* what;
+    std::function<bool()> act;
+  };
+  const Step steps[] = {
+    {"no editor", [] { return true; }},
+    {"created, no parent", [&] { return gui->create(plugin, CLAP_WINDOW_API_X11, false); }},
+    {"attached and shown", [&] { return gui->set_parent(plugin, &window) && gui->show(plugin); }},
+    {"hidden", [&] { return gui->hide(plugin); }},
+    {"destroyed", [&] { return gui->destroy(plugin), true; }},
+    {"created and attached again",
+     [&] { return gui->create(plugin, CLAP_WINDOW_API_X11, false) && gui->set_parent(plugin, &window); }},
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(step.act()) << step.what;
+    const double ticks = Value(kIdleTicks);
+    for (int i = 0; i < 5; ++i)
+      for (const auto& [id, period] : std::map(host.timers))
+        if (id != idleTimer) FireTimer(id);
+    EXPECT_EQ(Value(kIdleTicks), ticks) << step.what << ": the editor's frames are no idle ticks";
+    for (int i = 0; i < 3; ++i) FireTimer(idleTimer);
+    EXPECT_EQ(Value(kIdleTicks), ticks + 3) << step.what;
+  }
+  gui->destroy(plugin);
+  x->DestroyWindow(parent);
+}
+
+TEST_F(ClapGuiTest, InsideAHiddenHostWindowTheEditorsTicksCostNextToNothing)
+{
+  KV_NEED_X_SERVER(x);
+  Create();
+  ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+  const unsigned long parent = x->MakeParent(kWidth, kHeight);
+  clap_window_t window{};
+  window.api = CLAP_WINDOW_API_X11;
+  window.x11 = parent;
+  ASSERT_TRUE(gui->set_parent(plugin, &window));
+  ASSERT_TRUE(gui->show(plugin));
+  ASSERT_EQ(host.fds.size(), 1u);
+  double lit = 0.0;
+  kvtest::CheckHiddenHostWindow(*x, {parent, x->OnlyChild(parent), *host.fds.begin(), [&] { Turn(); },
+                                     [&] {
+                                       lit = 1.0 - lit;
+                                       kvtest::InputEvents in;
+                                       in.Param(0, kLit, lit);
+                                       kvtest::OutputEvents out;
+                                       Params().flush(plugin, in.List(), out.List());
+                                     }});
+  gui->destroy(plugin);
   x->DestroyWindow(parent);
 }
 

@@ -57,6 +57,8 @@ EditorProbe::EditorProbe(const iplug::InstanceInfo& info) : Plugin(info, MakeCon
 {
   GetParam(kLit)->InitBool("Lit", false);
   GetParam(kIdled)->InitBool("Idled", false, "", iplug::IParam::kFlagCannotAutomate);
+  GetParam(kIdleTicks)->InitInt("Idle ticks", 0, 0, 1 << 30, "", iplug::IParam::kFlagCannotAutomate);
+  GetParam(kOwnThreadTicks)->InitInt("Own-thread ticks", 0, 0, 1 << 30, "", iplug::IParam::kFlagCannotAutomate);
   mMakeGraphicsFunc = [this] { return ig::MakeGraphics(*this, kWidth, kHeight, kFPS, 1.f); };
   mLayoutFunc = [](ig::IGraphics* g) {
     g->SetBackgroundColor(Color(kBackground));
@@ -68,6 +70,8 @@ EditorProbe::EditorProbe(const iplug::InstanceInfo& info) : Plugin(info, MakeCon
 
 void EditorProbe::OnIdle()
 {
+  GetParam(kIdleTicks)->Set(GetParam(kIdleTicks)->Value() + 1.0);
+  if (std::this_thread::get_id() != mMadeOn) GetParam(kOwnThreadTicks)->Set(GetParam(kOwnThreadTicks)->Value() + 1.0);
   if (!GetEditor() || GetParam(kIdled)->Bool()) return;
   BeginInformHostOfParamChange(kIdled);
   SetParameterValue(kIdled, 1.0);

@@ -1,6 +1,8 @@
 #pragma once
 // A test-only plug-in with a small editor, built into a VST3 bundle and a CLAP file: a dark background, one lamp
 // bound to the "Lit" parameter (green when off, red when on; a click toggles it) and a corner resizer that scales.
+#include <thread>
+
 #include "kit/core/Plugin.h"
 
 namespace kvtest::probe {
@@ -16,13 +18,18 @@ inline constexpr unsigned char kBackground[3] = {20, 40, 60};
 inline constexpr unsigned char kLampOff[3] = {0, 200, 0};
 inline constexpr unsigned char kLampOn[3] = {200, 0, 0};
 
-// "Idled" is raised once by idle code while the editor is open, so a host can see that idle ran.
-enum EParams { kLit = 0, kIdled, kNumParams };
+// "Idled" is raised once by idle code while the editor is open, so a host can see that idle ran. "Idle ticks"
+// counts every idle tick and "Own-thread ticks" those that ran on another thread than the one that made the
+// instance (the kit's own idle thread); idle code sets both without an edit.
+enum EParams { kLit = 0, kIdled, kIdleTicks, kOwnThreadTicks, kNumParams };
 
 class EditorProbe final : public iplug::Plugin {
 public:
   explicit EditorProbe(const iplug::InstanceInfo& info);
   void OnIdle() override;
+
+private:
+  std::thread::id mMadeOn = std::this_thread::get_id();
 };
 
 }  // namespace kvtest::probe

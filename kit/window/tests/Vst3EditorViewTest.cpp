@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "EditorProbePlugin.h"
+#include "HiddenHostWindow.h"
 #include "X11TestDisplay.h"
 #include "kit/vst3/tests/Vst3TestHost.h"
 #include "pluginterfaces/base/smartpointer.h"
@@ -224,6 +227,85 @@ TEST_F(Vst3EditorViewTest, IdleRunsOnTheFramesRunLoopWhenTheHostContextOffersNon
   ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
   EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return controller->getParamNormalized(kIdled) == 1.0; },
                                             [&] { frame.Turn(); }));
+  EXPECT_EQ(view->removed(), kResultOk);
+  x->DestroyWindow(parent);
+}
+
+// The host offers no run loop of its own, only the frame's (as Ardour): idle comes from the kit's own thread whenever
+// no attached view ticks, from the view's frame timer while one does, at the same pace either way.
+TEST_F(Vst3EditorViewTest, IdleKeepsItsPaceWhileTheViewIsCreatedAttachedRemovedAndAttachedAgain)
+{
+  KV_NEED_X_SERVER(x);
+  const unsigned long parent = x->MakeParent(400, 300);
+  IPtr<IPlugView> view;
+  const auto attach = [&] {
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_EQ(frame.timers.size(), 1u);
+  };
+  const auto remove = [&] {
+    ASSERT_EQ(view->removed(), kResultOk);
+    EXPECT_TRUE(frame.timers.empty());
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool viewTicks;  // else the kit's own thread
+  };
+  const Step steps[] = {
+    {"no view", [] {}, false},
+    {"a view created, not attached",
+     [&] {
+       view = owned(controller->createView(ViewType::kEditor));
+       ASSERT_TRUE(view);
+       view->setFrame(&frame);
+     },
+     false},
+    {"attached", attach, true},
+    {"removed and kept", remove, false},
+    {"attached again", attach, true},
+    {"removed and released",
+     [&] {
+       remove();
+       view = nullptr;
+     },
+     false},
+  };
+  const auto count = [&](ParamID id) { return controller->normalizedParamToPlain(id, controller->getParamNormalized(id)); };
+  for (const Step& step : steps) {
+    step.act();
+    if (::testing::Test::HasFatalFailure()) return;
+    // Eight ticks span seven periods of 33 ms; at the editor's frame rate (50 a second) they would take 140 ms.
+    const double ticks = count(kIdleTicks), own = count(kOwnThreadTicks);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return count(kIdleTicks) >= ticks + 8; }, [&] { frame.Turn(); }))
+      << step.what;
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(190)) << step.what << ": about 30 ticks a second";
+    const double ticked = count(kIdleTicks) - ticks, ownTicked = count(kOwnThreadTicks) - own;
+    if (step.viewTicks)
+      EXPECT_EQ(ownTicked, 0.0) << step.what << ": the own thread never meets an attached editor";
+    else
+      EXPECT_GE(ownTicked, ticked - 1.0) << step.what << ": the own thread ticks";  // its last tick may be half done
+  }
+  x->DestroyWindow(parent);
+}
+
+TEST_F(Vst3EditorViewTest, InsideAHiddenHostWindowTheViewsTicksCostNextToNothing)
+{
+  KV_NEED_X_SERVER(x);
+  IPtr<IPlugView> view = owned(controller->createView(ViewType::kEditor));
+  ASSERT_TRUE(view);
+  ASSERT_EQ(view->setFrame(&frame), kResultOk);
+  const unsigned long parent = x->MakeParent(kWidth, kHeight);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  ASSERT_EQ(frame.handlers.size(), 1u);
+  double lit = 0.0;
+  kvtest::CheckHiddenHostWindow(*x, {parent, x->OnlyChild(parent), int(frame.handlers[0].second),
+                                     [&] { frame.Turn(); },
+                                     [&] {
+                                       lit = 1.0 - lit;
+                                       controller->setParamNormalized(kLit, lit);
+                                     }});
   EXPECT_EQ(view->removed(), kResultOk);
   x->DestroyWindow(parent);
 }
