@@ -4,7 +4,7 @@
 #include "album/AlbumRecords.h"
 #include "NotesRegistry.h"
 #include "editor/QuillmarkEditor.h"
-#include "editor/X11WindowAtoms.h"
+#include "editor/DisplayConnection.h"
 #include "import/ValueTreeStream.h"
 #include "vst3/CompatibleClasses.h"
 #include "vst3/WrapperMessageThread.h"
@@ -70,7 +70,7 @@ QuillmarkProcessor::~QuillmarkProcessor()
 juce::AudioProcessorEditor* QuillmarkProcessor::createEditor()
 {
   NotesRegistry::instance().setLastProjectId(getProjectId());
-  ensureWindowManagerAtoms();
+  x11::editorOpening();
   return new QuillmarkEditor(*this);
 }
 

@@ -5,6 +5,7 @@
 #include "../ui/Fonts.h"
 #include "../ui/Surfaces.h"
 #include "../vst3/WrapperMessageThread.h"
+#include "DisplayConnection.h"
 #include "EditorText.h"
 
 namespace kelvara {
@@ -99,6 +100,7 @@ QuillmarkEditor::~QuillmarkEditor()
   removeMouseListener(this);
   setLookAndFeel(nullptr);
   vst3::editorClosed();
+  x11::editorClosed();
 }
 
 void QuillmarkEditor::changeListenerCallback(juce::ChangeBroadcaster*) { rebuildList(); }

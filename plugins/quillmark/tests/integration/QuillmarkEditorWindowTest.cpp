@@ -1,8 +1,15 @@
 // The editors in a host's window on a private X server: what a host shows right after opening the CLAP editor,
 // without waiting for JUCE's own repaint timer; typing into the CLAP editor of an instance made after an earlier
-// one went; who serves the VST3 build's messages while its editor is open and after it closed.
+// one went; who serves the VST3 build's messages while its editor is open and after it closed; an X server that
+// goes away while no editor is open.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +20,9 @@
 #include "X11TestDisplay.h"
 #include "kit/hosting/EditorWindow.h"
 #include "kvhost/PluginLoader.h"
+#include "kvhost/TestSignal.h"
+
+extern char** environ;
 
 namespace {
 
@@ -87,5 +97,94 @@ TEST(QuillmarkEditorWindow, Vst3MessageThreadSleepsAgainAfterTheEditorClosed)
   ASSERT_FALSE(pluginThreads.empty());
   EXPECT_LT(kelvara::test::SleepsIn300Ms(pluginThreads), 30);
 }
+
+// An X server of the test's own, named by DISPLAY while it lives, that the test can kill.
+class DoomedServer {
+public:
+  DoomedServer()
+  {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&mPid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) mPid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (mPid > 0 && poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    if (const char* old = getenv("DISPLAY")) mOldDisplay = old;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    mRunning = true;
+  }
+  ~DoomedServer()
+  {
+    Kill();
+    if (mOldDisplay.empty()) unsetenv("DISPLAY"); else setenv("DISPLAY", mOldDisplay.c_str(), 1);
+  }
+  bool Running() const { return mRunning; }
+  void Kill()
+  {
+    if (mPid <= 0) return;
+    kill(mPid, SIGKILL);
+    waitpid(mPid, nullptr, 0);
+    mPid = -1;
+  }
+
+private:
+  pid_t mPid = -1;
+  bool mRunning = false;
+  std::string mOldDisplay;
+};
+
+struct DisplayLossCase {
+  const char* name;
+  const char* plugin;
+  bool editorFirst;  // an editor was open and closed before the server went
+};
+
+class QuillmarkDisplayLoss : public ::testing::TestWithParam<DisplayLossCase> {};
+
+// The plug-in holds no connection while no editor is open: the server's end reaches no Xlib of ours, which would end
+// the host in its I/O error handler (on JUCE's message thread as it wakes to the closed connection, or on the host's
+// as it serves the descriptors). The render goes on and the state saves.
+TEST_P(QuillmarkDisplayLoss, RenderOutlivesTheXServerWhileNoEditorIsOpen)
+{
+  DoomedServer server;
+  if (!server.Running()) GTEST_SKIP() << "no Xvfb";
+  auto plugin = LoadPlugin(GetParam().plugin);
+  plugin->Activate({48000.0, 512, false});
+  const AudioBuffer in = MakeSignal(ParseSignalSpec("sine"), 2, 4800, 48000.0);
+  plugin->Render(in, {});
+  if (GetParam().editorFirst) {
+    std::string error;
+    auto window = EditorWindow::Open(*plugin, error);
+    ASSERT_TRUE(window) << error;
+    for (int i = 0; i < 3; ++i) window->Serve();
+  }
+  plugin->FireAllTimers();  // the message that closes the connection after the editor
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  server.Kill();
+  plugin->FireAllTimers();
+  const AudioBuffer out = plugin->Render(in, {});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // JUCE's own message thread wakes meanwhile
+  plugin->FireAllTimers();
+  EXPECT_EQ(LargestDifference(in, out).largest, 0.0);
+  EXPECT_FALSE(plugin->SaveState().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, QuillmarkDisplayLoss,
+                         ::testing::Values(DisplayLossCase{"Vst3NoEditor", KV_QUILLMARK_VST3, false},
+                                           DisplayLossCase{"Vst3EditorClosed", KV_QUILLMARK_VST3, true},
+                                           DisplayLossCase{"ClapNoEditor", KV_QUILLMARK_CLAP, false},
+                                           DisplayLossCase{"ClapEditorClosed", KV_QUILLMARK_CLAP, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
