@@ -60,6 +60,18 @@ void editorOpening()
   const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays()).refresh();
 }
 
+void followClicksForKeyboardFocus(void* nativeWindow)
+{
+  auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+  if (!system || !system->getDisplay() || !nativeWindow) return;
+  ::Display* display = system->getDisplay();
+  const auto window = static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(nativeWindow));
+  juce::XWindowSystemUtilities::ScopedXLock lock;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes)) return;
+  XSelectInput(display, window, attributes.your_event_mask & ~FocusChangeMask);
+}
+
 void editorClosed()
 {
   if (editors > 0) --editors;

@@ -11,6 +11,13 @@ void editorOpening();
 // After an editor was deleted: once no editor is left, JUCE's connection closes with the next message.
 void editorClosed();
 
+// A window manager gives the keyboard focus to the host's top-level window on every click, before the click reaches
+// the editor; JUCE takes the focus out of its window for a loss of the keyboard and, when it has its focus back,
+// returns the keyboard to the field focused before the click, so typing went to the field clicked first. The
+// editor's window stops hearing of focus changes: a click gives JUCE's window the focus and the clicked field the
+// keys, whatever the window manager does meanwhile. For JUCE's window of the editor, once it exists.
+void followClicksForKeyboardFocus(void* nativeWindow);
+
 // What the display name lookup asks: true while the connection may be open.
 bool displayWanted();
 

@@ -123,7 +123,10 @@ void QuillmarkEditor::mouseDown(const juce::MouseEvent& event)
 // first paint after the editor lands in a window therefore goes out with the next message.
 void QuillmarkEditor::parentHierarchyChanged()
 {
-  if (getPeer() != nullptr) triggerAsyncUpdate();
+  if (auto* peer = getPeer()) {
+    x11::followClicksForKeyboardFocus(peer->getNativeHandle());
+    triggerAsyncUpdate();
+  }
 }
 
 void QuillmarkEditor::handleAsyncUpdate()

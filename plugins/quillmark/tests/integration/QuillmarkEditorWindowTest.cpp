@@ -2,6 +2,7 @@
 // without waiting for JUCE's own repaint timer; typing into the CLAP editor of an instance made after an earlier
 // one went; who serves the VST3 build's messages while its editor is open and after it closed; an X server that
 // goes away while no editor is open.
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string_view>
 #include <thread>
 
@@ -98,10 +100,11 @@ TEST(QuillmarkEditorWindow, Vst3MessageThreadSleepsAgainAfterTheEditorClosed)
   EXPECT_LT(kelvara::test::SleepsIn300Ms(pluginThreads), 30);
 }
 
-// An X server of the test's own, named by DISPLAY while it lives, that the test can kill.
-class DoomedServer {
+// An X server of the test's own, named by DISPLAY while it lives, that the test can kill, optionally with a window
+// manager.
+class OwnServer {
 public:
-  DoomedServer()
+  OwnServer()
   {
     int fds[2];
     if (pipe(fds) != 0) return;
@@ -124,7 +127,7 @@ public:
     setenv("DISPLAY", (":" + number).c_str(), 1);
     mRunning = true;
   }
-  ~DoomedServer()
+  ~OwnServer()
   {
     Kill();
     if (mOldDisplay.empty()) unsetenv("DISPLAY"); else setenv("DISPLAY", mOldDisplay.c_str(), 1);
@@ -132,14 +135,44 @@ public:
   bool Running() const { return mRunning; }
   void Kill()
   {
-    if (mPid <= 0) return;
-    kill(mPid, SIGKILL);
-    waitpid(mPid, nullptr, 0);
-    mPid = -1;
+    for (pid_t* pid : {&mManagerPid, &mPid}) {
+      if (*pid <= 0) continue;
+      kill(*pid, SIGKILL);
+      waitpid(*pid, nullptr, 0);
+      *pid = -1;
+    }
+  }
+  // Starts openbox and waits until it manages the screen; false when it cannot run.
+  bool StartWindowManager()
+  {
+    const char* argv[] = {"openbox", "--sm-disable", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&mManagerPid, "openbox", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+      mManagerPid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (mManagerPid <= 0) return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    bool managed = false;
+    for (int i = 0; i < 400 && !managed; ++i) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      managed = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type,
+                                   &format, &count, &after, &data) == Success && count > 0;
+      if (data) XFree(data);
+      if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XCloseDisplay(display);
+    return managed;
   }
 
 private:
-  pid_t mPid = -1;
+  pid_t mPid = -1, mManagerPid = -1;
   bool mRunning = false;
   std::string mOldDisplay;
 };
@@ -157,7 +190,7 @@ class QuillmarkDisplayLoss : public ::testing::TestWithParam<DisplayLossCase> {}
 // as it serves the descriptors). The render goes on and the state saves.
 TEST_P(QuillmarkDisplayLoss, RenderOutlivesTheXServerWhileNoEditorIsOpen)
 {
-  DoomedServer server;
+  OwnServer server;
   if (!server.Running()) GTEST_SKIP() << "no Xvfb";
   auto plugin = LoadPlugin(GetParam().plugin);
   plugin->Activate({48000.0, 512, false});
@@ -179,6 +212,68 @@ TEST_P(QuillmarkDisplayLoss, RenderOutlivesTheXServerWhileNoEditorIsOpen)
   EXPECT_EQ(LargestDifference(in, out).largest, 0.0);
   EXPECT_FALSE(plugin->SaveState().empty());
 }
+
+// Under a window manager, which gives the keyboard focus to the host's top-level window on every click: typed text
+// lands in the field clicked last, whichever was clicked first.
+class QuillmarkUnderWindowManager : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(QuillmarkUnderWindowManager, TypedTextLandsInTheFieldClickedLast)
+{
+  OwnServer server;
+  if (!server.Running() || !server.StartWindowManager()) GTEST_SKIP() << "no Xvfb with openbox";
+  const std::array<int, 2> name{200, 31}, search{600, 110}, note{200, 250};
+  struct Round {
+    std::vector<std::pair<std::array<int, 2>, std::string>> clicks;
+    const char *trackName, *note;
+  };
+  const Round rounds[] = {
+      {{{name, "name"}, {search, "srch"}, {note, "note"}}, "name", "note"},
+      {{{note, "first"}, {name, "then"}, {search, "srch"}}, "then", "first"},
+  };
+  for (const Round& round : rounds) {
+    auto plugin = LoadPlugin(GetParam());  // the second opens the connection again after the first closed it
+    std::string error;
+    auto window = EditorWindow::Open(*plugin, error);
+    ASSERT_TRUE(window) << error;
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(kvtest::X11TestDisplay::Until(
+        [&] {
+          XWindowAttributes a{};
+          return XGetWindowAttributes(display, window->Window(), &a) && a.map_state == IsViewable;
+        },
+        [&] { window->Serve(); }));
+    for (const auto& [at, text] : round.clicks) {
+      ASSERT_EQ(window->SendAll({{EditorInput::Press, at[0], at[1]}, {EditorInput::Release, at[0], at[1]}}), "");
+      // The window manager holds a click until it has moved the focus, while keys pass at once: typing waits
+      // until it has let the pointer go and the editor has read the click, as a person's typing would.
+      ASSERT_TRUE(kvtest::X11TestDisplay::Until(
+          [&] {
+            const bool free = XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync,
+                                           GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+            if (free) XUngrabPointer(display, CurrentTime);
+            XSync(display, False);
+            return free;
+          },
+          [&] { window->Serve(); }));
+      window->Serve();
+      std::vector<EditorInput> keys;
+      for (const char c : text) keys.push_back({.kind = EditorInput::Key, .key = std::string(1, c)});
+      ASSERT_EQ(window->SendAll(keys), "");
+    }
+    XCloseDisplay(display);
+    for (int i = 0; i < 3; ++i) window->Serve();
+    const std::vector<uint8_t> state = plugin->SaveState();
+    for (const auto& [key, text] : {std::pair{"trackName", round.trackName}, std::pair{"note", round.note}}) {
+      // A text property as the state stores it, followed by the next property's name.
+      const std::string stored = std::string(key) + '\0' + '\x01' + char(std::strlen(text) + 2) + '\x05' + text + '\0';
+      EXPECT_NE(std::search(state.begin(), state.end(), stored.begin(), stored.end()), state.end())
+          << key << " is not \"" << text << "\"";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, QuillmarkUnderWindowManager, ::testing::Values(KV_QUILLMARK_VST3, KV_QUILLMARK_CLAP),
+                         [](const auto& info) { return std::string(info.index == 0 ? "VST3" : "CLAP"); });
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, QuillmarkDisplayLoss,
                          ::testing::Values(DisplayLossCase{"Vst3NoEditor", KV_QUILLMARK_VST3, false},
