@@ -10,6 +10,8 @@ namespace kelvara::x11 {
 
 namespace {
 
+constexpr double kIdleRepaintHz = 5.0;
+
 int editors = 0;
 std::atomic<bool> wanted{false};
 
@@ -58,6 +60,26 @@ void editorOpening()
   if (atoms) XCloseDisplay(atoms);
   // The displays JUCE found without a connection were none.
   const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays()).refresh();
+  slowDownRepaintTimers();
+}
+
+void slowDownRepaintTimers()
+{
+  // Read only by the windows' repaint timers.
+  for (auto& display : const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays()).displays)
+    display.verticalFrequencyHz = kIdleRepaintHz;
+}
+
+bool paintWaitingNow(juce::ComponentPeer& peer)
+{
+  auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+  const auto window = static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(peer.getNativeHandle()));
+  if (system && system->getDisplay() && window) {
+    system->processPendingPaintsForWindow(window);
+    if (system->getNumPaintsPendingForWindow(window) > 0) return false;
+  }
+  peer.performAnyPendingRepaintsNow();
+  return true;
 }
 
 void followClicksForKeyboardFocus(void* nativeWindow)

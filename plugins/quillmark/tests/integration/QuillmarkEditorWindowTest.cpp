@@ -100,6 +100,40 @@ TEST(QuillmarkEditorWindow, Vst3MessageThreadSleepsAgainAfterTheEditorClosed)
   EXPECT_LT(kelvara::test::SleepsIn300Ms(pluginThreads), 30);
 }
 
+// The open editor with nothing changing and the pointer elsewhere, its host serving JUCE's descriptors as soon as
+// they are ready: JUCE repainted its window from a timer at the display's refresh rate (100 times a second on a
+// server that names none), whether anything had changed or not, and every field's hidden caret blinked. What is
+// left of JUCE's timers wakes its timer thread a few dozen times a second at most.
+class QuillmarkEditorIdle : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(QuillmarkEditorIdle, TimersRestWhileNothingChanges)
+{
+  KV_NEED_X_SERVER(display);
+  XWarpPointer(display->Display(), None, DefaultRootWindow(display->Display()), 0, 0, 0, 0, 2400, 1500);
+  XSync(display->Display(), False);
+  const std::set<pid_t> before = kelvara::test::Threads();
+  auto plugin = LoadPlugin(GetParam());
+  std::string error;
+  auto window = EditorWindow::Open(*plugin, error);
+  ASSERT_TRUE(window) << error;
+  const auto serveFor = [&](int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+      window->Serve();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  serveFor(300);  // the first pictures
+  const std::set<pid_t> pluginThreads = kelvara::test::ThreadsSince(before);
+  ASSERT_FALSE(pluginThreads.empty());
+  const long sleepsBefore = kelvara::test::Sleeps(pluginThreads);
+  serveFor(500);
+  EXPECT_LT(kelvara::test::Sleeps(pluginThreads) - sleepsBefore, 60);  // about 25 here, 135 and more before
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, QuillmarkEditorIdle, ::testing::Values(KV_QUILLMARK_VST3, KV_QUILLMARK_CLAP),
+                         [](const auto& info) { return std::string(info.index == 0 ? "VST3" : "CLAP"); });
+
 // An X server of the test's own, named by DISPLAY while it lives, that the test can kill, optionally with a window
 // manager.
 class OwnServer {
