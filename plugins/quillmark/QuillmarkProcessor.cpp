@@ -4,7 +4,7 @@
 #include "album/AlbumRecords.h"
 #include "NotesRegistry.h"
 #include "editor/QuillmarkEditor.h"
-#include "editor/X11WindowAtoms.h"
+#include "editor/DisplayConnection.h"
 #include "import/ValueTreeStream.h"
 #include "vst3/CompatibleClasses.h"
 #include "vst3/WrapperMessageThread.h"
@@ -70,7 +70,7 @@ QuillmarkProcessor::~QuillmarkProcessor()
 juce::AudioProcessorEditor* QuillmarkProcessor::createEditor()
 {
   NotesRegistry::instance().setLastProjectId(getProjectId());
-  ensureWindowManagerAtoms();
+  x11::editorOpening();
   return new QuillmarkEditor(*this);
 }
 
@@ -118,14 +118,22 @@ void QuillmarkProcessor::getStateInformation(juce::MemoryBlock& destData)
   tree.writeToStream(out);
 }
 
+std::optional<juce::ValueTree> QuillmarkProcessor::readState(const void* data, size_t size)
+{
+  if (!data || size == 0) return std::nullopt;
+  // A damaged state is refused whole: the instance keeps its note rather than taking half of one.
+  const StreamTree read = readValueTreeStream(data, size);
+  if (read.outcome != StreamTree::Outcome::Complete) return std::nullopt;
+  if (!read.tree.hasType("QUILLMARK") && !read.tree.hasType("NOTIZEN")) return std::nullopt;
+  return read.tree;
+}
+
 void QuillmarkProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-  if (!data || sizeInBytes <= 0) return;
-  // A damaged state is refused whole: the instance keeps its note rather than taking half of one.
-  const StreamTree read = readValueTreeStream(data, static_cast<size_t>(sizeInBytes));
-  if (read.outcome != StreamTree::Outcome::Complete) return;
-  const juce::ValueTree& tree = read.tree;
-  if (!tree.hasType("QUILLMARK") && !tree.hasType("NOTIZEN")) return;
+  if (sizeInBytes <= 0) return;
+  const std::optional<juce::ValueTree> read = readState(data, static_cast<size_t>(sizeInBytes));
+  if (!read) return;
+  const juce::ValueTree& tree = *read;
 
   {
     std::lock_guard lock(stateMutex);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace kelvara {
 
@@ -40,6 +41,8 @@ public:
   void changeProgramName(int, const juce::String&) override {}
   void getStateInformation(juce::MemoryBlock& destData) override;
   void setStateInformation(const void* data, int sizeInBytes) override;
+  // The notes tree of a state, or nothing when the bytes do not read whole as one.
+  static std::optional<juce::ValueTree> readState(const void* data, size_t size);
   // JUCE 7.0.5 asks no processor for this; the bundle's module information reads the compatible classes from it.
   Vst3Extensions* getVST3ClientExtensions() { return &vst3Extensions; }
   void updateTrackProperties(const TrackProperties& properties) override;

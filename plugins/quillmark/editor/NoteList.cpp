@@ -156,7 +156,9 @@ void QuillmarkEditor::showListMenu(const InstanceInfo* row)
   menu.addItem(2, "Notizen aus allen offenen Projekten zeigen", true, allProjects);
   const InstanceInfo clicked = row ? *row : InstanceInfo{};
   juce::Component::SafePointer<QuillmarkEditor> self(this);
-  menu.showMenuAsync(juce::PopupMenu::Options().withMousePosition(), [self, clicked](int result) {
+  // Inside the editor, so it paints as the editor does, not on JUCE's slow repaint timer.
+  const auto options = juce::PopupMenu::Options().withMousePosition().withParentComponent(this);
+  menu.showMenuAsync(options, [self, clicked](int result) {
     if (!self) return;
     if (result == 1) {
       if (QuillmarkProcessor* target = self->liveProcessorOf(clicked))

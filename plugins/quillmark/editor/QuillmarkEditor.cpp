@@ -5,6 +5,7 @@
 #include "../ui/Fonts.h"
 #include "../ui/Surfaces.h"
 #include "../vst3/WrapperMessageThread.h"
+#include "DisplayConnection.h"
 #include "EditorText.h"
 
 namespace kelvara {
@@ -83,6 +84,7 @@ QuillmarkEditor::QuillmarkEditor(QuillmarkProcessor& p)
 
   addMouseListener(this, true);
   NotesRegistry::instance().addChangeListener(this);
+  setCachedComponentImage(new RepaintRequests(*this));
 
   setResizable(true, true);
   setResizeLimits(560, 360, 1600, 1200);
@@ -95,10 +97,13 @@ QuillmarkEditor::QuillmarkEditor(QuillmarkProcessor& p)
 
 QuillmarkEditor::~QuillmarkEditor()
 {
+  setCachedComponentImage(nullptr);
+  tooltipWindow.reset();
   NotesRegistry::instance().removeChangeListener(this);
   removeMouseListener(this);
   setLookAndFeel(nullptr);
   vst3::editorClosed();
+  x11::editorClosed();
 }
 
 void QuillmarkEditor::changeListenerCallback(juce::ChangeBroadcaster*) { rebuildList(); }
@@ -116,17 +121,56 @@ void QuillmarkEditor::mouseDown(const juce::MouseEvent& event)
   if (albumPanel.isVisible() && pressed != &albumButton && !inside(albumPanel)) albumPanel.setVisible(false);
 }
 
-// JUCE repaints a window from its own timer, which only fires once time passes between the host's idle calls; a
-// host that polls our descriptors without waiting (a test host taking a picture) would see an empty window. The
-// first paint after the editor lands in a window therefore goes out with the next message.
+// The first paint after the editor lands in a window goes out with the next message, as every later one does.
 void QuillmarkEditor::parentHierarchyChanged()
 {
-  if (getPeer() != nullptr) triggerAsyncUpdate();
+  if (auto* peer = getPeer()) {
+    x11::followClicksForKeyboardFocus(peer->getNativeHandle());
+    triggerAsyncUpdate();
+  }
+}
+
+bool QuillmarkEditor::RepaintRequests::invalidateAll()
+{
+  editor.triggerAsyncUpdate();
+  return true;
 }
 
 void QuillmarkEditor::handleAsyncUpdate()
 {
-  if (auto* peer = getPeer()) peer->performAnyPendingRepaintsNow();
+  auto* peer = getPeer();
+  if (!peer) return;
+  x11::slowDownRepaintTimers();  // again, should JUCE have looked at the displays anew
+  // A picture still on its way to the server holds the next one back for the moment it takes.
+  if (!x11::paintWaitingNow(*peer))
+    juce::Timer::callAfterDelay(2, [self = juce::Component::SafePointer<QuillmarkEditor>(this)] {
+      if (self) self->triggerAsyncUpdate();
+    });
+}
+
+QuillmarkEditor::CaretsFollowFocus::CaretsFollowFocus(QuillmarkEditor& e) : editor(e)
+{
+  juce::Desktop::getInstance().addFocusChangeListener(this);
+  globalFocusChanged(nullptr);
+}
+
+QuillmarkEditor::CaretsFollowFocus::~CaretsFollowFocus() { juce::Desktop::getInstance().removeFocusChangeListener(this); }
+
+void QuillmarkEditor::CaretsFollowFocus::globalFocusChanged(juce::Component* focused)
+{
+  for (juce::TextEditor* field :
+       {&editor.channelNameEditor, &editor.noteEditor, &editor.searchEditor, &editor.songTitleEditor})
+    field->setCaretVisible(focused != nullptr && (focused == field || field->isParentOf(focused)));
+}
+
+void QuillmarkEditor::mouseEnter(const juce::MouseEvent&)
+{
+  if (!tooltipWindow) tooltipWindow.emplace(this, 600);
+}
+
+void QuillmarkEditor::mouseExit(const juce::MouseEvent& event)
+{
+  if (tooltipWindow && event.eventComponent != &*tooltipWindow && !isMouseOver(true)) tooltipWindow.reset();
 }
 
 void QuillmarkEditor::resized()

@@ -5,6 +5,8 @@
 // every registry broadcast.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 #include "../NotesRegistry.h"
 #include "../ui/LookAndFeel.h"
 
@@ -39,6 +41,8 @@ public:
   void paint(juce::Graphics& g) override;
   void resized() override;
   void mouseDown(const juce::MouseEvent& event) override;
+  void mouseEnter(const juce::MouseEvent& event) override;
+  void mouseExit(const juce::MouseEvent& event) override;
   void changeListenerCallback(juce::ChangeBroadcaster*) override;
   void parentHierarchyChanged() override;
 
@@ -69,6 +73,25 @@ public:
   juce::String lastInfoMessage;  // the title and text of the last message shown
 
 private:
+  // Hears every repaint asked for in the editor (a component's cached image is told of each), so the window paints
+  // right away instead of waiting for JUCE's repaint timer, which ticks slowly (x11::slowDownRepaintTimers).
+  struct RepaintRequests final : juce::CachedComponentImage {
+    explicit RepaintRequests(QuillmarkEditor& e) : editor(e) {}
+    void paint(juce::Graphics& g) override { editor.paintEntireComponent(g, false); }
+    bool invalidateAll() override;
+    bool invalidate(const juce::Rectangle<int>&) override { return invalidateAll(); }
+    void releaseResources() override {}
+    QuillmarkEditor& editor;
+  };
+
+  // JUCE's caret blinks, hidden, in every field that has one: only the field with the keyboard has one here.
+  struct CaretsFollowFocus final : juce::FocusChangeListener {
+    explicit CaretsFollowFocus(QuillmarkEditor& e);
+    ~CaretsFollowFocus() override;
+    void globalFocusChanged(juce::Component* focused) override;
+    QuillmarkEditor& editor;
+  };
+
   void handleAsyncUpdate() override;
   struct SettingsPanel : juce::Component {
     void paint(juce::Graphics& g) override;
@@ -126,7 +149,9 @@ private:
       chooseAlbumButton{juce::String::fromUTF8("VORHANDENES WÄHLEN …")}, openTableButton{juce::String::fromUTF8("TABELLE ÖFFNEN")},
       csvButton{juce::String::fromUTF8("ALS CSV …")}, detachButton{juce::String::fromUTF8("LÖSEN")};
   juce::TextEditor songTitleEditor;
-  juce::TooltipWindow tooltipWindow{this, 600};
+  // Only while the pointer is over the editor: it looks for the pointer's component ten times a second.
+  std::optional<juce::TooltipWindow> tooltipWindow;
+  CaretsFollowFocus carets{*this};
 
   JUCE_DECLARE_WEAK_REFERENCEABLE(QuillmarkEditor)
 };

@@ -1,11 +1,20 @@
 // The editors in a host's window on a private X server: what a host shows right after opening the CLAP editor,
 // without waiting for JUCE's own repaint timer; typing into the CLAP editor of an instance made after an earlier
-// one went; who serves the VST3 build's messages while its editor is open and after it closed.
+// one went; who serves the VST3 build's messages while its editor is open and after it closed; an X server that
+// goes away while no editor is open.
+#include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string_view>
 #include <thread>
 
@@ -13,6 +22,9 @@
 #include "X11TestDisplay.h"
 #include "kit/hosting/EditorWindow.h"
 #include "kvhost/PluginLoader.h"
+#include "kvhost/TestSignal.h"
+
+extern char** environ;
 
 namespace {
 
@@ -87,5 +99,221 @@ TEST(QuillmarkEditorWindow, Vst3MessageThreadSleepsAgainAfterTheEditorClosed)
   ASSERT_FALSE(pluginThreads.empty());
   EXPECT_LT(kelvara::test::SleepsIn300Ms(pluginThreads), 30);
 }
+
+// The open editor with nothing changing and the pointer elsewhere, its host serving JUCE's descriptors as soon as
+// they are ready: JUCE repainted its window from a timer at the display's refresh rate (100 times a second on a
+// server that names none), whether anything had changed or not, and every field's hidden caret blinked. What is
+// left of JUCE's timers wakes its timer thread a few dozen times a second at most.
+class QuillmarkEditorIdle : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(QuillmarkEditorIdle, TimersRestWhileNothingChanges)
+{
+  KV_NEED_X_SERVER(display);
+  XWarpPointer(display->Display(), None, DefaultRootWindow(display->Display()), 0, 0, 0, 0, 2400, 1500);
+  XSync(display->Display(), False);
+  const std::set<pid_t> before = kelvara::test::Threads();
+  auto plugin = LoadPlugin(GetParam());
+  std::string error;
+  auto window = EditorWindow::Open(*plugin, error);
+  ASSERT_TRUE(window) << error;
+  const auto serveFor = [&](int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+      window->Serve();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  serveFor(300);  // the first pictures
+  const std::set<pid_t> pluginThreads = kelvara::test::ThreadsSince(before);
+  ASSERT_FALSE(pluginThreads.empty());
+  const long sleepsBefore = kelvara::test::Sleeps(pluginThreads);
+  serveFor(500);
+  EXPECT_LT(kelvara::test::Sleeps(pluginThreads) - sleepsBefore, 60);  // about 25 here, 135 and more before
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, QuillmarkEditorIdle, ::testing::Values(KV_QUILLMARK_VST3, KV_QUILLMARK_CLAP),
+                         [](const auto& info) { return std::string(info.index == 0 ? "VST3" : "CLAP"); });
+
+// An X server of the test's own, named by DISPLAY while it lives, that the test can kill, optionally with a window
+// manager.
+class OwnServer {
+public:
+  OwnServer()
+  {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&mPid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) mPid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (mPid > 0 && poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    if (const char* old = getenv("DISPLAY")) mOldDisplay = old;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    mRunning = true;
+  }
+  ~OwnServer()
+  {
+    Kill();
+    if (mOldDisplay.empty()) unsetenv("DISPLAY"); else setenv("DISPLAY", mOldDisplay.c_str(), 1);
+  }
+  bool Running() const { return mRunning; }
+  void Kill()
+  {
+    for (pid_t* pid : {&mManagerPid, &mPid}) {
+      if (*pid <= 0) continue;
+      kill(*pid, SIGKILL);
+      waitpid(*pid, nullptr, 0);
+      *pid = -1;
+    }
+  }
+  // Starts openbox and waits until it manages the screen; false when it cannot run.
+  bool StartWindowManager()
+  {
+    const char* argv[] = {"openbox", "--sm-disable", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&mManagerPid, "openbox", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+      mManagerPid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (mManagerPid <= 0) return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    bool managed = false;
+    for (int i = 0; i < 400 && !managed; ++i) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      managed = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type,
+                                   &format, &count, &after, &data) == Success && count > 0;
+      if (data) XFree(data);
+      if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XCloseDisplay(display);
+    return managed;
+  }
+
+private:
+  pid_t mPid = -1, mManagerPid = -1;
+  bool mRunning = false;
+  std::string mOldDisplay;
+};
+
+struct DisplayLossCase {
+  const char* name;
+  const char* plugin;
+  bool editorFirst;  // an editor was open and closed before the server went
+};
+
+class QuillmarkDisplayLoss : public ::testing::TestWithParam<DisplayLossCase> {};
+
+// The plug-in holds no connection while no editor is open: the server's end reaches no Xlib of ours, which would end
+// the host in its I/O error handler (on JUCE's message thread as it wakes to the closed connection, or on the host's
+// as it serves the descriptors). The render goes on and the state saves.
+TEST_P(QuillmarkDisplayLoss, RenderOutlivesTheXServerWhileNoEditorIsOpen)
+{
+  OwnServer server;
+  if (!server.Running()) GTEST_SKIP() << "no Xvfb";
+  auto plugin = LoadPlugin(GetParam().plugin);
+  plugin->Activate({48000.0, 512, false});
+  const AudioBuffer in = MakeSignal(ParseSignalSpec("sine"), 2, 4800, 48000.0);
+  plugin->Render(in, {});
+  if (GetParam().editorFirst) {
+    std::string error;
+    auto window = EditorWindow::Open(*plugin, error);
+    ASSERT_TRUE(window) << error;
+    for (int i = 0; i < 3; ++i) window->Serve();
+  }
+  plugin->FireAllTimers();  // the message that closes the connection after the editor
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  server.Kill();
+  plugin->FireAllTimers();
+  const AudioBuffer out = plugin->Render(in, {});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // JUCE's own message thread wakes meanwhile
+  plugin->FireAllTimers();
+  EXPECT_EQ(LargestDifference(in, out).largest, 0.0);
+  EXPECT_FALSE(plugin->SaveState().empty());
+}
+
+// Under a window manager, which gives the keyboard focus to the host's top-level window on every click: typed text
+// lands in the field clicked last, whichever was clicked first.
+class QuillmarkUnderWindowManager : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(QuillmarkUnderWindowManager, TypedTextLandsInTheFieldClickedLast)
+{
+  OwnServer server;
+  if (!server.Running() || !server.StartWindowManager()) GTEST_SKIP() << "no Xvfb with openbox";
+  const std::array<int, 2> name{200, 31}, search{600, 110}, note{200, 250};
+  struct Round {
+    std::vector<std::pair<std::array<int, 2>, std::string>> clicks;
+    const char *trackName, *note;
+  };
+  const Round rounds[] = {
+      {{{name, "name"}, {search, "srch"}, {note, "note"}}, "name", "note"},
+      {{{note, "first"}, {name, "then"}, {search, "srch"}}, "then", "first"},
+  };
+  for (const Round& round : rounds) {
+    auto plugin = LoadPlugin(GetParam());  // the second opens the connection again after the first closed it
+    std::string error;
+    auto window = EditorWindow::Open(*plugin, error);
+    ASSERT_TRUE(window) << error;
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(kvtest::X11TestDisplay::Until(
+        [&] {
+          XWindowAttributes a{};
+          return XGetWindowAttributes(display, window->Window(), &a) && a.map_state == IsViewable;
+        },
+        [&] { window->Serve(); }));
+    for (const auto& [at, text] : round.clicks) {
+      ASSERT_EQ(window->SendAll({{EditorInput::Press, at[0], at[1]}, {EditorInput::Release, at[0], at[1]}}), "");
+      // The window manager holds a click until it has moved the focus, while keys pass at once: typing waits
+      // until it has let the pointer go and the editor has read the click, as a person's typing would.
+      ASSERT_TRUE(kvtest::X11TestDisplay::Until(
+          [&] {
+            const bool free = XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync,
+                                           GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+            if (free) XUngrabPointer(display, CurrentTime);
+            XSync(display, False);
+            return free;
+          },
+          [&] { window->Serve(); }));
+      window->Serve();
+      std::vector<EditorInput> keys;
+      for (const char c : text) keys.push_back({.kind = EditorInput::Key, .key = std::string(1, c)});
+      ASSERT_EQ(window->SendAll(keys), "");
+    }
+    XCloseDisplay(display);
+    for (int i = 0; i < 3; ++i) window->Serve();
+    const std::vector<uint8_t> state = plugin->SaveState();
+    for (const auto& [key, text] : {std::pair{"trackName", round.trackName}, std::pair{"note", round.note}}) {
+      // A text property as the state stores it, followed by the next property's name.
+      const std::string stored = std::string(key) + '\0' + '\x01' + char(std::strlen(text) + 2) + '\x05' + text + '\0';
+      EXPECT_NE(std::search(state.begin(), state.end(), stored.begin(), stored.end()), state.end())
+          << key << " is not \"" << text << "\"";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, QuillmarkUnderWindowManager, ::testing::Values(KV_QUILLMARK_VST3, KV_QUILLMARK_CLAP),
+                         [](const auto& info) { return std::string(info.index == 0 ? "VST3" : "CLAP"); });
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, QuillmarkDisplayLoss,
+                         ::testing::Values(DisplayLossCase{"Vst3NoEditor", KV_QUILLMARK_VST3, false},
+                                           DisplayLossCase{"Vst3EditorClosed", KV_QUILLMARK_VST3, true},
+                                           DisplayLossCase{"ClapNoEditor", KV_QUILLMARK_CLAP, false},
+                                           DisplayLossCase{"ClapEditorClosed", KV_QUILLMARK_CLAP, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -39,12 +39,7 @@ std::vector<uint8_t> WithTree(const std::vector<uint8_t>& state, const juce::Val
   return EncodeStateFile(file);
 }
 
-class QuillmarkFormats : public ::testing::TestWithParam<Format> {
-protected:
-  // The kit's VST3 host stream answers a short read with kResultFalse, which JUCE's wrapper takes for a failed read
-  // and so refuses every state; the SDK's own memory stream answers kResultTrue. Until the host follows the SDK,
-  // restoring is checked in the CLAP build only.
-};
+class QuillmarkFormats : public ::testing::TestWithParam<Format> {};
 
 TEST_P(QuillmarkFormats, IdentityAndBitIdenticalAudio)
 {
@@ -101,6 +96,32 @@ TEST_P(QuillmarkFormats, StateStartsWithTheNotesTreeAndRoundTrips)
   } catch (const HostError&) {
   }
   EXPECT_EQ(TreeIn(fresh->SaveState())["trackName"].toString(), "Lead");
+}
+
+// The format's saved state with one byte set to 0x80, then to 0xFF, at every position in turn (the VST3 state ends
+// in the wrapper's own settings, whose sizes JUCE's wrapper believes): each is taken or refused whole, the host
+// lives, and a state the host hears refused (VST3) leaves the note as it was. The sanitizers watch every read.
+TEST_P(QuillmarkFormats, EveryDamagedByteOfTheSavedStateIsTakenOrRefusedWhole)
+{
+  auto plugin = LoadPlugin(GetParam().path);
+  juce::ValueTree tree = TreeIn(plugin->SaveState());
+  tree.setProperty("note", "kept", nullptr);
+  plugin->LoadState(WithTree(plugin->SaveState(), tree));
+  const std::vector<uint8_t> good = plugin->SaveState();  // with what the format's wrapper adds
+  const StateFile file = DecodeStateFile(good);
+  const std::vector<uint8_t>& blob = file.parts.at(0);
+  for (size_t i = 0; i < blob.size(); ++i)
+    for (const uint8_t value : {uint8_t(0x80), uint8_t(0xFF)}) {
+      if (blob[i] == value) continue;
+      StateFile damaged = file;
+      damaged.parts.at(0)[i] = value;
+      try {
+        plugin->LoadState(EncodeStateFile(damaged));
+        plugin->LoadState(good);
+      } catch (const HostError&) {
+        ASSERT_EQ(TreeIn(plugin->SaveState())["note"].toString(), "kept") << "byte " << i << " = " << int(value);
+      }
+    }
 }
 
 // Two named, coloured tracks of one project in a session: each state holds its own name and colour, and the project

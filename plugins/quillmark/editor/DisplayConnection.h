@@ -1,0 +1,36 @@
+#pragma once
+// KV Quillmark talks to the X server only while one of its editors exists. JUCE opens its connection the first time
+// anything asks for its window system (its VST3 wrapper's message thread does so as it starts, long before an
+// editor), and a host dies with a connection it holds when the server goes away. The plug-in modules therefore hand
+// JUCE a display name that names no server until an editor opens (DisplayName.cpp); these calls open JUCE's
+// connection for the first editor and close it once the last one has gone. Message thread only.
+namespace juce {
+class ComponentPeer;
+}
+
+namespace kelvara::x11 {
+
+// Before an editor is made: opens JUCE's connection unless it is open already.
+void editorOpening();
+// After an editor was deleted: once no editor is left, JUCE's connection closes with the next message.
+void editorClosed();
+
+// A window manager gives the keyboard focus to the host's top-level window on every click, before the click reaches
+// the editor; JUCE takes the focus out of its window for a loss of the keyboard and, when it has its focus back,
+// returns the keyboard to the field focused before the click, so typing went to the field clicked first. The
+// editor's window stops hearing of focus changes: a click gives JUCE's window the focus and the clicked field the
+// keys, whatever the window manager does meanwhile. For JUCE's window of the editor, once it exists.
+void followClicksForKeyboardFocus(void* nativeWindow);
+
+// JUCE repaints each of its windows from a timer at the display's refresh rate (100 times a second where the display
+// names none), whether anything changed or not. The rate it reads is lowered to a few ticks a second for the windows
+// opened from now on: the editor paints as soon as something in it asks (QuillmarkEditor::RepaintRequests), and the
+// slow tick still paints what the X server asks for (a window uncovered) and JUCE's other windows (menus).
+void slowDownRepaintTimers();
+// Paints what the window has waiting; false when its last picture is still on its way to the server.
+bool paintWaitingNow(juce::ComponentPeer& peer);
+
+// What the display name lookup asks: true while the connection may be open.
+bool displayWanted();
+
+}  // namespace kelvara::x11
