@@ -16,6 +16,7 @@ public:
   NoteLayout(const juce::String& note, float wrapWidth);
 
   float getHeight() const { return height; }
+  const juce::String& getNote() const { return note; }
   // Left-aligned from the top of area, only what the clip shows.
   void draw(juce::Graphics& g, juce::Rectangle<float> area) const;
   // Whether the note is measured here rather than by JUCE's layout (long notes, long words).

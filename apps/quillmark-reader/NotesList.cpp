@@ -54,9 +54,13 @@ SearchResult filterRows(const std::vector<NoteRow>& allRows, const juce::String&
 
 const NoteLayout& NotesList::layoutOf(NoteLayouts& layouts, const juce::String& note, float wrap)
 {
-  const auto key = std::make_pair(static_cast<const void*>(note.getCharPointer().getAddress()), wrap);
-  if (const auto known = layouts.find(key); known != layouts.end()) return *known->second;
-  return *layouts.emplace(key, std::make_shared<const NoteLayout>(note, wrap)).first->second;
+  const auto copy = std::make_pair(static_cast<const void*>(note.getCharPointer().getAddress()), wrap);
+  if (const auto known = layouts.byCopy.find(copy); known != layouts.byCopy.end()) return *known->second;
+  auto& sameHash = layouts.byHash[{size_t(note.hashCode64()), wrap}];
+  const auto same = std::find_if(sameHash.begin(), sameHash.end(), [&note](const auto& l) { return l->getNote() == note; });
+  const std::shared_ptr<const NoteLayout> layout =
+      same != sameHash.end() ? *same : sameHash.emplace_back(std::make_shared<const NoteLayout>(note, wrap));
+  return *layouts.byCopy.emplace(copy, layout).first->second;
 }
 
 float textWidth(const juce::Font& font, const juce::String& text)

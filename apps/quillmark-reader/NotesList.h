@@ -48,9 +48,12 @@ public:
   void paint(juce::Graphics& g) override;
 
 private:
-  // The notes' layouts by the place of their text and the wrap width: rows may share one text (a DAW note that many
-  // markers point at), which is then laid out once.
-  using NoteLayouts = std::map<std::pair<const void*, float>, std::shared_ptr<const NoteLayout>>;
+  // The notes' layouts at their wrap widths, each text laid out once: rows may share one text (a DAW note that many
+  // markers point at) or hold many copies of one. Looked up by the place of a text, then by its content.
+  struct NoteLayouts {
+    std::map<std::pair<const void*, float>, std::shared_ptr<const NoteLayout>> byCopy;
+    std::map<std::pair<size_t, float>, std::vector<std::shared_ptr<const NoteLayout>>> byHash;
+  };
   static const NoteLayout& layoutOf(NoteLayouts& layouts, const juce::String& note, float wrap);
   const ListLayout& remember(const ListLayout& layout, NoteLayouts notes, float width) const;
 

@@ -1,6 +1,7 @@
 #include "NotesText.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "import/TextBuilder.h"
 
@@ -39,6 +40,36 @@ juce::String barColour(const MergedChannel& e)
   return "#" + c.toDisplayString(false);
 }
 
+// A stable sort by natural name order. A project may hold a great many notes of a few tracks, so the distinct names
+// are sorted and the entries then placed by their name's rank.
+std::vector<MergedChannel> sortedByName(std::vector<MergedChannel> entries)
+{
+  std::unordered_map<juce::String, size_t> nameIndex;
+  std::vector<juce::String> names;
+  std::vector<size_t> nameOf(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto [at, fresh] = nameIndex.try_emplace(entries[i].name, names.size());
+    if (fresh) names.push_back(entries[i].name);
+    nameOf[i] = at->second;
+  }
+  std::vector<size_t> order(names.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&names](size_t a, size_t b) { return names[a].compareNatural(names[b], false) < 0; });
+  // Names that compare equal share a rank, so their entries keep their order among each other.
+  std::vector<size_t> rank(names.size());
+  for (size_t i = 0, r = 0; i < order.size(); ++i) {
+    if (i > 0 && names[order[i - 1]].compareNatural(names[order[i]], false) < 0) ++r;
+    rank[order[i]] = r;
+  }
+  std::vector<size_t> start(names.size() + 1, 0);
+  for (size_t i = 0; i < entries.size(); ++i) ++start[rank[nameOf[i]] + 1];
+  for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+  std::vector<MergedChannel> sorted(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) sorted[start[rank[nameOf[i]]]++] = std::move(entries[i]);
+  return sorted;
+}
+
 }  // namespace
 
 juce::String escapeHtml(const juce::String& text) { return TextBuilder().appendHtmlEscaped(text).toString(); }
@@ -48,10 +79,7 @@ juce::String writeNotesHtml(const juce::File& projectFile)
   const ProjectNotes notes = readProjectNotes(projectFile);
   const juce::String title = notes.albumSong.isNotEmpty() ? notes.albumSong : projectFile.getFileNameWithoutExtension();
   const juce::String projectNote = notes.ok ? mergedProjectNote(notes) : notes.message;
-  std::vector<MergedChannel> entries = mergedChannels(notes);
-  std::stable_sort(entries.begin(), entries.end(), [](const MergedChannel& a, const MergedChannel& b) {
-    return a.name.compareNatural(b.name, false) < 0;
-  });
+  const std::vector<MergedChannel> entries = sortedByName(mergedChannels(notes));
 
   TextBuilder page;
   page << "<!doctype html><html lang=\"de\"><head><meta charset=\"utf-8\"><style>";
