@@ -27,12 +27,11 @@ ImportResult applyImportedNotes(const std::vector<ProjectTrackNote>& notes, cons
   std::unordered_map<juce::String, size_t> byName;  // the first instance of each name, in snapshot order
   for (size_t i = 0; i < live.size(); ++i)
     if (live[i].projectId == projectId) byName.try_emplace(live[i].displayName.trim().toUpperCase(), i);
-  struct NewNote {
-    std::string text;  // the instance's trimmed note with the notes added to it
+  struct Counts {
     int applied = 0, appended = 0;
   };
-  std::map<size_t, NewNote> changed;
-  std::map<size_t, std::string> current;  // trimmed notes of the instances asked about
+  std::map<size_t, Counts> changed;
+  std::map<size_t, std::string> current;  // trimmed notes of the instances asked about, with the notes added to them
   for (const ProjectTrackNote& note : notes) {
     const juce::String m = note.note.trim();
     if (m.isEmpty()) continue;
@@ -49,7 +48,7 @@ ImportResult applyImportedNotes(const std::vector<ProjectTrackNote>& notes, cons
       ++result.alreadyThere;
       continue;
     }
-    NewNote& added = changed[target->second];
+    Counts& added = changed[target->second];
     ++(text.empty() ? added.applied : added.appended);
     if (!text.empty()) text += "\n\n";
     text += utf8View(m);
