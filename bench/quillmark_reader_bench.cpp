@@ -1,12 +1,21 @@
 // KV Quillmark Reader: loading a folder of 24 generated projects against reading those files and decoding their
-// base64 once, and laying out and painting a list of 300 rows against the 16.7 ms of one 60 Hz frame.
+// base64 once, laying out and painting a list of 300 rows against the 16.7 ms of one 60 Hz frame, and the texts
+// made from crafted 50 MB projects (the page, the list with its first picture, the clipboard text, and the plug-in's
+// import of the same file), each of which should take a few seconds at most.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "NotesList.h"
+#include "NotesText.h"
+#include "QuillmarkProcessor.h"
+#include "ReaderComponent.h"
 #include "ReaderSongs.h"
+#include "editor/QuillmarkEditor.h"
+#include "import/ProjectFileBytes.h"
 #include "import/StoredNotes.h"
 
 namespace {
@@ -59,7 +68,7 @@ void BM_ReadAndDecodeOnce(benchmark::State& state)
   for (auto _ : state)
     for (const juce::File& f : dir.findChildFiles(juce::File::findFiles, true, "*")) {
       juce::MemoryBlock data;
-      f.loadFileAsData(data);
+      kelvara::readRegularFileBytes(f, data);
       bytes += int64_t(data.getSize());
       benchmark::DoNotOptimize(kelvara::decodeBase64(static_cast<const char*>(data.getData()), data.getSize()));
     }
@@ -98,8 +107,111 @@ void BM_LayoutAndPaint300Rows(benchmark::State& state)
   }
 }
 
+// ---- crafted projects whose texts once grew with the square of the file ------------------------------------------
+constexpr size_t kCraftedSize = 50u << 20;
+
+enum Shape {
+  kCubaseNotesOfOneTrack,   // one track "Vox" and note markers that all give one short text
+  kReaperNoteOfShortLines,  // one track whose note is many short lines
+  kStatesSharingLongNote,   // groups of old state markers, each group pointing at its own copy of one 600 kB note
+};
+enum Output { kPage, kList, kClipboard, kImport };
+
+std::string Be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+std::string Le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+
+std::string CraftedBytes(Shape shape)
+{
+  std::string file;
+  file.reserve(kCraftedSize + 64);
+  switch (shape) {
+    case kCubaseNotesOfOneTrack: {
+      file = std::string("RIFF") + std::string(4, '\0') + "NUNDROOT" + std::string(20, '\0') +
+             std::string("MAudioTrackEvent\0", 17) + Be32(4) + std::string("Vox\0", 4);
+      const std::string unit = std::string("UTextEditorBuffer\0Text\0", 23) + Be32(2) + std::string("n\0", 2);
+      while (file.size() + unit.size() <= kCraftedSize) file += unit;
+      break;
+    }
+    case kReaperNoteOfShortLines:
+      file = "<REAPER_PROJECT 0.1\n<TRACK\nNAME a\n<NOTES\n";
+      while (file.size() < kCraftedSize) file += "|short line\n";
+      file += ">\n>\n>\n";
+      break;
+    case kStatesSharingLongNote: {
+      const std::string note(600 * 1024, 'w');
+      const std::string tail = std::string("note\0\x04", 6) + Le32(uint32_t(note.size() + 2)) + "\x05" + note + '\0';
+      const size_t markers = (1000 * 1024 - tail.size()) / 24;
+      std::string group;
+      for (size_t i = 0; i < markers; ++i) {
+        std::string unit = std::string("NOTIZEN\0\x01\x02x\0\x04", 13) + Le32(uint32_t(markers * 24 - (i * 24 + 17))) + "\x08";
+        group += unit + std::string(24 - unit.size(), '\0');
+      }
+      group += tail;
+      while (file.size() + group.size() <= kCraftedSize) file += group;
+      break;
+    }
+  }
+  return file;
+}
+
+const juce::File& CraftedFile(Shape shape)
+{
+  static std::map<Shape, juce::File> files;
+  auto& file = files[shape];
+  if (file == juce::File()) {
+    file = juce::File::getSpecialLocation(juce::File::tempDirectory)
+               .getChildFile("quillmark-reader-bench-crafted")
+               .getChildFile("shape" + juce::String(int(shape)) + (shape == kReaperNoteOfShortLines ? ".rpp" : ".cpr"));
+    file.getParentDirectory().createDirectory();
+    const std::string bytes = CraftedBytes(shape);
+    file.replaceWithData(bytes.data(), bytes.size());
+  }
+  return file;
+}
+
+void BM_CraftedText(benchmark::State& state)
+{
+  const juce::File& file = CraftedFile(static_cast<Shape>(state.range(0)));
+  size_t made = 0;
+  for (auto _ : state) {
+    switch (static_cast<Output>(state.range(1))) {
+      case kPage: made = size_t(kelvara::reader::writeNotesHtml(file).getNumBytesAsUTF8()); break;
+      case kList: {
+        kelvara::reader::ReaderComponent window;
+        window.loadFiles({file}, false);
+        made = window.getVisibleRows().size();
+        benchmark::DoNotOptimize(window.createComponentSnapshot(window.getLocalBounds(), true, 1.0f));
+        break;
+      }
+      case kClipboard: {
+        std::vector<kelvara::reader::ReaderSong> songs;
+        kelvara::reader::addSongs(songs, {file}, false);
+        made = size_t(kelvara::reader::clipboardText(kelvara::reader::allRowsOf(songs)).getNumBytesAsUTF8());
+        break;
+      }
+      case kImport: {
+        kelvara::QuillmarkProcessor vox;
+        vox.setTrackName("Vox");
+        std::unique_ptr<kelvara::QuillmarkEditor> editor(static_cast<kelvara::QuillmarkEditor*>(vox.createEditor()));
+        editor->importFromProjectFile(file);
+        made = size_t(editor->lastInfoMessage.getNumBytesAsUTF8());
+        break;
+      }
+    }
+  }
+  state.counters["made_bytes_or_rows"] = static_cast<double>(made);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.getSize()));
+}
+
+void CraftedTexts(benchmark::internal::Benchmark* b)
+{
+  for (int shape = kCubaseNotesOfOneTrack; shape <= kStatesSharingLongNote; ++shape)
+    for (int output = kPage; output <= kImport; ++output) b->Args({shape, output});
+}
+
 }  // namespace
 
+BENCHMARK(BM_CraftedText)->Apply(CraftedTexts)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadAndDecodeOnce)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LoadFolder)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LayoutAndPaint300Rows)->Unit(benchmark::kMillisecond);
@@ -108,6 +220,9 @@ BENCHMARK(BM_LayoutAndPaint300Rows)->Unit(benchmark::kMillisecond);
 // after it had been destroyed, a double free that glibc noticed after the folder benchmarks.
 int main(int argc, char** argv)
 {
+  // The plug-in's editor reads its settings from a folder of the run's own.
+  const juce::File config = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("quillmark-reader-bench-config");
+  setenv("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
   juce::ScopedJuceInitialiser_GUI gui;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

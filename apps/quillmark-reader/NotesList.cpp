@@ -1,5 +1,8 @@
 #include "NotesList.h"
 
+#include <algorithm>
+#include <map>
+
 #include "ui/Fonts.h"
 
 namespace kelvara::reader {
@@ -11,11 +14,6 @@ bool rowMatches(const NoteRow& row, const juce::StringArray& terms)
   for (const juce::String& term : terms)
     if (term.isNotEmpty() && !row.name.containsIgnoreCase(term) && !row.note.containsIgnoreCase(term)) return false;
   return true;
-}
-
-float noteHeight(const juce::String& note, float wrap)
-{
-  return note.isEmpty() ? 0.0f : noteTextLayout(note, wrap).getHeight() + 6.0f;
 }
 
 const juce::Colour kRowDark = juce::Colour(35, 37, 40).darker(0.25f);
@@ -54,15 +52,15 @@ SearchResult filterRows(const std::vector<NoteRow>& allRows, const juce::String&
   return result;
 }
 
-juce::TextLayout noteTextLayout(const juce::String& note, float wrapWidth)
+const NoteLayout& NotesList::layoutOf(NoteLayouts& layouts, const juce::String& note, float wrap)
 {
-  juce::AttributedString text;
-  text.append(note, sairaFont(15.0f, 0.2f), juce::Colour(214, 216, 220));
-  text.setJustification(juce::Justification::left);
-  text.setWordWrap(juce::AttributedString::byWord);
-  juce::TextLayout layout;
-  layout.createLayout(text, juce::jmax(1.0f, wrapWidth));
-  return layout;
+  const auto copy = std::make_pair(static_cast<const void*>(note.getCharPointer().getAddress()), wrap);
+  if (const auto known = layouts.byCopy.find(copy); known != layouts.byCopy.end()) return *known->second;
+  auto& sameHash = layouts.byHash[{size_t(note.hashCode64()), wrap}];
+  const auto same = std::find_if(sameHash.begin(), sameHash.end(), [&note](const auto& l) { return l->getNote() == note; });
+  const std::shared_ptr<const NoteLayout> layout =
+      same != sameHash.end() ? *same : sameHash.emplace_back(std::make_shared<const NoteLayout>(note, wrap));
+  return *layouts.byCopy.emplace(copy, layout).first->second;
 }
 
 float textWidth(const juce::Font& font, const juce::String& text)
@@ -75,6 +73,10 @@ float textWidth(const juce::Font& font, const juce::String& text)
 ListLayout NotesList::layoutRows(float width) const
 {
   ListLayout layout;
+  NoteLayouts notes;
+  const auto noteHeight = [&notes](const juce::String& note, float wrap) {
+    return note.isEmpty() ? 0.0f : layoutOf(notes, note, wrap).getHeight() + 6.0f;
+  };
   const float w = width - 8.0f;
   const bool oneSong = std::none_of(visibleRows.begin(), visibleRows.end(), [](const NoteRow& r) { return r.isSongHeader; });
   float y = 4.0f;
@@ -85,7 +87,7 @@ ListLayout NotesList::layoutRows(float width) const
       y += height + 10.0f;
     }
     layout.totalHeight = y;
-    return layout;
+    return remember(layout, std::move(notes), width);
   }
   for (size_t i = 0; i < visibleRows.size();) {
     float headerHeight = 0.0f;
@@ -107,38 +109,64 @@ ListLayout NotesList::layoutRows(float width) const
     y = yy + 18.0f;
   }
   layout.totalHeight = y;
-  return layout;
+  return remember(layout, std::move(notes), width);
+}
+
+const ListLayout& NotesList::remember(const ListLayout& layout, NoteLayouts notes, float width) const
+{
+  lastLayout = layout;
+  lastNoteLayouts = std::move(notes);
+  lastWidth = width;
+  lastRows = visibleRows.data();
+  lastRowCount = visibleRows.size();
+  return lastLayout;
 }
 
 void NotesList::paint(juce::Graphics& g)
 {
-  const ListLayout layout = layoutRows(float(getWidth()));
+  if (lastWidth != float(getWidth()) || lastRows != visibleRows.data() || lastRowCount != visibleRows.size())
+    layoutRows(float(getWidth()));
+  const ListLayout& layout = lastLayout;
+  const juce::Rectangle<float> clip = g.getClipBounds().toFloat();
+  const auto outside = [&clip](float y, float height) { return y + height < clip.getY() || y > clip.getBottom(); };
+  // A tall row or card is cut to the part near the clip, its cut edges lying outside what is drawn: the renderer's
+  // coordinates do not reach as far as a long note does.
+  const juce::Rectangle<float> near = clip.expanded(24.0f);
+  const auto cut = [&near](juce::Rectangle<float> r) { return r.getIntersection(near); };
   for (const SongBox& box : layout.boxes) {
+    if (outside(box.y, box.height)) continue;
     const juce::Rectangle<float> r(box.x, box.y, box.width, box.height);
     g.setColour(juce::Colour(45, 47, 51).brighter(0.06f));
-    g.fillRoundedRectangle(r, 8.0f);
+    g.fillRoundedRectangle(cut(r), 8.0f);
     juce::Path band;
-    band.addRoundedRectangle(box.x, box.y, box.width, box.headerHeight, 8.0f, 8.0f, true, true, false, false);
+    const juce::Rectangle<float> head = cut({box.x, box.y, box.width, box.headerHeight});
+    band.addRoundedRectangle(head.getX(), head.getY(), head.getWidth(), head.getHeight(), 8.0f, 8.0f, true, true, false,
+                             false);
     g.setColour(kRowDark);
     g.fillPath(band);
     g.setColour(juce::Colour(62, 65, 70));
     g.fillRect(juce::Rectangle<float>(box.x, box.y + box.headerHeight - 1.0f, box.width, 1.0f));
-    g.drawRoundedRectangle({box.x + 0.5f, box.y + 0.5f, juce::jmax(0.0f, box.width - 1.0f), juce::jmax(0.0f, box.height - 1.0f)},
-                           8.0f, 1.0f);
+    g.drawRoundedRectangle(
+        cut({box.x + 0.5f, box.y + 0.5f, juce::jmax(0.0f, box.width - 1.0f), juce::jmax(0.0f, box.height - 1.0f)}), 8.0f,
+        1.0f);
   }
-  for (const RowPlacement& p : layout.placements) {
+  // Rows stand in order of y: only those the clip shows are laid out and drawn.
+  const auto first = std::partition_point(layout.placements.begin(), layout.placements.end(),
+                                          [&clip](const RowPlacement& p) { return p.y + p.height < clip.getY(); });
+  for (auto it = first; it != layout.placements.end() && it->y <= clip.getBottom(); ++it) {
+    const RowPlacement& p = *it;
     const NoteRow& row = visibleRows[p.index];
     const bool header = p.kind == RowPlacement::Kind::songHeader, channel = p.kind == RowPlacement::Kind::channel;
     if (p.kind == RowPlacement::Kind::plain) {
       g.setColour(kRowDark);
-      g.fillRoundedRectangle({p.x, p.y, p.width, p.height}, 7.0f);
+      g.fillRoundedRectangle(cut({p.x, p.y, p.width, p.height}), 7.0f);
     }
     if (channel && p.separatorAbove) {
       g.setColour(juce::Colour(35, 37, 40).darker(0.1f));
       g.fillRect(juce::Rectangle<float>(p.x, p.y, p.width, 1.0f));
     }
     g.setColour(row.colour);
-    g.fillRoundedRectangle({p.x + 7.0f, p.y + 8.0f, channel ? 4.0f : 5.0f, p.height - 16.0f}, 2.0f);
+    g.fillRoundedRectangle(cut({p.x + 7.0f, p.y + 8.0f, channel ? 4.0f : 5.0f, p.height - 16.0f}), 2.0f);
 
     const float left = p.x + 24.0f, d = juce::jmax(0.0f, p.width - 38.0f), f = header ? 12.0f : 8.0f;
     float t = juce::jmax(0.0f, p.height - 2.0f * f);
@@ -161,7 +189,7 @@ void NotesList::paint(juce::Graphics& g)
     }
     if (row.note.isNotEmpty()) {
       const float v = juce::jmin(d, 12.0f), gap = juce::jmin(t, 4.0f);
-      noteTextLayout(row.note, d - v).draw(g, {left + v, p.y + f + nameHeight + gap, d - v, t - gap});
+      layoutOf(lastNoteLayouts, row.note, d - v).draw(g, {left + v, p.y + f + nameHeight + gap, d - v, t - gap});
     }
   }
 }

@@ -3,8 +3,11 @@
 // column for one song, a card per song for several) and draws them.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
+#include <memory>
 #include <vector>
 
+#include "NoteLayout.h"
 #include "ReaderSongs.h"
 
 namespace kelvara::reader {
@@ -16,8 +19,6 @@ struct SearchResult {
 
 // A song's header shows when its title or project note matches, or when one of its channels does (only those).
 SearchResult filterRows(const std::vector<NoteRow>& allRows, const juce::String& searchText);
-
-juce::TextLayout noteTextLayout(const juce::String& note, float wrapWidth);
 
 struct RowPlacement {
   enum class Kind { plain, songHeader, channel };
@@ -41,8 +42,26 @@ class NotesList : public juce::Component {
 public:
   std::vector<NoteRow> visibleRows;
 
+  // Kept for paint while the rows and the width stay: laying out every note again for each frame would cost the
+  // whole list per frame.
   ListLayout layoutRows(float width) const;
   void paint(juce::Graphics& g) override;
+
+private:
+  // The notes' layouts at their wrap widths, each text laid out once: rows may share one text (a DAW note that many
+  // markers point at) or hold many copies of one. Looked up by the place of a text, then by its content.
+  struct NoteLayouts {
+    std::map<std::pair<const void*, float>, std::shared_ptr<const NoteLayout>> byCopy;
+    std::map<std::pair<size_t, float>, std::vector<std::shared_ptr<const NoteLayout>>> byHash;
+  };
+  static const NoteLayout& layoutOf(NoteLayouts& layouts, const juce::String& note, float wrap);
+  const ListLayout& remember(const ListLayout& layout, NoteLayouts notes, float width) const;
+
+  mutable ListLayout lastLayout;
+  mutable NoteLayouts lastNoteLayouts;
+  mutable float lastWidth = -1;
+  mutable const NoteRow* lastRows = nullptr;
+  mutable size_t lastRowCount = 0;
 };
 
 // Width of text laid out on one line in the font.

@@ -1,6 +1,9 @@
 #include "NotesText.h"
 
 #include <algorithm>
+#include <unordered_map>
+
+#include "import/TextBuilder.h"
 
 namespace kelvara::reader {
 
@@ -29,13 +32,7 @@ const char* const kStyleSheet[][2] = {
     {".foot", "margin-top:16px;font-size:11px;letter-spacing:.06em;color:#585b61"},
 };
 
-struct Entry {
-  juce::String name, note;
-  bool fromPlugin = false;
-  juce::Colour colour;
-};
-
-juce::String barColour(const Entry& e)
+juce::String barColour(const MergedChannel& e)
 {
   juce::Colour c = e.colour;
   if (c.isTransparent())
@@ -43,77 +40,93 @@ juce::String barColour(const Entry& e)
   return "#" + c.toDisplayString(false);
 }
 
+// A stable sort by natural name order. A project may hold a great many notes of a few tracks, so the distinct names
+// are sorted and the entries then placed by their name's rank.
+std::vector<MergedChannel> sortedByName(std::vector<MergedChannel> entries)
+{
+  std::unordered_map<juce::String, size_t> nameIndex;
+  std::vector<juce::String> names;
+  std::vector<size_t> nameOf(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto [at, fresh] = nameIndex.try_emplace(entries[i].name, names.size());
+    if (fresh) names.push_back(entries[i].name);
+    nameOf[i] = at->second;
+  }
+  std::vector<size_t> order(names.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&names](size_t a, size_t b) { return names[a].compareNatural(names[b], false) < 0; });
+  // Names that compare equal share a rank, so their entries keep their order among each other.
+  std::vector<size_t> rank(names.size());
+  for (size_t i = 0, r = 0; i < order.size(); ++i) {
+    if (i > 0 && names[order[i - 1]].compareNatural(names[order[i]], false) < 0) ++r;
+    rank[order[i]] = r;
+  }
+  std::vector<size_t> start(names.size() + 1, 0);
+  for (size_t i = 0; i < entries.size(); ++i) ++start[rank[nameOf[i]] + 1];
+  for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+  std::vector<MergedChannel> sorted(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) sorted[start[rank[nameOf[i]]]++] = std::move(entries[i]);
+  return sorted;
+}
+
 }  // namespace
 
-juce::String escapeHtml(const juce::String& text)
-{
-  return text.replace("&", "&amp;")
-      .replace("<", "&lt;")
-      .replace(">", "&gt;")
-      .replace("\"", "&quot;")
-      .replace("\r\n", "\n")
-      .replace("\n", "<br>");
-}
+juce::String escapeHtml(const juce::String& text) { return TextBuilder().appendHtmlEscaped(text).toString(); }
 
 juce::String writeNotesHtml(const juce::File& projectFile)
 {
   const ProjectNotes notes = readProjectNotes(projectFile);
   const juce::String title = notes.albumSong.isNotEmpty() ? notes.albumSong : projectFile.getFileNameWithoutExtension();
   const juce::String projectNote = notes.ok ? mergedProjectNote(notes) : notes.message;
+  const std::vector<MergedChannel> entries = sortedByName(mergedChannels(notes));
 
-  std::vector<ChannelNote> channels = notes.channels;
-  std::stable_partition(channels.begin(), channels.end(), [](const ChannelNote& c) { return c.fromPlugin; });
-  std::vector<Entry> entries;
-  for (const ChannelNote& c : channels) {
-    if (c.name.isNotEmpty() && !c.fromPlugin) {
-      const auto last = std::find_if(entries.rbegin(), entries.rend(), [&](const Entry& e) { return e.name == c.name; });
-      if (last != entries.rend() && last->fromPlugin) {
-        last->note += dawNoteSuffix(notes.daw, c.note);
-        continue;
-      }
-    }
-    entries.push_back({c.name.isNotEmpty() ? c.name : juce::String(kUnnamedChannel), c.note.trim(), c.fromPlugin, c.colour});
-  }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.name.compareNatural(b.name, false) < 0; });
-
-  juce::String page;
+  TextBuilder page;
   page << "<!doctype html><html lang=\"de\"><head><meta charset=\"utf-8\"><style>";
   for (const auto& rule : kStyleSheet) page << rule[0] << "{" << rule[1] << "}";
   page << "</style></head><body>";
-  page << "<div class=\"band\"><span class=\"kind\">KV QUILLMARK</span><span class=\"daw\">"
-       << escapeHtml(notes.daw.toUpperCase()) << "</span></div>";
-  page << "<div class=\"song\"><div class=\"head\"><div class=\"bar\"></div><div><div class=\"title\">" << escapeHtml(title)
-       << "</div>";
-  if (projectNote.isNotEmpty()) page << "<div class=\"pn\">" << escapeHtml(projectNote) << "</div>";
+  page << "<div class=\"band\"><span class=\"kind\">KV QUILLMARK</span><span class=\"daw\">";
+  page.appendHtmlEscaped(notes.daw.toUpperCase()) << "</span></div>";
+  page << "<div class=\"song\"><div class=\"head\"><div class=\"bar\"></div><div><div class=\"title\">";
+  page.appendHtmlEscaped(title) << "</div>";
+  if (projectNote.isNotEmpty()) {
+    page << "<div class=\"pn\">";
+    page.appendHtmlEscaped(projectNote) << "</div>";
+  }
   page << "</div></div><div class=\"rows\">";
-  for (const Entry& e : entries) {
+  for (const MergedChannel& e : entries) {
     page << "<div class=\"row\"><div class=\"bar\" style=\"background:" << barColour(e) << "\"></div><div>"
-         << "<div class=\"name\">" << escapeHtml(e.name);
+         << "<div class=\"name\">";
+    page.appendHtmlEscaped(e.name);
     if (e.fromPlugin) page << "<span class=\"tag\">KV QUILLMARK</span>";
     page << "</div>";
-    if (e.note.isNotEmpty()) page << "<div class=\"note\">" << escapeHtml(e.note) << "</div>";
+    if (e.note.isNotEmpty()) {
+      page << "<div class=\"note\">";
+      page.appendHtmlEscaped(e.note) << "</div>";
+    }
     page << "</div></div>";
   }
-  if (entries.empty() && notes.ok)
-    page << "<div class=\"empty\">" << escapeHtml("Keine Kanalnotizen in diesem Projekt.") << "</div>";
+  if (entries.empty() && notes.ok) page << "<div class=\"empty\">Keine Kanalnotizen in diesem Projekt.</div>";
   page << "</div></div>";
-  page << "<div class=\"foot\">"
-       << escapeHtml(juce::String::fromUTF8("Mehrere Songs zusammen ansehen: Dateien markieren, Rechtsklick \xe2\x80\xba "
-                                            "\xc3\x96" "ffnen mit \xe2\x80\xba KV Quillmark Reader"))
-       << "</div></body></html>";
-  return page;
+  page << "<div class=\"foot\">";
+  page.appendHtmlEscaped(juce::String::fromUTF8("Mehrere Songs zusammen ansehen: Dateien markieren, Rechtsklick \xe2\x80\xba "
+                                                "\xc3\x96" "ffnen mit \xe2\x80\xba KV Quillmark Reader"))
+      << "</div></body></html>";
+  return page.toString();
 }
 
 juce::String clipboardText(const std::vector<NoteRow>& visibleRows)
 {
-  juce::String text;
+  TextBuilder text;
   for (const NoteRow& row : visibleRows) {
-    text << (row.isSongHeader ? "##### " + row.name + " #####" : "== " + row.name + " ==") << "\n";
+    if (row.isSongHeader)
+      text << "##### " << row.name << " #####\n";
+    else
+      text << "== " << row.name << " ==\n";
     if (row.note.isNotEmpty()) text << row.note << "\n";
     text << "\n";
   }
-  return text.trim();
+  return text.toString().trim();
 }
 
 }  // namespace kelvara::reader

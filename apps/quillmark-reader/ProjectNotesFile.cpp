@@ -41,9 +41,11 @@ ProjectNotes readProjectNotes(const juce::File& given)
   }
 
   int64_t newest = -1;
-  for (const StoredNotesState& state : findStoredNotesInProject(bytes, count, true)) {
-    if (state.note.trim().isNotEmpty()) notes.channels.push_back({state.trackName, state.note, true, state.trackColour});
-    if (state.projectNote.trim().isNotEmpty() && state.projectNoteTime > newest) {
+  const std::vector<StoredNotesState> states = findStoredNotesInProject(bytes, count, true);
+  BlankTexts isBlank;
+  for (const StoredNotesState& state : states) {
+    if (!isBlank(state.note)) notes.channels.push_back({state.trackName, state.note, true, state.trackColour});
+    if (!isBlank(state.projectNote) && state.projectNoteTime > newest) {
       notes.pluginProjectNote = state.projectNote;
       newest = state.projectNoteTime;
     }

@@ -1,5 +1,7 @@
 #include "ReaderApplication.h"
 
+#include <cstdio>
+
 #include "CommandLine.h"
 #include "ReaderModes.h"
 
@@ -37,11 +39,9 @@ void ReaderApplication::initialise(const juce::String& commandLine)
   const juce::StringArray arguments = tokeniseCommandLine(commandLine);
   const CommandLine line = parseCommandLine(arguments, juce::File::getCurrentWorkingDirectory());
   if (line.mode != CommandLine::Mode::window) {
-    if (line.mode == CommandLine::Mode::snapshot)
-      writeSnapshot(line);
-    else
-      writeHtmlPage(line);
-    setApplicationReturnValue(0);
+    const juce::Result written = line.mode == CommandLine::Mode::snapshot ? writeSnapshot(line) : writeHtmlPage(line);
+    if (written.failed()) std::fprintf(stderr, "%s\n", writeFailureLine(line.output, written).toRawUTF8());
+    setApplicationReturnValue(written.wasOk() ? 0 : 1);
     quit();
     return;
   }

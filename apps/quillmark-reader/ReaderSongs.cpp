@@ -1,6 +1,9 @@
 #include "ReaderSongs.h"
 
 #include <algorithm>
+#include <unordered_map>
+
+#include "import/TextBuilder.h"
 
 namespace kelvara::reader {
 
@@ -46,6 +49,35 @@ juce::String dawNoteSuffix(const juce::String& daw, const juce::String& note)
   return "\n\n" + (daw.isNotEmpty() ? daw : juce::String("DAW")) + "-Notiz:\n" + note.trim();
 }
 
+std::vector<MergedChannel> mergedChannels(const ProjectNotes& notes)
+{
+  std::vector<ChannelNote> channels = notes.channels;
+  std::stable_partition(channels.begin(), channels.end(), [](const ChannelNote& c) { return c.fromPlugin; });
+  std::vector<MergedChannel> rows;
+  std::unordered_map<juce::String, size_t> lastRowNamed;
+  // A plug-in row may take many DAW notes: they are joined once at the end, not appended one by one.
+  std::unordered_map<size_t, std::vector<juce::String>> dawNotesOfRow;
+  for (const ChannelNote& c : channels) {
+    if (c.name.isNotEmpty() && !c.fromPlugin) {
+      // Only the last row of that name counts, and only a plug-in row takes the DAW's note.
+      const auto last = lastRowNamed.find(c.name);
+      if (last != lastRowNamed.end() && rows[last->second].fromPlugin) {
+        dawNotesOfRow[last->second].push_back(c.note);
+        continue;
+      }
+    }
+    rows.push_back({c.name.isNotEmpty() ? c.name : juce::String(kUnnamedChannel), c.note.trim(), c.fromPlugin, c.colour});
+    lastRowNamed[rows.back().name] = rows.size() - 1;
+  }
+  for (auto& [row, dawNotes] : dawNotesOfRow) {
+    TextBuilder note;
+    note << rows[row].note;
+    for (const juce::String& n : dawNotes) note << dawNoteSuffix(notes.daw, n);
+    rows[row].note = note.toString();
+  }
+  return rows;
+}
+
 ReaderSong readSong(const juce::File& file)
 {
   ReaderSong song;
@@ -57,22 +89,10 @@ ReaderSong readSong(const juce::File& file)
     return song;
   }
   song.projectNote = mergedProjectNote(song.notes);
-  std::vector<ChannelNote> channels = song.notes.channels;
-  std::stable_partition(channels.begin(), channels.end(), [](const ChannelNote& c) { return c.fromPlugin; });
-  for (const ChannelNote& c : channels) {
-    if (c.name.isNotEmpty() && !c.fromPlugin) {
-      const auto last = std::find_if(song.rows.rbegin(), song.rows.rend(), [&](const NoteRow& r) { return r.name == c.name; });
-      if (last != song.rows.rend()) {
-        // Only the last row of that name counts, and only a plug-in row takes the DAW's note.
-        if (last->label.isNotEmpty()) {
-          last->note += dawNoteSuffix(song.notes.daw, c.note);
-          continue;
-        }
-      }
-    }
+  for (const MergedChannel& c : mergedChannels(song.notes)) {
     NoteRow row;
-    row.name = c.name.isNotEmpty() ? c.name : juce::String(kUnnamedChannel);
-    row.note = c.note.trim();
+    row.name = c.name;
+    row.note = c.note;
     if (c.fromPlugin) {
       row.label = "KV QUILLMARK";
       row.colour = c.colour.getAlpha() != 0 ? c.colour : kCyan.withAlpha(0.7f);

@@ -36,6 +36,15 @@ juce::String mergedProjectNote(const ProjectNotes& notes);
 // A DAW note on a named track that already has a plug-in row is appended to that row under the DAW's name.
 juce::String dawNoteSuffix(const juce::String& daw, const juce::String& note);
 
+// One row of a read project before its look: the plug-in's notes first, each DAW note merged into the last row of
+// its track's name when that is a plug-in row, else a row of its own; names as shown, notes trimmed.
+struct MergedChannel {
+  juce::String name, note;
+  bool fromPlugin = false;
+  juce::Colour colour;  // as read; transparent for none
+};
+std::vector<MergedChannel> mergedChannels(const ProjectNotes& notes);
+
 // What loadFiles does to the song list: adds (or replaces with) the songs of files, read once each, sorted.
 void addSongs(std::vector<ReaderSong>& songs, const juce::Array<juce::File>& files, bool append);
 juce::String titleOf(const std::vector<ReaderSong>& songs, const juce::Array<juce::File>& given);

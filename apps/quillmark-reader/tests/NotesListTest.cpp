@@ -1,6 +1,7 @@
 // The search filter and hit count, the list layout, the HTML page and the clipboard text.
 #include <gtest/gtest.h>
 
+#include "NoteLayout.h"
 #include "NotesList.h"
 #include "NotesText.h"
 #include "ReaderFixtures.h"
@@ -101,9 +102,62 @@ TEST(ListLayout, RowHeightsAndCards)
 
 TEST(HtmlPage, Escaping)
 {
-  EXPECT_EQ(escapeHtml("a <b&c\r\nd"), "a &lt;b&amp;c<br>d");
-  EXPECT_EQ(escapeHtml("say \"hi\" it's > x\n"), "say &quot;hi&quot; it's &gt; x<br>");
-  EXPECT_EQ(escapeHtml("&lt;"), "&amp;lt;");
+  const struct {
+    const char* text;
+    const char* page;
+  } cases[] = {
+      {"a <b&c\r\nd", "a &lt;b&amp;c<br>d"},
+      {"say \"hi\" it's > x\n", "say &quot;hi&quot; it's &gt; x<br>"},
+      {"&lt;", "&amp;lt;"},
+      {"a\rb\r\r\nc\n\r", "a\rb\r<br>c<br>\r"},  // a lone CR stays
+      {"\xc3\xa4<\xe2\x80\xba>", "\xc3\xa4&lt;\xe2\x80\xba&gt;"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(escapeHtml(U(c.text)), U(c.page)) << c.text;
+}
+
+TEST(HtmlPage, ManyDawNotesJoinThePluginRowInTheirOrder)
+{
+  kelvara::test::JuceTempFolder temp;
+  const juce::File cpr = temp.dir.getChildFile("Mix.cpr");
+  test::Write(cpr, test::CubaseProject({{"Vox", " one "}, {"Keys", "k"}, {"Vox", "two"}, {"Keys", "k2"}},
+                                       "|" + test::PluginState("plug", "Vox")));
+  const ReaderSong song = readSong(cpr);
+  ASSERT_EQ(song.rows.size(), 3u) << "the DAW's Keys notes have no plug-in row to join";
+  EXPECT_EQ(song.rows[0].note, U("plug\n\nCubase-Notiz:\none\n\nCubase-Notiz:\ntwo"));
+  EXPECT_EQ(song.rows[1].name, "Keys");
+  EXPECT_EQ(song.rows[2].note, "k2");
+  EXPECT_TRUE(writeNotesHtml(cpr).contains(
+      "<div class=\"note\">plug<br><br>Cubase-Notiz:<br>one<br><br>Cubase-Notiz:<br>two</div>"));
+}
+
+TEST(NoteLayout, LongNotesBreakLikeJucesLayout)
+{
+  // Above the size JUCE's layout is left with, the lines are broken here; they must come out as JUCE's would.
+  const std::string longWord(5000, 'w');
+  std::string shortLines, prose;
+  while (shortLines.size() < 70 * 1024) shortLines += "|short line\n";
+  while (prose.size() < 70 * 1024) prose += "a sentence that wraps somewhere along the row, ";
+  const struct {
+    const char* what;
+    std::string note;
+  } cases[] = {
+      {"short lines", shortLines},
+      {"wrapping prose", prose},
+      {"empty lines and line ends", prose.substr(0, 3000) + "\n\n\r\n  \t indented\r" + shortLines + "\n\n"},
+      {"a long word", "before " + longWord + " after " + longWord},
+      {"only a long word", longWord},
+  };
+  for (const auto& c : cases)
+    for (const float wrap : {180.0f, 742.0f}) {
+      const juce::String note = U(c.note.c_str());
+      const NoteLayout layout(note, wrap);
+      EXPECT_TRUE(layout.isBrokenHere()) << c.what;
+      EXPECT_NEAR(layout.getHeight(), noteTextLayout(note, wrap).getHeight(), 0.01f) << c.what << " at " << wrap;
+    }
+  const NoteLayout small(U("zwei Zeilen\nund mehr"), 300.0f);
+  EXPECT_FALSE(small.isBrokenHere());
+  EXPECT_EQ(small.getHeight(), noteTextLayout(U("zwei Zeilen\nund mehr"), 300.0f).getHeight());
 }
 
 TEST(HtmlPage, MergedSortedRowsAndTheUnreadablePage)

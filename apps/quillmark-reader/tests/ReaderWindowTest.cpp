@@ -149,7 +149,7 @@ TEST_F(ReaderWindow, SnapshotIsA1720x1160PngWhateverTheExtension)
   line.search = "bass";
   line.output = temp.dir.getChildFile("shot.jpg");
   test::Write(line.output, "old contents that are longer than nothing");
-  writeSnapshot(line);
+  EXPECT_TRUE(writeSnapshot(line).wasOk());
   juce::FileInputStream in(line.output);
   const juce::Image image = juce::PNGImageFormat().decodeImage(in);
   ASSERT_TRUE(image.isValid());
@@ -159,6 +159,40 @@ TEST_F(ReaderWindow, SnapshotIsA1720x1160PngWhateverTheExtension)
   EXPECT_EQ(corner.getRed(), 17);
   EXPECT_EQ(corner.getGreen(), 19);
   EXPECT_EQ(corner.getBlue(), 23);
+}
+
+TEST_F(ReaderWindow, PicturesAndPagesThatCannotBeWrittenFailWithTheReason)
+{
+  const juce::File project = Project("S.rpp", "<REAPER_PROJECT\n  <TRACK\n    NAME Bass\n    <NOTES\n      |low\n    >\n  >\n>\n");
+  const juce::File plainFile = Project("plain.txt", "x");
+  const juce::File fullFolder = temp.dir.getChildFile("full");
+  test::Write(fullFolder.getChildFile("kept.txt"), "kept");
+  const juce::File outputs[] = {temp.dir.getChildFile("missing/out"), plainFile.getChildFile("out"), fullFolder};
+  for (const bool snapshot : {true, false}) {
+    for (const juce::File& output : outputs) {
+      CommandLine line;
+      line.files = {project};
+      line.project = project;
+      line.output = output;
+      const juce::Result result = snapshot ? writeSnapshot(line) : writeHtmlPage(line);
+      const juce::String what = (snapshot ? "snapshot to " : "page to ") + output.getFullPathName();
+      EXPECT_TRUE(result.failed()) << what;
+      EXPECT_TRUE(result.getErrorMessage().isNotEmpty()) << what;
+      EXPECT_FALSE(output.existsAsFile()) << what;
+      const juce::String message = writeFailureLine(output, result);
+      EXPECT_TRUE(message.contains(output.getFullPathName()) && message.endsWith(result.getErrorMessage())) << message;
+      EXPECT_FALSE(message.containsAnyOf("\r\n")) << "one line";
+    }
+  }
+  EXPECT_TRUE(fullFolder.getChildFile("kept.txt").existsAsFile());
+  EXPECT_EQ(plainFile.loadFileAsString(), "x");
+
+  // A page replaces what was there.
+  CommandLine line;
+  line.project = project;
+  line.output = Project("page.html", "older and longer contents than the page would ever need to be, surely");
+  EXPECT_TRUE(writeHtmlPage(line).wasOk());
+  EXPECT_TRUE(line.output.loadFileAsString().startsWith("<!doctype html>"));
 }
 
 }  // namespace

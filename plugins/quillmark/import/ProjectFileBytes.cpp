@@ -1,25 +1,23 @@
 #include "ProjectFileBytes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/RegularFile.h"
 
 namespace kelvara {
 
 bool readRegularFileBytes(const juce::File& file, juce::MemoryBlock& out, int64_t maxBytes)
 {
   out.reset();
-  const juce::String path = file.getFullPathName();
-  if (path.isEmpty()) return false;
-  // O_NONBLOCK: opening a FIFO must not wait for a writer; the type is checked on the opened descriptor.
-  const int fd = open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  kv::platform::ReadOutcome outcome;
+  uint64_t size = 0;
+  const int fd = kv::platform::OpenRegularFile(file.getFullPathName().toStdString(), outcome, size);
   if (fd < 0) return false;
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 && st.st_size <= maxBytes;
+  const bool ok = maxBytes >= 0 && size <= uint64_t(maxBytes);
   if (ok) {
-    out.setSize(size_t(st.st_size));
+    out.setSize(size_t(size));
     size_t done = 0;
     while (done < out.getSize()) {
       const ssize_t n = read(fd, static_cast<char*>(out.getData()) + done, out.getSize() - done);
@@ -27,10 +25,9 @@ bool readRegularFileBytes(const juce::File& file, juce::MemoryBlock& out, int64_
       if (n <= 0) break;
       done += size_t(n);
     }
-    out.setSize(done);  // a file cut while we read gives what was there
+    out.setSize(done);  // a file cut while we read gives what was there; one that grew, what it held when opened
   }
   close(fd);
-  if (!ok) out.reset();
   return ok;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Reading a project file the user handed us: only regular files (a pipe or device could block or never end) and
-// only up to a size that fits in memory.
+// Reading a project file the user handed us, through the platform's open-without-waiting step: only regular files
+// (a pipe or device could block or never end) and only up to a size that fits in memory.
 #include <juce_core/juce_core.h>
 
 #include <cstdint>

@@ -272,7 +272,41 @@ std::vector<StoredNotesState> StatesInRun(const char* text, size_t start, size_t
   return inRun;
 }
 
+// Ids of texts by their content, worked out once per shared copy: the copies of one text read from different places
+// (another base64 run, another group of markers) are equal, and comparing a long text byte by byte for every record
+// that shares it would cost records times its length.
+class TextIds {
+public:
+  size_t Of(const juce::String& text)
+  {
+    const void* copy = text.getCharPointer().getAddress();
+    if (const auto known = byCopy.find(copy); known != byCopy.end()) return known->second;
+    const std::string_view content(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const size_t id = byContent.try_emplace(content, byContent.size()).first->second;
+    byCopy.emplace(copy, id);
+    return id;
+  }
+
+private:
+  std::unordered_map<std::string_view, size_t> byContent;  // views into the texts, which outlive this
+  std::unordered_map<const void*, size_t> byCopy;
+};
+
 }  // namespace
+
+bool BlankTexts::operator()(const juce::String& text)
+{
+  const auto work = [&text] {
+    for (auto c = text.getCharPointer(); !c.isEmpty(); ++c)
+      if (!c.isWhitespace()) return false;
+    return true;
+  };
+  // Short texts cost less to look at again than to look up.
+  if (strnlen(text.toRawUTF8(), 64) < 64) return work();
+  const void* copy = text.getCharPointer().getAddress();
+  if (const auto done = known.find(copy); done != known.end()) return done->second;
+  return known.emplace(copy, work()).first->second;
+}
 
 std::vector<StoredNotesState> findStoredNotesInProject(const uint8_t* bytes, size_t count, bool includeCurrent)
 {
@@ -305,35 +339,18 @@ std::vector<StoredNotesState> findStoredNotesInProject(const uint8_t* bytes, siz
     p = end + 1;  // the byte that ended the run is not a base64 character
   }
 
-  // Records may share one long text (see TextMemo), so the blankness of a long text is worked out once.
-  std::unordered_map<const void*, bool> blankLongTexts;
-  const auto isBlank = [&blankLongTexts](const juce::String& s) {
-    const auto work = [&s] {
-      for (auto c = s.getCharPointer(); !c.isEmpty(); ++c)
-        if (!c.isWhitespace()) return false;
-      return true;
-    };
-    if (strnlen(s.toRawUTF8(), 64) < 64) return work();
-    const auto known = blankLongTexts.find(s.getCharPointer().getAddress());
-    if (known != blankLongTexts.end()) return known->second;
-    return blankLongTexts.emplace(s.getCharPointer().getAddress(), work()).first->second;
-  };
-  // Kept records by their texts, with the track names kept with those texts; the keys point into `found`.
-  using Texts = std::pair<const juce::String*, const juce::String*>;
-  const auto textsLess = [](const Texts& a, const Texts& b) {
-    const int note = a.first->compare(*b.first);
-    return note != 0 ? note < 0 : a.second->compare(*b.second) < 0;
-  };
-  const auto nameLess = [](const juce::String* a, const juce::String* b) { return a->compare(*b) < 0; };
-  using Names = std::set<const juce::String*, decltype(nameLess)>;
-  std::map<Texts, Names, decltype(textsLess)> kept(textsLess);
+  // Kept records by the ids of their texts, with the ids of the track names kept with those texts.
+  BlankTexts isBlank;
+  TextIds ids;
+  std::map<std::pair<size_t, size_t>, std::set<size_t>> kept;
   std::vector<size_t> keep;
   for (size_t i = 0; i < found.size(); ++i) {
     const StoredNotesState& state = found[i];
     if (isBlank(state.note) && isBlank(state.projectNote)) continue;
-    Names& names = kept.try_emplace({&state.note, &state.projectNote}, nameLess).first->second;
-    if (!names.empty() && (state.trackName.isEmpty() || names.count(&state.trackName))) continue;
-    names.insert(&state.trackName);
+    std::set<size_t>& names = kept[{ids.Of(state.note), ids.Of(state.projectNote)}];
+    const size_t name = ids.Of(state.trackName);
+    if (!names.empty() && (state.trackName.isEmpty() || names.count(name))) continue;
+    names.insert(name);
     keep.push_back(i);
   }
   std::vector<StoredNotesState> result;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace kelvara {
@@ -25,5 +26,15 @@ void findStatesInBytes(const uint8_t* bytes, size_t count, bool includeCurrent, 
 bool readStoredNotesState(const uint8_t* bytes, size_t count, StoredNotesState& record);
 std::vector<uint8_t> decodeBase64(const char* text, size_t length);
 juce::String enclosingReaperTrackName(const char* fileText, size_t position);
+
+// Whether texts are empty after trimming, worked out once per shared copy: the records of one file may all share one
+// long text. The texts asked about must outlive the object.
+class BlankTexts {
+public:
+  bool operator()(const juce::String& text);
+
+private:
+  std::unordered_map<const void*, bool> known;
+};
 
 }  // namespace kelvara

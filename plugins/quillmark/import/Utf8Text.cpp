@@ -4,6 +4,11 @@
 
 namespace kelvara {
 
+bool containsText(std::string_view text, std::string_view needle)
+{
+  return needle.empty() || memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
+}
+
 void appendUtf8(std::string& out, uint32_t cp)
 {
   if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace kelvara {
 
@@ -12,5 +13,10 @@ namespace kelvara {
 juce::String textFromUtf8(const char* bytes, size_t count);
 // Appends one code point as UTF-8; surrogates and values beyond U+10FFFF become U+FFFD.
 void appendUtf8(std::string& out, uint32_t codePoint);
+
+// Whether needle stands in text, in time linear in both: juce::String::contains tries every start, which costs the
+// product of the lengths for long notes.
+bool containsText(std::string_view text, std::string_view needle);
+inline std::string_view utf8View(const juce::String& s) { return {s.toRawUTF8(), s.getNumBytesAsUTF8()}; }
 
 }  // namespace kelvara

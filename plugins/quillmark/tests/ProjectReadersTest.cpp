@@ -405,6 +405,21 @@ TEST(StoredNotes, CraftedMarkersStayCheapAndKeepTheResults)
   EXPECT_EQ(found[0].projectNote, "p");
 }
 
+TEST(StoredNotes, CopiesOfOneLongTextReadInDifferentPlacesAreEqual)
+{
+  // Raw, then in a base64 run, then raw again: three copies of one note that the filter must see as one text.
+  const std::string note(5000, 'w');
+  const std::string named = State("NOTIZEN", {{"trackName", "A"}, {"note", note.c_str()}});
+  const std::string unnamed = State("NOTIZEN", {{"note", note.c_str()}});
+  const std::string other = State("NOTIZEN", {{"note", note.c_str()}, {"projectNote", "p"}});
+  const std::string file = named + "|\n" + Base64Lines(unnamed) + "|" + named + "|" + unnamed + "|" + other;
+  const std::vector<StoredNotesState> found = Find(file);
+  ASSERT_EQ(found.size(), 2u) << "one named record, and the one with a project note of its own";
+  EXPECT_EQ(found[0].trackName, "A");
+  EXPECT_EQ(found[1].projectNote, "p");
+  EXPECT_EQ(found[1].note.length(), 5000);
+}
+
 TEST(StoredNotes, ReaperTrackNamesAlongTheFile)
 {
   auto vst = [](const char* note) { return "    <VST\n" + Base64Lines(State("NOTIZEN", {{"note", note}})) + "    >\n"; };
