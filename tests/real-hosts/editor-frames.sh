@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Every product's editor open at once in Ardour's GUI (Xvfb, openbox, a JACK dummy server at 48 kHz and 1024
+# Every product's editor open at once in Ardour's GUI (Xvfb, openbox, Ardour's dummy engine at 48 kHz and 1024
 # frames, software GL), one track per product: frames each editor draws in 10 s and the CPU the editors cost, in
 # the phases a user goes through. Not part of the test command; the figures go to docs/performance.md.
-# Usage: editor-frames.sh [folder of VST3 bundles] [X display number]
-#   default: build/release/out/vst3 (a Release build, as run.sh makes it) and display 72.
+# Usage: editor-frames.sh [folder of VST3 bundles] [X display number] [product whose editor stays closed]...
+#   default: build/release/out/vst3 (a Release build, as run.sh makes it), display 72, every editor open.
 # Phases: "opened" (30 s after the editors opened, the transport never started), "used" (after the main window
 # and every editor took the focus, a key was pressed in each and the pointer came and went), "playing" (after a
 # minute of playback), "stopped" (30 s after the transport stopped). The editors' cost is the Ardour process's CPU
@@ -13,7 +13,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 bundles="$(cd "${1:-$root/build/release/out/vst3}" && pwd)" || exit 1
 display=":${2:-72}"
-for tool in ardour ardour7-lua jackd Xvfb openbox xdotool cc python3; do
+closed="${*:3}"
+for tool in ardour ardour7-lua Xvfb openbox xdotool cc python3; do
   command -v "$tool" > /dev/null || { echo "editor-frames: $tool is missing"; exit 1; }
 done
 
@@ -26,8 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-export XDG_DATA_HOME="$work/home/.local/share" VST3_PATH="$work/vst3" JACK_DEFAULT_SERVER="kv-frames-$$"
-export JACK_NO_AUDIO_RESERVATION=1
+export XDG_DATA_HOME="$work/home/.local/share" VST3_PATH="$work/vst3"
 config="$XDG_CONFIG_HOME/ardour7"
 mkdir -p "$config/scripts" "$work/vst3"
 cp "$here/kv_test_signal.lua" "$config/scripts/"
@@ -40,27 +40,28 @@ export DISPLAY="$display"
 for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
 openbox > "$work/openbox.log" 2>&1 &
 pids+=($!)
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 > "$work/jack.log" 2>&1 &
-pids+=($!)
-sleep 2
 
 for b in "$work"/vst3/*.vst3; do
   LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -q "$b" > /dev/null 2>&1 ||
     { echo "editor-frames: Ardour's scanner refused $b"; exit 1; }
 done
 DISPLAY= timeout 300 ardour7-lua "$here/editor_frames_session.lua" "$work/session" frames > "$work/build.log" 2>&1
-grep -q "^KV SAVED" "$work/build.log" || { grep "KV FAIL" "$work/build.log"; echo "editor-frames: no session"; exit 1; }
+grep -q "^KV SAVED" "$work/build.log" || { grep -v "^\[Info\]" "$work/build.log" | tail -20; echo "editor-frames: no session"; exit 1; }
 
-# Ardour's settings: seen before, JACK as the engine, no memory warning; the main window below the editors.
+# Ardour's settings: seen before, its dummy engine at 48 kHz and 1024 frames started without asking (a JACK server
+# of its own clashed with another one on the machine), no memory warning; the main window below the editors.
 touch "$config/.a7"
 cat > "$config/config" << 'EOF'
 <?xml version="1.0" encoding="UTF-8"?>
 <Ardour>
-  <Config/>
+  <Config>
+    <Option name="try-autostart-engine" value="1"/>
+    <Option name="hide-dummy-backend" value="0"/>
+  </Config>
   <Extra>
     <AudioMIDISetup>
       <EngineStates>
-        <State backend="JACK" driver="" device="" input-device="" output-device="" sample-rate="48000" buffer-size="1024" n-periods="2" input-latency="0" output-latency="0" lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="" lru="1"><MIDIDevices/></State>
+        <State backend="None (Dummy)" driver="" device="Silence" input-device="" output-device="" sample-rate="48000" buffer-size="1024" n-periods="2" input-latency="0" output-latency="0" lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="" lru="1"><MIDIDevices/></State>
       </EngineStates>
     </AudioMIDISetup>
   </Extra>
@@ -75,10 +76,10 @@ cat > "$config/instant.xml" << 'EOF'
 EOF
 
 # Each plug-in's window open at load (Ardour keeps the open plug-in windows in the session), tiled in two rows.
-with_editors() {  # with_editors <visible 0 or 1>
-  python3 - "$work/session/frames.ardour" "$1" << 'EOF'
+with_editors() {  # with_editors <visible 0 or 1> [track whose editor stays closed]...
+  python3 - "$work/session/frames.ardour" "$@" << 'EOF'
 import sys, xml.etree.ElementTree as ET
-path, visible = sys.argv[1], sys.argv[2]
+path, visible, closed = sys.argv[1], sys.argv[2], sys.argv[3:]
 tree = ET.parse(path)
 session = tree.getroot()
 extra = session.find("Extra") or ET.SubElement(session, "Extra")
@@ -91,7 +92,8 @@ for route in session.iter("Route"):
     for p in route.iter("Processor"):
         if p.get("type") != "vst3":
             continue
-        ET.SubElement(ui, "Window", {"name": "P-%s-%s" % (route.get("id"), p.get("id")), "visible": visible,
+        shown = "0" if route.get("name") in closed else visible
+        ET.SubElement(ui, "Window", {"name": "P-%s-%s" % (route.get("id"), p.get("id")), "visible": shown,
                                      "x-off": str(x), "y-off": str(y), "custom-ui": "1"})
         x += 1640 if route.get("name") == "Duovex" else 1180
         if x > 4400:
@@ -177,8 +179,8 @@ run() {  # run <label>: every phase once; prints the phases' lines prefixed with
   echo "$1 $(measure stopped)"
 }
 
-with_editors 1
-start_ardour 11
+with_editors 1 $closed
+start_ardour $((11 - $(wc -w <<< "$closed")))
 run editors | tee "$work/with.txt"
 stop_ardour
 with_editors 0

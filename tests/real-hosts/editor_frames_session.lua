@@ -1,14 +1,16 @@
 -- Builds the session of editor-frames.sh: one track per product, each fed the real-host test signal ahead of the
--- plug-in, saved for Ardour's GUI to open. JACK must be running.
+-- plug-in, saved for Ardour's GUI to open.
 --   ardour7-lua editor_frames_session.lua <folder> <session name>
 local dir, name = arg[1], arg[2]
 local rate = 48000
 
 local function fail (text) print ("KV FAIL " .. text); close_session (); os.exit (1) end
 
--- On the running JACK server the GUI will use too, so that it opens the session without asking about devices.
-local be = AudioEngine:set_backend ("JACK", "", "")
-if be:isnil () then print ("KV FAIL no JACK backend"); os.exit (1) end
+local be = AudioEngine:set_backend ("None (Dummy)", "", "")
+if be:isnil () then print ("KV FAIL no dummy backend"); os.exit (1) end
+be:set_device_name ("Silence")
+be:set_sample_rate (rate)
+be:set_buffer_size (1024)
 if AudioEngine:start (false) ~= 0 then print ("KV FAIL engine did not start"); os.exit (1) end
 if not create_session (dir, name, rate) then print ("KV FAIL cannot create session"); os.exit (1) end
 
