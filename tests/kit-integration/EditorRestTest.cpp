@@ -45,11 +45,12 @@ const std::vector<RestingEditor>& Editors()
 }
 
 constexpr double kRate = 48000.0;
-constexpr int64_t kPlayFrames = 3 * 48000;
+constexpr int64_t kPlayFrames = 2 * 48000;
 constexpr int kChunk = 1024;                  // audio between two looks at the window: about 21 ms
-// A meter that falls until its signal is gone shows it once, seconds after the stop.
-constexpr auto kQuietEnough = std::chrono::seconds(10);
-constexpr auto kSettleAtMost = std::chrono::seconds(30);  // after the stop, as a user would wait
+constexpr auto kQuietEnough = std::chrono::seconds(5);
+// After the stop: a meter whose smoothed energy decays to nothing shows "no signal" once, seconds later.
+constexpr auto kCountFrom = std::chrono::seconds(10);
+constexpr auto kSettleAtMost = std::chrono::seconds(30);
 constexpr auto kCounted = std::chrono::seconds(10);
 
 // A tone whose frequency and level keep moving for the played part, silence after it.
@@ -128,7 +129,9 @@ TEST_P(EditorAtRest, DrawsNothingAfterPlaybackStopsAndFocusAndKeysCome)
   served();
 
   // Meters fall and holds release in their own time; then nothing may move.
-  for (auto quietSince = Clock::now(); Clock::now() - quietSince < kQuietEnough && Clock::now() - stopped < kSettleAtMost;)
+  for (auto quietSince = Clock::now();
+       (Clock::now() - quietSince < kQuietEnough || Clock::now() - stopped < kCountFrom) &&
+       Clock::now() - stopped < kSettleAtMost;)
     if (step()) quietSince = Clock::now();
   const int drawn = framesFor(kCounted);
   EXPECT_LE(drawn, editor.framesIn10s) << editor.product << " " << editor.format << " drew " << drawn
