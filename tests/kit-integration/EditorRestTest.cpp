@@ -102,14 +102,21 @@ TEST_P(EditorAtRest, DrawsNothingAfterPlaybackStopsAndFocusAndKeysCome)
     window->Serve(false);
     return frames->TakeDrawn();
   };
+  std::vector<double> drawnAt;  // seconds after the stop, of the frames counted
+  Clock::time_point stopped;
   const auto framesFor = [&](Clock::duration span) {
     int drawn = 0;
-    for (const auto until = Clock::now() + span; Clock::now() < until;) drawn += step() ? 1 : 0;
+    drawnAt.clear();
+    for (const auto until = Clock::now() + span; Clock::now() < until;)
+      if (step()) {
+        ++drawn;
+        drawnAt.push_back(std::chrono::duration<double>(Clock::now() - stopped).count());
+      }
     return drawn;
   };
 
   while (session.RenderedFrames() < kPlayFrames) step();
-  const auto stopped = Clock::now();
+  stopped = Clock::now();
 
   // The pointer comes in and rests on the middle, the editor takes the focus, a key it has no use for, the pointer
   // leaves and the focus goes elsewhere.
@@ -134,10 +141,10 @@ TEST_P(EditorAtRest, DrawsNothingAfterPlaybackStopsAndFocusAndKeysCome)
        Clock::now() - stopped < kSettleAtMost;)
     if (step()) quietSince = Clock::now();
   const int drawn = framesFor(kCounted);
+  std::string when;
+  for (const double t : drawnAt) when += " " + std::to_string(t).substr(0, 5);
   EXPECT_LE(drawn, editor.framesIn10s) << editor.product << " " << editor.format << " drew " << drawn
-                                       << " frames in 10 s at rest, from "
-                                       << std::chrono::duration<double>(Clock::now() - stopped).count() - 10.0
-                                       << " s after the stop";
+                                       << " frames in 10 s at rest, at these seconds after the stop:" << when;
   frames.reset();
   window.reset();
 }
