@@ -7,7 +7,7 @@
 # Phases: "opened" (30 s after the editors opened, the transport never started), "used" (after the main window
 # and every editor took the focus, a key was pressed in each and the pointer came and went), "playing" (after a
 # minute of playback), "stopped" (30 s after the transport stopped). The editors' cost is the Ardour process's CPU
-# in a phase minus that of the same phase in a second run with no editor open.
+# in a phase minus that of the same phase in a second run with no editor open. scripts/setup installs what it uses.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
