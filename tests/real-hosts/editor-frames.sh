@@ -34,6 +34,7 @@ cp "$here/kv_test_signal.lua" "$config/scripts/"
 for b in "$bundles"/*.vst3; do ln -s "$b" "$work/vst3/"; done
 cc -O1 -o "$work/count_frames" "$here/count_frames.c" -lX11 -lXdamage || exit 1
 
+xdpyinfo -display "$display" > /dev/null 2>&1 && { echo "editor-frames: display $display is in use"; exit 1; }
 Xvfb "$display" -screen 0 5600x3400x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
 pids+=($!)
 export DISPLAY="$display"
