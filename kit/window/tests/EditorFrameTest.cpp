@@ -5,11 +5,13 @@
 // KV_SHOWS_SIGNAL is 1 when the editor shows its input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DrawnFrames.h"
@@ -24,6 +26,7 @@ namespace {
 using namespace kvhost;
 
 constexpr int kTickFrames = 1024;  // audio between two frame ticks: about 21 ms at 48 kHz
+constexpr auto kTickTime = std::chrono::microseconds(1'000'000 * kTickFrames / 48000);
 
 class KV_SUITE : public ::testing::TestWithParam<Format> {};
 
@@ -49,6 +52,9 @@ public:
     stopped.playing = false;
     const Result<AudioBuffer> rendered = mPlugin.Render(input, {}, &stopped);
     EXPECT_EQ(rendered.error, "");
+    // Paced as a host plays: ticks as fast as the loop goes cost a core while proving nothing more.
+    mNextTick = std::max(mNextTick + kTickTime, std::chrono::steady_clock::now() - kTickTime);
+    std::this_thread::sleep_until(mNextTick);
     mWindow.Serve();
     return mFrames.TakeDrawn();
   }
@@ -95,6 +101,7 @@ private:
   kvtest::DrawnFrames& mFrames;
   double mPhase = 0.0;
   double mLevel = 0.0;
+  std::chrono::steady_clock::time_point mNextTick = std::chrono::steady_clock::now();
 };
 
 TEST_P(KV_SUITE, SilenceSettlesToNoFramesAndAMovingSignalDraws)

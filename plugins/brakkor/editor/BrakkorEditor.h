@@ -8,6 +8,9 @@ class IGraphics;
 
 namespace brakkor {
 
+// The editor's level meters show nothing at or below this level.
+constexpr float kMeterFloorDb = -48.0f;
+
 iplug::igraphics::IGraphics* MakeGraphics(Brakkor& plugin);
 void LayoutEditor(iplug::igraphics::IGraphics* graphics, Brakkor& plugin);
 // Hands both to the kit; the plug-in's constructor calls it.

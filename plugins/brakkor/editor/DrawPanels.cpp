@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BrakkorEditor.h"
 #include "EditorDrawing.h"
 #include "LaneGeometry.h"
 #include "ValueText.h"
@@ -300,7 +301,7 @@ void DrawMeterBlock(NVGcontext* vg, float inputDb, float outputDb, bool inputCli
     const bool clipped = k == 0 ? inputClipped : outputClipped;
     Text(vg, B.x + 10, y + 0.5f, k == 0 ? "IN" : "OUT", "Saira", 11.2f, Grey(140), 1.3f, 0);
     FillRoundRect(vg, {b, y - 4.5f, c, 9}, 2, Rgb(10, 11, 13));
-    const float m = std::isfinite(level) ? std::clamp((level + 48) / 48, 0.0f, 1.0f) : 0.0f;
+    const float m = std::isfinite(level) ? std::clamp(1 - level / kMeterFloorDb, 0.0f, 1.0f) : 0.0f;
     if (m > 0) {
       nvgBeginPath(vg);
       nvgRect(vg, b + 1, y - 3.5f, (c - 2) * m, 7);
@@ -308,7 +309,7 @@ void DrawMeterBlock(NVGcontext* vg, float inputDb, float outputDb, bool inputCli
       nvgFill(vg);
     }
     for (float db : {-12.0f, -24.0f, -36.0f})
-      kelvara::ui::FillRect(vg, b + (db + 48) * c / 48, y - 5.5f, 1, 11, Rgb(70, 73, 78, 160));
+      kelvara::ui::FillRect(vg, b + (1 - db / kMeterFloorDb) * c, y - 5.5f, 1, 11, Rgb(70, 73, 78, 160));
     const Rect light{B.Right() - 17, y - 4, 8, 8};
     if (clipped) {
       FillRoundRect(vg, light, 1.5f, kRed);

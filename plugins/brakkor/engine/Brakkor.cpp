@@ -243,7 +243,9 @@ void Brakkor::UpdateMeter(bool& changed, float& meterDb, bool& clip, float peak)
 {
   const float peakDb = peak > 1e-6f ? 20.0f * std::log10(peak) : -120.0f;
   const float next = std::max(meterDb - 1.0f, peakDb);
-  if (std::fabs(next - meterDb) > 0.05f) changed = true;
+  // Only a change the meter shows is worth a frame: below its floor it looks the same.
+  if (std::fabs(std::max(next, brakkor::kMeterFloorDb) - std::max(meterDb, brakkor::kMeterFloorDb)) > 0.05f)
+    changed = true;
   meterDb = next;
   if (peak >= 1.0f && !clip) {
     clip = true;

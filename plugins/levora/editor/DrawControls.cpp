@@ -25,8 +25,8 @@ NVGcolor Colour(int32_t colour, int32_t slot, float alpha = 1.0f)
 }
 void DrawLevelBar(NVGcontext* vg, float x, float y, float w, float h, float level)
 {
-  if (!(level > -60.0f)) return;
-  const float f = (std::min(level, 6.0f) + 60.0f) / 66.0f;
+  if (!(level > kMeterFloorDb)) return;
+  const float f = (std::min(level, 6.0f) - kMeterFloorDb) / (6.0f - kMeterFloorDb);
   const float top = y + h - f * h;
   nvgBeginPath(vg);
   nvgRect(vg, x, top, w, y + h - top);
@@ -35,8 +35,8 @@ void DrawLevelBar(NVGcontext* vg, float x, float y, float w, float h, float leve
 }
 void DrawPeakLine(NVGcontext* vg, float x, float top, float h, float width, float hold)
 {
-  if (!(hold > -60.0f)) return;
-  const float y = top + h - (std::clamp(hold, -60.0f, 6.0f) + 60.0f) / 66.0f * h - 0.75f;
+  if (!(hold > kMeterFloorDb)) return;
+  const float y = top + h - (std::clamp(hold, kMeterFloorDb, 6.0f) - kMeterFloorDb) / (6.0f - kMeterFloorDb) * h - 0.75f;
   RoundRect(vg, x, y, width, 1.5f, 0, hold > -3.0f ? Rgb(255, 110, 90) : Rgb(214, 216, 220, 204));
 }
 float LineSlider(NVGcontext* vg, const Rect& r, float value, const std::string& text, bool glow, bool enabled, bool compact)
@@ -166,11 +166,7 @@ void DrawMixerStrips(NVGcontext* vg, const Rect& area, const std::vector<StripRe
     DrawSmallButton(vg, {x + w / 2 - 27, y + 39, 24, 18}, "M", false, false, false, s.mute ? 2 : 0, true, 0);
     DrawSmallButton(vg, {x + w / 2 + 3, y + 39, 24, 18}, "S", false, false, false, s.solo ? 3 : 0, true, 0);
     DrawSmallButton(vg, {x + (w - 60) / 2, y + 62, 60, 20}, "BYPASS", false, false, false, s.silenced ? 1 : 0, true, 0);
-    MeterHold meter;
-    meter.level = s.meterLevel;
-    meter.hold = s.meterHold;
-    meter.active = s.meterActive;
-    DrawFader(vg, {x + (w - 56) / 2, y + 86, 56, h - 164}, s.levelPlane, -15, 15, int(i) == faderHover, &meter, true);
+    DrawFader(vg, {x + (w - 56) / 2, y + 86, 56, h - 164}, s.levelPlane, -15, 15, int(i) == faderHover, &s.meter, true);
     DrawSpacedText(vg, x + w / 2, y + h - 62, FormatDb(s.totalGain), 16, kAmber(), 0.5f, 1, "Rajdhani");
     DrawSpacedText(vg, x + w / 2, y + h - 45, s.badge, 10, kBadge[std::clamp(s.badgeKind, 0, 4)], 1.0f, 1, "Saira");
     if (std::fabs(s.pinkTrim) >= 0.05f)

@@ -38,8 +38,7 @@ struct StripRecord {
   int32_t colour = 0;
   std::string badge;
   int32_t badgeKind = 0;  // 0 plain, 1 learning, 2 locked, 3 warning, 4 dimmed
-  float meterLevel = -120.0f, meterHold = -120.0f;
-  bool meterActive = false;
+  MeterHold meter;  // its level, hold and whether it shows
   bool operator==(const StripRecord&) const = default;
 };
 

@@ -336,9 +336,7 @@ void Editor::RefreshViewModel(ViewModel& vm, Engine& engine, bool updateMeters, 
     }
     MeterHold& meter = vm.stripMeters[slot];
     if (updateMeters) meter.Update(Get(s.outputPeakDb));
-    st.meterLevel = meter.level;
-    st.meterHold = meter.hold;
-    st.meterActive = meter.active;
+    st.meter = meter;
     strips.push_back(std::move(st));
   }
   for (auto it = vm.stripMeters.begin(); it != vm.stripMeters.end();) {

@@ -32,6 +32,11 @@ float AmpToDbFloor(float amplitude, float floor);
 double ParseNumber(const std::string& value);
 void ClearBandLevels(float levels[kNumBands]);
 
+// The meters show nothing at or below this level.
+constexpr float kMeterFloorDb = -60.0f;
+// Levels as a meter shows them: equal, or both at or below its floor.
+inline bool SameShownLevel(float a, float b) { return a == b || (!(a > kMeterFloorDb) && !(b > kMeterFloorDb)); }
+
 // Meter ballistics for the views: level falls 1.5 dB per call, the hold stays 15 calls, then falls 3 dB per call.
 struct PeakHold {
   float level = -120.0f;
@@ -39,8 +44,11 @@ struct PeakHold {
   int32_t holdCount = 0;
   bool active = false;
   float Update(float x);
-  // holdCount only times the hold: it is not shown.
-  bool operator==(const PeakHold& o) const { return level == o.level && hold == o.hold && active == o.active; }
+  // As shown: holdCount only times the hold, and levels below the floor look alike.
+  bool operator==(const PeakHold& o) const
+  {
+    return SameShownLevel(level, o.level) && SameShownLevel(hold, o.hold) && active == o.active;
+  }
 };
 
 class Engine {

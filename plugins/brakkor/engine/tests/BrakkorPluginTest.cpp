@@ -209,6 +209,17 @@ TEST(BrakkorMeter, FallsOneDbPerCallAndLatchesClips)
   Brakkor::UpdateMeter(changed, quiet, clip, 0.0f);
   EXPECT_FALSE(changed);
   EXPECT_EQ(quiet, -120.0f);
+
+  // Falling on below the meter's floor goes on, but shows nothing new: no redraw.
+  float falling = -47.5f;
+  changed = false;
+  Brakkor::UpdateMeter(changed, falling, clip, 0.0f);
+  EXPECT_TRUE(changed) << "the last step down to the floor shows";
+  EXPECT_FLOAT_EQ(falling, -48.5f);
+  changed = false;
+  Brakkor::UpdateMeter(changed, falling, clip, 0.0f);
+  EXPECT_FALSE(changed);
+  EXPECT_FLOAT_EQ(falling, -49.5f);
 }
 
 }  // namespace

@@ -113,14 +113,14 @@ TEST_F(LevoraViewModelTest, MasterBlockStripsAndMeters)
   EXPECT_EQ(vm.strips[0].badge, "LEARN");
   EXPECT_EQ(vm.strips[1].badge, "BUS");
   EXPECT_EQ(vm.strips[2].badge, "--");  // not measured
-  EXPECT_EQ(vm.strips[0].meterLevel, -6.0f);
+  EXPECT_EQ(vm.strips[0].meter.level, -6.0f);
   EXPECT_EQ(vm.measuredCountText, "0 / 2");
   EXPECT_EQ(vm.overlapText, "--");
 
   reg->slots[a].learning = 0;
   Refresh();
   EXPECT_EQ(vm.strips[0].badge, "MUTED");  // another track is soloed
-  EXPECT_EQ(vm.strips[0].meterLevel, -6.0f);  // meters move only on slow ticks
+  EXPECT_EQ(vm.strips[0].meter.level, -6.0f);  // meters move only on slow ticks
 
   reg->Release(b);
   Refresh();

@@ -96,4 +96,28 @@ TEST(LevoraPeakHold, HoldsFifteenCallsThenFalls)
   EXPECT_FLOAT_EQ(h.hold, -12.0f);
 }
 
+// A meter falling through silence looks the same once level and hold are below the floor: the editor compares
+// meters with == to decide whether a frame is worth drawing.
+TEST(LevoraPeakHold, FallingBelowTheFloorLooksTheSame)
+{
+  PeakHold h;
+  h.Update(-20.0f);
+  int changes = 0;
+  for (int i = 0; i < 200; ++i) {
+    const PeakHold before = h;
+    h.Update(-120.0f);
+    if (!(h == before)) ++changes;
+  }
+  EXPECT_FLOAT_EQ(h.level, -120.0f);
+  // 1.5 dB steps from -20 to the -60 floor, the hold's 15 calls and its 3 dB steps: each one shows.
+  EXPECT_GT(changes, 20);
+  EXPECT_LT(changes, 50) << "frames for steps below the floor";
+  PeakHold shown = h;
+  shown.level = -61.0f;
+  shown.hold = -75.0f;
+  EXPECT_TRUE(shown == h);
+  shown.hold = -59.0f;
+  EXPECT_FALSE(shown == h);
+}
+
 }  // namespace
