@@ -135,9 +135,11 @@ TEST_P(EditorAtRest, DrawsNothingAfterPlaybackStopsAndFocusAndKeysCome)
   XSync(display, False);
   served();
 
-  // Meters fall and holds release in their own time; then nothing may move.
+  // Meters fall and holds release in their own time; then nothing may move. A picture that moves by itself is never
+  // quiet for long, so it is counted from kCountFrom on.
+  const bool movesByItself = editor.framesIn10s > 0;
   for (auto quietSince = Clock::now();
-       (Clock::now() - quietSince < kQuietEnough || Clock::now() - stopped < kCountFrom) &&
+       ((!movesByItself && Clock::now() - quietSince < kQuietEnough) || Clock::now() - stopped < kCountFrom) &&
        Clock::now() - stopped < kSettleAtMost;)
     if (step()) quietSince = Clock::now();
   const int drawn = framesFor(kCounted);
