@@ -169,10 +169,7 @@ TEST_F(KvhostCli, AnEditorLargerThanTheScreenIsPicturedWhole)
   ASSERT_EQ(a.height, 522);
   ASSERT_EQ(b.width, a.width);
   ASSERT_EQ(b.height, a.height);
-  int worst = 0;
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) worst = std::max(worst, kelvara::test::ChannelDifference(a, b, x, y));
-  EXPECT_LE(worst, 1);
+  EXPECT_LE(kelvara::test::WorstChannelDifference(a, b), 1);
 
   const Result lost = shot("-screen 0 640x400x24 -extension Composite", "lost.png");
   ExpectOneErrorLine(lost, Path("lost.png") + ": cannot take the picture: the window reaches past the screen's edge");

@@ -32,4 +32,12 @@ int ChannelDifference(const Picture& a, const Picture& b, int x, int y)
   return d;
 }
 
+int WorstChannelDifference(const Picture& a, const Picture& b)
+{
+  int worst = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) worst = std::max(worst, ChannelDifference(a, b, x, y));
+  return worst;
+}
+
 }  // namespace kelvara::test

@@ -20,5 +20,7 @@ Picture LoadPicture(const std::string& path);
 
 // The largest of the red, green and blue differences between two pictures' pixels at (x, y).
 int ChannelDifference(const Picture& a, const Picture& b, int x, int y);
+// The largest channel difference over two pictures of the same size.
+int WorstChannelDifference(const Picture& a, const Picture& b);
 
 }  // namespace kelvara::test

@@ -59,10 +59,7 @@ TEST_F(DuovexProgram, ScreenshotEndsByItselfWithTheProgramsEditor)
   ASSERT_GT(a.width, 0);
   ASSERT_EQ(a.width, b.width);
   ASSERT_EQ(a.height, b.height);
-  int worst = 0;
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) worst = std::max(worst, kelvara::test::ChannelDifference(a, b, x, y));
-  EXPECT_LE(worst, 1);
+  EXPECT_LE(kelvara::test::WorstChannelDifference(a, b), 1);
 }
 
 // The test's JACK client: silence into the program, and what comes out recorded from the moment it is armed (long
