@@ -5,10 +5,12 @@
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <thread>
 
 #include "CommandLine.h"
 #include "QuitSignal.h"
@@ -242,7 +244,10 @@ std::string MainWindow::SaveScreenshot(const std::string& path)
   if (!mEditor || !mEditor->IsAttached()) return "the editor is not open";
   return SaveWindowPNG(mEditor->WindowId(), path, [this] {
     mEditor->Graphics().SetAllControlsDirty();
-    mEditor->OnFrameTimer();
+    // A frame is held back for as long as the last one took (a busy machine): the picture waits for that pause.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         !mEditor->OnFrameTimer() && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     mEditor->OnConnectionReadable();  // sends what the frame asked of the X server
   });
 }
