@@ -7,12 +7,14 @@
 #include <mutex>
 #include <pthread.h>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "Clock.h"
 #include "NotesRegistry.h"
 #include "album/AlbumXlsx.h"
 #include "import/Utf8Text.h"
+#include "platform/RegularFile.h"
 
 namespace kelvara::album {
 
@@ -35,10 +37,11 @@ bool SameContent(const AlbumSong& a, const AlbumSong& b)
 // The sidecar's songs, or nothing when the file is missing, too large, unreadable or not ours.
 std::optional<AlbumSongList> ReadSidecarFile(const juce::File& sidecar)
 {
-  if (!sidecar.existsAsFile() || sidecar.getSize() > kMaxSidecarBytes) return std::nullopt;
-  juce::MemoryBlock bytes;
-  if (!sidecar.loadFileAsData(bytes)) return std::nullopt;
-  const juce::String text = textFromUtf8(static_cast<const char*>(bytes.getData()), bytes.getSize());
+  std::string bytes;
+  if (kv::platform::ReadRegularFile(sidecar.getFullPathName().toStdString(), bytes, size_t(kMaxSidecarBytes)) !=
+      kv::platform::ReadOutcome::Read)
+    return std::nullopt;
+  const juce::String text = textFromUtf8(bytes.data(), bytes.size());
   return readOwnAlbumSidecar(text);
 }
 

@@ -1,6 +1,8 @@
 // The album synchroniser on a test clock: settling, dating, both files written, statuses, retries and refusals.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "AlbumSync.h"
 #include "Clock.h"
 #include "NotesRegistry.h"
@@ -137,6 +139,23 @@ TEST_F(AlbumSyncTest, RestoredMembershipNeverOverwritesAForeignTable)
   // The user joining it on purpose is the editor's decision; the synchroniser then writes.
   sync().setMembership(project, table.getFullPathName(), "Song");
   EXPECT_TRUE(sync().writeNow(project));
+}
+
+// A FIFO or a folder where the sidecar belongs is refused unread (opening a FIFO would wait for a writer for ever),
+// so the table counts as someone else's and nothing is written over either.
+TEST_F(AlbumSyncTest, ASidecarThatIsNoRegularFileIsRefusedUnread)
+{
+  table.replaceWithText("workbook");
+  const juce::File sidecar = albumSidecarFileFor(table);
+  ASSERT_EQ(::mkfifo(sidecar.getFullPathName().toRawUTF8(), 0600), 0);
+  EXPECT_TRUE(album::isForeignTable(table));
+  sync().restoreMembership(project, table.getFullPathName(), "Song", now);
+  PollAt(now + album::kRestoreSettleMs);
+  EXPECT_EQ(sync().statusOf(table.getFullPathName()), juce::String::fromUTF8(album::kStatusForeignTable));
+  EXPECT_EQ(table.loadFileAsString(), "workbook");
+  ASSERT_TRUE(sidecar.deleteFile());
+  ASSERT_TRUE(sidecar.createDirectory());
+  EXPECT_TRUE(album::isForeignTable(table));
 }
 
 TEST_F(AlbumSyncTest, DueSongsWithoutLiveInstancesAreDropped)
