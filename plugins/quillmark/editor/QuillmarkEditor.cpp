@@ -142,10 +142,7 @@ void QuillmarkEditor::handleAsyncUpdate()
   if (!peer) return;
   x11::slowDownRepaintTimers();  // again, should JUCE have looked at the displays anew
   // A picture still on its way to the server holds the next one back for the moment it takes.
-  if (!x11::paintWaitingNow(*peer))
-    juce::Timer::callAfterDelay(2, [self = juce::Component::SafePointer<QuillmarkEditor>(this)] {
-      if (self) self->triggerAsyncUpdate();
-    });
+  if (!x11::paintWaitingNow(*peer)) paintRetry.startTimer(2);
 }
 
 QuillmarkEditor::CaretsFollowFocus::CaretsFollowFocus(QuillmarkEditor& e) : editor(e)

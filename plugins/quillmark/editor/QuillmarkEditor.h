@@ -92,6 +92,18 @@ private:
     QuillmarkEditor& editor;
   };
 
+  // Asks for the paint again a moment later while a picture is still on its way to the server. A member, so that it
+  // goes with the editor: a timer made for one call outlives a JUCE that shuts down before it fires.
+  struct PaintRetry final : juce::Timer {
+    explicit PaintRetry(QuillmarkEditor& e) : editor(e) {}
+    void timerCallback() override
+    {
+      stopTimer();
+      editor.triggerAsyncUpdate();
+    }
+    QuillmarkEditor& editor;
+  };
+
   void handleAsyncUpdate() override;
   struct SettingsPanel : juce::Component {
     void paint(juce::Graphics& g) override;
@@ -152,6 +164,7 @@ private:
   // Only while the pointer is over the editor: it looks for the pointer's component ten times a second.
   std::optional<juce::TooltipWindow> tooltipWindow;
   CaretsFollowFocus carets{*this};
+  PaintRetry paintRetry{*this};
 
   JUCE_DECLARE_WEAK_REFERENCEABLE(QuillmarkEditor)
 };
