@@ -6,8 +6,9 @@
 #   default: build/release/out/vst3 (a Release build, as run.sh makes it), display 72, every editor open.
 # Phases: "opened" (30 s after the editors opened, the transport never started), "used" (after the main window
 # and every editor took the focus, a key was pressed in each and the pointer came and went), "playing" (after a
-# minute of playback), "stopped" (30 s after the transport stopped). The editors' cost is the Ardour process's CPU
-# in a phase minus that of the same phase in a second run with no editor open. scripts/setup installs what it uses.
+# minute of playback), "stopped" (30 s after the transport stopped), "closed" (every editor window closed, which
+# Ardour only hides). The editors' cost is the Ardour process's CPU, and its main thread's, in a phase minus that of
+# the same phase in a second run with no editor open. scripts/setup installs what it uses.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -128,19 +129,21 @@ stop_ardour() {
 
 main_window() { xdotool search --name "^frames - Ardour" | head -1; }
 
-# CPU seconds (user + system) of every thread of the Ardour process so far.
+# CPU seconds (user + system) of every thread of the Ardour process so far, or of its main (GUI) thread only.
 cpu_seconds() {
   awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); t += $12 + $13 } END { printf "%.3f", t / hz }' \
-    /proc/"$ardour_pid"/task/*/stat 2> /dev/null
+    /proc/"$ardour_pid"/task/${1:-*}/stat 2> /dev/null
 }
 
 # One phase: frames per editor and the process's CPU over 10 s. Prints "<phase> <cpu %> <name>=<frames> ...".
 measure() {
-  local phase="$1" before after line counts
+  local phase="$1" before after main_before main_after line counts
   before="$(cpu_seconds)"
+  main_before="$(cpu_seconds "$ardour_pid")"
   if [[ ${#editors[@]} -gt 0 ]]; then counts="$("$work/count_frames" 10 "${editors[@]}")"; else sleep 10; fi
   after="$(cpu_seconds)"
-  line="$phase $(python3 -c "print('%.1f' % ((${after} - ${before}) * 10))")"
+  main_after="$(cpu_seconds "$ardour_pid")"
+  line="$phase $(python3 -c "print('%.1f %.1f' % ((${after} - ${before}) * 10, (${main_after} - ${main_before}) * 10))")"
   local i=0
   if [[ -n "${counts:-}" ]]; then
     while read -r _ n; do line+=" ${names[i]}=$n"; i=$((i + 1)); done <<< "$counts"
@@ -178,6 +181,13 @@ run() {  # run <label>: every phase once; prints the phases' lines prefixed with
   xdotool key space
   sleep 30
   echo "$1 $(measure stopped)"
+  # Closed as a user closes them (Ardour only hides a closed plug-in window).
+  for w in "${editors[@]}"; do
+    xdotool windowactivate --sync "$w" 2> /dev/null
+    xdotool key --clearmodifiers alt+F4
+  done
+  sleep 5
+  echo "$1 $(measure closed)"
 }
 
 with_editors 1 $closed
@@ -193,10 +203,12 @@ python3 - "$work/with.txt" "$work/without.txt" << 'EOF'
 import sys
 rows = lambda p: {l.split()[1]: l.split() for l in open(p) if len(l.split()) > 2}
 w, wo = rows(sys.argv[1]), rows(sys.argv[2])
-print("\n| phase | editors' CPU, % of a core | frames in 10 s |")
-print("|---|---|---|")
-for phase in ("opened", "used", "playing", "stopped"):
+print("\n| phase | editors' CPU, % of a core | on Ardour's main thread | frames in 10 s |")
+print("|---|---|---|---|")
+for phase in ("opened", "used", "playing", "stopped", "closed"):
     if phase in w and phase in wo:
         cost = float(w[phase][2]) - float(wo[phase][2])
-        print("| %s | %.1f (%s with, %s without) | %s |" % (phase, cost, w[phase][2], wo[phase][2], " ".join(w[phase][3:])))
+        main = float(w[phase][3]) - float(wo[phase][3])
+        print("| %s | %.1f (%s with, %s without) | %.1f (%s, %s) | %s |" % (phase, cost, w[phase][2], wo[phase][2], main,
+              w[phase][3], wo[phase][3], " ".join(w[phase][4:])))
 EOF
