@@ -90,6 +90,20 @@ int OpenRegularFile(const std::string& path, ReadOutcome& outcome, uint64_t& siz
   return fd;
 }
 
+bool ReadFullyAt(int fd, uint64_t offset, void* out, size_t count)
+{
+  auto* bytes = static_cast<char*>(out);
+  while (count > 0) {
+    const ssize_t n = ::pread(fd, bytes, count, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    offset += uint64_t(n);
+    count -= size_t(n);
+  }
+  return true;
+}
+
 ReadOutcome ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes)
 {
   return ReadWhole(path, out, maxBytes);

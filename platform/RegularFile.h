@@ -21,6 +21,10 @@ enum class ReadOutcome {
 // (the caller closes it) and its size, or -1 with the reason in outcome (errno tells more for Unreadable).
 int OpenRegularFile(const std::string& path, ReadOutcome& outcome, uint64_t& size);
 
+// Reads exactly count bytes at offset of an open descriptor (interrupted reads resumed); false at the end of the
+// file or on an error.
+bool ReadFullyAt(int fd, uint64_t offset, void* out, size_t count);
+
 // Replaces out with the whole file when it is a regular file of at most maxBytes; out is left alone otherwise.
 ReadOutcome ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes);
 ReadOutcome ReadRegularFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes);

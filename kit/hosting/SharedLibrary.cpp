@@ -16,19 +16,7 @@ namespace kvhost {
 
 namespace {
 
-bool ReadAt(int fd, uint64_t offset, void* out, size_t count)
-{
-  auto* bytes = static_cast<char*>(out);
-  while (count > 0) {
-    const ssize_t n = ::pread(fd, bytes, count, off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    offset += uint64_t(n);
-    count -= size_t(n);
-  }
-  return true;
-}
+using kv::platform::ReadFullyAt;
 
 // The system loader trusts an object's headers and may crash on a file cut short, so every header table and loaded
 // segment must lie inside the file before it is mapped. Files that are not 64-bit ELF are left to the loader's own
@@ -36,7 +24,7 @@ bool ReadAt(int fd, uint64_t offset, void* out, size_t count)
 bool CutShort(int fd, uint64_t size)
 {
   Elf64_Ehdr header{};
-  if (!ReadAt(fd, 0, &header, sizeof(header))) return false;
+  if (!ReadFullyAt(fd, 0, &header, sizeof(header))) return false;
   if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return false;
   auto inside = [size](uint64_t offset, uint64_t count, uint64_t entry) {
     return offset <= size && (entry == 0 || count <= (size - offset) / entry);
@@ -45,7 +33,7 @@ bool CutShort(int fd, uint64_t size)
       !inside(header.e_shoff, header.e_shnum, header.e_shentsize))
     return true;
   std::vector<Elf64_Phdr> segments(header.e_phnum);
-  if (!ReadAt(fd, header.e_phoff, segments.data(), segments.size() * sizeof(Elf64_Phdr))) return true;
+  if (!ReadFullyAt(fd, header.e_phoff, segments.data(), segments.size() * sizeof(Elf64_Phdr))) return true;
   for (const Elf64_Phdr& segment : segments)
     if (!inside(segment.p_offset, segment.p_filesz, 1)) return true;
   return false;

@@ -85,16 +85,7 @@ ReadOnlyFile::~ReadOnlyFile()
 
 bool ReadOnlyFile::ReadAt(int64_t offset, void* out, size_t n) const
 {
-  auto* bytes = static_cast<uint8_t*>(out);
-  while (n > 0) {
-    const ssize_t got = ::pread(fd, bytes, n, off_t(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    bytes += got;
-    offset += got;
-    n -= size_t(got);
-  }
-  return true;
+  return offset >= 0 && kv::platform::ReadFullyAt(fd, uint64_t(offset), out, n);
 }
 
 int ReadOnlyFile::Release() { return std::exchange(fd, -1); }
