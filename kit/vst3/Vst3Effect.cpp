@@ -433,10 +433,11 @@ IPlugView* PLUGIN_API Vst3Effect::createView(FIDString name)
     // here, and the kit's own thread may be ticking this instance.
     const Serial serial(mLock);
     if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !mPlug->HasUI() || mView) return nullptr;
-    // Some hosts offer a run loop only through the view's frame: while the view is attached, the plug-in's idle
-    // rides on its frame timer, and before and after that on whatever ran it without a view. The editor opens only
-    // in attached(), which takes the instance off the kit's own idle thread within the same hold of the module's
-    // lock that the own thread holds around its ticks.
+    // Some hosts offer a run loop only through the view's frame: while the view is attached and its editor may be
+    // seen, the plug-in's idle rides on its frame timer, and otherwise on whatever ran it without a view. The editor
+    // opens only in attached(), which takes the instance off the kit's own idle thread within the same hold of the
+    // module's lock that the own thread holds around its ticks; an editor out of sight hands it back the same way
+    // (its ticks only change values under that lock; sizes they ask for are refused off the host's thread).
     Vst3View::OwnerCalls calls;
     calls.destroyed = [this] {
       const auto closing = SerialOnMainThread(mLock, OnMainThread());
@@ -448,7 +449,12 @@ IPlugView* PLUGIN_API Vst3Effect::createView(FIDString name)
       UpdateIdleSource();
     };
     calls.frame = [this] {
-      if (!mRunLoop && ViewIdleDue()) onTimer();
+      if (mRunLoop) return;  // the host's own timer idles and sends what waits
+      if (mView->Ticking()) {
+        if (ViewIdleDue()) onTimer();
+      } else {
+        SendPendingRestart();  // the own thread idles: what its ticks left for the host goes from here
+      }
     };
     mView = Vst3View::Create(this, *mPlug, mLock, mRunLoop.get(), std::move(calls));
     return mView;

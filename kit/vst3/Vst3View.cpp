@@ -109,6 +109,8 @@ tresult PLUGIN_API Vst3View::attached(void* parent, FIDString type)
       return kResultFalse;
     }
     mRunLoop = runLoop;
+    mInSight = true;
+    mHostThread = std::this_thread::get_id();
     // Without the handler, input is still read on every frame.
     mWatchingFd = runLoop->registerEventHandler(this, mEditor->ConnectionFd()) == kResultOk;
     if (mOwner.ticking) mOwner.ticking();
@@ -186,6 +188,8 @@ void PLUGIN_API Vst3View::onFDIsSet(Linux::FileDescriptor)
   Guarded(0, [&] {
     const Serial serial(mLock);
     mEditor->OnConnectionReadable();
+    // Shown again: the frame it missed comes now, not at the next tick of the slow timer.
+    if (FollowSight() && Ticking()) mEditor->OnFrameTimer();
     return 0;
   });
 }
@@ -195,6 +199,7 @@ void PLUGIN_API Vst3View::onTimer()
   Guarded(0, [&] {
     const Serial serial(mLock);
     mEditor->OnFrameTimer();
+    FollowSight();
     if (mOwner.frame) mOwner.frame();
     return 0;
   });
@@ -210,6 +215,26 @@ IPtr<Linux::IRunLoop> Vst3View::RunLoop() const
   return mContextRunLoop;
 }
 
+bool Vst3View::FollowSight()
+{
+  const bool inSight = mEditor->MayBeVisible();
+  if (!mRunLoop || inSight == mInSight) return false;
+  const auto interval = [this](bool seen) {
+    return Linux::TimerInterval(seen ? mEditor->FrameIntervalMs() : window::X11PluginEditor::kOutOfSightIntervalMs);
+  };
+  mRunLoop->unregisterTimer(this);
+  if (mRunLoop->registerTimer(this, interval(inSight)) != kResultOk) {
+    if (mRunLoop->registerTimer(this, interval(mInSight)) == kResultOk) return false;
+    // The host took the timer and gave none back: without ticks the idle goes back to the owner's own.
+    StopRunLoopCalls();
+    if (mOwner.ticking) mOwner.ticking();
+    return true;
+  }
+  mInSight = inSight;
+  if (mOwner.ticking) mOwner.ticking();
+  return true;
+}
+
 void Vst3View::StopRunLoopCalls()
 {
   if (!mRunLoop) return;
@@ -223,7 +248,8 @@ void Vst3View::StopRunLoopCalls()
 
 bool Vst3View::AskHostToResize(int width, int height)
 {
-  if (!mFrame) return false;
+  // Idle work on the kit's own thread may reach an editor out of sight; the host hears of sizes on its thread only.
+  if (!mFrame || std::this_thread::get_id() != mHostThread) return false;
   ViewRect rect(0, 0, width, height);
   return mFrame->resizeView(this, &rect) == kResultTrue;
 }

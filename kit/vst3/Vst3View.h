@@ -1,11 +1,14 @@
 #pragma once
 // The editor view a VST3 host embeds into its X11 window ("X11EmbedWindowID"). Frames and input run on the host's
 // main thread from the run loop the IPlugFrame offers (the host context's run loop stands in when the frame has
-// none): a timer at the editor's frame rate and a handler for the X connection's file descriptor. Sizes are
-// negotiated through checkSizeConstraint and onSize; sizes the editor wants go to IPlugFrame::resizeView.
+// none): a timer at the editor's frame rate and a handler for the X connection's file descriptor. While the editor
+// is known to be out of sight (hosts hide a closed editor's window) the timer only looks a few times a second and
+// carries no idle. Sizes are negotiated through checkSizeConstraint and onSize; sizes the editor wants go to
+// IPlugFrame::resizeView, on the host's thread only.
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "kit/core/IdleThread.h"
 #include "kit/core/Plugin.h"
@@ -23,8 +26,8 @@ public:
   // What the view tells its owner, on the host's main thread with the lock held.
   struct OwnerCalls {
     std::function<void()> destroyed;  // from the destructor
-    std::function<void()> ticking;    // attached() or removed() started or stopped the frame timer (Ticking())
-    std::function<void()> frame;      // each tick of the frame timer, after the editor's frame
+    std::function<void()> ticking;    // Ticking() changed
+    std::function<void()> frame;      // each tick of the view's timer, after the editor's frame
   };
 
   // Null when the plug-in has no editor. The view holds a reference to its controller for as long as it lives.
@@ -37,8 +40,9 @@ public:
   Vst3View(const Vst3View&) = delete;
   Vst3View& operator=(const Vst3View&) = delete;
 
-  // Attached, with the frame timer on a host run loop.
-  bool Ticking() const { return mRunLoop != nullptr; }
+  // Attached, with the frame timer on a host run loop, and the editor may be seen: the view's ticks can carry the
+  // plug-in's idle. False while the editor is known to be out of sight.
+  bool Ticking() const { return mRunLoop != nullptr && mInSight; }
 
   // The plug-in asks for a new size in pixels (Plugin::EditorResize); true when the host agreed.
   bool RequestResize(int width, int height);
@@ -75,6 +79,9 @@ private:
   bool AskHostToResize(int width, int height);
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> RunLoop() const;
   void StopRunLoopCalls();
+  // Puts the timer at the frame rate while the editor may be seen and at the slow pace while it cannot; true when
+  // that changed.
+  bool FollowSight();
 
   std::atomic<Steinberg::uint32> mRefCount{1};
   Steinberg::IPtr<Steinberg::Vst::IEditController> mController;
@@ -85,6 +92,8 @@ private:
   Steinberg::IPlugFrame* mFrame = nullptr;  // the host's; it outlives the view's attachment
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;  // while attached
   bool mWatchingFd = false;
+  bool mInSight = true;            // the timer runs at the frame rate
+  std::thread::id mHostThread;     // the thread that attached the view
 };
 
 }  // namespace iplug::vst3

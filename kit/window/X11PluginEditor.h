@@ -60,6 +60,11 @@ public:
   XWindowId WindowId() const;
   // The interval of the frame timer the host should run, from the editor's frame rate.
   int FrameIntervalMs() const;
+  // False once the attached window is known to be out of sight (unmapped, inside a hidden host window, covered).
+  bool MayBeVisible() const { return mEditor && mEditor->MayBeVisible(); }
+  // The pace of a timer whose editor is out of sight: its ticks only look now and then; showing the window again
+  // sends the connection a notice, which is read at once where the host watches the connection.
+  static constexpr int kOutOfSightIntervalMs = 250;
   // The X connection has data: input goes to the editor.
   void OnConnectionReadable();
   // One tick of the frame timer; true when a frame was drawn.

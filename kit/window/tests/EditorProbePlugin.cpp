@@ -59,6 +59,7 @@ EditorProbe::EditorProbe(const iplug::InstanceInfo& info) : Plugin(info, MakeCon
   GetParam(kIdled)->InitBool("Idled", false, "", iplug::IParam::kFlagCannotAutomate);
   GetParam(kIdleTicks)->InitInt("Idle ticks", 0, 0, 1 << 30, "", iplug::IParam::kFlagCannotAutomate);
   GetParam(kOwnThreadTicks)->InitInt("Own-thread ticks", 0, 0, 1 << 30, "", iplug::IParam::kFlagCannotAutomate);
+  GetParam(kAskScale)->InitBool("Ask scale", false, "", iplug::IParam::kFlagCannotAutomate);
   mMakeGraphicsFunc = [this] { return ig::MakeGraphics(*this, kWidth, kHeight, kFPS, 1.f); };
   mLayoutFunc = [](ig::IGraphics* g) {
     g->SetBackgroundColor(Color(kBackground));
@@ -72,6 +73,10 @@ void EditorProbe::OnIdle()
 {
   GetParam(kIdleTicks)->Set(GetParam(kIdleTicks)->Value() + 1.0);
   if (std::this_thread::get_id() != mMadeOn) GetParam(kOwnThreadTicks)->Set(GetParam(kOwnThreadTicks)->Value() + 1.0);
+  if (auto* g = dynamic_cast<ig::IGraphics*>(GetEditor()); g && GetParam(kAskScale)->Bool()) {
+    g->Resize(kWidth, kHeight, kAskedScale);
+    if (g->GetDrawScale() == kAskedScale) GetParam(kAskScale)->Set(0.0);
+  }
   if (!GetEditor() || GetParam(kIdled)->Bool()) return;
   BeginInformHostOfParamChange(kIdled);
   SetParameterValue(kIdled, 1.0);

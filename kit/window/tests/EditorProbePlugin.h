@@ -20,8 +20,10 @@ inline constexpr unsigned char kLampOn[3] = {200, 0, 0};
 
 // "Idled" is raised once by idle code while the editor is open, so a host can see that idle ran. "Idle ticks"
 // counts every idle tick and "Own-thread ticks" those that ran on another thread than the one that made the
-// instance (the kit's own idle thread); idle code sets both without an edit.
-enum EParams { kLit = 0, kIdled, kIdleTicks, kOwnThreadTicks, kNumParams };
+// instance (the kit's own idle thread); idle code sets both without an edit. While "Ask scale" is on, idle code
+// asks the open editor for the scale kAskedScale, as a product's own setting would, and turns it off once it has it.
+enum EParams { kLit = 0, kIdled, kIdleTicks, kOwnThreadTicks, kAskScale, kNumParams };
+inline constexpr float kAskedScale = 1.5f;
 
 class EditorProbe final : public iplug::Plugin {
 public:

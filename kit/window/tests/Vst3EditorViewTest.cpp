@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -43,6 +45,7 @@ public:
   tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* rect) override
   {
     requests.emplace_back(rect->getWidth(), rect->getHeight());
+    if (std::this_thread::get_id() != mainThread) resizeOffMainThread = true;
     if (!agree) return kResultFalse;
     view->onSize(rect);  // hosts size the view from inside the request
     return kResultTrue;
@@ -73,8 +76,15 @@ public:
     for (const auto& timer : std::vector(timers)) timer.first->onTimer();
   }
 
+  // The pace the view's timer runs at now (0 without one).
+  Linux::TimerInterval Interval() const { return timers.size() == 1 ? timers[0].second : 0; }
+  // The frame rate's pace, or the slow one of an editor out of sight: a few ticks a second.
+  bool Paced(bool inSight) const { return inSight ? Interval() == 1000 / kFPS : Interval() >= 100; }
+
   bool offerRunLoop = true;
   bool agree = true;
+  const std::thread::id mainThread = std::this_thread::get_id();
+  std::atomic<bool> resizeOffMainThread{false};
   std::vector<std::pair<int, int>> requests;
   std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
   std::vector<std::pair<Linux::ITimerHandler*, Linux::TimerInterval>> timers;
@@ -246,6 +256,12 @@ TEST_F(Vst3EditorViewTest, IdleKeepsItsPaceWhileTheViewIsCreatedAttachedRemovedA
     ASSERT_EQ(view->removed(), kResultOk);
     EXPECT_TRUE(frame.timers.empty());
   };
+  // The host hides or shows its window; the view finds out within a second and changes its timer's pace.
+  const auto showParent = [&](bool shown) {
+    x->SetMapped(parent, shown);
+    ASSERT_TRUE(kvtest::X11TestDisplay::Until([&] { return frame.Paced(shown); }, [&] { frame.Turn(); }))
+      << "the timer's pace " << frame.Interval() << " ms";
+  };
   struct Step {
     const char* what;
     std::function<void()> act;
@@ -261,7 +277,15 @@ TEST_F(Vst3EditorViewTest, IdleKeepsItsPaceWhileTheViewIsCreatedAttachedRemovedA
      },
      false},
     {"attached", attach, true},
-    {"removed and kept", remove, false},
+    {"the host's window hidden", [&] { showParent(false); }, false},
+    {"shown again", [&] { showParent(true); }, true},
+    {"hidden and removed",
+     [&] {
+       showParent(false);
+       remove();
+       x->SetMapped(parent, true);
+     },
+     false},
     {"attached again", attach, true},
     {"removed and released",
      [&] {
@@ -287,6 +311,49 @@ TEST_F(Vst3EditorViewTest, IdleKeepsItsPaceWhileTheViewIsCreatedAttachedRemovedA
     else
       EXPECT_GE(ownTicked, ticked - 1.0) << step.what << ": the own thread ticks";  // its last tick may be half done
   }
+  x->DestroyWindow(parent);
+}
+
+// Out of sight the own thread idles beside the editor: what its ticks leave for the host (an edit, a size) reaches
+// the host only on the host's own thread.
+TEST_F(Vst3EditorViewTest, OutOfSightTheOwnThreadIdlesAndTheHostHearsOfItOnItsOwnThread)
+{
+  KV_NEED_X_SERVER(x);
+  IPtr<IPlugView> view = owned(controller->createView(ViewType::kEditor));
+  ASSERT_TRUE(view);
+  ASSERT_EQ(view->setFrame(&frame), kResultOk);
+  const unsigned long parent = x->MakeParent(kWidth, kHeight);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  const auto paced = [&](bool inSight) {
+    return kvtest::X11TestDisplay::Until([&] { return frame.Paced(inSight); }, [&] { frame.Turn(); });
+  };
+  x->SetMapped(parent, false);
+  ASSERT_TRUE(paced(false));
+
+  // The probe's idle raises "Idled" with an edit whenever it finds it off with an editor there.
+  handler.edits.clear();
+  controller->setParamNormalized(kIdled, 0.0);
+  const std::string edit = "perform " + std::to_string(kIdled) + " 1.00";
+  EXPECT_TRUE(kvtest::X11TestDisplay::Until(
+    [&] { return std::find(handler.edits.begin(), handler.edits.end(), edit) != handler.edits.end(); },
+    [&] { frame.Turn(); }))
+    << "the own thread's edit reaches the host";
+  EXPECT_FALSE(handler.editOffMainThread);
+
+  // A scale asked for meanwhile: refused while the own thread asks, given once the editor is in sight again.
+  const double ownTicks = controller->getParamNormalized(kOwnThreadTicks);
+  controller->setParamNormalized(kAskScale, 1.0);
+  EXPECT_TRUE(kvtest::X11TestDisplay::Until(
+    [&] { return controller->getParamNormalized(kOwnThreadTicks) > ownTicks; }, [&] { frame.Turn(); }));
+  EXPECT_TRUE(frame.requests.empty());
+  x->SetMapped(parent, true);
+  ASSERT_TRUE(paced(true));
+  EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return controller->getParamNormalized(kAskScale) == 0.0; },
+                                            [&] { frame.Turn(); }));
+  const std::pair<int, int> scaled{int(kWidth * kAskedScale), int(kHeight * kAskedScale)};
+  EXPECT_EQ(frame.requests, (std::vector<std::pair<int, int>>{scaled}));
+  EXPECT_FALSE(frame.resizeOffMainThread);
+  EXPECT_EQ(view->removed(), kResultOk);
   x->DestroyWindow(parent);
 }
 
