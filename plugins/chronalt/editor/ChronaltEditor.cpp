@@ -286,6 +286,7 @@ void LayoutEditor(IGraphics* g, Chronalt& plug)
   g->LoadFont("SairaMedium", "Saira-Medium.ttf");
   g->LoadFont("Rajdhani", "Rajdhani-SemiBold.ttf");
   g->EnableMouseOver(true);
+  g->SetBackgroundColor(iplug::igraphics::IColor(255, 17, 19, 23));  // the ground of both views
   // The product sizes its own editor (full and compact view, scale); the host never resizes it.
   plug.SetEditorSizeLimits(0, 0, 0, 0);
 

@@ -69,7 +69,7 @@ NVGcolor ClockColour(const DisplayState& d, bool over)
 
 void DrawEditorFrame(NVGcontext* vg, const DisplayState& d)
 {
-  FillRect(vg, 0, 0, 840, 468, Rgba(17, 19, 23));
+  // The ground is the graphics' background colour (a clear, not a fill: software GL pays for every filled pixel).
   nvgBeginPath(vg);
   nvgRect(vg, 4, 19, 832, 449);
   nvgFillPaint(vg, nvgBoxGradient(vg, 24, 35, 792, 409, 10, 22, Rgba(0, 0, 0, 150), Rgba(0, 0, 0, 0)));
@@ -252,7 +252,6 @@ void DrawEarningsEye(NVGcontext* vg, float x, float y, float w, float h, bool op
 
 void DrawCompactView(NVGcontext* vg, const DisplayState& d)
 {
-  FillRect(vg, 0, 0, 330, 96, Rgba(17, 19, 23));
   nvgBeginPath(vg);
   nvgRoundedRect(vg, 0, 0, 330, 96, 10);
   nvgFillPaint(vg, nvgLinearGradient(vg, 0, 0, 0, 96, Rgba(45, 47, 51), Rgba(35, 37, 40)));
