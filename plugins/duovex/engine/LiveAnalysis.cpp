@@ -154,13 +154,12 @@ void MixAnalysis::Process(const float* left, const float* right, const double* s
                           const LiveViewSettings& s)
 {
   SetUpBand(s);
-  const double a = std::exp(-1.0 / (std::max(s.averaging, 0.02) * sampleRate));
-  const double m = 1.0 - a;
-  const int64_t H = std::max<int64_t>(1, NearestInt(0.1 * sampleRate));
   if (settledShortcut && AllZero(left, right, count) && Settled()) {
-    ProcessSettled(seconds, count, s, m, H);
+    ProcessSettled(seconds, count, s);
     return;
   }
+  const double m = AveragingWeight(s);
+  const int64_t H = HistoryInterval();
   fullSamples += count;
   const bool limited = bandIndex >= 0;
   for (size_t i = 0; i < count; ++i) {
@@ -333,8 +332,25 @@ bool MixAnalysis::Settled() const
   return MeterAtRest(meter);
 }
 
-void MixAnalysis::ProcessSettled(const double* seconds, size_t count, const LiveViewSettings& s, double m, int64_t H)
+bool MixAnalysis::ProcessSettledSilence(const double* seconds, size_t count, const LiveViewSettings& s)
 {
+  SetUpBand(s);
+  if (!settledShortcut || !Settled()) return false;
+  ProcessSettled(seconds, count, s);
+  return true;
+}
+
+double MixAnalysis::AveragingWeight(const LiveViewSettings& s) const
+{
+  return 1.0 - std::exp(-1.0 / (std::max(s.averaging, 0.02) * sampleRate));
+}
+
+int64_t MixAnalysis::HistoryInterval() const { return std::max<int64_t>(1, NearestInt(0.1 * sampleRate)); }
+
+void MixAnalysis::ProcessSettled(const double* seconds, size_t count, const LiveViewSettings& s)
+{
+  const double m = AveragingWeight(s);
+  const int64_t H = HistoryInterval();
   // From one due spectrum or history point to the next, in the order the whole analysis takes them.
   size_t done = 0;
   while (done < count) {
@@ -395,6 +411,18 @@ void CorrelationAnalyser::ProcessStereo(const std::vector<HistoryFrame>& frames,
       rightBuffer[i] = frames[i][static_cast<size_t>(2 * side + 1)];
     }
     (side == 0 ? sideA : sideB).Process(leftBuffer.data(), rightBuffer.data(), times, frames.size(), settings);
+  }
+}
+
+void CorrelationAnalyser::ProcessSilence(const std::vector<double>& seconds, bool withSideB)
+{
+  if (seconds.empty()) return;
+  for (int side = 0; side < (withSideB ? 2 : 1); ++side) {
+    MixAnalysis& record = side == 0 ? sideA : sideB;
+    if (record.ProcessSettledSilence(seconds.data(), seconds.size(), settings)) continue;
+    leftBuffer.assign(seconds.size(), 0.0f);
+    rightBuffer.assign(seconds.size(), 0.0f);
+    record.Process(leftBuffer.data(), rightBuffer.data(), seconds.data(), seconds.size(), settings);
   }
 }
 

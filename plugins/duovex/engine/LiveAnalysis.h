@@ -52,6 +52,9 @@ public:
   void Reset();
   // seconds may be null (every history point then has time 0).
   void Process(const float* left, const float* right, const double* seconds, size_t count, const LiveViewSettings& s);
+  // count samples of digital silence, when the record has settled (Process with zeros would do the same); false
+  // and nothing fed when it has not.
+  bool ProcessSettledSilence(const double* seconds, size_t count, const LiveViewSettings& s);
   // Whole-band correlation, NaN when the signal is below -80 dB.
   double Correlation() const;
 
@@ -81,9 +84,12 @@ private:
   // Zeros now leave the ring, the band filter, the peak interpolators and the meter as they are.
   bool Settled() const;
   // count zeros into a settled record: the whole analysis's steps that zeros still change, nothing else.
-  void ProcessSettled(const double* seconds, size_t count, const LiveViewSettings& s, double m, int64_t H);
+  void ProcessSettled(const double* seconds, size_t count, const LiveViewSettings& s);
   // The three sample averages after that many zeros; stops once they no longer move.
   void DecayAverages(int64_t samples, double m);
+  // Per-sample weight of the sample averages, and the samples from one history point to the next.
+  double AveragingWeight(const LiveViewSettings& s) const;
+  int64_t HistoryInterval() const;
 
   double sampleRate = 48000.0;
   ComplexFft plan;
@@ -126,6 +132,8 @@ private:
 struct CorrelationAnalyser {
   // Splits the frames' A columns (and, with sideB, the B columns) and feeds the two records.
   void ProcessStereo(const std::vector<HistoryFrame>& frames, const std::vector<double>& seconds, bool sideB);
+  // As ProcessStereo with frames of digital silence, one per entry of seconds.
+  void ProcessSilence(const std::vector<double>& seconds, bool sideB);
   void SetRate(double rate);
 
   LiveViewSettings settings;
