@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <numbers>
@@ -32,6 +33,15 @@ bool AllZero(const float* left, const float* right, size_t count)
   for (size_t i = 0; i < count; ++i)
     if (!Zero(Taken(left[i])) || !Zero(Taken(right[i]))) return false;
   return true;
+}
+
+// Stores the value; true when that changed the slot's bits.
+template <typename T>
+bool Set(T& slot, T value)
+{
+  const bool changed = std::memcmp(&slot, &value, sizeof(T)) != 0;
+  slot = value;
+  return changed;
 }
 
 // Levels of a band in dB from its left, right and cross power: mid, side, left, right.
@@ -112,6 +122,7 @@ void MixAnalysis::Reset()
   writeIndex = filled = spectrumCounter = historyCounter = 0;
   quietSamples = kSize;
   analysed = false;
+  resting = false;
   for (auto& v : displayDb) v.fill(-200.0f);
   for (auto& v : holdDb) v.fill(-200.0f);
   for (auto& v : holdAge) v.fill(0.0);
@@ -228,6 +239,9 @@ void MixAnalysis::AnalyseSpectrum(const LiveViewSettings& s, double x)
   const double c = x * Sane(s.decay);
   const double b = 1.0 - std::exp(-x / std::max(Sane(s.averaging), 0.02));
   const double holdTime = Sane(s.peakHold);
+  // A silent spectrum that moved nothing moves nothing again with the same steps.
+  if (silent && resting && restingSteps == std::array{c, b, holdTime}) return;
+  bool moved = !analysed;
   const double below = std::pow(2.0, -ow / 2), above = std::pow(2.0, ow / 2);
   // A band's powers: the mean of its bins, or between the two bins nearest its centre when it holds none.
   auto powersAt = [&](double f, double& PL, double& PR, double& PX) {
@@ -262,22 +276,27 @@ void MixAnalysis::AnalyseSpectrum(const LiveViewSettings& s, double x)
     for (int v = 0; v < 4; ++v) {
       float& d = displayDb[static_cast<size_t>(v)][static_cast<size_t>(k)];
       const double level = levels[static_cast<size_t>(v)];
-      d = static_cast<float>(analysed ? std::max(d - c, level) : level);
+      moved |= Set(d, static_cast<float>(analysed ? std::max(d - c, level) : level));
       float& p = holdDb[static_cast<size_t>(v)][static_cast<size_t>(k)];
       double& age = holdAge[static_cast<size_t>(v)][static_cast<size_t>(k)];
       if (holdTime <= 0.0) {
-        p = -200.0f;
+        moved |= Set(p, -200.0f);
       } else if (level >= p) {
-        p = static_cast<float>(level);
-        age = 0.0;
-      } else if ((age += x) > holdTime) {
-        p = static_cast<float>(level);
-        age = 0.0;
+        moved |= Set(p, static_cast<float>(level));
+        moved |= Set(age, 0.0);
+      } else {
+        moved |= Set(age, age + x);
+        if (age > holdTime) {
+          moved |= Set(p, static_cast<float>(level));
+          moved |= Set(age, 0.0);
+        }
       }
     }
-    averagePower[0][static_cast<size_t>(k)] += (PL - averagePower[0][static_cast<size_t>(k)]) * b;
-    averagePower[1][static_cast<size_t>(k)] += (PR - averagePower[1][static_cast<size_t>(k)]) * b;
-    averagePower[2][static_cast<size_t>(k)] += (PX - averagePower[2][static_cast<size_t>(k)]) * b;
+    const double powers[3] = {PL, PR, PX};
+    for (size_t ch = 0; ch < 3; ++ch) {
+      double& average = averagePower[ch][static_cast<size_t>(k)];
+      moved |= Set(average, average + (powers[ch] - average) * b);
+    }
   }
   for (int j = 0; j < 6; ++j) {
     const double loEdge = j == 0 ? 0.0 : Sane(s.edges[static_cast<size_t>(j - 1)]);
@@ -290,11 +309,14 @@ void MixAnalysis::AnalyseSpectrum(const LiveViewSettings& s, double x)
       sums[1] += powerRight[static_cast<size_t>(k)];
       sums[2] += powerCross[static_cast<size_t>(k)];
     }
-    for (int ch = 0; ch < 3; ++ch)
-      bandPower[static_cast<size_t>(ch)][static_cast<size_t>(j)] +=
-          (sums[ch] / 1.5 - bandPower[static_cast<size_t>(ch)][static_cast<size_t>(j)]) * b;
+    for (size_t ch = 0; ch < 3; ++ch) {
+      double& power = bandPower[ch][static_cast<size_t>(j)];
+      moved |= Set(power, power + (sums[ch] / 1.5 - power) * b);
+    }
   }
   analysed = true;
+  resting = silent && !moved;
+  restingSteps = {c, b, holdTime};
 }
 
 void MixAnalysis::AddHistoryPoint(const LiveViewSettings& s, double time)

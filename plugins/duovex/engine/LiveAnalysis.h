@@ -104,6 +104,9 @@ private:
   // Zeros fed last in a row, at most kSize: at kSize the whole ring is silent (a reset fills it with zeros).
   int32_t quietSamples = kSize;
   bool analysed = false;
+  // The last spectrum was silent and changed nothing with these steps (decay, averaging, hold time).
+  bool resting = false;
+  std::array<double, 3> restingSteps{};
   std::array<double, kBands> bandCentres{};
   std::array<std::array<float, kBands>, 4> displayDb{};
   std::array<std::array<float, kBands>, 4> holdDb{};

@@ -191,9 +191,9 @@ bool SameBits(const T& a, const T& b)
 }
 
 // Silence that has settled is not analysed again, yet every view reads as if it had been: a record that takes
-// the shortcuts matches one that analyses every sample, through a signal, its fall into silence (display falling,
-// peaks held and let go, averages decaying), a band chosen in silence (which empties the meter), frames that are
-// not finite or -0, and a signal again, with and without a band measured.
+// the shortcuts matches one that analyses every sample, through silence from a reset, a signal, its fall into
+// silence (display falling, peaks held and let go, averages decaying), a band chosen in silence (which empties the
+// meter), frames that are not finite or -0, and a signal again, with and without a band measured.
 TEST(LiveAnalysisTest, SettledSilenceReadsAsTheWholeAnalysis)
 {
   MixAnalysis quick, whole;
@@ -212,14 +212,15 @@ TEST(LiveAnalysisTest, SettledSilenceReadsAsTheWholeAnalysis)
     const std::vector<float>* r;
     int32_t band;
   };
-  for (const Step& step : {Step{&left, &right, -1}, Step{&silence, &silence, -1}, Step{&silence, &silence, 2},
+  for (const Step& step : {Step{&silence, &silence, -1}, Step{&left, &right, -1}, Step{&silence, &silence, -1},
+                           Step{&silence, &silence, 2},
                            Step{&left, &right, 2}, Step{&odd, &odd, 2}, Step{&silence, &silence, 2},
                            Step{&silence, &silence, 0}, Step{&silence, &silence, -1}, Step{&right, &left, -1}}) {
     feeder.settings.band = step.band;
     feeder.Feed(*step.l, *step.r, quick, whole);
     ASSERT_TRUE(SameViews(quick, whole)) << "at " << feeder.clock << " s";
   }
-  EXPECT_EQ(quick.FullSamples(), whole.FullSamples() - 3 * silence.size()) << "settled once a band is chosen";
+  EXPECT_EQ(quick.FullSamples(), whole.FullSamples() - 4 * silence.size()) << "settled from a reset, or once a band is chosen";
   EXPECT_LT(quick.Transforms(), whole.Transforms() - 40);
 }
 
