@@ -1,6 +1,6 @@
 // The plug-in object: configuration, a restored state in force when the restore returns while its files are still
-// being prepared, removal cancelling file work, the rate taken on the idle tick, and restores from a host thread
-// (applied by the idle tick) while the idle timer runs.
+// being prepared, removal cancelling file work, the rate taken on the idle tick, restores from a host thread
+// (applied by the idle tick) while the idle timer runs, and idle ticks on silence.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

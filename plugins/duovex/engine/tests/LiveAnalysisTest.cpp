@@ -1,4 +1,4 @@
-// Live analysis of a played side: spectra, correlations, loudness, peaks and the history.
+// Live analysis of a played side: spectra, correlations, loudness, peaks and the history, and settled silence.
 #include <gtest/gtest.h>
 
 #include <bit>

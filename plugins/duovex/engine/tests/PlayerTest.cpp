@@ -1,5 +1,5 @@
 // The player and its command queue: what is heard on each side, crossfades, transport, loop, mono, and that every
-// source and kernel handed to the audio thread comes back.
+// source and kernel handed to the audio thread comes back; the input history it writes.
 #include <gtest/gtest.h>
 
 #include <bit>
