@@ -140,18 +140,19 @@ TEST(LiveAnalysisTest, SideBIsFedOnlyWhileItPlays)
 // Silence tests run at 8 kHz: the meter's windows take seconds to empty, in a sixth of the samples.
 constexpr double kLowRate = 8000.0;
 
-// Feeds a stretch to records in ticks of 0.1 s, with the times block processing would give the frames.
+// Feeds a stretch to records in ticks of about 0.1 s (odd lengths, 801 and 799 in turn), with the times block
+// processing would give the frames.
 struct TickFeeder {
   LiveViewSettings settings;
   double clock = 0.0;
+  size_t ticks = 0;
 
   template <typename... Records>
   void Feed(const std::vector<float>& l, const std::vector<float>& r, Records&... records)
   {
-    constexpr size_t kTick = 800;
-    std::vector<double> seconds(kTick);
-    for (size_t at = 0; at < l.size(); at += kTick) {
-      const size_t n = std::min(kTick, l.size() - at);
+    std::vector<double> seconds(801);
+    for (size_t at = 0, n = 0; at < l.size(); at += n) {
+      n = std::min<size_t>(ticks++ % 2 == 0 ? 801 : 799, l.size() - at);
       for (size_t i = 0; i < n; ++i) seconds[i] = clock + static_cast<double>(i) / kLowRate;
       (records.Process(l.data() + at, r.data() + at, seconds.data(), n, settings), ...);
       clock += static_cast<double>(n) / kLowRate;
