@@ -1,14 +1,18 @@
 // KV Duovex analysis: aligning a 3-minute version with a 3-minute reference on the user-interface thread (coarse
-// onset correlation and the refinement on transients), and one idle tick of live analysis of both sides.
+// onset correlation and the refinement on transients), one idle tick of live analysis of both sides, and the
+// plug-in's whole UI tick on settled digital silence.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "Alignment.h"
 #include "AnalysisPreparedFile.h"
+#include "Duovex.h"
 #include "LiveAnalysis.h"
 
 namespace {
@@ -80,6 +84,35 @@ void BM_LiveAnalysisIdleTick(benchmark::State& state)
   }
 }
 BENCHMARK(BM_LiveAnalysisIdleTick)->Unit(benchmark::kMicrosecond);
+
+// The plug-in's UI tick in a host that feeds digital silence with the transport stopped, once the live analysis
+// has settled (7 s): three blocks of 512 frames per tick, processed untimed.
+void BM_UiTickSettledSilence(benchmark::State& state)
+{
+  // Settings of its own, so no default preset of the user's plays a file.
+  const std::filesystem::path config = std::filesystem::temp_directory_path() / "duovex-analysis-bench";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  KVDuovex plug(iplug::InstanceInfo{});
+  plug.SetSampleRateAndBlockSize(kRate, 512);
+  plug.OnReset();
+  std::vector<double> zeros(512, 0.0), left(512), right(512);
+  double* inputs[2] = {zeros.data(), zeros.data()};
+  double* outputs[2] = {left.data(), right.data()};
+  const auto blocks = [&] {
+    for (int b = 0; b < 3; ++b) plug.ProcessBlock(inputs, outputs, 512);
+  };
+  for (int tick = 0; tick < 7 * 30; ++tick) {
+    blocks();
+    plug.UiTick();
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    blocks();
+    state.ResumeTiming();
+    plug.UiTick();
+  }
+}
+BENCHMARK(BM_UiTickSettledSilence)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

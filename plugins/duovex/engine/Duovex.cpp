@@ -114,11 +114,15 @@ void KVDuovex::UiTick()
     mAnalysis.SetRate(mLastEngineRate);
   }
 
-  mHistory->Snapshot(mSnapshotFrames, mSnapshotPositions);
+  // Digital silence is not copied: a host with its transport stopped feeds it at every block.
+  const bool silent = mHistory->SnapshotUnlessSilent(mSnapshotFrames, mSnapshotPositions);
   mSnapshotSeconds.resize(mSnapshotPositions.size());
   for (size_t i = 0; i < mSnapshotPositions.size(); ++i)
     mSnapshotSeconds[i] = double(mSnapshotPositions[i]) / mEngine.sampleRate;
-  mAnalysis.ProcessStereo(mSnapshotFrames, mSnapshotSeconds, mHistory->SideB());
+  if (silent)
+    mAnalysis.ProcessSilence(mSnapshotSeconds, mHistory->SideB());
+  else
+    mAnalysis.ProcessStereo(mSnapshotFrames, mSnapshotSeconds, mHistory->SideB());
 }
 
 void KVDuovex::TakeRateAndStateLocked()

@@ -60,7 +60,8 @@ public:
   // The editor's reset of the live loudness; taken by the next block.
   void RequestLiveReset() { mResetRequest.store(true, std::memory_order_relaxed); }
 
-  // The frames of both played sides since the previous tick, their times in seconds, and whether B was playing.
+  // The frames of both played sides since the previous tick (none when they were all digital silence), their
+  // times in seconds, and whether B was playing.
   const std::vector<kelvara::HistoryFrame>& SnapshotFrames() const { return mSnapshotFrames; }
   const std::vector<double>& SnapshotSeconds() const { return mSnapshotSeconds; }
   bool SnapshotHasSideB() const { return mHistory->SideB(); }

@@ -3,6 +3,7 @@
 // sum), handed from the audio thread to the user-interface thread's live analysis without a lock.
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,12 +22,16 @@ public:
   void Write(float aLeft, float aRight, float bLeft, float bRight, int64_t position)
   {
     const uint64_t w = mWriteCount.load(std::memory_order_relaxed);
-    Slot& s = mSlots[w & (kFrames - 1)];
+    const size_t at = w & (kFrames - 1);
+    FrameSlot& s = mFrames[at];
     s.values[0].store(aLeft, std::memory_order_relaxed);
     s.values[1].store(aRight, std::memory_order_relaxed);
     s.values[2].store(bLeft, std::memory_order_relaxed);
     s.values[3].store(bRight, std::memory_order_relaxed);
-    s.position.store(position, std::memory_order_relaxed);
+    mPositions[at].store(position, std::memory_order_relaxed);
+    if ((std::bit_cast<uint32_t>(aLeft) | std::bit_cast<uint32_t>(aRight) | std::bit_cast<uint32_t>(bLeft) |
+         std::bit_cast<uint32_t>(bRight)) != 0)
+      mSoundCount.store(w + 1, std::memory_order_relaxed);
     mWriteCount.store(w + 1, std::memory_order_release);
   }
   // Audio thread, before a block: at most this many frames follow. Announced before any slot changes (the
@@ -40,17 +45,24 @@ public:
   // User-interface thread: the frames written since the last call, at most the newest kFrames. Frames the writer
   // overwrote while they were being copied are dropped from the front, so every returned frame is whole.
   uint64_t Snapshot(std::vector<HistoryFrame>& frames, std::vector<int64_t>& positions);
+  // The same, except that frames which are all digital silence (+0 in every column) are not copied: then only
+  // their positions are taken, frames is left empty and the answer is true.
+  bool SnapshotUnlessSilent(std::vector<HistoryFrame>& frames, std::vector<int64_t>& positions);
   bool SideB() const { return mSideB.load(std::memory_order_relaxed); }
   uint64_t WriteCount() const { return mWriteCount.load(std::memory_order_acquire); }
 
 private:
-  struct Slot {
+  struct FrameSlot {
     std::atomic<float> values[4];
-    std::atomic<int64_t> position;
   };
-  std::unique_ptr<Slot[]> mSlots;
+  bool Take(std::vector<HistoryFrame>& frames, std::vector<int64_t>& positions, bool unlessSilent);
+
+  // Frames and positions apart, so that a silent stretch's positions are read without its frames.
+  std::unique_ptr<FrameSlot[]> mFrames;
+  std::unique_ptr<std::atomic<int64_t>[]> mPositions;
   alignas(64) std::atomic<uint64_t> mWriteCount{0};
   std::atomic<uint64_t> mStartedCount{0};
+  std::atomic<uint64_t> mSoundCount{0};  // the write count just after the newest frame that was not silence
   alignas(64) std::atomic<uint64_t> mReadCount{0};
   std::atomic<bool> mSideB{false};
 };

@@ -1,7 +1,10 @@
 #include "LiveAnalysis.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -18,6 +21,80 @@ double CorrelationOf(double ll, double rr, double lr)
 }
 
 double Sane(double x) { return std::isfinite(x) ? x : 0.0; }
+
+// A sample as the analysis takes it: what is not finite counts as 0.
+float Taken(float x) { return std::isfinite(x) ? x : 0.0f; }
+
+// +0 exactly: a -0 would reach the scope (and the ring) as it came.
+bool Zero(float x) { return std::bit_cast<uint32_t>(x) == 0; }
+
+bool AllZero(const float* left, const float* right, size_t count)
+{
+  for (size_t i = 0; i < count; ++i)
+    if (!Zero(Taken(left[i])) || !Zero(Taken(right[i]))) return false;
+  return true;
+}
+
+// Stores the value; true when that changed the slot's bits.
+template <typename T>
+bool Set(T& slot, T value)
+{
+  const bool changed = std::memcmp(&slot, &value, sizeof(T)) != 0;
+  slot = value;
+  return changed;
+}
+
+// Levels of a band in dB from its left, right and cross power: mid, side, left, right.
+std::array<double, 4> BandLevels(double PL, double PR, double PX)
+{
+  return {10.0 * std::log10(std::max((PL + PR + 2 * PX) / 4, 0.0) + 1e-20),
+          10.0 * std::log10(std::max((PL + PR - 2 * PX) / 4, 0.0) + 1e-20), 10.0 * std::log10(PL + 1e-20),
+          10.0 * std::log10(PR + 1e-20)};
+}
+
+bool SectionAtRest(const BiquadSection& f) { return f.z1 == 0.0 && f.z2 == 0.0; }
+
+// Ringing down on zeros, a section's states would stay far below anything shown (in denormals, for ever).
+void FlushTinyStates(BandFilter& filter)
+{
+  constexpr double kFloor = 1e-20;
+  for (auto& channel : filter.sections)
+    for (int i = 0; i < filter.count; ++i) {
+      BiquadSection& f = channel[static_cast<size_t>(i)];
+      if (std::abs(f.z1) < kFloor) f.z1 = 0.0;
+      if (std::abs(f.z2) < kFloor) f.z2 = 0.0;
+    }
+}
+
+// Zeros change nothing in this meter but where it stands in its block and its ring.
+bool MeterAtRest(const LoudnessMeter& meter)
+{
+  for (int c = 0; c < 2; ++c)
+    if (!SectionAtRest(meter.shelf[c]) || !SectionAtRest(meter.highPass[c])) return false;
+  return meter.blockSum == 0.0 && meter.momentarySum == 0.0 && meter.shortTermSum == 0.0 &&
+         meter.lastBlockMeanSquare == 0.0 &&
+         std::all_of(std::begin(meter.ring), std::end(meter.ring), [](double e) { return e == 0.0; });
+}
+
+// A resting meter after that many zeros, fed one at a time: each closed block is a zero in the ring (a gating
+// block of zeros is not counted).
+void AdvanceRestingMeter(LoudnessMeter& meter, size_t samples)
+{
+  const int64_t total = int64_t{meter.samplesInBlock} + static_cast<int64_t>(samples);
+  const int64_t blocks = total / meter.blockLength;
+  meter.samplesInBlock = static_cast<int32_t>(total % meter.blockLength);
+  meter.ringIndex = static_cast<int32_t>((meter.ringIndex + blocks) % LoudnessMeter::kRingSize);
+  meter.ringCount = static_cast<int32_t>(std::min<int64_t>(meter.ringCount + blocks, LoudnessMeter::kRingSize));
+  meter.blocksSinceReset += blocks;
+}
+
+// The scope's length after count zeros (every second one appended, the oldest dropped beyond 2047).
+size_t ScopeSizeAfter(size_t size, size_t count)
+{
+  const size_t appended = (count + 1) / 2;
+  if (count == 0 || size + appended < 2048) return size + appended;
+  return count % 2 == 1 ? 2048 : 2047;
+}
 
 }  // namespace
 
@@ -43,7 +120,9 @@ void MixAnalysis::Reset()
   std::fill(ringLeft.begin(), ringLeft.end(), 0.0f);
   std::fill(ringRight.begin(), ringRight.end(), 0.0f);
   writeIndex = filled = spectrumCounter = historyCounter = 0;
+  quietSamples = kSize;
   analysed = false;
+  resting = false;
   for (auto& v : displayDb) v.fill(-200.0f);
   for (auto& v : holdDb) v.fill(-200.0f);
   for (auto& v : holdAge) v.fill(0.0);
@@ -86,18 +165,23 @@ void MixAnalysis::Process(const float* left, const float* right, const double* s
                           const LiveViewSettings& s)
 {
   SetUpBand(s);
-  const double a = std::exp(-1.0 / (std::max(s.averaging, 0.02) * sampleRate));
-  const double m = 1.0 - a;
-  const int64_t H = std::max<int64_t>(1, NearestInt(0.1 * sampleRate));
+  if (settledShortcut && AllZero(left, right, count) && Settled()) {
+    ProcessSettled(seconds, count, s);
+    return;
+  }
+  const double m = AveragingWeight(s);
+  const int64_t H = HistoryInterval();
+  fullSamples += count;
   const bool limited = bandIndex >= 0;
   for (size_t i = 0; i < count; ++i) {
     // A host's NaN or inf must not stick in the averages, filters or meter.
-    const float L = std::isfinite(left[i]) ? left[i] : 0.0f;
-    const float R = std::isfinite(right[i]) ? right[i] : 0.0f;
+    const float L = Taken(left[i]);
+    const float R = Taken(right[i]);
     ringLeft[static_cast<size_t>(writeIndex)] = L;
     ringRight[static_cast<size_t>(writeIndex)] = R;
     writeIndex = (writeIndex + 1) % kSize;
     filled = std::min(filled + 1, kSize);
+    quietSamples = Zero(L) && Zero(R) ? std::min(quietSamples + 1, kSize) : 0;
 
     averageLL += (double(L) * L - averageLL) * m;
     averageRR += (double(R) * R - averageRR) * m;
@@ -107,6 +191,7 @@ void MixAnalysis::Process(const float* left, const float* right, const double* s
     if (limited) {
       l = static_cast<float>(sections.Process(0, L));
       r = static_cast<float>(sections.Process(1, R));
+      if (quietSamples >= kSize) FlushTinyStates(sections);
     }
     const float* pair[2] = {&l, &r};
     meter.ProcessFloat(pair, 2, 0, 1);
@@ -127,31 +212,40 @@ void MixAnalysis::Process(const float* left, const float* right, const double* s
 
 void MixAnalysis::AnalyseSpectrum(const LiveViewSettings& s, double x)
 {
-  for (int i = 0; i < kSize; ++i) {
-    const size_t at = static_cast<size_t>((writeIndex + i) % kSize);
-    const double w = window[static_cast<size_t>(i)];
-    spectrumBuffer[static_cast<size_t>(i)] = {ringLeft[at] * w, ringRight[at] * w};
+  // Every bin of a silent ring is zero, and so is every band: the transform and the band sums would give that.
+  const bool silent = settledShortcut && quietSamples >= kSize;
+  if (!silent) {
+    ++transforms;
+    for (int i = 0; i < kSize; ++i) {
+      const size_t at = static_cast<size_t>((writeIndex + i) % kSize);
+      const double w = window[static_cast<size_t>(i)];
+      spectrumBuffer[static_cast<size_t>(i)] = {ringLeft[at] * w, ringRight[at] * w};
+    }
+    plan.Transform(spectrumBuffer.data(), false);
+    for (int k = 0; k <= kBins; ++k) {
+      const std::complex<double> z = spectrumBuffer[static_cast<size_t>(k)];
+      const std::complex<double> zc = std::conj(spectrumBuffer[static_cast<size_t>((kSize - k) % kSize)]);
+      const std::complex<double> xl = (z + zc) * 0.5;
+      const std::complex<double> xr = (z - zc) / std::complex<double>(0.0, 2.0);
+      powerLeft[static_cast<size_t>(k)] = std::norm(xl) * kSpectrumScale;
+      powerRight[static_cast<size_t>(k)] = std::norm(xr) * kSpectrumScale;
+      powerCross[static_cast<size_t>(k)] = (xl * std::conj(xr)).real() * kSpectrumScale;
+    }
   }
-  plan.Transform(spectrumBuffer.data(), false);
-  for (int k = 0; k <= kBins; ++k) {
-    const std::complex<double> z = spectrumBuffer[static_cast<size_t>(k)];
-    const std::complex<double> zc = std::conj(spectrumBuffer[static_cast<size_t>((kSize - k) % kSize)]);
-    const std::complex<double> xl = (z + zc) * 0.5;
-    const std::complex<double> xr = (z - zc) / std::complex<double>(0.0, 2.0);
-    powerLeft[static_cast<size_t>(k)] = std::norm(xl) * kSpectrumScale;
-    powerRight[static_cast<size_t>(k)] = std::norm(xr) * kSpectrumScale;
-    powerCross[static_cast<size_t>(k)] = (xl * std::conj(xr)).real() * kSpectrumScale;
-  }
+  static const std::array<double, 4> kSilentLevels = BandLevels(0.0, 0.0, 0.0);
 
   const double df = sampleRate / kSize;
   const double ow = std::max(Sane(s.smoothing), 1.0 / 48.0);
   const double c = x * Sane(s.decay);
   const double b = 1.0 - std::exp(-x / std::max(Sane(s.averaging), 0.02));
   const double holdTime = Sane(s.peakHold);
-  for (int k = 0; k < kBands; ++k) {
-    const double f = bandCentres[static_cast<size_t>(k)];
-    const double lo = std::ceil(f * std::pow(2.0, -ow / 2) / df), hi = std::floor(f * std::pow(2.0, ow / 2) / df);
-    double PL = 0.0, PR = 0.0, PX = 0.0;
+  // A silent spectrum that moved nothing moves nothing again with the same steps.
+  if (silent && resting && restingSteps == std::array{c, b, holdTime}) return;
+  bool moved = !analysed;
+  const double below = std::pow(2.0, -ow / 2), above = std::pow(2.0, ow / 2);
+  // A band's powers: the mean of its bins, or between the two bins nearest its centre when it holds none.
+  auto powersAt = [&](double f, double& PL, double& PR, double& PX) {
+    const double lo = std::ceil(f * below / df), hi = std::floor(f * above / df);
     if (hi < lo || lo < 1.0) {
       const double pos = f / df;
       const int j = std::clamp(static_cast<int>(pos), 1, kBins - 1);
@@ -162,40 +256,47 @@ void MixAnalysis::AnalyseSpectrum(const LiveViewSettings& s, double x)
       PL = lerp(powerLeft);
       PR = lerp(powerRight);
       PX = lerp(powerCross);
-    } else {
-      const int from = static_cast<int>(lo), to = std::min(static_cast<int>(std::min(hi, 1e9)), kBins);
-      for (int j = from; j <= to; ++j) {
-        PL += powerLeft[static_cast<size_t>(j)];
-        PR += powerRight[static_cast<size_t>(j)];
-        PX += powerCross[static_cast<size_t>(j)];
-      }
-      const double n = std::max(to - from + 1, 1);
-      PL /= n;
-      PR /= n;
-      PX /= n;
+      return;
     }
-    const double levels[4] = {10.0 * std::log10(std::max((PL + PR + 2 * PX) / 4, 0.0) + 1e-20),
-                              10.0 * std::log10(std::max((PL + PR - 2 * PX) / 4, 0.0) + 1e-20),
-                              10.0 * std::log10(PL + 1e-20), 10.0 * std::log10(PR + 1e-20)};
+    const int from = static_cast<int>(lo), to = std::min(static_cast<int>(std::min(hi, 1e9)), kBins);
+    for (int j = from; j <= to; ++j) {
+      PL += powerLeft[static_cast<size_t>(j)];
+      PR += powerRight[static_cast<size_t>(j)];
+      PX += powerCross[static_cast<size_t>(j)];
+    }
+    const double n = std::max(to - from + 1, 1);
+    PL /= n;
+    PR /= n;
+    PX /= n;
+  };
+  for (int k = 0; k < kBands; ++k) {
+    double PL = 0.0, PR = 0.0, PX = 0.0;
+    if (!silent) powersAt(bandCentres[static_cast<size_t>(k)], PL, PR, PX);
+    const std::array<double, 4> levels = silent ? kSilentLevels : BandLevels(PL, PR, PX);
     for (int v = 0; v < 4; ++v) {
       float& d = displayDb[static_cast<size_t>(v)][static_cast<size_t>(k)];
-      const double level = levels[v];
-      d = static_cast<float>(analysed ? std::max(d - c, level) : level);
+      const double level = levels[static_cast<size_t>(v)];
+      moved |= Set(d, static_cast<float>(analysed ? std::max(d - c, level) : level));
       float& p = holdDb[static_cast<size_t>(v)][static_cast<size_t>(k)];
       double& age = holdAge[static_cast<size_t>(v)][static_cast<size_t>(k)];
       if (holdTime <= 0.0) {
-        p = -200.0f;
+        moved |= Set(p, -200.0f);
       } else if (level >= p) {
-        p = static_cast<float>(level);
-        age = 0.0;
-      } else if ((age += x) > holdTime) {
-        p = static_cast<float>(level);
-        age = 0.0;
+        moved |= Set(p, static_cast<float>(level));
+        moved |= Set(age, 0.0);
+      } else {
+        moved |= Set(age, age + x);
+        if (age > holdTime) {
+          moved |= Set(p, static_cast<float>(level));
+          moved |= Set(age, 0.0);
+        }
       }
     }
-    averagePower[0][static_cast<size_t>(k)] += (PL - averagePower[0][static_cast<size_t>(k)]) * b;
-    averagePower[1][static_cast<size_t>(k)] += (PR - averagePower[1][static_cast<size_t>(k)]) * b;
-    averagePower[2][static_cast<size_t>(k)] += (PX - averagePower[2][static_cast<size_t>(k)]) * b;
+    const double powers[3] = {PL, PR, PX};
+    for (size_t ch = 0; ch < 3; ++ch) {
+      double& average = averagePower[ch][static_cast<size_t>(k)];
+      moved |= Set(average, average + (powers[ch] - average) * b);
+    }
   }
   for (int j = 0; j < 6; ++j) {
     const double loEdge = j == 0 ? 0.0 : Sane(s.edges[static_cast<size_t>(j - 1)]);
@@ -203,16 +304,19 @@ void MixAnalysis::AnalyseSpectrum(const LiveViewSettings& s, double x)
     const int from = std::max(1, static_cast<int>(std::clamp(std::ceil(loEdge / df), 0.0, 1e6)));
     const int to = std::min(static_cast<int>(std::clamp(std::floor(hiEdge / df), -1.0, 1e6)), kBins);
     double sums[3] = {0.0, 0.0, 0.0};
-    for (int k = from; k <= to; ++k) {
+    for (int k = from; !silent && k <= to; ++k) {
       sums[0] += powerLeft[static_cast<size_t>(k)];
       sums[1] += powerRight[static_cast<size_t>(k)];
       sums[2] += powerCross[static_cast<size_t>(k)];
     }
-    for (int ch = 0; ch < 3; ++ch)
-      bandPower[static_cast<size_t>(ch)][static_cast<size_t>(j)] +=
-          (sums[ch] / 1.5 - bandPower[static_cast<size_t>(ch)][static_cast<size_t>(j)]) * b;
+    for (size_t ch = 0; ch < 3; ++ch) {
+      double& power = bandPower[ch][static_cast<size_t>(j)];
+      moved |= Set(power, power + (sums[ch] / 1.5 - power) * b);
+    }
   }
   analysed = true;
+  resting = silent && !moved;
+  restingSteps = {c, b, holdTime};
 }
 
 void MixAnalysis::AddHistoryPoint(const LiveViewSettings& s, double time)
@@ -240,6 +344,75 @@ void MixAnalysis::AddHistoryPoint(const LiveViewSettings& s, double time)
 
 double MixAnalysis::Correlation() const { return CorrelationOf(averageLL, averageRR, averageLR); }
 
+bool MixAnalysis::Settled() const
+{
+  if (quietSamples < kSize || runningPeak != 0.0 || !peakLeft.HistoryIsZero() || !peakRight.HistoryIsZero())
+    return false;
+  for (const auto& channel : sections.sections)
+    for (int i = 0; i < sections.count; ++i)
+      if (!SectionAtRest(channel[static_cast<size_t>(i)])) return false;
+  return MeterAtRest(meter);
+}
+
+bool MixAnalysis::ProcessSettledSilence(const double* seconds, size_t count, const LiveViewSettings& s)
+{
+  SetUpBand(s);
+  if (!settledShortcut || !Settled()) return false;
+  ProcessSettled(seconds, count, s);
+  return true;
+}
+
+double MixAnalysis::AveragingWeight(const LiveViewSettings& s) const
+{
+  return 1.0 - std::exp(-1.0 / (std::max(s.averaging, 0.02) * sampleRate));
+}
+
+int64_t MixAnalysis::HistoryInterval() const { return std::max<int64_t>(1, NearestInt(0.1 * sampleRate)); }
+
+void MixAnalysis::ProcessSettled(const double* seconds, size_t count, const LiveViewSettings& s)
+{
+  const double m = AveragingWeight(s);
+  const int64_t H = HistoryInterval();
+  // From one due spectrum or history point to the next, in the order the whole analysis takes them.
+  size_t done = 0;
+  while (done < count) {
+    const int64_t toSpectrum = std::max<int64_t>({1024 - int64_t{spectrumCounter}, 4096 - int64_t{filled}, 1});
+    const int64_t toHistory = std::max<int64_t>(H - historyCounter, 1);
+    const int64_t step = std::min({toSpectrum, toHistory, static_cast<int64_t>(count - done)});
+    DecayAverages(step, m);
+    writeIndex = static_cast<int32_t>((writeIndex + step) % kSize);
+    filled = static_cast<int32_t>(std::min<int64_t>(filled + step, kSize));
+    spectrumCounter = static_cast<int32_t>(spectrumCounter + step);
+    historyCounter = static_cast<int32_t>(historyCounter + step);
+    done += static_cast<size_t>(step);
+    if (step == toSpectrum) {
+      spectrumCounter = 0;
+      AnalyseSpectrum(s, 1024.0 / sampleRate);
+    }
+    if (step == toHistory) {
+      historyCounter = 0;
+      AddHistoryPoint(s, seconds ? seconds[done - 1] : 0.0);
+    }
+  }
+  AdvanceRestingMeter(meter, count);
+  // The scope holds only zeros, so only its length can change.
+  scope.resize(ScopeSizeAfter(scope.size(), count), {0.0f, 0.0f});
+}
+
+void MixAnalysis::DecayAverages(int64_t samples, double m)
+{
+  for (int64_t i = 0; i < samples; ++i) {
+    const double ll = averageLL + (0.0 - averageLL) * m;
+    const double rr = averageRR + (0.0 - averageRR) * m;
+    const double lr = averageLR + (0.0 - averageLR) * m;
+    const bool still = ll == averageLL && rr == averageRR && lr == averageLR;
+    averageLL = ll;
+    averageRR = rr;
+    averageLR = lr;
+    if (still) return;  // a value that no longer moves stays (a -0 has just become +0)
+  }
+}
+
 void CorrelationAnalyser::SetRate(double newRate)
 {
   rate = newRate;
@@ -260,6 +433,18 @@ void CorrelationAnalyser::ProcessStereo(const std::vector<HistoryFrame>& frames,
       rightBuffer[i] = frames[i][static_cast<size_t>(2 * side + 1)];
     }
     (side == 0 ? sideA : sideB).Process(leftBuffer.data(), rightBuffer.data(), times, frames.size(), settings);
+  }
+}
+
+void CorrelationAnalyser::ProcessSilence(const std::vector<double>& seconds, bool withSideB)
+{
+  if (seconds.empty()) return;
+  for (int side = 0; side < (withSideB ? 2 : 1); ++side) {
+    MixAnalysis& record = side == 0 ? sideA : sideB;
+    if (record.ProcessSettledSilence(seconds.data(), seconds.size(), settings)) continue;
+    leftBuffer.assign(seconds.size(), 0.0f);
+    rightBuffer.assign(seconds.size(), 0.0f);
+    record.Process(leftBuffer.data(), rightBuffer.data(), seconds.data(), seconds.size(), settings);
   }
 }
 

@@ -82,6 +82,11 @@ void TruePeakInterpolator::ClearHistory()
   oldest = 0;
 }
 
+bool TruePeakInterpolator::HistoryIsZero() const
+{
+  return std::all_of(history.begin(), history.end(), [](double x) { return x == 0.0; });
+}
+
 void FeedMeter(LoudnessMeter& meter, const float* left, const float* right, size_t offset, size_t count)
 {
   const float* channels[2] = {left, right};

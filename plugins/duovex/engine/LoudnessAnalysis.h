@@ -30,6 +30,8 @@ public:
   // oldest and the three interpolated points.
   double Process(double sample);
   void ClearHistory();
+  // Every held sample is zero, so zeros to come give peaks of 0 whatever place the history has reached.
+  bool HistoryIsZero() const;
 
   double Coefficient(int phase, int tap) const { return table[static_cast<size_t>(phase)][static_cast<size_t>(tap)]; }
 

@@ -1,6 +1,6 @@
 // The plug-in object: configuration, a restored state in force when the restore returns while its files are still
-// being prepared, removal cancelling file work, the rate taken on the idle tick, and restores from a host thread
-// (applied by the idle tick) while the idle timer runs.
+// being prepared, removal cancelling file work, the rate taken on the idle tick, restores from a host thread
+// (applied by the idle tick) while the idle timer runs, and idle ticks on silence.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -446,6 +446,35 @@ TEST(DuovexPlugin, LiveMatchingAfterTenSecondsOfTheMix)
   EXPECT_NEAR(plug.Engine().SourceGainDb(), expectedDb, 0.05);
   EXPECT_NEAR(plug.GetPlayer().Gain(1), std::pow(10.0, expectedDb / 20.0), 1e-3);
   std::filesystem::remove_all(dir);
+}
+
+// With the transport stopped a host feeds digital silence at every block: the idle tick takes it without copying
+// its frames and the live analysis, settled from the start, moves only its history; a block of sound is analysed
+// at the next tick.
+TEST(DuovexPlugin, IdleTicksOnSilenceSkipTheLiveAnalysis)
+{
+  KVDuovex plug{iplug::InstanceInfo{}};
+  plug.SetSampleRateAndBlockSize(48000.0, 512);
+  plug.OnReset();
+  std::vector<double> input(512), outL(512), outR(512);
+  auto ticks = [&](int count, double value) {
+    std::fill(input.begin(), input.end(), value);
+    double* in[2] = {input.data(), input.data()};
+    double* out[2] = {outL.data(), outR.data()};
+    for (int t = 0; t < count; ++t) {
+      for (int b = 0; b < 3; ++b) plug.ProcessBuffers(in, 2, out, 2, 512);
+      plug.UiTick();
+    }
+  };
+  ticks(10, 0.0);
+  const kelvara::MixAnalysis& a = plug.Analysis().sideA;
+  EXPECT_EQ(a.FullSamples(), 0u);
+  EXPECT_EQ(a.History().size(), 3u);  // 15,360 frames, a point every 4,800
+  EXPECT_TRUE(plug.SnapshotFrames().empty());
+  EXPECT_EQ(plug.SnapshotSeconds().size(), 1536u);
+  ticks(1, 0.25);
+  EXPECT_EQ(a.FullSamples(), 1536u);
+  EXPECT_EQ(plug.SnapshotFrames().size(), 1536u);
 }
 
 }  // namespace

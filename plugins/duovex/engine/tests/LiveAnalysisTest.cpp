@@ -1,7 +1,9 @@
-// Live analysis of a played side: spectra, correlations, loudness, peaks and the history.
+// Live analysis of a played side: spectra, correlations, loudness, peaks and the history, and settled silence.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "AnalysisSignals.h"
@@ -133,6 +135,142 @@ TEST(LiveAnalysisTest, SideBIsFedOnlyWhileItPlays)
   EXPECT_NEAR(analyser.sideB.Correlation(), -1.0, 1e-6);
   analyser.ProcessStereo({}, {}, true);
   EXPECT_EQ(analyser.sideB.History().size(), 2u);
+}
+
+// Silence tests run at 8 kHz: the meter's windows take seconds to empty, in a sixth of the samples.
+constexpr double kLowRate = 8000.0;
+
+// Feeds a stretch to records in ticks of about 0.1 s (odd lengths, 801 and 799 in turn), with the times block
+// processing would give the frames.
+struct TickFeeder {
+  LiveViewSettings settings;
+  double clock = 0.0;
+  size_t ticks = 0;
+
+  template <typename... Records>
+  void Feed(const std::vector<float>& l, const std::vector<float>& r, Records&... records)
+  {
+    std::vector<double> seconds(801);
+    for (size_t at = 0, n = 0; at < l.size(); at += n) {
+      n = std::min<size_t>(ticks++ % 2 == 0 ? 801 : 799, l.size() - at);
+      for (size_t i = 0; i < n; ++i) seconds[i] = clock + static_cast<double>(i) / kLowRate;
+      (records.Process(l.data() + at, r.data() + at, seconds.data(), n, settings), ...);
+      clock += static_cast<double>(n) / kLowRate;
+    }
+  }
+};
+
+template <typename T>
+bool SameBits(const T& a, const T& b)
+{
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Everything the views read of a record, bit for bit (NaN and the sign of a zero included).
+::testing::AssertionResult SameViews(const MixAnalysis& a, const MixAnalysis& b)
+{
+  if (a.Analysed() != b.Analysed()) return ::testing::AssertionFailure() << "analysed";
+  if (!SameBits(a.DisplayDb(), b.DisplayDb())) return ::testing::AssertionFailure() << "display levels";
+  if (!SameBits(a.HoldDb(), b.HoldDb())) return ::testing::AssertionFailure() << "held levels";
+  if (!SameBits(a.AveragePower(), b.AveragePower())) return ::testing::AssertionFailure() << "averaged powers";
+  if (!SameBits(a.BandPower(), b.BandPower())) return ::testing::AssertionFailure() << "band powers";
+  for (auto [x, y] : {std::pair{a.PsrDb(), b.PsrDb()}, {a.ShortTermLufs(), b.ShortTermLufs()},
+                      {a.PeakDb(), b.PeakDb()}, {a.Correlation(), b.Correlation()}})
+    if (!SameBits(x, y)) return ::testing::AssertionFailure() << "read-outs " << x << " and " << y;
+  if (a.History().size() != b.History().size()) return ::testing::AssertionFailure() << "history length";
+  for (size_t i = 0; i < a.History().size(); ++i) {
+    const HistoryPoint &p = a.History()[i], &q = b.History()[i];
+    if (!SameBits(p.time, q.time) || !SameBits(p.psr, q.psr) || !SameBits(p.shortTerm, q.shortTerm) ||
+        !SameBits(p.peak, q.peak) || !SameBits(p.correlation, q.correlation) ||
+        !SameBits(p.bandCorrelation, q.bandCorrelation))
+      return ::testing::AssertionFailure() << "history point " << i;
+  }
+  if (a.Scope().size() != b.Scope().size()) return ::testing::AssertionFailure() << "scope length";
+  for (size_t i = 0; i < a.Scope().size(); ++i)
+    if (!SameBits(a.Scope()[i], b.Scope()[i])) return ::testing::AssertionFailure() << "scope pair " << i;
+  return ::testing::AssertionSuccess();
+}
+
+// Silence that has settled is not analysed again, yet every view reads as if it had been: a record that takes
+// the shortcuts matches one that analyses every sample, through silence from a reset, a signal, its fall into
+// silence (display falling, peaks held and let go, averages decaying), a band chosen in silence (which empties the
+// meter), frames that are not finite or -0, and a signal again, with and without a band measured.
+TEST(LiveAnalysisTest, SettledSilenceReadsAsTheWholeAnalysis)
+{
+  MixAnalysis quick, whole;
+  for (MixAnalysis* m : {&quick, &whole}) m->SetRate(kLowRate);
+  whole.SetSettledShortcut(false);
+  TickFeeder feeder;
+  feeder.settings.peakHold = 0.5;
+  feeder.settings.historyLength = 2.0;  // 50 points
+  const std::vector<float> left = Sine(4000, 1000.0, kLowRate, 0.5), right = Sine(4000, 300.0, kLowRate, 0.25);
+  const std::vector<float> silence(12000, 0.0f);
+  std::vector<float> odd(4000, 0.0f);  // what is not finite is taken as silence; a -0 is not
+  odd[100] = std::numeric_limits<float>::quiet_NaN();
+  odd[3000] = -0.0f;
+  struct Step {
+    const std::vector<float>* l;
+    const std::vector<float>* r;
+    int32_t band;
+  };
+  for (const Step& step : {Step{&silence, &silence, -1}, Step{&left, &right, -1}, Step{&silence, &silence, -1},
+                           Step{&silence, &silence, 2},
+                           Step{&left, &right, 2}, Step{&odd, &odd, 2}, Step{&silence, &silence, 2},
+                           Step{&silence, &silence, 0}, Step{&silence, &silence, -1}, Step{&right, &left, -1}}) {
+    feeder.settings.band = step.band;
+    feeder.Feed(*step.l, *step.r, quick, whole);
+    ASSERT_TRUE(SameViews(quick, whole)) << "at " << feeder.clock << " s";
+  }
+  EXPECT_EQ(quick.FullSamples(), whole.FullSamples() - 4 * silence.size()) << "settled from a reset, or once a band is chosen";
+  EXPECT_LT(quick.Transforms(), whole.Transforms() - 40);
+}
+
+// A record at rest takes neither samples nor spectra through the analysis; the first frames of a signal are
+// analysed at once; once it stops, the display falls and the held peak is let go at their pace, and the record
+// comes to rest within seconds while the display still falls to its floor.
+TEST(LiveAnalysisTest, SettledSilenceCostsNoAnalysisButFallsStillMove)
+{
+  MixAnalysis m;
+  m.SetRate(kLowRate);
+  TickFeeder feeder;
+  feeder.settings.peakHold = 1.0;
+  const std::vector<float> second(8000, 0.0f);
+  feeder.Feed(second, second, m);
+  EXPECT_EQ(m.FullSamples(), 0u) << "silence from a reset is settled at once";
+  EXPECT_EQ(m.Transforms(), 0u);
+  EXPECT_TRUE(m.Analysed());
+  EXPECT_EQ(m.History().size(), 10u);
+  EXPECT_EQ(m.DisplayDb()[MixAnalysis::kMid][Band1k(m)], -200.0f);
+
+  const std::vector<float> tone = Sine(4000, 1000.0, kLowRate, 0.5);
+  feeder.Feed(tone, tone, m);
+  EXPECT_EQ(m.FullSamples(), 4000u);
+  EXPECT_GE(m.Transforms(), 3u);
+  const size_t k = Band1k(m);
+  EXPECT_GT(m.DisplayDb()[MixAnalysis::kMid][k], -40.0f);
+  EXPECT_GT(m.History().back().peak, -10.0f);
+  EXPECT_TRUE(std::isfinite(m.History().back().shortTerm));
+
+  // Half a second after the tone its peak is held; in the second after, the display falls by the decay (20 dB) and
+  // the hold of 1 s is over.
+  const std::vector<float> half(4000, 0.0f);
+  feeder.Feed(half, half, m);
+  const float falling = m.DisplayDb()[MixAnalysis::kMid][k];
+  EXPECT_GE(m.HoldDb()[MixAnalysis::kMid][k], falling);
+  feeder.Feed(second, second, m);
+  EXPECT_LT(m.DisplayDb()[MixAnalysis::kMid][k], falling - 15.0f);
+  EXPECT_GT(m.DisplayDb()[MixAnalysis::kMid][k], falling - 22.0f);
+  EXPECT_EQ(m.HoldDb()[MixAnalysis::kMid][k], -200.0f);
+
+  // The meter's windows empty within 6 s; from then on nothing is analysed while the display falls to its floor.
+  for (int s = 0; s < 6; ++s) feeder.Feed(second, second, m);
+  const uint64_t analysed = m.FullSamples(), transforms = m.Transforms();
+  EXPECT_GT(m.DisplayDb()[MixAnalysis::kMid][k], -200.0f);
+  for (int s = 0; s < 4; ++s) feeder.Feed(second, second, m);
+  EXPECT_EQ(m.FullSamples(), analysed);
+  EXPECT_EQ(m.Transforms(), transforms);
+  for (const auto& view : m.DisplayDb())
+    for (float d : view) ASSERT_EQ(d, -200.0f);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The player and its command queue: what is heard on each side, crossfades, transport, loop, mono, and that every
-// source and kernel handed to the audio thread comes back.
+// source and kernel handed to the audio thread comes back; the input history it writes.
 #include <gtest/gtest.h>
+
+#include <bit>
 
 #include <cmath>
 #include <limits>
@@ -348,6 +350,36 @@ TEST(InputHistory, AStalledReaderGetsTheNewestFrames)
   h.Announce(64);
   EXPECT_EQ(h.Snapshot(frames, positions), kelvara::InputHistory::kFrames - 64);
   EXPECT_EQ(positions.front(), 140000 - 65536 + 64);
+}
+
+TEST(InputHistory, SilenceIsTakenWithoutItsFrames)
+{
+  kelvara::InputHistory h;
+  std::vector<kelvara::HistoryFrame> frames;
+  std::vector<int64_t> positions;
+  auto write = [&](int64_t from, int64_t to, int64_t at = -1, int column = 0, float value = 0.0f) {
+    for (int64_t k = from; k < to; ++k) {
+      float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+      if (k == at) v[column] = value;
+      h.Write(v[0], v[1], v[2], v[3], k);
+    }
+  };
+  write(0, 100);
+  EXPECT_TRUE(h.SnapshotUnlessSilent(frames, positions));
+  EXPECT_TRUE(frames.empty());
+  ASSERT_EQ(positions.size(), 100u);
+  EXPECT_EQ(positions.back(), 99);
+  // One frame of sound among silence, in any column, or a -0: every frame is copied.
+  for (auto [column, value] : {std::pair{3, 0.5f}, {0, -0.0f}}) {
+    write(100, 110, 104, column, value);
+    EXPECT_FALSE(h.SnapshotUnlessSilent(frames, positions));
+    ASSERT_EQ(frames.size(), 10u);
+    EXPECT_EQ(std::bit_cast<uint32_t>(frames[4][size_t(column)]), std::bit_cast<uint32_t>(value));
+    EXPECT_EQ(positions.front(), 100);
+  }
+  write(110, 120);
+  EXPECT_TRUE(h.SnapshotUnlessSilent(frames, positions));
+  EXPECT_EQ(positions.front(), 110);
 }
 
 }  // namespace
