@@ -112,6 +112,15 @@ protected:
   }
 
   static ViewRect Rect(int width, int height) { return ViewRect(0, 0, width, height); }
+  // The editor's view, made and attached to parent through the fixture's frame; null when a step fails.
+  IPtr<IPlugView> AttachedView(unsigned long parent)
+  {
+    IPtr<IPlugView> view = owned(controller->createView(ViewType::kEditor));
+    if (!view || view->setFrame(&frame) != kResultOk ||
+        view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) != kResultOk)
+      return nullptr;
+    return view;
+  }
   static std::pair<int, int> SizeOf(IPlugView& view)
   {
     ViewRect r;
@@ -230,11 +239,9 @@ TEST_F(Vst3EditorViewTest, EmbedsDrawsTakesInputAndResizesThroughTheHostsRunLoop
 TEST_F(Vst3EditorViewTest, IdleRunsOnTheFramesRunLoopWhenTheHostContextOffersNone)
 {
   KV_NEED_X_SERVER(x);
-  IPtr<IPlugView> view = owned(controller->createView(ViewType::kEditor));
-  ASSERT_TRUE(view);
-  ASSERT_EQ(view->setFrame(&frame), kResultOk);
   const unsigned long parent = x->MakeParent(400, 300);
-  ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  IPtr<IPlugView> view = AttachedView(parent);
+  ASSERT_TRUE(view);
   EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return controller->getParamNormalized(kIdled) == 1.0; },
                                             [&] { frame.Turn(); }));
   EXPECT_EQ(view->removed(), kResultOk);
@@ -319,11 +326,9 @@ TEST_F(Vst3EditorViewTest, IdleKeepsItsPaceWhileTheViewIsCreatedAttachedRemovedA
 TEST_F(Vst3EditorViewTest, OutOfSightTheOwnThreadIdlesAndTheHostHearsOfItOnItsOwnThread)
 {
   KV_NEED_X_SERVER(x);
-  IPtr<IPlugView> view = owned(controller->createView(ViewType::kEditor));
-  ASSERT_TRUE(view);
-  ASSERT_EQ(view->setFrame(&frame), kResultOk);
   const unsigned long parent = x->MakeParent(kWidth, kHeight);
-  ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  IPtr<IPlugView> view = AttachedView(parent);
+  ASSERT_TRUE(view);
   const auto paced = [&](bool inSight) {
     return kvtest::X11TestDisplay::Until([&] { return frame.Paced(inSight); }, [&] { frame.Turn(); });
   };
@@ -360,11 +365,9 @@ TEST_F(Vst3EditorViewTest, OutOfSightTheOwnThreadIdlesAndTheHostHearsOfItOnItsOw
 TEST_F(Vst3EditorViewTest, InsideAHiddenHostWindowTheViewsTicksCostNextToNothing)
 {
   KV_NEED_X_SERVER(x);
-  IPtr<IPlugView> view = owned(controller->createView(ViewType::kEditor));
-  ASSERT_TRUE(view);
-  ASSERT_EQ(view->setFrame(&frame), kResultOk);
   const unsigned long parent = x->MakeParent(kWidth, kHeight);
-  ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  IPtr<IPlugView> view = AttachedView(parent);
+  ASSERT_TRUE(view);
   ASSERT_EQ(frame.handlers.size(), 1u);
   double lit = 0.0;
   kvtest::CheckHiddenHostWindow(*x, {parent, x->OnlyChild(parent), int(frame.handlers[0].second),
