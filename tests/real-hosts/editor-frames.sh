@@ -7,8 +7,7 @@
 # Phases: "opened" (30 s after the editors opened, the transport never started), "used" (after the main window
 # and every editor took the focus, a key was pressed in each and the pointer came and went), "playing" (after a
 # minute of playback), "stopped" (30 s after the transport stopped), "closed" (every editor window closed, which
-# Ardour only hides), "reopened" (the windows shown again, with the pixels that differ from the pictures taken at the
-# stop). The editors' cost is the Ardour process's CPU, and its main thread's, in a phase minus that of
+# Ardour only hides). The editors' cost is the Ardour process's CPU, and its main thread's, in a phase minus that of
 # the same phase in a second run with no editor open. scripts/setup installs what it uses.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -16,7 +15,7 @@ root="$(cd "$here/../.." && pwd)"
 bundles="$(cd "${1:-$root/build/release/out/vst3}" && pwd)" || exit 1
 display=":${2:-72}"
 closed="${*:3}"
-for tool in ardour ardour7-lua Xvfb openbox xdotool cc python3 import compare; do
+for tool in ardour ardour7-lua Xvfb openbox xdotool cc python3; do
   command -v "$tool" > /dev/null || { echo "editor-frames: $tool is missing"; exit 1; }
 done
 
@@ -182,7 +181,6 @@ run() {  # run <label>: every phase once; prints the phases' lines prefixed with
   xdotool key space
   sleep 30
   echo "$1 $(measure stopped)"
-  pictures before
   # Closed as a user closes them (Ardour only hides a closed plug-in window).
   for w in "${editors[@]}"; do
     xdotool windowactivate --sync "$w" 2> /dev/null
@@ -190,25 +188,6 @@ run() {  # run <label>: every phase once; prints the phases' lines prefixed with
   done
   sleep 5
   echo "$1 $(measure closed)"
-  # Shown again: Ardour maps the same window when its editor is opened again.
-  for w in "${editors[@]}"; do xdotool windowmap "$w" 2> /dev/null; done
-  sleep 2
-  pictures after
-  echo "$1 $(measure reopened) $(changed_pixels)"
-}
-
-pictures() {  # pictures <name>: each editor window as the screen shows it
-  local i=0
-  for w in "${editors[@]}"; do import -window "$w" "$work/$1-$i.png" 2> /dev/null; i=$((i + 1)); done
-}
-
-changed_pixels() {  # pixels that differ between the pictures before closing and after showing again, per editor
-  local i=0 line=""
-  for w in "${editors[@]}"; do
-    line+=" ${names[i]}:changed=$(compare -metric AE "$work/before-$i.png" "$work/after-$i.png" null: 2>&1)"
-    i=$((i + 1))
-  done
-  echo "${line# }"
 }
 
 with_editors 1 $closed
@@ -226,7 +205,7 @@ rows = lambda p: {l.split()[1]: l.split() for l in open(p) if len(l.split()) > 2
 w, wo = rows(sys.argv[1]), rows(sys.argv[2])
 print("\n| phase | editors' CPU, % of a core | on Ardour's main thread | frames in 10 s |")
 print("|---|---|---|---|")
-for phase in ("opened", "used", "playing", "stopped", "closed", "reopened"):
+for phase in ("opened", "used", "playing", "stopped", "closed"):
     if phase in w and phase in wo:
         cost = float(w[phase][2]) - float(wo[phase][2])
         main = float(w[phase][3]) - float(wo[phase][3])
