@@ -10,8 +10,8 @@ source scripts/build-env
 # header of the standard library, the tests one with GoogleTest too. A tree left by another compiler starts afresh.
 clang_tree=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
             -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG"
-            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" -DKV_BUILD_BENCHMARKS=OFF -DKV_TEST_PCH=ON
-            -DKV_PCH=ON)
+            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" -DKV_BUILD_BENCHMARKS=OFF
+            -DKV_TEST_PCH=ON -DKV_PCH=ON)
 for tree in build/tsan build/asan; do
   if [ -f "$tree/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$tree/CMakeCache.txt"; then
     rm -rf "$tree"
