@@ -6,11 +6,12 @@ scripts/setup
 source scripts/build-env
 
 # Both trees are clang's at -O1 with line tables only: about half GCC's compile time, and still file and line in
-# every sanitizer report. No benchmarks (run.sh's Release build has them); the tests share one precompiled
-# GoogleTest header. A tree left by another compiler starts afresh.
+# every sanitizer report. No benchmarks (run.sh's Release build has them); the libraries share one precompiled
+# header of the standard library, the tests one with GoogleTest too. A tree left by another compiler starts afresh.
 clang_tree=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
             -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG"
-            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" -DKV_BUILD_BENCHMARKS=OFF -DKV_TEST_PCH=ON)
+            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" -DKV_BUILD_BENCHMARKS=OFF
+            -DKV_TEST_PCH=ON -DKV_PCH=ON)
 for tree in build/tsan build/asan; do
   if [ -f "$tree/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$tree/CMakeCache.txt"; then
     rm -rf "$tree"

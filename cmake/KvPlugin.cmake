@@ -43,9 +43,16 @@ function(add_kv_plugin lib)
       set(bundle "${KV_OUT_DIR}/vst3/${P_NAME}.vst3")
       set_property(GLOBAL APPEND PROPERTY KV_VST3_BUNDLES "${bundle}")
     endif()
-    # The exported entry points are compiled into each module; the rest of the wrapper comes whole from kit_vst3.
-    get_target_property(entry kit_vst3 KV_ENTRY_SOURCE)
-    add_library(${t} MODULE ${entry})
+    # The exported entry points, compiled once, go into each module as objects of its own; the rest of the wrapper
+    # comes whole from kit_vst3.
+    if(NOT TARGET kv_vst3_entry)
+      get_target_property(entry kit_vst3 KV_ENTRY_SOURCE)
+      add_library(kv_vst3_entry OBJECT ${entry})
+      kv_warnings(kv_vst3_entry)
+      target_link_libraries(kv_vst3_entry PRIVATE kit_vst3)
+      set_target_properties(kv_vst3_entry PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    endif()
+    add_library(${t} MODULE $<TARGET_OBJECTS:kv_vst3_entry>)
     kv_warnings(${t})
     target_link_libraries(${t} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,kit_vst3>" ${lib})
     set_target_properties(${t} PROPERTIES PREFIX "" SUFFIX ".so" OUTPUT_NAME "${P_NAME}"
@@ -108,9 +115,10 @@ function(add_kv_plugin lib)
   endif()
 endfunction()
 
-# kv_module_targets(<var>): every MODULE_LIBRARY target of the tree (plug-in modules, test fixtures among them), for
-# callers that run once every folder has been read.
-function(kv_module_targets var)
+# kv_targets_of_type(<var> <type>...): every target of the tree of one of the types (MODULE_LIBRARY, STATIC_LIBRARY,
+# ...), for callers that run once every folder has been read. kv_module_targets(<var>): the plug-in modules, test
+# fixtures among them.
+function(kv_targets_of_type var)
   set(found)
   set(dirs ${PROJECT_SOURCE_DIR})
   while(dirs)
@@ -120,10 +128,15 @@ function(kv_module_targets var)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(t ${targets})
       get_target_property(type ${t} TYPE)
-      if(type STREQUAL "MODULE_LIBRARY")
+      if(type IN_LIST ARGN)
         list(APPEND found ${t})
       endif()
     endforeach()
   endwhile()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+function(kv_module_targets var)
+  kv_targets_of_type(found MODULE_LIBRARY)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()

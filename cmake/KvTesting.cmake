@@ -1,5 +1,7 @@
 # kv_add_test(name SOURCES ... LIBS ... [LABELS ...]): a GoogleTest program registered with ctest.
 # Label "tsan" marks tests that also run in the ThreadSanitizer build.
+# kv_add_test_library(name SOURCES ... LIBS ...): helpers that several test programs share, compiled once with the
+# tests' settings; a program names the library in LIBS instead of listing the helper's sources.
 # KV_TEST_PCH: every test compiles against one precompiled GoogleTest + GoogleMock header, which is most of a small
 # test's compile time (clang; test.sh switches it on).
 option(KV_TEST_PCH "Tests share one precompiled GoogleTest header" OFF)
@@ -17,6 +19,11 @@ function(kv_test_settings target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${target} PRIVATE KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KV_BINARY_DIR="${CMAKE_BINARY_DIR}"
                                                KV_FONTS_DIR="${KV_FONTS_DIR}")
+  # The fuzzer's coverage is for the code the fuzz targets link; no test's own code is linked there, and the
+  # instrumentation is about a seventh of a test file's compile time.
+  if(KV_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # The header is compiled once, in a program of its own with the tests' settings, since a precompiled header is only
@@ -27,7 +34,31 @@ function(kv_test_pch_holder)
   add_executable(kv_test_pch EXCLUDE_FROM_ALL ${source})
   kv_test_settings(kv_test_pch)
   target_link_libraries(kv_test_pch PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
-  target_precompile_headers(kv_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  target_precompile_headers(kv_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${KV_PCH_HEADERS})
+endfunction()
+
+function(kv_test_use_pch target)
+  if(KV_TEST_PCH)
+    if(NOT TARGET kv_test_pch)
+      kv_test_pch_holder()
+    endif()
+    target_precompile_headers(${target} REUSE_FROM kv_test_pch)
+  endif()
+endfunction()
+
+function(kv_add_test_library name)
+  if(NOT KV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${T_SOURCES})
+  kv_test_settings(${name})
+  target_link_libraries(${name} PUBLIC ${T_LIBS} GTest::gtest GTest::gmock)
+  # Its code goes only into test programs, so it is compiled as theirs is (position-independent executable code),
+  # which also lets it use their precompiled header.
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${name} PRIVATE -fPIE)
+  kv_test_use_pch(${name})
 endfunction()
 
 function(kv_add_test name)
@@ -38,12 +69,7 @@ function(kv_add_test name)
   add_executable(${name} ${T_SOURCES})
   kv_test_settings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  if(KV_TEST_PCH)
-    if(NOT TARGET kv_test_pch)
-      kv_test_pch_holder()
-    endif()
-    target_precompile_headers(${name} REUSE_FROM kv_test_pch)
-  endif()
+  kv_test_use_pch(${name})
   # Without DISPLAY, X11 clients (JUCE's among them) try ":0", which may be another test's short-lived private
   # server; its end would then end this test too. A display no server uses keeps headless tests headless.
   set(environment "")
