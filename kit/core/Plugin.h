@@ -225,8 +225,8 @@ public:
   // shows the new value in an open editor.
   void SetParameterFromHost(int paramIdx, double normalized);
   // About every 33 ms, editor or not: on the host's main thread, or on the kit's own idle thread (a VST3 host with no
-  // timer), never while an editor that may be seen exists or the host calls in; editor work that must be on the
-  // host's thread (asking for a size) is refused there. Shows host changes to an open editor, calls OnIdle.
+  // timer), never while an editor that may be seen exists or the host calls in; a size asked of an editor out of sight
+  // there is refused and goes to the host from its own thread. Shows host changes to an open editor, calls OnIdle.
   void RunIdle();
   // Audio thread: runs ProcessBlock with the host's buffers converted to double; blocks longer than the prepared
   // block size are processed in pieces (with the transport position moved on for each piece).

@@ -437,7 +437,7 @@ IPlugView* PLUGIN_API Vst3Effect::createView(FIDString name)
     // seen, the plug-in's idle rides on its frame timer, and otherwise on whatever ran it without a view. The editor
     // opens only in attached(), which takes the instance off the kit's own idle thread within the same hold of the
     // module's lock that the own thread holds around its ticks; an editor out of sight hands it back the same way
-    // (its ticks only change values under that lock; sizes they ask for are refused off the host's thread).
+    // (its ticks only change values under that lock; a size they ask for reaches the host at the view's next tick).
     Vst3View::OwnerCalls calls;
     calls.destroyed = [this] {
       const auto closing = SerialOnMainThread(mLock, OnMainThread());
@@ -631,7 +631,8 @@ void Vst3Effect::HostBypassEdit(bool on)
 
 bool Vst3Effect::ResizeEditor(int width, int height)
 {
-  return mView && !MustDefer() && mView->RequestResize(width, height);
+  // Off the host's thread the view refuses and asks at its next tick.
+  return mView && mView->RequestResize(width, height);
 }
 
 void Vst3Effect::UpdateChannelConnections()

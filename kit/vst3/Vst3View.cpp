@@ -200,6 +200,11 @@ void PLUGIN_API Vst3View::onTimer()
     const Serial serial(mLock);
     mEditor->OnFrameTimer();
     FollowSight();
+    if (mSizeAskedOffThread) {
+      const auto [width, height] = *mSizeAskedOffThread;
+      mSizeAskedOffThread.reset();
+      mEditor->RequestResize(width, height);
+    }
     if (mOwner.frame) mOwner.frame();
     return 0;
   });
@@ -248,8 +253,12 @@ void Vst3View::StopRunLoopCalls()
 
 bool Vst3View::AskHostToResize(int width, int height)
 {
+  if (!mFrame) return false;
   // Idle work on the kit's own thread may reach an editor out of sight; the host hears of sizes on its thread only.
-  if (!mFrame || std::this_thread::get_id() != mHostThread) return false;
+  if (std::this_thread::get_id() != mHostThread) {
+    mSizeAskedOffThread.emplace(width, height);
+    return false;
+  }
   ViewRect rect(0, 0, width, height);
   return mFrame->resizeView(this, &rect) == kResultTrue;
 }

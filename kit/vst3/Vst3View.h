@@ -8,7 +8,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "kit/core/IdleThread.h"
 #include "kit/core/Plugin.h"
@@ -94,6 +96,8 @@ private:
   bool mWatchingFd = false;
   bool mInSight = true;            // the timer runs at the frame rate
   std::thread::id mHostThread;     // the thread that attached the view
+  // A size idle code asked for off the host's thread; the next tick asks the host.
+  std::optional<std::pair<int, int>> mSizeAskedOffThread;
 };
 
 }  // namespace iplug::vst3

@@ -74,8 +74,8 @@ void EditorProbe::OnIdle()
   GetParam(kIdleTicks)->Set(GetParam(kIdleTicks)->Value() + 1.0);
   if (std::this_thread::get_id() != mMadeOn) GetParam(kOwnThreadTicks)->Set(GetParam(kOwnThreadTicks)->Value() + 1.0);
   if (auto* g = dynamic_cast<ig::IGraphics*>(GetEditor()); g && GetParam(kAskScale)->Bool()) {
+    GetParam(kAskScale)->Set(0.0);
     g->Resize(kWidth, kHeight, kAskedScale);
-    if (g->GetDrawScale() == kAskedScale) GetParam(kAskScale)->Set(0.0);
   }
   if (!GetEditor() || GetParam(kIdled)->Bool()) return;
   BeginInformHostOfParamChange(kIdled);

@@ -20,8 +20,8 @@ inline constexpr unsigned char kLampOn[3] = {200, 0, 0};
 
 // "Idled" is raised once by idle code while the editor is open, so a host can see that idle ran. "Idle ticks"
 // counts every idle tick and "Own-thread ticks" those that ran on another thread than the one that made the
-// instance (the kit's own idle thread); idle code sets both without an edit. While "Ask scale" is on, idle code
-// asks the open editor for the scale kAskedScale, as a product's own setting would, and turns it off once it has it.
+// instance (the kit's own idle thread); idle code sets both without an edit. When "Ask scale" is on, the next idle
+// tick with an editor asks it once for the scale kAskedScale, as a product's restored setting would, and turns it off.
 enum EParams { kLit = 0, kIdled, kIdleTicks, kOwnThreadTicks, kAskScale, kNumParams };
 inline constexpr float kAskedScale = 1.5f;
 

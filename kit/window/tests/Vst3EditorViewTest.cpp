@@ -345,19 +345,14 @@ TEST_F(Vst3EditorViewTest, OutOfSightTheOwnThreadIdlesAndTheHostHearsOfItOnItsOw
     << "the own thread's edit reaches the host";
   EXPECT_FALSE(handler.editOffMainThread);
 
-  // A scale asked for meanwhile: refused while the own thread asks, given once the editor is in sight again.
-  const double ownTicks = controller->getParamNormalized(kOwnThreadTicks);
+  // A scale asked for once by the own thread's tick: the host hears of it at the view's next tick, on its thread.
   controller->setParamNormalized(kAskScale, 1.0);
-  EXPECT_TRUE(kvtest::X11TestDisplay::Until(
-    [&] { return controller->getParamNormalized(kOwnThreadTicks) > ownTicks; }, [&] { frame.Turn(); }));
-  EXPECT_TRUE(frame.requests.empty());
-  x->SetMapped(parent, true);
-  ASSERT_TRUE(paced(true));
-  EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return controller->getParamNormalized(kAskScale) == 0.0; },
-                                            [&] { frame.Turn(); }));
   const std::pair<int, int> scaled{int(kWidth * kAskedScale), int(kHeight * kAskedScale)};
+  EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return !frame.requests.empty(); }, [&] { frame.Turn(); }));
+  EXPECT_EQ(controller->getParamNormalized(kAskScale), 0.0) << "asked by the own thread's tick";
   EXPECT_EQ(frame.requests, (std::vector<std::pair<int, int>>{scaled}));
   EXPECT_FALSE(frame.resizeOffMainThread);
+  EXPECT_EQ(SizeOf(*view), scaled);
   EXPECT_EQ(view->removed(), kResultOk);
   x->DestroyWindow(parent);
 }
