@@ -456,6 +456,7 @@ IPlugView* PLUGIN_API Vst3Effect::createView(FIDString name)
         SendPendingRestart();  // the own thread idles: what its ticks left for the host goes from here
       }
     };
+    calls.offHostThread = [] { return MustDefer(); };
     mView = Vst3View::Create(this, *mPlug, mLock, mRunLoop.get(), std::move(calls));
     return mView;
   });

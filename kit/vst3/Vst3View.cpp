@@ -110,7 +110,6 @@ tresult PLUGIN_API Vst3View::attached(void* parent, FIDString type)
     }
     mRunLoop = runLoop;
     mInSight = true;
-    mHostThread = std::this_thread::get_id();
     // Without the handler, input is still read on every frame.
     mWatchingFd = runLoop->registerEventHandler(this, mEditor->ConnectionFd()) == kResultOk;
     if (mOwner.ticking) mOwner.ticking();
@@ -255,7 +254,7 @@ bool Vst3View::AskHostToResize(int width, int height)
 {
   if (!mFrame) return false;
   // Idle work on the kit's own thread may reach an editor out of sight; the host hears of sizes on its thread only.
-  if (std::this_thread::get_id() != mHostThread) {
+  if (mOwner.offHostThread && mOwner.offHostThread()) {
     mSizeAskedOffThread.emplace(width, height);
     return false;
   }

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "kit/core/IdleThread.h"
@@ -30,6 +29,7 @@ public:
     std::function<void()> destroyed;  // from the destructor
     std::function<void()> ticking;    // Ticking() changed
     std::function<void()> frame;      // each tick of the view's timer, after the editor's frame
+    std::function<bool()> offHostThread;  // true on a thread whose calls the host must not get (the own idle's)
   };
 
   // Null when the plug-in has no editor. The view holds a reference to its controller for as long as it lives.
@@ -95,7 +95,6 @@ private:
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;  // while attached
   bool mWatchingFd = false;
   bool mInSight = true;            // the timer runs at the frame rate
-  std::thread::id mHostThread;     // the thread that attached the view
   // A size idle code asked for off the host's thread; the next tick asks the host.
   std::optional<std::pair<int, int>> mSizeAskedOffThread;
 };

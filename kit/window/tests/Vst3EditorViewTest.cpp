@@ -112,6 +112,11 @@ protected:
   }
 
   static ViewRect Rect(int width, int height) { return ViewRect(0, 0, width, height); }
+  // Turns of the host's loop until done holds; false when it never did.
+  bool TurnsUntil(const std::function<bool()>& done)
+  {
+    return kvtest::X11TestDisplay::Until(done, [&] { frame.Turn(); });
+  }
   // The editor's view, made and attached to parent through the fixture's frame; null when a step fails.
   IPtr<IPlugView> AttachedView(unsigned long parent)
   {
@@ -181,20 +186,17 @@ TEST_F(Vst3EditorViewTest, EmbedsDrawsTakesInputAndResizesThroughTheHostsRunLoop
   ASSERT_NE(child, 0u);
 
   const auto shows = [&](int px, int py, const unsigned char(&rgb)[3]) {
-    return kvtest::X11TestDisplay::Until(
-      [&] {
-        const auto p = x->Pixel(child, px, py);
-        return std::abs(p[0] - rgb[0]) <= 1 && std::abs(p[1] - rgb[1]) <= 1 && std::abs(p[2] - rgb[2]) <= 1;
-      },
-      [&] { frame.Turn(); });
+    return TurnsUntil([&] {
+      const auto p = x->Pixel(child, px, py);
+      return std::abs(p[0] - rgb[0]) <= 1 && std::abs(p[1] - rgb[1]) <= 1 && std::abs(p[2] - rgb[2]) <= 1;
+    });
   };
   EXPECT_TRUE(shows(int(kLampL) + 10, int(kLampT) + 10, kLampOff));
 
   // A click on the lamp is an edit the host hears of.
   handler.edits.clear();
   x->Click(child, int(kLampL) + 10, int(kLampT) + 10);
-  EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return controller->getParamNormalized(kLit) == 1.0; },
-                                            [&] { frame.Turn(); }));
+  EXPECT_TRUE(TurnsUntil([&] { return controller->getParamNormalized(kLit) == 1.0; }));
   EXPECT_EQ(handler.edits, (std::vector<std::string>{"begin 0", "perform 0 1.00", "end 0"}));
   EXPECT_TRUE(shows(int(kLampL) + 10, int(kLampT) + 10, kLampOn));
 
@@ -242,8 +244,7 @@ TEST_F(Vst3EditorViewTest, IdleRunsOnTheFramesRunLoopWhenTheHostContextOffersNon
   const unsigned long parent = x->MakeParent(400, 300);
   IPtr<IPlugView> view = AttachedView(parent);
   ASSERT_TRUE(view);
-  EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return controller->getParamNormalized(kIdled) == 1.0; },
-                                            [&] { frame.Turn(); }));
+  EXPECT_TRUE(TurnsUntil([&] { return controller->getParamNormalized(kIdled) == 1.0; }));
   EXPECT_EQ(view->removed(), kResultOk);
   x->DestroyWindow(parent);
 }
@@ -266,7 +267,7 @@ TEST_F(Vst3EditorViewTest, IdleKeepsItsPaceWhileTheViewIsCreatedAttachedRemovedA
   // The host hides or shows its window; the view finds out within a second and changes its timer's pace.
   const auto showParent = [&](bool shown) {
     x->SetMapped(parent, shown);
-    ASSERT_TRUE(kvtest::X11TestDisplay::Until([&] { return frame.Paced(shown); }, [&] { frame.Turn(); }))
+    ASSERT_TRUE(TurnsUntil([&] { return frame.Paced(shown); }))
       << "the timer's pace " << frame.Interval() << " ms";
   };
   struct Step {
@@ -308,7 +309,7 @@ TEST_F(Vst3EditorViewTest, IdleKeepsItsPaceWhileTheViewIsCreatedAttachedRemovedA
     // Eight ticks span seven periods of 33 ms; at the editor's frame rate (50 a second) they would take 140 ms.
     const double ticks = count(kIdleTicks), own = count(kOwnThreadTicks);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return count(kIdleTicks) >= ticks + 8; }, [&] { frame.Turn(); }))
+    EXPECT_TRUE(TurnsUntil([&] { return count(kIdleTicks) >= ticks + 8; }))
       << step.what;
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(190)) << step.what << ": about 30 ticks a second";
@@ -329,26 +330,21 @@ TEST_F(Vst3EditorViewTest, OutOfSightTheOwnThreadIdlesAndTheHostHearsOfItOnItsOw
   const unsigned long parent = x->MakeParent(kWidth, kHeight);
   IPtr<IPlugView> view = AttachedView(parent);
   ASSERT_TRUE(view);
-  const auto paced = [&](bool inSight) {
-    return kvtest::X11TestDisplay::Until([&] { return frame.Paced(inSight); }, [&] { frame.Turn(); });
-  };
   x->SetMapped(parent, false);
-  ASSERT_TRUE(paced(false));
+  ASSERT_TRUE(TurnsUntil([&] { return frame.Paced(false); }));
 
   // The probe's idle raises "Idled" with an edit whenever it finds it off with an editor there.
   handler.edits.clear();
   controller->setParamNormalized(kIdled, 0.0);
   const std::string edit = "perform " + std::to_string(kIdled) + " 1.00";
-  EXPECT_TRUE(kvtest::X11TestDisplay::Until(
-    [&] { return std::find(handler.edits.begin(), handler.edits.end(), edit) != handler.edits.end(); },
-    [&] { frame.Turn(); }))
-    << "the own thread's edit reaches the host";
+  const auto sent = [&] { return std::find(handler.edits.begin(), handler.edits.end(), edit) != handler.edits.end(); };
+  EXPECT_TRUE(TurnsUntil(sent)) << "the own thread's edit reaches the host";
   EXPECT_FALSE(handler.editOffMainThread);
 
   // A scale asked for once by the own thread's tick: the host hears of it at the view's next tick, on its thread.
   controller->setParamNormalized(kAskScale, 1.0);
   const std::pair<int, int> scaled{int(kWidth * kAskedScale), int(kHeight * kAskedScale)};
-  EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return !frame.requests.empty(); }, [&] { frame.Turn(); }));
+  EXPECT_TRUE(TurnsUntil([&] { return !frame.requests.empty(); }));
   EXPECT_EQ(controller->getParamNormalized(kAskScale), 0.0) << "asked by the own thread's tick";
   EXPECT_EQ(frame.requests, (std::vector<std::pair<int, int>>{scaled}));
   EXPECT_FALSE(frame.resizeOffMainThread);
