@@ -92,9 +92,8 @@ VirtualDisplay::VirtualDisplay(const std::string& screen, const std::vector<std:
   int fds[2];
   if (pipe(fds) != 0) return;
   const std::string fd = std::to_string(fds[1]);
-  // -noreset: a reset after the last client left would lose the SIGTERM that ends the server.
   std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten",
-                                   "tcp", "-noreset"};
+                                   "tcp"};
   args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> a = Pointers(args);
   if (posix_spawn(&mPid, a[0], nullptr, nullptr, a.data(), environ) != 0) {

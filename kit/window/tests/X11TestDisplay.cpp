@@ -46,10 +46,8 @@ bool X11TestDisplay::Start(std::string& why)
     return false;
   }
   const std::string fdText = std::to_string(pipeFds[1]);
-  // -noreset: a server that resets after its last client left loses a SIGTERM that comes meanwhile, and the
-  // test would then wait for it for ever.
   const char* argv[] = {"Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "2560x1600x24", "-nolisten", "tcp",
-                        "-noreset", nullptr};
+                        nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
