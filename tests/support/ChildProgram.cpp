@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 
 extern char** environ;
 
@@ -29,6 +31,22 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& stderrFi
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void EndServer(pid_t pid)
+{
+  if (pid <= 0) return;
+  for (int tries = 0; tries < 50; ++tries) {
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 10; ++i) {
+      const pid_t r = waitpid(pid, nullptr, WNOHANG);
+      if (r == pid || (r < 0 && errno != EINTR)) return;
+      const timespec pause{0, 10'000'000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
 }
 
 }  // namespace kelvara::test

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+#include "tests/support/ChildProgram.h"
+
 extern char** environ;
 
 namespace kvtest::shell {
@@ -113,12 +115,6 @@ VirtualDisplay::VirtualDisplay(const std::string& screen, const std::vector<std:
   close(fds[0]);
 }
 
-VirtualDisplay::~VirtualDisplay()
-{
-  if (mPid > 0) {
-    kill(mPid, SIGTERM);
-    waitpid(mPid, nullptr, 0);
-  }
-}
+VirtualDisplay::~VirtualDisplay() { kelvara::test::EndServer(mPid); }
 
 }  // namespace kvtest::shell

@@ -15,6 +15,8 @@
 #include <memory>
 #include <thread>
 
+#include "tests/support/ChildProgram.h"
+
 extern char** environ;
 
 namespace kvtest {
@@ -86,10 +88,7 @@ bool X11TestDisplay::Start(std::string& why)
 X11TestDisplay::~X11TestDisplay()
 {
   if (mDisplay) XCloseDisplay(mDisplay);
-  if (mServerPid > 0) {
-    kill(mServerPid, SIGTERM);
-    waitpid(mServerPid, nullptr, 0);
-  }
+  kelvara::test::EndServer(mServerPid);
 }
 
 unsigned long X11TestDisplay::MakeParent(int width, int height)
