@@ -139,7 +139,9 @@ void BM_UnchangedTeamSync(benchmark::State& state)
   if (!chronalt::WriteFileAtomic(path, chronalt::BuildTeamFileText(log, "Album Song"))) std::abort();
   for (auto _ : state) {
     chronalt::WorkLog copy = log, fromFile;
-    if (chronalt::MergeTeamFile(path, copy, "Album Song", &fromFile) != chronalt::TeamFileMerge::Unchanged)
+    chronalt::TeamMergeOptions options;
+    options.fileEntries = &fromFile;
+    if (chronalt::MergeTeamFile(path, copy, "Album Song", options) != chronalt::TeamFileMerge::Unchanged)
       state.SkipWithError("the team file was written again");
     benchmark::DoNotOptimize(fromFile.entries.data());
   }

@@ -160,7 +160,7 @@ void BM_AlbumRewriteJob(benchmark::State& state)
     rows.rows.push_back(row);
   }
   bool retry = false;
-  chronalt::WriteAlbumFiles(album.tablePath, rows, 0, retry);
+  chronalt::WriteAlbumFiles(album.tablePath, chronalt::CheckAlbumFiles(album.tablePath, true), rows, 0, retry);
   for (auto _ : state) {
     chronalt::AlbumSyncJob job;
     job.state = &album;

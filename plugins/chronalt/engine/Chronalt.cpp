@@ -73,7 +73,8 @@ Chronalt::Chronalt(const iplug::InstanceInfo& info) : Plugin(info, MakeConfig())
 Chronalt::~Chronalt()
 {
   chronalt::ProcessRegistry().Remove(this);
-  // A team-file job ends within its lock wait and one file operation.
+  // A team-file job stops waiting for the lock at once and ends within one file operation.
+  teamStop.store(true);
   std::lock_guard lock(teamJobLock);
   if (teamWorker.joinable()) teamWorker.join();
 }
@@ -196,6 +197,8 @@ int Chronalt::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
     lastReportedSeconds = LiveSeconds(chronalt::SteadySeconds());
     projectName = name;
     if (!user.empty()) userName = user;
+    // Only a path chosen here may be made anew; the same path handed back by the host stays the user's choice.
+    teamFileChosen = teamFileChosen && team == teamFilePath;
     teamFilePath = team;
     if (!logo.empty()) {
       logoPath = logo;

@@ -151,6 +151,8 @@ private:
     // only stamped, and read again (by a sync with the log) only when its stamp moved.
     bool checkOnly = false;
     bool fileUnchanged = false;
+    bool mayCreate = false;  // the user chose the path here: a missing or empty file there may be written
+    const std::atomic<bool>* stop = nullptr;  // the instance is going: a lock held by another writer is not waited for
     chronalt::FileStamp stamp;   // the file as last known in; the file holding the merged log out
     chronalt::TeamFileMerge outcome = chronalt::TeamFileMerge::Failed;
     void Run();
@@ -182,6 +184,8 @@ private:
   std::string projectName;
   std::string userName;
   std::string teamFilePath;
+  // The user chose teamFilePath in this instance's dialog; a path from a saved project only ever names a team file.
+  bool teamFileChosen = false;
   std::string teamStatus;
   bool teamSyncFailed = false;
   // Counts every change of workLog, so a sync can tell that the team file already holds it.
@@ -211,6 +215,7 @@ private:
   std::unique_ptr<TeamJob> teamQueued;  // a create or join chosen while a job ran
   std::thread teamWorker;
   std::atomic<bool> teamJobDone{false};
+  std::atomic<bool> teamStop{false};  // set as the instance goes
   const char* statusText = nullptr;
   double statusUntil = 0.0;
   std::string instanceId;

@@ -108,12 +108,23 @@ bool ResolveLinkedFile(const std::string& path, std::string& target)
   return true;
 }
 
+bool IsSymbolicLink(const std::string& path)
+{
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool WriteFileAtomic(const std::string& path, const std::string& data, FileStamp* written)
 {
   std::string target;
   if (path.empty() || !ResolveLinkedFile(path, target)) return false;
+  return ReplaceFileAtomic(target, data, written);
+}
+
+bool ReplaceFileAtomic(const std::string& target, const std::string& data, FileStamp* written)
+{
   struct stat st {};
-  if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+  if (target.empty() || (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) return false;
   // A name of its own for every writer: two writers never share, truncate or unlink each other's temporary file.
   std::string temp = target + kTempSuffix + "XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);

@@ -27,6 +27,7 @@ bool StampOf(const std::string& path, FileStamp& stamp);
 // The file a path stands for: the path itself when nothing or a file is there, the end of its chain of symbolic
 // links when it is a link; false for a link that leads nowhere (dangling or looping).
 bool ResolveLinkedFile(const std::string& path, std::string& target);
+bool IsSymbolicLink(const std::string& path);
 
 // Writes a temporary file of its own beside the target, flushes it to disk, renames it over the target and flushes
 // the folder, so a reader sees the old file or the new one, never a part. On failure the target stays as it was and
@@ -34,6 +35,9 @@ bool ResolveLinkedFile(const std::string& path, std::string& target);
 // that is a symbolic link is written through it: the file it leads to is replaced beside itself and the link stays;
 // a link that leads nowhere is refused. written, when given, receives the stamp of the file written.
 bool WriteFileAtomic(const std::string& path, const std::string& data, FileStamp* written = nullptr);
+// The same over the file at path itself, for a writer that resolved the path and checked what it replaces: a link
+// found there now (planted after the check) is refused, and the rename replaces the name, never what a link leads to.
+bool ReplaceFileAtomic(const std::string& path, const std::string& data, FileStamp* written = nullptr);
 // Removes the temporary files that writers of this target were killed before they renamed: only the writers' own
 // names for it ("<name>.tmp-" and six letters or digits), only regular files, only those older than maxAgeSeconds.
 void RemoveStaleTempFiles(const std::string& target, double maxAgeSeconds);

@@ -59,13 +59,19 @@ std::string BeforeLast(const std::string& text, const char* tail)
 }
 
 // "Song — Qtractor" (Qt adds the program's name after an em dash), "Song [modified] — Qtractor" before a save; with
-// the complete path shown, "/home/u/songs/check/check.qts — Qtractor": the file's name without folder and extension.
+// the complete path shown, "/home/u/songs/check/check.qts — Qtractor": the file's name without folder and extension,
+// whatever the extension the session was saved with. A name without folder keeps any dot but ".qts" and ".qtz".
 std::string QtractorSessionName(const std::string& title)
 {
   std::string name = BeforeLast(title, " \u2014 Qtractor");
   if (name.empty()) name = BeforeLast(title, " - Qtractor");
-  if (!name.empty() && name[0] == '/') name.erase(0, name.rfind('/') + 1);
+  const bool file = !name.empty() && name[0] == '/';
+  if (file) name.erase(0, name.rfind('/') + 1);
   name = CutAtBracket(name);
+  if (file) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  }
   for (const char* ext : {".qts", ".qtz"}) {
     const size_t n = std::strlen(ext);
     if (name.size() > n && name.compare(name.size() - n, n, ext) == 0) return name.substr(0, name.size() - n);

@@ -1,4 +1,6 @@
 // Linking, unlinking and syncing the project's team file.
+#include <pthread.h>
+
 #include "CText.h"
 #include "Chronalt.h"
 #include "Clock.h"
@@ -28,7 +30,12 @@ void Chronalt::TeamJob::Run()
     outcome = chronalt::TeamFileMerge::Unchanged;
     return;
   }
-  outcome = chronalt::MergeTeamFile(path, log, projectName, &fromFile, &stamp);
+  chronalt::TeamMergeOptions options;
+  options.mayCreate = mayCreate;
+  options.fileEntries = &fromFile;
+  options.holds = &stamp;
+  options.stop = stop;
+  outcome = chronalt::MergeTeamFile(path, log, projectName, options);
 }
 
 namespace {
@@ -51,6 +58,7 @@ const char* SyncStatusFormat(chronalt::TeamFileMerge outcome)
     case TeamFileMerge::TooLarge: return "The team file is too large (%s) - it was left as it is.";
     case TeamFileMerge::Unreadable: return "Cannot read the team file (%s) - it was left as it is.";
     case TeamFileMerge::Busy: return "The team file is busy (%s) - trying again shortly.";
+    case TeamFileMerge::NotFound: return "Team file not found (%s) - nothing was written.";
   }
   return "";
 }
@@ -63,6 +71,7 @@ void Chronalt::CreateTeamFile(const std::string& chosen)
   auto job = std::make_unique<TeamJob>();
   job->kind = TeamJob::Create;
   job->path = EndsWith(chosen, ".chronalt") ? chosen : chosen + ".chronalt";
+  job->mayCreate = true;
   {
     std::lock_guard lock(stateLock);
     job->log = workLog;
@@ -85,6 +94,7 @@ void Chronalt::UnlinkTeam()
   {
     std::lock_guard lock(stateLock);
     teamFilePath.clear();
+    teamFileChosen = false;
     teamStatus.clear();
     teamSyncFailed = false;
     teamFileHeld.valid = false;
@@ -106,7 +116,9 @@ void Chronalt::StartTeamJobLocked(std::unique_ptr<TeamJob> job)
   teamJobDone.store(false);
   teamJob = std::move(job);
   TeamJob* running = teamJob.get();
+  running->stop = &teamStop;
   teamWorker = std::thread([this, running] {
+    pthread_setname_np(pthread_self(), "KVChronaltTeam");
     running->Run();
     teamJobDone.store(true, std::memory_order_release);
   });
@@ -138,6 +150,7 @@ void Chronalt::ApplyTeamResult(TeamJob& job)
       if (link) {
         std::lock_guard lock(stateLock);
         teamFilePath = job.path;
+        teamFileChosen = true;
         teamSyncFailed = !merged;
         teamFileHeld.valid = false;
         if (merged && workLog.MergeFrom(job.fromFile)) ++logRevision;
@@ -154,6 +167,7 @@ void Chronalt::ApplyTeamResult(TeamJob& job)
       {
         std::lock_guard lock(stateLock);
         teamFilePath = job.path;
+        teamFileChosen = true;
         teamSyncFailed = false;
         teamFileHeld.valid = false;
         if (projectName.empty()) projectName = job.projectName;
@@ -216,6 +230,7 @@ void Chronalt::SyncTeam(double now)
     job->logRevision = logRevision;
     const TeamFileHeld& held = teamFileHeld;
     job->checkOnly = held.valid && held.path == path && held.logRevision == logRevision && held.projectName == projectName;
+    job->mayCreate = teamFileChosen && teamFilePath == path;
     // The log is copied only for a sync that may read and write the file.
     if (job->checkOnly) job->stamp = held.stamp;
     else job->log = workLog;

@@ -33,6 +33,7 @@ std::string AlbumLink::Serialize(const AlbumState& album)
 void AlbumLink::Parse(AlbumState& album, const std::string& text)
 {
   std::lock_guard guard(album.albumLock);
+  const std::string before = album.tablePath;
   album.tablePath.clear();
   album.statusText.clear();
   album.songName.clear();
@@ -41,6 +42,7 @@ void AlbumLink::Parse(AlbumState& album, const std::string& text)
   album.rewriteDueAt = -1.0;
   album.lastRefreshAt = -1e9;
   if (text.size() < kLinkMagicLength || text.compare(0, kLinkMagicLength, kLinkMagic) != 0) {
+    album.tableChosen = false;
     album.songKey.clear();
     return;
   }
@@ -48,6 +50,8 @@ void AlbumLink::Parse(AlbumState& album, const std::string& text)
   album.tablePath = ReadLinkField(text, pos);
   album.songKey = ReadLinkField(text, pos);
   album.songName = ReadLinkField(text, pos);
+  // Only a table chosen here may be made anew; the same table handed back by the host stays the user's choice.
+  album.tableChosen = album.tableChosen && album.tablePath == before;
   if (!album.tablePath.empty()) album.rows = ParseAlbumSidecar(text.substr(pos));
   if (album.songKey.empty()) album.songKey = MakeRandomId();
 }

@@ -180,10 +180,12 @@ AlbumTable ParseAlbumSidecar(const std::string& text)
   return table;
 }
 
-bool ReadAlbumSidecar(const std::string& tablePath, AlbumTable& out)
+bool ReadAlbumSidecar(const std::string& tablePath, AlbumTable& out) { return ReadAlbumSidecarFile(AlbumSidecarPath(tablePath), out); }
+
+bool ReadAlbumSidecarFile(const std::string& sidecarPath, AlbumTable& out)
 {
   std::string text;
-  if (!ReadFileToString(AlbumSidecarPath(tablePath), text)) return false;
+  if (!ReadFileToString(sidecarPath, text)) return false;
   if (text.size() <= 14 || text.compare(0, kSidecarMagicLength, kSidecarMagic) != 0) return false;
   out = ParseAlbumSidecar(text);
   return true;

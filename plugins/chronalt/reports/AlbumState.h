@@ -49,6 +49,8 @@ public:
   mutable std::mutex albumLock;
   // Guarded by albumLock.
   std::string tablePath;  // empty: not linked
+  // The user chose tablePath in this instance's dialog; a table from a saved project is only ever written over.
+  bool tableChosen = false;
   std::string songKey;
   std::string songName;
   std::string statusText;  // translated
@@ -71,6 +73,7 @@ public:
 struct AlbumSyncJob {
   AlbumState* state = nullptr;
   std::string tablePath;
+  bool chosen = false;  // tableChosen when the job was made
   AlbumRow ownRow;
   AlbumTable rows;
   int dateFormat = 0;
@@ -79,8 +82,25 @@ struct AlbumSyncJob {
   void Run();
 };
 
-// Writes the sidecar, then the table; returns the translated status text and sets retry after a failed write.
-std::string WriteAlbumFiles(const std::string& tablePath, const AlbumTable& rows, int dateFormat, bool& retry);
+// Where a job writes an album's files, and whether it may.
+struct AlbumFiles {
+  enum Verdict { kWritable, kNotFound, kNotOurs } verdict = kNotFound;
+  // What the links at the table and sidecar paths lead to (the paths themselves where there are none); empty for a
+  // link that leads nowhere. The writes go here, so a link planted after the check leads them nowhere else.
+  std::string table, sidecar;
+  bool sidecarRead = false;  // the sidecar read as ours, its rows in rows
+  AlbumTable rows;
+};
+// A table the user chose in this instance's dialog is made or replaced; one from a saved project only when it is
+// there already, an .xlsx file with our sidecar beside it. A link at the table or the sidecar is followed only to a
+// file of ours (the table's own sidecar beside it), chosen or not.
+AlbumFiles CheckAlbumFiles(const std::string& tablePath, bool chosen);
+// Writes the sidecar, then the table, where files says; returns the translated status text and sets retry after a
+// failed write. Files that may not be written are left alone, with a status that says why.
+std::string WriteAlbumFiles(const std::string& tablePath, const AlbumFiles& files, const AlbumTable& rows, int dateFormat,
+                            bool& retry);
+// Ends in ".xlsx", in any case.
+bool IsXlsxName(const std::string& path);
 bool FolderOfPathExists(const std::string& path);
 bool IsRegularFile(const std::string& path);
 

@@ -1,7 +1,9 @@
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <memory>
 #include <system_error>
 
@@ -18,11 +20,24 @@ namespace chronalt {
 
 namespace {
 
-std::thread StartThread(std::function<void()> body) { return std::thread(std::move(body)); }
+std::thread StartThread(std::function<void()> body)
+{
+  return std::thread([body = std::move(body)] {
+    pthread_setname_np(pthread_self(), "KVChronaltAlbum");
+    body();
+  });
+}
 
 std::atomic<AlbumState::ThreadStarter> gThreadStarter{&StartThread};
 
 const char* const kFolderMissing = "Album folder not found - is it available?";
+
+// Why files that may not be written were left alone.
+std::string Refusal(const std::string& tablePath, const AlbumFiles& files)
+{
+  if (files.verdict == AlbumFiles::kNotOurs) return Tr("This table was not made by Chronalt - it was left as it is.");
+  return Tr(FolderOfPathExists(tablePath) ? "Album table not found - nothing was written." : kFolderMissing);
+}
 
 }  // namespace
 
@@ -100,6 +115,7 @@ void AlbumState::ScheduleWrite(double now, const SongData& data)
   auto job = std::make_unique<AlbumSyncJob>();
   job->state = this;
   job->tablePath = tablePath;
+  job->chosen = tableChosen;
   job->ownRow = ownRow;
   job->rows = rows;
   job->dateFormat = data.dateFormat;
@@ -118,6 +134,7 @@ void AlbumState::Unlink()
 {
   std::lock_guard guard(albumLock);
   tablePath.clear();
+  tableChosen = false;
   statusText.clear();
   rows.rows.clear();
   ownRowValid = false;
@@ -126,25 +143,26 @@ void AlbumState::Unlink()
 
 void AlbumSyncJob::Run()
 {
+  const AlbumFiles files = CheckAlbumFiles(tablePath, chosen);
+  const bool writable = files.verdict == AlbumFiles::kWritable;
   AlbumTable merged = rows;
-  AlbumTable fromFile;
-  const bool readOk = ReadAlbumSidecar(tablePath, fromFile);
-  MergeAlbumRows(merged, fromFile);
+  // Files that may not be written bring nothing in either; the own row still shows on the page, as after a failed
+  // write.
+  if (writable) MergeAlbumRows(merged, files.rows);
   std::string status;
   bool retry = false;
   if (write) {
     AlbumTable::Upsert(merged, ownRow);
-    status = WriteAlbumFiles(tablePath, merged, dateFormat, retry);
+    status = WriteAlbumFiles(tablePath, files, merged, dateFormat, retry);
+  } else if (!writable) {
+    status = Refusal(tablePath, files);
   }
   std::lock_guard guard(state->albumLock);
   if (state->tablePath == tablePath) {
     MergeAlbumRows(state->rows, merged);
-    if (write) {
-      state->statusText = status;
-      state->retryPending = retry;
-    } else if (!readOk && state->statusText.empty()) {
-      state->statusText = Tr(kFolderMissing);
-    }
+    if (write || !writable) state->statusText = status;
+    if (write) state->retryPending = retry;
+    else if (writable && !files.sidecarRead && state->statusText.empty()) state->statusText = Tr(kFolderMissing);
   }
   state->busy = false;
 }
@@ -163,14 +181,53 @@ bool IsRegularFile(const std::string& path)
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string WriteAlbumFiles(const std::string& tablePath, const AlbumTable& rows, int dateFormat, bool& retry)
+bool IsXlsxName(const std::string& path)
+{
+  if (path.size() < 5) return false;
+  std::string extension = path.substr(path.size() - 5);
+  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".xlsx";
+}
+
+AlbumFiles CheckAlbumFiles(const std::string& tablePath, bool chosen)
+{
+  AlbumFiles files;
+  const std::string sidecarPath = AlbumSidecarPath(tablePath);
+  if (!ResolveLinkedFile(sidecarPath, files.sidecar)) files.sidecar.clear();
+  // Read where it will be written: what it holds is what is replaced.
+  files.sidecarRead = !files.sidecar.empty() && ReadAlbumSidecarFile(files.sidecar, files.rows);
+  const bool tableIsLink = IsSymbolicLink(tablePath);
+  if (!ResolveLinkedFile(tablePath, files.table)) files.table.clear();
+  if (files.sidecar != sidecarPath && !files.sidecarRead) {
+    files.verdict = AlbumFiles::kNotOurs;  // a link to something that is no sidecar, or to nothing
+    return files;
+  }
+  if (chosen && !tableIsLink) {
+    files.verdict = AlbumFiles::kWritable;
+    return files;
+  }
+  struct stat st {};
+  if (files.table.empty() || ::stat(files.table.c_str(), &st) != 0) {
+    files.verdict = AlbumFiles::kNotFound;
+    return files;
+  }
+  AlbumTable besideTarget;
+  const bool ours = S_ISREG(st.st_mode) && IsXlsxName(tablePath) && IsXlsxName(files.table) && files.sidecarRead &&
+                    (!tableIsLink || ReadAlbumSidecar(files.table, besideTarget));
+  files.verdict = ours ? AlbumFiles::kWritable : AlbumFiles::kNotOurs;
+  return files;
+}
+
+std::string WriteAlbumFiles(const std::string& tablePath, const AlbumFiles& files, const AlbumTable& rows, int dateFormat,
+                            bool& retry)
 {
   retry = false;
+  if (files.verdict != AlbumFiles::kWritable) return Refusal(tablePath, files);
   if (!FolderOfPathExists(tablePath)) return Tr(kFolderMissing);
   // The sidecar is hidden by its leading dot alone; there is no attribute to clear or set.
-  const bool sidecarOk = WriteFileAtomic(AlbumSidecarPath(tablePath), FormatAlbumSidecar(rows));
+  const bool sidecarOk = ReplaceFileAtomic(files.sidecar, FormatAlbumSidecar(rows));
   const std::string bytes = BuildAlbumWorkbook(FileStem(tablePath), rows, WallSeconds(), dateFormat);
-  const bool tableOk = WriteFileAtomic(tablePath, bytes);
+  const bool tableOk = ReplaceFileAtomic(files.table, bytes);
   if (sidecarOk && tableOk) {
     std::string text = Tr("Saved %s");
     const size_t at = text.find("%s");
@@ -198,6 +255,7 @@ int AlbumState::Join(const std::string& path, bool create, double now)
     statusText.clear();
   }
   tablePath = path;
+  tableChosen = true;
   if (songKey.empty()) songKey = MakeRandomId();
   MergeAlbumRows(rows, read);
   ownRowValid = false;

@@ -1,6 +1,4 @@
 // The export, logo and album actions of the editor: the editor opens the dialogs, these build, write and report.
-#include <cctype>
-
 #include "AlbumCsv.h"
 #include "Chronalt.h"
 #include "CText.h"
@@ -169,8 +167,6 @@ bool Chronalt::OpenAlbumTable()
     std::lock_guard lock(album.albumLock);
     path = album.tablePath;
   }
-  std::string extension = path.size() >= 5 ? path.substr(path.size() - 5) : std::string();
-  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (extension != ".xlsx" || !chronalt::IsRegularFile(path)) return false;
+  if (!chronalt::IsXlsxName(path) || !chronalt::IsRegularFile(path)) return false;
   return kv::platform::OpenLink(path);
 }

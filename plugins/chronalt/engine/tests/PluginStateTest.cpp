@@ -6,25 +6,13 @@
 #include <string>
 
 #include "Rig.h"
+#include "StoredState.h"
 
 namespace {
 
+using chronalt::test::ChunkWriter;
 using chronalt::test::Rig;
 using PluginState = Rig;
-
-// A state chunk written field by field, as a stored project holds it.
-struct ChunkWriter {
-  iplug::IByteChunk chunk;
-  ChunkWriter& I32(int32_t v) { chunk.Put(&v); return *this; }
-  ChunkWriter& F64(double v) { chunk.Put(&v); return *this; }
-  ChunkWriter& F32(float v) { chunk.Put(&v); return *this; }
-  ChunkWriter& Str(const std::string& s) { chunk.PutStr(s); return *this; }
-  ChunkWriter& Params(std::initializer_list<double> values)
-  {
-    for (double v : values) F64(v);
-    return *this;
-  }
-};
 
 ChunkWriter DefaultFields(double carried = 0.0)
 {

@@ -54,6 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{10, "check.qts \u2014 Qtractor", "check"},
         TitleCase{10, "AC/DC cover \u2014 Qtractor", "AC/DC cover"},
         TitleCase{10, "/home/u/songs/ \u2014 Qtractor", ""},
+        // A session file keeps no extension, whatever it is; a name without folder keeps its dots.
+        TitleCase{10, "/home/u/songs/all.qtr \u2014 Qtractor", "all"},
+        TitleCase{10, "/home/u/songs/all.qtr [modified] \u2014 Qtractor", "all"},
+        TitleCase{10, "/home/u/v1.2/Mix v1.2.qts \u2014 Qtractor", "Mix v1.2"},
+        TitleCase{10, "/home/u/songs/.take \u2014 Qtractor", ".take"},
+        TitleCase{10, "Mix v1.2 \u2014 Qtractor", "Mix v1.2"},
         // Other hosts keep their forms: a path or a Qtractor extension is theirs to show.
         TitleCase{9, "/home/u/sess.qts - Ardour", "/home/u/sess.qts"},
         TitleCase{0, "Host - /home/u/check.qts", "/home/u/check.qts"}));

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -18,7 +20,17 @@
 namespace {
 
 using chronalt::TeamFileMerge;
+using chronalt::TeamMergeOptions;
 using chronalt::WorkLog;
+
+// A path the user chose in the dialog: a missing or empty file there may be written.
+TeamMergeOptions Chosen(chronalt::FileStamp* holds = nullptr)
+{
+  TeamMergeOptions options;
+  options.mayCreate = true;
+  options.holds = holds;
+  return options;
+}
 
 std::string Read(const std::string& path)
 {
@@ -57,7 +69,7 @@ TEST_F(TeamMerge, TwoLogsHoldTheUnionAfterOneSyncEach)
   WorkLog ann, bob;
   ann.entries.push_back({"a-1", "ann", 100, 200, "", false, 200});
   bob.entries.push_back({"b-1", "bob", 50, 80, "mix", false, 80});
-  EXPECT_EQ(chronalt::MergeTeamFile(path, ann, "Song"), TeamFileMerge::Written);  // no file yet
+  EXPECT_EQ(chronalt::MergeTeamFile(path, ann, "Song", Chosen()), TeamFileMerge::Written);  // no file yet
   EXPECT_EQ(chronalt::MergeTeamFile(path, bob, "Song"), TeamFileMerge::Written);
   EXPECT_EQ(chronalt::MergeTeamFile(path, ann, "Song"), TeamFileMerge::Unchanged);
   for (const WorkLog* log : {&ann, &bob}) {
@@ -72,7 +84,7 @@ TEST_F(TeamMerge, ANewerEditAndADeletionReachTheOthers)
 {
   WorkLog ann, bob;
   ann.entries.push_back({"a-1", "ann", 100, 200, "", false, 200});
-  chronalt::MergeTeamFile(path, ann, "Song");
+  chronalt::MergeTeamFile(path, ann, "Song", Chosen());
   chronalt::MergeTeamFile(path, bob, "Song");
   bob.SetDeleted("a-1", true, 300);
   EXPECT_EQ(chronalt::MergeTeamFile(path, bob, "Song"), TeamFileMerge::Written);
@@ -83,25 +95,96 @@ TEST_F(TeamMerge, ANewerEditAndADeletionReachTheOthers)
 TEST_F(TeamMerge, AnotherProjectNameRewritesTheNameLine)
 {
   WorkLog log;
-  chronalt::MergeTeamFile(path, log, "Old");
+  chronalt::MergeTeamFile(path, log, "Old", Chosen());
   EXPECT_EQ(chronalt::MergeTeamFile(path, log, "New"), TeamFileMerge::Written);
   EXPECT_EQ(chronalt::TeamFileProjectName(Read(path)), "New");
 }
 
-TEST_F(TeamMerge, OnlyAMissingEmptyOrTeamFileIsWritten)
+// A path from a saved project is written only over a team file: nothing is made there, not even the lock beside it,
+// and an empty file stays empty. A path chosen in the dialog may make the file or fill an empty one. A link, chosen
+// or not, is written through only to a team file.
+TEST_F(TeamMerge, OnlyATeamFileIsWrittenUnlessThePathWasChosen)
 {
+  const std::string foreign = "my thesis, not a team file\n";
+  const std::string team = chronalt::BuildTeamFileText(WorkLog(), "Song");
+  const std::string elsewhere = folder.Path() + "/elsewhere";
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+  const std::string none;
+  const struct {
+    const char* what;
+    const std::string* content;  // nullptr: nothing there
+    bool viaLink, chosen;
+    TeamFileMerge result;
+  } cases[] = {
+      {"nothing", nullptr, false, false, TeamFileMerge::NotFound},
+      {"nothing, chosen", nullptr, false, true, TeamFileMerge::Written},
+      {"an empty file", &none, false, false, TeamFileMerge::Foreign},
+      {"an empty file, chosen", &none, false, true, TeamFileMerge::Written},
+      {"another file", &foreign, false, false, TeamFileMerge::Foreign},
+      {"another file, chosen", &foreign, false, true, TeamFileMerge::Foreign},
+      {"a team file", &team, false, false, TeamFileMerge::Written},
+      {"a link to another file, chosen", &foreign, true, true, TeamFileMerge::Foreign},
+      {"a link to an empty file, chosen", &none, true, true, TeamFileMerge::Foreign},
+      {"a link to nothing, chosen", nullptr, true, true, TeamFileMerge::Unreadable},
+      {"a link to a team file", &team, true, false, TeamFileMerge::Written},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = c.viaLink ? elsewhere + "/target" : path;
+    for (const std::string& p : {path, path + ".lock", file, file + ".lock"}) std::filesystem::remove(p);
+    if (c.content) ASSERT_TRUE(chronalt::WriteFileAtomic(file, *c.content));
+    if (c.viaLink) ASSERT_EQ(::symlink(file.c_str(), path.c_str()), 0);
+
+    WorkLog log;
+    log.entries.push_back({"a-1", "ann", 1, 2, "", false, 2});
+    TeamMergeOptions options;
+    options.mayCreate = c.chosen;
+    EXPECT_EQ(chronalt::MergeTeamFile(path, log, "Song", options), c.result);
+    const bool written = c.result == TeamFileMerge::Written;
+    std::string text;
+    const bool there = chronalt::ReadRegularFile(file, text, 1 << 20) == chronalt::ReadOutcome::Read;
+    EXPECT_EQ(there, written || c.content != nullptr);
+    if (there) EXPECT_EQ(text, written ? chronalt::BuildTeamFileText(log, "Song") : *c.content);
+    EXPECT_EQ(std::filesystem::exists(file + ".lock"), written);
+    EXPECT_EQ(chronalt::IsSymbolicLink(path), c.viaLink);
+  }
+  WorkLog log;
+  EXPECT_EQ(chronalt::MergeTeamFile(folder.Path() + "/gone/x.chronalt", log, "Song", Chosen()), TeamFileMerge::Failed);
+}
+
+// A lock file planted as a link is never followed: nothing is made where it leads, and the merge goes on unlocked.
+TEST_F(TeamMerge, ALockFileThatIsALinkIsNotFollowed)
+{
+  const std::string target = folder.Path() + "/planted";
+  ASSERT_EQ(::symlink(target.c_str(), (path + ".lock").c_str()), 0);
   WorkLog log;
   log.entries.push_back({"a-1", "ann", 1, 2, "", false, 2});
-  const std::string foreign = "my thesis, not a team file\n";
-  ASSERT_TRUE(chronalt::WriteFileAtomic(path, foreign));
-  EXPECT_EQ(chronalt::MergeTeamFile(path, log, "Song"), TeamFileMerge::Foreign);
-  EXPECT_EQ(Read(path), foreign);
+  EXPECT_EQ(chronalt::MergeTeamFile(path, log, "Song", Chosen()), TeamFileMerge::Written);
+  EXPECT_FALSE(std::filesystem::exists(target));
+}
 
-  ASSERT_TRUE(chronalt::WriteFileAtomic(path, ""));
+// Another writer holds the lock: the merge gives up (at once when told to stop) and writes nothing; the log keeps
+// its entries for the next merge, which writes them once the lock is free.
+TEST_F(TeamMerge, AHeldLockGivesUpAndTheNextMergeWrites)
+{
+  const std::string team = chronalt::BuildTeamFileText(WorkLog(), "Song");
+  ASSERT_TRUE(chronalt::WriteFileAtomic(path, team));
+  const int held = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  WorkLog log;
+  log.entries.push_back({"a-1", "ann", 1, 2, "", false, 2});
+  const std::atomic<bool> stop{true};
+  TeamMergeOptions stopping;
+  stopping.stop = &stop;
+  for (const TeamMergeOptions& options : {TeamMergeOptions(), stopping}) {
+    EXPECT_EQ(chronalt::MergeTeamFile(path, log, "Song", options), TeamFileMerge::Busy);
+    EXPECT_EQ(Read(path), team);
+    EXPECT_EQ(log.entries.size(), 1u);
+  }
+  ::close(held);
   EXPECT_EQ(chronalt::MergeTeamFile(path, log, "Song"), TeamFileMerge::Written);
   EXPECT_EQ(Read(path), chronalt::BuildTeamFileText(log, "Song"));
-
-  EXPECT_EQ(chronalt::MergeTeamFile(folder.Path() + "/gone/x.chronalt", log, "Song"), TeamFileMerge::Failed);
 }
 
 TEST_F(TeamMerge, DamagedTeamFilesMergeWhatTheyHold)
@@ -130,7 +213,7 @@ TEST_F(TeamMerge, ALinkIsWrittenThroughAndADanglingOneIsLeftAlone)
   const std::string real = shared + "/real.chronalt";
   WorkLog bob;
   bob.entries.push_back({"b-1", "bob", 50, 80, "", false, 80});
-  ASSERT_EQ(chronalt::MergeTeamFile(real, bob, "Song"), TeamFileMerge::Written);
+  ASSERT_EQ(chronalt::MergeTeamFile(real, bob, "Song", Chosen()), TeamFileMerge::Written);
   ASSERT_EQ(::symlink("shared/real.chronalt", path.c_str()), 0);  // relative, as links on shared drives often are
 
   WorkLog ann;
@@ -208,7 +291,7 @@ TEST_F(TeamMerge, TemporaryFilesOfKilledWritersAreRemoved)
   make("band.chronalt.tmp-Dir123", true, true);  // a folder
   WorkLog log;
   log.entries.push_back({"a-1", "ann", 1, 2, "", false, 2});
-  EXPECT_EQ(chronalt::MergeTeamFile(path, log, "Song"), TeamFileMerge::Written);
+  EXPECT_EQ(chronalt::MergeTeamFile(path, log, "Song", Chosen()), TeamFileMerge::Written);
   std::set<std::string> names;
   for (const auto& item : std::filesystem::directory_iterator(folder.Path())) names.insert(item.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"band.chronalt", "band.chronalt.lock", "band.chronalt.tmp-xyz987",
@@ -222,9 +305,9 @@ TEST_F(TeamMerge, TheStampFollowsTheFile)
   WorkLog log;
   log.entries.push_back({"a-1", "ann", 1, 2, "", false, 2});
   chronalt::FileStamp written, read;
-  EXPECT_EQ(chronalt::MergeTeamFile(path, log, "Song", nullptr, &written), TeamFileMerge::Written);
+  EXPECT_EQ(chronalt::MergeTeamFile(path, log, "Song", Chosen(&written)), TeamFileMerge::Written);
   EXPECT_TRUE(chronalt::TeamFileUnchanged(path, written));
-  EXPECT_EQ(chronalt::MergeTeamFile(path, log, "Song", nullptr, &read), TeamFileMerge::Unchanged);
+  EXPECT_EQ(chronalt::MergeTeamFile(path, log, "Song", Chosen(&read)), TeamFileMerge::Unchanged);
   EXPECT_EQ(read, written);
   ASSERT_TRUE(chronalt::WriteFileAtomic(path, Read(path)));  // the same bytes, written anew
   EXPECT_FALSE(chronalt::TeamFileUnchanged(path, written));
@@ -280,7 +363,10 @@ TEST_F(TeamMerge, TwoProcessesMergingOneFileLoseNothingAndTearNothing)
       for (int i = 0; i < kRounds; ++i) {
         const double t = 1e9 + c * 1e6 + i * 10;
         log.entries.push_back({std::to_string(c) + "-" + std::to_string(i), c ? "bob" : "ann", t, t + 5, "", false, t + 5});
-        const TeamFileMerge result = chronalt::MergeTeamFile(path, log, "Song");
+        // A merge that found the lock held for too long goes again, as the next sync would.
+        TeamFileMerge result;
+        do result = chronalt::MergeTeamFile(path, log, "Song", Chosen());
+        while (result == TeamFileMerge::Busy);
         if (result != TeamFileMerge::Written && result != TeamFileMerge::Unchanged) {
           ++failures;
           std::fprintf(stderr, "merge %d failed: %d\n", i, int(result));

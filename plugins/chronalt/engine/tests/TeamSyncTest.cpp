@@ -14,6 +14,7 @@
 
 #include "Files.h"
 #include "Rig.h"
+#include "StoredState.h"
 #include "TeamFile.h"
 #include "tests/support/TempFolder.h"
 
@@ -193,8 +194,54 @@ TEST_F(TeamSync, AnUnchangedTeamFileIsNotReadAgain)
   EXPECT_EQ(plug->TeamStatus().rfind("Synced", 0), 0u) << plug->TeamStatus();
 }
 
-// Another writer holds the team file's lock: the ticks go on at once while the sync waits on its own thread.
-TEST_F(TeamSync, TicksNeverWaitOnTheTeamFile)
+// A team path from a saved project is written only over a team file: a missing path, an empty or foreign file and a
+// link to a foreign file keep the link and show why, and nothing appears or changes in the folder. CREATE in the
+// dialog still makes the file, with the project's name in the file's one-line form.
+TEST_F(TeamSync, ATeamPathFromAProjectIsWrittenOnlyOverATeamFile)
+{
+  const std::string thesis = folder.Path() + "/thesis.docx";
+  ASSERT_TRUE(chronalt::WriteFileAtomic(thesis, "my thesis\n"));
+  const std::string empty = folder.Path() + "/empty.chronalt";
+  ASSERT_TRUE(chronalt::WriteFileAtomic(empty, ""));
+  const std::string link = folder.Path() + "/linked.chronalt";
+  ASSERT_EQ(::symlink("thesis.docx", link.c_str()), 0);
+  const std::string missing = folder.Path() + "/.bash_login";
+  const auto before = chronalt::test::FolderContents(folder.Path());
+  const struct {
+    std::string path;
+    const char* status;
+  } cases[] = {{missing, "Team file not found ("}, {empty, "Not a team file ("}, {thesis, "Not a team file ("}, {link, "Not a team file ("}};
+  const std::string name = "Demo $(id>/tmp/pwned)\nE\tx";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto plug = Make();
+    chronalt::test::StoredTexts texts;
+    texts.projectName = name;
+    texts.teamFile = c.path;
+    const chronalt::test::ChunkWriter state = chronalt::test::StoredState(texts);
+    ASSERT_GT(plug->UnserializeState(state.chunk, 0), 0);
+    ASSERT_TRUE(TickUntil(*plug, [&] { return !plug->TeamStatus().empty(); }));
+    EXPECT_EQ(plug->TeamStatus().rfind(c.status, 0), 0u) << plug->TeamStatus();
+    EXPECT_TRUE(plug->TeamSyncFailed());
+    EXPECT_EQ(plug->TeamFilePath(), c.path);
+    iplug::IByteChunk saved;
+    ASSERT_TRUE(plug->SerializeState(saved));
+    EXPECT_NE(std::string(saved.GetData(), saved.GetData() + saved.Size()).find(c.path), std::string::npos);
+  }
+  EXPECT_EQ(chronalt::test::FolderContents(folder.Path()), before);
+
+  auto plug = Make();
+  plug->SetCustomProjectName(name);
+  const std::string created = folder.Path() + "/band.chronalt";
+  plug->CreateTeamFile(created);
+  ASSERT_TRUE(TickUntil(*plug, [&] { return !Status(*plug).empty(); }));
+  EXPECT_EQ(Status(*plug), "TEAM FILE CREATED");
+  EXPECT_EQ(Text(created).rfind("CHRONALT-TEAM\t1\nP\tDemo $(id>/tmp/pwned) E x\nCHRONALT-LOG\t1\n", 0), 0u) << Text(created);
+}
+
+// Another writer holds the team file's lock: the ticks go on at once, the sync gives up and says the file is busy,
+// the instance keeps its entries and goes without waiting, and the next sync after the lock is free writes them.
+TEST_F(TeamSync, AHeldLockNeitherHoldsTheTicksNorTheInstancesRemoval)
 {
   auto plug = Make();
   const std::string team = folder.Path() + "/band.chronalt";
@@ -205,18 +252,24 @@ TEST_F(TeamSync, TicksNeverWaitOnTheTeamFile)
   const int lockFd = ::open((team + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(lockFd, 0);
   ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
-  const std::string synced = plug->TeamStatus();
-  Set(*plug, chronalt::kCountOnTransport, 0);
-  Set(*plug, chronalt::kCountOnAudio, 0);
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 80; ++i) {  // 10 s of ticks, two syncs due
-    Advance(0.125);
-    plug->OnIdle();
-  }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-  EXPECT_EQ(plug->TeamStatus(), synced);  // the sync is still waiting for the lock
+  const std::string held = Text(team);
+  plug->AddEntry();
+  const std::string entry = plug->CopyWorkLog().entries.at(0).id;
+  ASSERT_TRUE(TickUntil(*plug, [&] { return plug->TeamStatus().rfind("The team file is busy (", 0) == 0; }));
+  EXPECT_TRUE(plug->TeamSyncFailed());
+  EXPECT_EQ(Text(team), held);
+  EXPECT_EQ(plug->CopyWorkLog().entries.at(0).id, entry);
+
+  // Another instance in the middle of its sync goes while the lock is still held.
+  auto other = Make();
+  other->JoinTeamFile(team);
+  ASSERT_TRUE(TickUntil(*other, [&] { return other->TeamFilePath() == team; }));  // and its first sync started
+  other.reset();
+
   ::close(lockFd);
-  ASSERT_TRUE(TickUntil(*plug, [&] { return Text(team).find("\nE\t") != std::string::npos; }));
+  ASSERT_TRUE(TickUntil(*plug, [&] { return Text(team).find(entry) != std::string::npos; }));
+  ASSERT_TRUE(TickUntil(*plug, [&] { return plug->TeamStatus().rfind("Synced", 0) == 0; }));
+  EXPECT_FALSE(plug->TeamSyncFailed());
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "AlbumState.h"
 #include "CText.h"
 #include "Clock.h"
+#include "Files.h"
 #include "ReportTools.h"
+#include "StoredState.h"
 
 namespace chronalt {
 namespace {
@@ -152,7 +154,7 @@ TEST_F(AlbumSync, AStoredSongWithTheSameContentIsNotRewritten)
   EXPECT_EQ(a.rewriteDueAt, -1);
   EXPECT_EQ(a.ownRow.changedAt, 5);
   ASSERT_EQ(RunHeld(), 1);  // the first job after loading is a refresh
-  EXPECT_EQ(a.statusText, "Album folder not found - is it available?");
+  EXPECT_EQ(a.statusText, "Album table not found - nothing was written.");
   a.ScheduleWrite(51, Data("", Log(61)));
   EXPECT_EQ(a.ownRow.song, "(no name)");
   EXPECT_EQ(a.ownRow.changedAt, kMarch1);
@@ -194,7 +196,9 @@ TEST_F(AlbumSync, AMissingFolderWritesNothingAndSetsNoRetry)
   a.JoinWorker();
   EXPECT_EQ(a.statusText, "Album folder not found - is it available?");
   EXPECT_FALSE(a.retryPending);
-  EXPECT_EQ(WriteAlbumFiles(PathOf("nowhere/x.xlsx"), AlbumTable(), 0, a.retryPending), "Album folder not found - is it available?");
+  const std::string nowhere = PathOf("nowhere/x.xlsx");
+  EXPECT_EQ(WriteAlbumFiles(nowhere, CheckAlbumFiles(nowhere, true), AlbumTable(), 0, a.retryPending),
+            "Album folder not found - is it available?");
 }
 
 TEST_F(AlbumSync, UnlinkingDuringAJobDropsItsResults)
@@ -237,6 +241,119 @@ TEST_F(AlbumSync, JoinCodes)
   a.statusText = "kept";
   EXPECT_EQ(a.Join(PathOf("garbage.xlsx"), false, 9), AlbumState::kJoined);
   EXPECT_EQ(a.statusText, "kept");  // the same album again keeps rows and status
+}
+
+// A table from a saved project is written only when it is there, an .xlsx file with our sidecar beside it; links,
+// at the table or the sidecar, only when they lead to files of ours. Anything else keeps the link, says why on the
+// album page and leaves the folder as it was, byte for byte.
+TEST_F(AlbumSync, AStoredTableIsWrittenOnlyOverOurOwnTable)
+{
+  const std::string ours = "CHRONALT-ALBUM 1\n";
+  const struct {
+    const char* table;
+    std::vector<std::pair<const char*, std::string>> files;  // name, bytes ("->" and a name for a link)
+    const char* status;
+  } cases[] = {
+      {"thesis.docx", {{"thesis.docx", "my thesis"}}, "This table was not made by Chronalt - it was left as it is."},
+      {"other.xlsx", {{"other.xlsx", "PK someone else's"}}, "This table was not made by Chronalt - it was left as it is."},
+      {"new.xlsx", {}, "Album table not found - nothing was written."},
+      {"gone/new.xlsx", {}, "Album folder not found - is it available?"},
+      {"Album.docx", {{"Album.docx", "my notes"}, {"Album.xlsx", "PK ours"}, {".Album.chronalt-album", ours}},
+       "This table was not made by Chronalt - it was left as it is."},
+      {"Album.xlsx", {{"Album.xlsx", "->thesis.docx"}, {"thesis.docx", "my thesis"}, {".Album.chronalt-album", ours}},
+       "This table was not made by Chronalt - it was left as it is."},
+      {"Album.xlsx", {{"Album.xlsx", "->other.xlsx"}, {"other.xlsx", "PK"}, {".Album.chronalt-album", ours}},
+       "This table was not made by Chronalt - it was left as it is."},
+      {"Album.xlsx", {{"Album.xlsx", "PK ours"}, {".Album.chronalt-album", "->thesis.docx"}, {"thesis.docx", "my thesis"}},
+       "This table was not made by Chronalt - it was left as it is."},
+      {"Album.xlsx", {{"Album.xlsx", "PK ours"}, {".Album.chronalt-album", "->nowhere"}},
+       "This table was not made by Chronalt - it was left as it is."},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string at = PathOf("case" + std::to_string(n++));
+    SCOPED_TRACE(at + "/" + c.table);
+    ASSERT_EQ(::mkdir(at.c_str(), 0700), 0);
+    for (const auto& [name, bytes] : c.files) {
+      const std::string path = at + "/" + name;
+      if (bytes.rfind("->", 0) == 0) ASSERT_EQ(::symlink(bytes.c_str() + 2, path.c_str()), 0);
+      else test::WriteBytes(path, bytes);
+    }
+    const auto before = test::FolderContents(at);
+    AlbumState a;
+    AlbumLink::Parse(a, test::AlbumLinkText(at + "/" + c.table));
+    a.ScheduleWrite(0, Data("S", Log(60)));  // a refresh; the changed own row is due 2.5 s later
+    a.JoinWorker();
+    EXPECT_EQ(a.statusText, c.status);
+    a.ScheduleWrite(3, Data("S", Log(60)));
+    a.JoinWorker();
+    EXPECT_EQ(a.statusText, c.status);
+    EXPECT_FALSE(a.retryPending);
+    EXPECT_EQ(a.tablePath, at + "/" + c.table);
+    ASSERT_EQ(a.rows.rows.size(), 1u);  // the page shows the song's own row, as after a failed write
+    EXPECT_EQ(test::FolderContents(at), before);
+  }
+}
+
+// What passes: our table with its sidecar, also through links in the same folder that lead to both; the links stay.
+TEST_F(AlbumSync, AStoredTableOfOursIsWrittenAsBefore)
+{
+  for (const bool viaLinks : {false, true}) {
+    SCOPED_TRACE(viaLinks ? "through links" : "as it is");
+    const std::string at = PathOf(viaLinks ? "linked" : "plain");
+    ASSERT_EQ(::mkdir(at.c_str(), 0700), 0);
+    AlbumState maker;
+    ASSERT_EQ(maker.Join(at + "/Album.xlsx", true, 0), AlbumState::kJoined);
+    maker.ScheduleWrite(0, Data("Intro", Log(60)));
+    maker.JoinWorker();
+    std::string table = at + "/Album.xlsx";
+    if (viaLinks) {
+      ASSERT_EQ(::symlink("Album.xlsx", (at + "/Alias.xlsx").c_str()), 0);
+      ASSERT_EQ(::symlink(".Album.chronalt-album", (at + "/.Alias.chronalt-album").c_str()), 0);
+      table = at + "/Alias.xlsx";
+    }
+    AlbumState a;
+    AlbumLink::Parse(a, test::AlbumLinkText(table, "fedcba9876543210"));
+    a.ScheduleWrite(0, Data("Outro", Log(120)));
+    a.JoinWorker();
+    a.ScheduleWrite(3, Data("Outro", Log(120)));
+    a.JoinWorker();
+    EXPECT_EQ(a.statusText, "Saved 09:00");
+    EXPECT_EQ(Sidecar(at + "/Album.xlsx").rows.size(), 2u);
+    EXPECT_NE(test::ReadBytes(at + "/Album.xlsx").find(">Outro<"), std::string::npos);
+    EXPECT_EQ(IsSymbolicLink(at + "/Alias.xlsx"), viaLinks);
+    EXPECT_EQ(IsSymbolicLink(at + "/.Alias.chronalt-album"), viaLinks);
+  }
+}
+
+// A table the user chose is made and replaced as before, but a link planted at its place afterwards is followed only
+// to a file of ours.
+TEST_F(AlbumSync, ALinkPlantedAtAChosenTableIsNotFollowed)
+{
+  const std::string thesis = PathOf("thesis.docx");
+  test::WriteBytes(thesis, "my thesis");
+  const std::string table = PathOf("Album.xlsx");
+  AlbumState a;
+  ASSERT_EQ(a.Join(table, true, 0), AlbumState::kJoined);
+  a.ScheduleWrite(0, Data("S", Log(60)));
+  a.JoinWorker();
+  ASSERT_EQ(a.statusText, "Saved 09:00");
+  const std::string planted[] = {table, AlbumSidecarPath(table)};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(planted[i]);
+    const std::string kept = planted[i] + ".kept";
+    ASSERT_EQ(::rename(planted[i].c_str(), kept.c_str()), 0);
+    ASSERT_EQ(::symlink(thesis.c_str(), planted[i].c_str()), 0);
+    const double t = 100.0 * (i + 1);
+    a.ScheduleWrite(t, Data("S", Log(61 + i)));  // a refresh; the changed row is written 2.5 s later
+    a.JoinWorker();
+    a.ScheduleWrite(t + 3, Data("S", Log(61 + i)));
+    a.JoinWorker();
+    EXPECT_EQ(a.statusText, "This table was not made by Chronalt - it was left as it is.");
+    EXPECT_EQ(test::ReadBytes(thesis), "my thesis");
+    ASSERT_EQ(::unlink(planted[i].c_str()), 0);
+    ASSERT_EQ(::rename(kept.c_str(), planted[i].c_str()), 0);
+  }
 }
 
 TEST_F(AlbumSync, AWorkerThatCannotStartLeavesNothingBusy)
