@@ -279,7 +279,10 @@ bool HostedPlugin::BeginStream()
     started = StartProcessing();
   } catch (...) {
   }
-  if (!started) mAudioThread = std::thread::id();
+  if (started)
+    mStreamOpen = true;
+  else
+    mAudioThread = std::thread::id();
   return started;
 }
 
@@ -296,6 +299,7 @@ void HostedPlugin::EndStream()
 {
   StopProcessing();
   mAudioThread = std::thread::id();
+  mStreamOpen = false;
 }
 
 std::string HostedPlugin::ServeBetweenBlocks()
@@ -308,7 +312,10 @@ std::string HostedPlugin::ServeBetweenBlocks()
 
 std::string HostedPlugin::ServeAfterStream()
 {
-  return GuardText([&] { HandleRequests(false); });
+  mServingAfterStream = true;
+  std::string error = GuardText([&] { HandleRequests(false); });
+  mServingAfterStream = false;
+  return error;
 }
 
 std::string HostedPlugin::ServeAlongsideStream()

@@ -131,8 +131,12 @@ public:
   // host that stores them in a layout of its own.
   Result<std::vector<std::vector<uint8_t>>> SaveStateParts();
   std::string LoadStateParts(const std::vector<std::vector<uint8_t>>& parts);
-  // A restart the plug-in asked for and the host has yet to carry out (it waits until processing has ended).
+  // A restart the plug-in asked for and the host has yet to carry out. It runs when the calls that serve requests
+  // (LoadState, ApplyChanges, RunDueTimers, ...) see that it may, else it waits for ServeAfterStream: never while a
+  // stream is open (BeginStream to EndStream, also when a state is restored meanwhile), and, once the owner defers
+  // restarts (its audio thread may enter the plug-in at any time), only at ServeAfterStream.
   virtual bool RestartPending() const { return false; }
+  void DeferRestarts(bool defer) { mRestartsDeferred = defer; }
   // How often the plug-in has announced a new latency.
   int LatencyChanges() const
   {
@@ -235,6 +239,8 @@ protected:
   void WhileActive(const std::function<void()>& job);
   // Reports a call the format's rules forbid (wrong thread or state), once per text.
   void NoteViolation(const std::string& text);
+  // Whether HandleRequests may deactivate and activate the plug-in now (RestartPending).
+  bool RestartMayRun() const { return !mStreamOpen.load() && (!mRestartsDeferred || mServingAfterStream); }
 
   TimerQueue mTimers;
   std::pair<int, int> mEditorResize{0, 0};
@@ -247,6 +253,9 @@ private:
   std::optional<uint32_t> mTrackColour;
   std::thread::id mMainThread;
   std::atomic<std::thread::id> mAudioThread{};
+  std::atomic<bool> mStreamOpen{false};
+  bool mRestartsDeferred = false;
+  bool mServingAfterStream = false;
   ProcessSetup mSetup;
   bool mActive = false;
 };

@@ -65,6 +65,13 @@ LoadResult TryLoadPlugin(const std::string& path, const std::string& id)
   return result;
 }
 
+std::string ModuleFile(const std::string& path)
+{
+  fs::path p = fs::path(path).lexically_normal();
+  if (!p.has_filename()) p = p.parent_path();
+  return ToLower(p.extension().string()) == ".vst3" ? vst3::Vst3BinaryPath(path) : path;
+}
+
 std::vector<std::string> FindPluginFiles(const std::string& folder)
 {
   std::vector<std::string> found;

@@ -18,6 +18,8 @@ struct LoadResult {
   std::string error;
 };
 LoadResult TryLoadPlugin(const std::string& path, const std::string& id = "");
+// The file the loader maps for a plug-in path: a .vst3 bundle's shared object, else the path itself.
+std::string ModuleFile(const std::string& path);
 // The .vst3 bundles and .clap files below `folder`, sorted; a missing folder gives none.
 std::vector<std::string> FindPluginFiles(const std::string& folder);
 

@@ -62,6 +62,17 @@ iplug::Config KVVersamo::MakeConfig()
   return c;
 }
 
+KVVersamo::KVVersamo(const iplug::InstanceInfo& info)
+    : KVVersamo(info, [this](const pc::PluginRef& ref, double sampleRate, int maxBlockSize, int channels) {
+        // A project's state names plug-in files as data: only what the browser could offer runs from it.
+        if (!mLoadingPick)
+          if (std::string error = pc::UnlistedPathError(ref, pc::InstalledFolders(), mPlugins); !error.empty())
+            return pc::LoadResult{nullptr, std::move(error)};
+        return pc::LoadPlugin(ref, sampleRate, maxBlockSize, channels);
+      })
+{
+}
+
 KVVersamo::KVVersamo(const iplug::InstanceInfo& info, pc::Loader loader)
     : Plugin(info, MakeConfig()), mEngine(std::move(loader)), mClock(SteadySeconds)
 {
@@ -176,7 +187,10 @@ void KVVersamo::ToggleBlindTest()
 
 void KVVersamo::LoadIntoSlot(int chain, int slot, const pc::PluginRef& ref)
 {
+  // The user picked this file in the browser: it loads wherever it lies.
+  mLoadingPick = true;
   const std::string error = mEngine.LoadPlugin(chain, slot, ref, nullptr, false);
+  mLoadingPick = false;
   ShowStatus(error.empty() ? pc::status::kPluginLoaded : pc::status::kPluginNotLoaded);
   CommitChainChange();
   if (error.empty()) OpenPluginEditor(chain, slot);

@@ -27,8 +27,11 @@ public:
   static constexpr float kMinScale = 0.75f;
   static constexpr float kMaxScale = 2.0f;
 
-  // The loader is pc::LoadPlugin unless a test gives another.
-  explicit KVVersamo(const iplug::InstanceInfo& info, pc::Loader loader = pc::LoadPlugin);
+  // Loads with pc::LoadPlugin; a plug-in the user did not pick in the browser only from the plug-in folders or the
+  // scanned list (pc::UnlistedPathError).
+  explicit KVVersamo(const iplug::InstanceInfo& info);
+  // Tests: every load through this loader, wherever the file lies.
+  KVVersamo(const iplug::InstanceInfo& info, pc::Loader loader);
   ~KVVersamo() override;
 
   static iplug::Config MakeConfig();
@@ -101,5 +104,6 @@ private:
   std::vector<pc::PluginRef> mPlugins;
   bool mScanned = false;
   std::function<std::vector<pc::PluginRef>()> mScanner;
+  bool mLoadingPick = false;  // the load the browser asked for runs
   std::map<int, std::unique_ptr<pc::PluginWindow>> mWindows;
 };

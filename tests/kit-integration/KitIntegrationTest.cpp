@@ -1,6 +1,7 @@
 // The kit's VST3 and CLAP wrappers driven through kvhost with a test-only plug-in.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "kvhost/HostError.h"
@@ -8,6 +9,7 @@
 #include "kvhost/StateFile.h"
 #include "kvhost/TestFormat.h"
 #include "kvhost/TestSignal.h"
+#include "tests/support/AudioThreadHost.h"
 
 namespace {
 
@@ -131,6 +133,36 @@ TEST_P(KitIntegration, LatencyChangeReachesTheHost)
   EXPECT_TRUE(plugin->IsActive());
   EXPECT_EQ(plugin->Render(Ones(10), {}).NumFrames(), 10);
   ExpectHostRulesKept(*plugin);
+}
+
+// A state restored while a host's audio thread streams the plug-in asks for a restart (its latency changes): the
+// restart waits until the stream has ended, so no block meets a deactivated plug-in, and then it is carried out.
+TEST_P(KitIntegration, ARestartAStateAsksForWhileStreamingWaitsForTheStreamsEnd)
+{
+  auto source = Load(GetParam());
+  source->ApplyChanges({{0, kLatency, 64.0, false}, {0, kGain, 6.0, false}});
+  const std::vector<uint8_t> later = source->SaveState();
+  auto plugin = Load(GetParam());
+  HostedPlugin& p = plugin->Instance();
+  bool pendingWhileStreaming = false;
+  const auto restore = [&] {
+    EXPECT_EQ(p.LoadState(later), "");
+    // Asked for at once, or at the plug-in's next idle tick when the restore met a block in progress.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !p.RestartPending() && std::chrono::steady_clock::now() < until;)
+      p.ServeAlongsideStream();
+    pendingWhileStreaming = p.RestartPending();
+  };
+  const kvtest::StreamResult result = kvtest::StreamOnAudioThread(p, Ones(512), std::vector<kvtest::PlannedBlock>(40),
+                                                                  {{10, restore}});
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(result.blocks, 40);
+  EXPECT_EQ(result.refused, 0) << "blocks met a plug-in the restore had deactivated";
+  EXPECT_TRUE(pendingWhileStreaming) << "the restart ran while the audio thread streamed";
+  EXPECT_FALSE(p.RestartPending());
+  EXPECT_EQ(plugin->Latency(), 64);
+  EXPECT_FLOAT_EQ(plugin->Render(Ones(10), {}).channels[0][9], Gain(6.0));
+  ExpectHostRulesKept(p);
 }
 
 // A damaged blob inside an intact state file: the plug-in must refuse it and keep what it had.

@@ -436,7 +436,7 @@ void ClapPlugin::HandleRequests(bool processing)
   if (mCallbackRequested.exchange(false)) mPlugin->on_main_thread(mPlugin);
   if (processing) return;
   MoveEditsToRecord();
-  if (mRestartRequested.exchange(false) && IsActive()) {
+  if (RestartMayRun() && mRestartRequested.exchange(false) && IsActive()) {
     Deactivate();
     ActivateOrThrow(Setup());
   }

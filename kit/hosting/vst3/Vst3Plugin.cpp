@@ -460,7 +460,7 @@ void Vst3Plugin::HandleRequests(bool processing)
   mContext->PollEventHandlers();
   if (processing) return;
   SendPendingToController();
-  const int32 flags = mPendingRestart.exchange(0);
+  const int32 flags = RestartMayRun() ? mPendingRestart.exchange(0) : 0;
   if (flags & (kLatencyChanged | kIoChanged | kReloadComponent)) {
     // Latency and buses are read again while the component is off.
     const bool wasActive = IsActive();

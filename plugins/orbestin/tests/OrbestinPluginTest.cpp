@@ -2,30 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "Orbestin.h"
 #include "ParamTable.h"
-
-// Counts the allocations of the thread that asks for it, to show that processing allocates nothing.
-// GCC pairs the replaced operators' malloc and free bodies with the call sites and warns wrongly at -O2.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-thread_local bool gCountAllocations = false;
-int gAllocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-  if (gCountAllocations) ++gAllocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/AudioThreadWatch.h"
 
 namespace {
 
@@ -189,15 +171,16 @@ TEST_F(OrbestinPlugin, ProcessingAllocatesNothing)
   Prepare(48000);
   std::vector<double> l(512, 0.3), r(512, -0.2);
   double* io[2] = {l.data(), r.data()};
-  gCountAllocations = true;
+  const kvtest::AudioThreadCounts before = kvtest::AudioThreadCountsSoFar();
+  kvtest::EnterProcess();
   for (int block = 0; block < 20; ++block) {
     // A new value for some parameter every block, switches and routing included.
     const int param = block % kNumParams;
     plug.SetParameterFromHost(param, block % 2 ? 1.0 : 0.3);
     plug.ProcessBuffers(io, 2, io, 2, 512);
   }
-  gCountAllocations = false;
-  EXPECT_EQ(gAllocations, 0);
+  kvtest::LeaveProcess();
+  EXPECT_EQ(kvtest::Describe(kvtest::AudioThreadCountsSoFar() - before), "nothing");
 }
 
 TEST_F(OrbestinPlugin, StateIsTheParameterBlockAlone)

@@ -18,6 +18,11 @@ ScanFolders InstalledFolders();
 std::vector<PluginRef> ScanPlugins(const ScanFolders& folders);
 inline std::vector<PluginRef> ScanInstalledPlugins() { return ScanPlugins(InstalledFolders()); }
 
+// Why a plug-in the user did not pick in the browser (a restored or copied slot) may not be loaded: empty when the
+// file its loader maps, links resolved, lies inside one of the folders of its format, or when the reference is one
+// of `scanned`; otherwise the slot's error, naming the path. Nothing outside them runs from a project's state.
+std::string UnlistedPathError(const PluginRef& ref, const ScanFolders& folders, const std::vector<PluginRef>& scanned);
+
 // The effects a file offers, each with the id that loads it; error receives the module opener's text.
 std::vector<PluginRef> ListEffectsInFile(const PluginRef& ref, std::string& error);
 

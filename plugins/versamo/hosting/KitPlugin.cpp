@@ -79,6 +79,9 @@ public:
   KitPlugin(std::unique_ptr<kvhost::HostedPlugin> plugin, int32_t format)
       : mPlugin(std::move(plugin)), mFormat(format), mLatencyChanges(mPlugin->LatencyChanges())
   {
+    // The owner's audio thread may be inside Process whenever a state arrives: restarts run only in
+    // OnMainThreadIdle's restart, where the owner keeps the audio thread out.
+    mPlugin->DeferRestarts(true);
   }
 
   ~KitPlugin() override

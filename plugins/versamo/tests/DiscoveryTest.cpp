@@ -104,6 +104,60 @@ TEST_F(Scan, ModuleInfoThatIsNoRegularFileIsPassedOver)
   EXPECT_EQ(vendors, (std::vector<std::string>{"", "", "", "Acme", "Acme"}));
 }
 
+// Which files a slot not picked in the browser may load: what its loader would map, links resolved, must lie inside
+// a folder of its format, unless the reference is one of the scanned ones.
+TEST_F(Scan, OnlyFilesInsideTheFoldersOrOnTheScannedListMayLoadUnpicked)
+{
+  File("vst3/In.vst3/Contents/x86_64-linux/In.so");
+  File("clap/In.clap");
+  File("outside/Out.clap");
+  File("outside/Out.vst3/Contents/x86_64-linux/Out.so");
+  File("other/Real.vst3/Contents/x86_64-linux/Real.so");
+  fs::create_directories(root / "clap/sub");
+  fs::create_symlink(root / "outside/Out.clap", root / "clap/sub/Link.clap");
+  fs::create_directory_symlink(root / "outside/Out.vst3", root / "vst3/Link.vst3");
+  // A bundle inside whose shared object lies outside.
+  fs::create_directories(root / "vst3/Inner.vst3/Contents/x86_64-linux");
+  fs::create_symlink(root / "outside/Out.vst3/Contents/x86_64-linux/Out.so", root / "vst3/Inner.vst3/Contents/x86_64-linux/Inner.so");
+  // A folder that is itself a link: what lies in its target is inside.
+  fs::create_directory_symlink(root / "other", root / "linked-vst3");
+  const ScanFolders folders{{(root / "vst3").string(), (root / "linked-vst3").string()}, {"", (root / "clap").string()}};
+  const std::string r = root.string();
+  const std::vector<PluginRef> scanned = {{kFormatClap, r + "/clap/sub/Link.clap", "", "Link", "", ""}};
+  struct Case {
+    const char* what;
+    int32_t format;
+    std::string path;
+    bool loads;
+  } cases[] = {
+      {"a CLAP file inside", kFormatClap, r + "/clap/In.clap", true},
+      {"a VST3 bundle inside", kFormatVst3, r + "/vst3/In.vst3", true},
+      {"a VST3 bundle with a trailing slash", kFormatVst3, r + "/vst3/In.vst3/", true},
+      {"a bundle in a folder that is a link", kFormatVst3, r + "/linked-vst3/Real.vst3", true},
+      {"the same bundle by its real path", kFormatVst3, r + "/other/Real.vst3", true},
+      {"a missing file inside: the loader says so", kFormatClap, r + "/clap/Gone.clap", true},
+      {"a scanned link", kFormatClap, r + "/clap/sub/Link.clap", true},
+      {"a CLAP file outside", kFormatClap, r + "/outside/Out.clap", false},
+      {"a VST3 bundle outside", kFormatVst3, r + "/outside/Out.vst3", false},
+      {"a CLAP file in a VST3 folder", kFormatClap, r + "/vst3/In.vst3/Contents/x86_64-linux/In.so", false},
+      {"out of a folder by ..", kFormatClap, r + "/clap/../outside/Out.clap", false},
+      {"a bundle linked from outside", kFormatVst3, r + "/vst3/Link.vst3", false},
+      {"a bundle whose shared object is linked from outside", kFormatVst3, r + "/vst3/Inner.vst3", false},
+      {"a missing file outside", kFormatClap, r + "/outside/Gone.clap", false},
+      {"a relative path", kFormatClap, "Out.clap", false},
+      {"an empty path", kFormatClap, "", false},
+      {"the folder itself", kFormatClap, r + "/clap", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string error = UnlistedPathError({c.format, c.path, "", "", "", ""}, folders, scanned);
+    EXPECT_EQ(error, c.loads ? "" : "Not in a plug-in folder: " + c.path);
+  }
+  // The scanned link is let through only by its list entry, of its format.
+  EXPECT_NE(UnlistedPathError({kFormatClap, r + "/clap/sub/Link.clap", "", "", "", ""}, folders, {}), "");
+  EXPECT_NE(UnlistedPathError({kFormatVst3, r + "/clap/sub/Link.clap", "", "", "", ""}, folders, scanned), "");
+}
+
 TEST(ModuleInfo, StringValuesAndLists)
 {
   const std::string text = R"({"Vendor" :  "A\\B\"C\n", "Sub Categories": ["Fx","Reverb" , "x"], "Empty": 3})";

@@ -110,7 +110,8 @@ std::vector<uint8_t> WideOrbestin(const pc::PluginRef& ref)
 TEST_P(HostedEditor, AClickInTheHostedEditorReachesThePluginsProcessing)
 {
   KV_NEED_X_SERVER(server);
-  KVVersamo plug{iplug::InstanceInfo{}};
+  // A slot loaded with a state from this build's folder, which no scan covers: loaded wherever it lies.
+  KVVersamo plug{iplug::InstanceInfo{}, pc::LoadPlugin};
   plug.SetSampleRateAndBlockSize(48000.0, 512);
   plug.SetChannelConnections(2, 2);
   plug.OnReset();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "kvhost/TestFormat.h"
 #include "kvhost/TestSignal.h"
 #include "platform/SharedMemory.h"
+#include "tests/support/PluginFolders.h"
 
 namespace {
 
@@ -27,6 +29,10 @@ const Format kClap{"CLAP", KV_VERSAMO_CLAP};
 
 class VersamoFormats : public ::testing::TestWithParam<Format> {
 protected:
+  // The chains name this build's plug-ins, which Versamo loads from a state only from folders it scans.
+  kelvara::test::PluginFolders folders{std::filesystem::path(KV_STILTOR_VST3).parent_path().string(),
+                                       std::filesystem::path(KV_ORBESTIN_CLAP).parent_path().string()};
+
   // A fresh instance at 48 kHz holding the given Versamo chunk.
   std::unique_ptr<kvhost::ThrowingPlugin> Load(const std::vector<uint8_t>& chunk)
   {
