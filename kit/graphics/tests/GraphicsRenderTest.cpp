@@ -8,16 +8,6 @@
 namespace iplug::igraphics::test {
 namespace {
 
-// Draws whatever the test hands it.
-class LambdaControl : public IControl {
-public:
-  LambdaControl(const IRECT& r, std::function<void(IGraphics&)> draw) : IControl(r), mDraw(std::move(draw)) {}
-  void Draw(IGraphics& g) override { mDraw(g); }
-
-private:
-  std::function<void(IGraphics&)> mDraw;
-};
-
 TEST_F(EditorTest, FilledRectangleAndBackground)
 {
   auto& ed = Open(100, 80, 1.f, [](IGraphics* g) {

@@ -104,6 +104,16 @@ private:
   }
 };
 
+// Draws whatever the test hands it.
+class LambdaControl : public IControl {
+public:
+  LambdaControl(const IRECT& r, std::function<void(IGraphics&)> draw) : IControl(r), mDraw(std::move(draw)) {}
+  void Draw(IGraphics& g) override { mDraw(g); }
+
+private:
+  std::function<void(IGraphics&)> mDraw;
+};
+
 class EditorTest : public ::testing::Test {
 protected:
   void SetUp() override { setenv("KV_FONTS_DIR", KV_FONTS_DIR, 1); }

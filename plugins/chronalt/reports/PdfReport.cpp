@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "CText.h"
 #include "FixedNumber.h"
+#include "PdfFonts.h"
 #include "Translations.h"
 
 namespace chronalt {
@@ -35,55 +37,87 @@ std::string OnOneLine(const std::string& text)
 
 namespace pdf {
 
+namespace {
+
+// One character of UTF-8 as the report reads it: its code point, or none for a byte that starts no character here.
+// A four-byte character is none for WinAnsi but keeps its code point for the embedded faces (beyond).
+struct TextChar {
+  uint32_t codepoint = 0;
+  size_t length = 1;
+  bool valid = false;
+  bool beyond = false;
+};
+
+TextChar NextChar(const std::string& text, size_t i)
+{
+  const size_t n = text.size();
+  const uint8_t b = uint8_t(text[i]);
+  if (b < 0x80) return {b, 1, true};
+  if ((b & 0xE0) == 0xC0 && i + 1 < n) return {(uint32_t(b & 0x1F) << 6) | (uint8_t(text[i + 1]) & 0x3F), 2, true};
+  if ((b & 0xF0) == 0xE0 && i + 2 < n)
+    return {(uint32_t(b & 0x0F) << 12) | (uint32_t(uint8_t(text[i + 1]) & 0x3F) << 6) | (uint8_t(text[i + 2]) & 0x3F), 3,
+            true};
+  // A four-byte character (or what is left of one) is skipped whole.
+  if ((b & 0xF8) == 0xF0 && i + 3 < n)
+    return {(uint32_t(b & 0x07) << 18) | (uint32_t(uint8_t(text[i + 1]) & 0x3F) << 12) |
+              (uint32_t(uint8_t(text[i + 2]) & 0x3F) << 6) | (uint8_t(text[i + 3]) & 0x3F),
+            4, false, true};
+  return {0, (b & 0xF8) == 0xF0 ? std::min<size_t>(4, n - i) : 1, false};
+}
+
+// The WinAnsi byte of a code point; -1 when WinAnsi has none.
+int WinAnsiByte(uint32_t cp)
+{
+  if (cp < 0x80 || (cp >= 160 && cp <= 255)) return int(cp);
+  switch (cp) {
+    case 0x2013: return 0x96;
+    case 0x2014: return 0x97;
+    case 0x2026: return 0x85;
+    case 0x20AC: return 0x80;
+    case 0x201E: return 0x84;
+    case 0x201C: return 0x93;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
 std::string ToWinAnsi(const std::string& text)
 {
   std::string out;
   out.reserve(text.size());
-  const size_t n = text.size();
-  for (size_t i = 0; i < n;) {
-    const uint8_t b = uint8_t(text[i]);
-    uint32_t cp;
-    if (b < 0x80) {
-      cp = b;
-      i += 1;
-    } else if ((b & 0xE0) == 0xC0 && i + 1 < n) {
-      cp = (uint32_t(b & 0x1F) << 6) | (uint8_t(text[i + 1]) & 0x3F);
-      i += 2;
-    } else if ((b & 0xF0) == 0xE0 && i + 2 < n) {
-      cp = (uint32_t(b & 0x0F) << 12) | (uint32_t(uint8_t(text[i + 1]) & 0x3F) << 6) | (uint8_t(text[i + 2]) & 0x3F);
-      i += 3;
-    } else {
-      out += '?';
-      i += (b & 0xF8) == 0xF0 ? std::min<size_t>(4, n - i) : 1;
-      continue;
-    }
-    if (cp < 0x80 || (cp >= 160 && cp <= 255)) out += char(cp);
-    else if (cp == 0x2013) out += char(0x96);
-    else if (cp == 0x2014) out += char(0x97);
-    else if (cp == 0x2026) out += char(0x85);
-    else if (cp == 0x20AC) out += char(0x80);
-    else if (cp == 0x201E) out += char(0x84);
-    else if (cp == 0x201C) out += char(0x93);
-    else out += '?';
+  for (size_t i = 0; i < text.size();) {
+    const TextChar c = NextChar(text, i);
+    const int byte = c.valid ? WinAnsiByte(c.codepoint) : -1;
+    out += byte >= 0 ? char(byte) : '?';
+    i += c.length;
   }
   return out;
 }
 
 namespace {
 
-void AppendEscaped(std::string& out, const std::string& text)
+// The resource name of embedded face k, after Helvetica's F1 and F2.
+std::string FaceResource(size_t k) { return "/F" + std::to_string(3 + k); }
+
+bool IsAscii(const std::string& text)
 {
-  // Plain ASCII, the common case, needs no conversion.
-  bool ascii = true;
-  for (char c : text)
-    if (uint8_t(c) >= 0x80) {
-      ascii = false;
-      break;
-    }
-  for (char c : ascii ? text : ToWinAnsi(text)) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return uint8_t(c) < 0x80; });
+}
+
+// WinAnsi bytes in a literal string.
+void AppendEscapedBytes(std::string& out, const std::string& bytes)
+{
+  for (char c : bytes) {
     if (c == '(' || c == ')' || c == '\\') out += '\\';
     out += c;
   }
+}
+
+void AppendEscaped(std::string& out, const std::string& text)
+{
+  // Plain ASCII, the common case, needs no conversion.
+  AppendEscapedBytes(out, IsAscii(text) ? text : ToWinAnsi(text));
 }
 
 void AppendTextOp(std::string& op, double x, double y, const std::string& text, double size, bool bold, double grey)
@@ -98,6 +132,58 @@ void AppendTextOp(std::string& op, double x, double y, const std::string& text, 
   op += " Td (";
   AppendEscaped(op, text);
   op += ") Tj ET\n";
+}
+
+// A text with characters that WinAnsi lacks, as one text object: its WinAnsi runs in Helvetica as always, each other
+// run in the embedded face that has it (glyph numbers in hex), every run starting where the one before ended.
+// Characters no face has print as "?"; a text without any other is the plain text operator.
+void AppendTextWithFaces(std::string& op, double x, double y, const std::string& text, double size, bool bold,
+                         double grey, EmbeddedFaces& faces)
+{
+  struct Run {
+    long face;          // -1: Helvetica
+    std::string codes;  // WinAnsi bytes, or the face's glyph numbers in hex
+  };
+  std::vector<Run> runs;
+  bool embedded = false;
+  for (size_t i = 0; i < text.size();) {
+    const TextChar c = NextChar(text, i);
+    i += c.length;
+    const int byte = c.valid ? WinAnsiByte(c.codepoint) : -1;
+    const std::optional<EmbeddedFaces::Glyph> glyph =
+      (c.valid && byte < 0) || c.beyond ? faces.Find(char32_t(c.codepoint), bold) : std::nullopt;
+    const long face = glyph ? long(glyph->face) : -1;
+    if (runs.empty() || runs.back().face != face) runs.push_back({face, {}});
+    if (glyph) {
+      runs.back().codes += FormatC("%04X", unsigned(glyph->glyph));
+      embedded = true;
+    } else {
+      runs.back().codes += byte >= 0 ? char(byte) : '?';
+    }
+  }
+  if (!embedded) return AppendTextOp(op, x, y, text, size, bold, grey);
+  AppendFixed(op, grey, 3);
+  op += " g BT";
+  for (size_t r = 0; r < runs.size(); ++r) {
+    op += runs[r].face < 0 ? (bold ? " /F2 " : " /F1 ") : " " + FaceResource(size_t(runs[r].face)) + " ";
+    AppendFixed(op, size, 1);
+    op += " Tf";
+    if (r == 0) {
+      op += ' ';
+      AppendFixed(op, x, 2);
+      op += ' ';
+      AppendFixed(op, y, 2);
+      op += " Td";
+    }
+    if (runs[r].face < 0) {
+      op += " (";
+      AppendEscapedBytes(op, runs[r].codes);
+      op += ") Tj";
+    } else {
+      op += " <" + runs[r].codes + "> Tj";
+    }
+  }
+  op += " ET\n";
 }
 
 }  // namespace
@@ -160,10 +246,14 @@ public:
 
   std::string Money(double v) const { return FormatMoney(v, r.decimalComma); }
   // TextOp and TextRight appended straight to the page.
-  void Text(double x, double ty, const std::string& text, double size, bool bold, double grey) { pdf::AppendTextOp(page, x, ty, text, size, bold, grey); }
+  void Text(double x, double ty, const std::string& text, double size, bool bold, double grey)
+  {
+    if (pdf::IsAscii(text)) pdf::AppendTextOp(page, x, ty, text, size, bold, grey);
+    else pdf::AppendTextWithFaces(page, x, ty, text, size, bold, grey, faces);
+  }
   void Right(double rightX, double ty, const std::string& text, double size, bool bold, double grey)
   {
-    pdf::AppendTextOp(page, rightX - pdf::TextWidth(text, size), ty, text, size, bold, grey);
+    Text(rightX - pdf::TextWidth(text, size), ty, text, size, bold, grey);
   }
 
   void FactLine(const char* label, const std::string& value, bool bold)
@@ -207,6 +297,7 @@ public:
   double y = 780;
   std::string page;
   std::vector<std::string> pages;
+  pdf::EmbeddedFaces faces;
 };
 
 
@@ -274,6 +365,8 @@ std::string BuildPdfReport(const ExportRequest& r)
 
   // Objects are appended straight to the output, each offset noted for the cross-reference table.
   const size_t pageCount = w.pages.size();
+  // Faces for characters outside WinAnsi follow the pages.
+  const size_t faceCount = w.faces.Count(), firstFaceObject = 6 + 2 * pageCount;
   size_t contentBytes = 0;
   for (const std::string& page : w.pages) contentBytes += page.size();
   std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
@@ -305,7 +398,10 @@ std::string BuildPdfReport(const ExportRequest& r)
   });
   for (size_t k = 0; k < pageCount; ++k) {
     object([&] {
-      out += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R /F2 4 0 R >>";
+      out += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R /F2 4 0 R";
+      for (size_t f = 0; f < faceCount; ++f)
+        out += " " + pdf::FaceResource(f) + " " + std::to_string(firstFaceObject + f * pdf::EmbeddedFaces::kObjectsPerFace) + " 0 R";
+      out += " >>";
       if (logo) out += " /XObject << /Logo 5 0 R >>";
       out += " >> /Contents " + std::to_string(7 + 2 * k) + " 0 R >>";
     });
@@ -315,6 +411,9 @@ std::string BuildPdfReport(const ExportRequest& r)
       out += "endstream";
     });
   }
+  for (size_t f = 0; f < faceCount; ++f)
+    for (const std::string& body : w.faces.Objects(f, firstFaceObject + f * pdf::EmbeddedFaces::kObjectsPerFace))
+      object([&] { out += body; });
   const size_t xref = out.size();
   out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
   for (size_t offset : offsets) out += FormatC("%010zu 00000 n \n", offset);

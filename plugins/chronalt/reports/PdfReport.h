@@ -1,6 +1,7 @@
 #pragma once
 // The work report as a PDF 1.4 document on A4 pages: the two standard Helvetica faces in WinAnsi encoding, a table
-// that breaks over pages, totals, totals per person and an optional RGB logo on the first page.
+// that breaks over pages, totals, totals per person and an optional RGB logo on the first page. Characters WinAnsi
+// lacks (names in other scripts) print in a system face embedded for them (PdfFonts.h), "?" where none has them.
 #include <string>
 
 #include "ReportData.h"
@@ -17,7 +18,7 @@ std::string OnOneLine(const std::string& text);
 
 namespace pdf {
 
-// UTF-8 to WinAnsi; what WinAnsi lacks, and bytes that are no UTF-8, print as "?".
+// UTF-8 to WinAnsi; what WinAnsi lacks, and bytes that are no UTF-8, become "?".
 std::string ToWinAnsi(const std::string& text);
 // ToWinAnsi with "(", ")" and backslash escaped for a literal string.
 std::string EscapeText(const std::string& text);

@@ -15,6 +15,7 @@
 
 #include "PdfReport.h"
 #include "ReportTools.h"
+#include "platform/SystemFonts.h"
 
 namespace chronalt {
 namespace {
@@ -190,7 +191,9 @@ TEST_F(PdfReport, RowsCutNamesAndComments)
   r.budgetHours = 10;
   const std::string pdf = BuildPdfReport(r);
   EXPECT_TRUE(Has(pdf, "/F1 9.5 Tf 118.00 646.00 Td (abcdefghijklmnopqr...)"));  // the budget line moves the table 16 down
-  EXPECT_TRUE(Has(pdf, "0.400 g BT /F1 8.5 Tf 118.00 634.00 Td (with \\(parens\\) \\\\ and ?) Tj ET"));
+  // The emoji prints as "?" unless a system face has it (then in that face, after the Helvetica run).
+  const std::string comment = "0.400 g BT /F1 8.5 Tf 118.00 634.00 Td (with \\(parens\\) \\\\ and ";
+  EXPECT_TRUE(Has(pdf, comment + (kv::platform::SystemFaceFor(U'\U0001F3B8') ? ") Tj /F3 8.5 Tf <" : "?) Tj ET")));
   EXPECT_TRUE(Has(pdf, "(abcdefghijklmnopqrst)"));
   EXPECT_TRUE(Has(pdf, "(10,00 h)"));
   EXPECT_TRUE(Has(pdf, "(100,00 \x80)"));
@@ -318,6 +321,62 @@ TEST_F(PdfReport, IndependentReadersAgree)
   ASSERT_EQ(images.status, 0) << images.output;
   EXPECT_NE(images.output.find("image     600   150  rgb     3   8  image"), std::string::npos) << images.output;
   EXPECT_EQ(Count(images.output, "\n   "), 1u) << images.output;  // one image line
+}
+
+// Names in scripts WinAnsi lacks print in system faces embedded for them, and come back out as they were typed;
+// everything WinAnsi has stays in Helvetica.
+TEST_F(PdfReport, NamesInOtherScriptsAreKeptThroughEmbeddedFaces)
+{
+  for (char32_t c : {U'\u0412', U'\u03A6', U'\u05E9', U'\u30DC'})
+    ASSERT_TRUE(kv::platform::SystemFaceFor(c)) << "no installed TrueType face has U+" << std::hex << uint32_t(c)
+                                                << ": scripts/setup installs fonts-dejavu-core and fonts-ipaexfont-gothic";
+  ExportRequest r = Request(4);
+  r.projectName = "Проект Вокал";
+  r.rows[0].person = "Φωνή";
+  r.rows[1].person = "שירה";
+  r.rows[2].comment = "ボーカル (take 2)";
+  r.rows[3].comment = "Mix (final) \u2013 \u20AC";
+  r.personTotals = {{"Φωνή", 1}, {"Анна", 2}};
+  const std::string pdf = BuildPdfReport(r);
+  EXPECT_TRUE(Has(pdf, "0.000 g BT /F2 22.0 Tf 50.00 780.00 Td (Work Report) Tj ET\n"));
+  EXPECT_TRUE(Has(pdf, "0.400 g BT /F1 8.5 Tf 118.00 578.00 Td (Mix \\(final\\) \x96 \x80) Tj ET\n"));
+  EXPECT_TRUE(Has(pdf, "/Subtype /Type0"));
+  EXPECT_TRUE(Has(pdf, "/Encoding /Identity-H"));
+  EXPECT_FALSE(Has(pdf, "Td (?"));
+  const std::string path = PathOf("scripts.pdf");
+  test::WriteBytes(path, pdf);
+
+  const test::ToolResult check = test::RunTool("qpdf --check " + test::Quoted(path));
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos) << check.output;
+  // Helvetica as before, and the system faces embedded as cut-down CID TrueType faces with a Unicode map.
+  const test::ToolResult fonts = test::RunTool("pdffonts " + test::Quoted(path));
+  ASSERT_EQ(fonts.status, 0) << fonts.output;
+  EXPECT_EQ(Count(fonts.output, "Type 1"), 2u) << fonts.output;
+  EXPECT_GE(Count(fonts.output, "CID TrueType      Identity-H       yes yes yes"), 2u) << fonts.output;
+  // A reader draws the faces without complaint.
+  const test::ToolResult drawn = test::RunTool("pdftoppm -r 30 -png " + test::Quoted(path) + " " + test::Quoted(PathOf("page")));
+  EXPECT_EQ(drawn.status, 0) << drawn.output;
+  EXPECT_EQ(drawn.output, "");
+
+  const test::ToolResult text = test::RunTool("pdftotext -raw " + test::Quoted(path) + " -");
+  ASSERT_EQ(text.status, 0) << text.output;
+  for (const char* piece : {"Проект Вокал", "Φωνή", "ボーカル (take 2)", "Mix (final) \u2013 \u20AC", "Анна", "Work Report"})
+    EXPECT_NE(text.output.find(piece), std::string::npos) << piece << "\n" << text.output;
+  // Right-to-left text comes back in either order: it was written in the order typed.
+  EXPECT_TRUE(text.output.find("שירה") != std::string::npos || text.output.find("הריש") != std::string::npos)
+    << text.output;
+}
+
+// A character that no face has prints as "?" in Helvetica, and nothing is embedded for it.
+TEST_F(PdfReport, CharactersNoFaceHasPrintAsQuestionMarks)
+{
+  ExportRequest r = Request(1);
+  r.projectName = "A\uFFFFB\U0010FFFF";
+  const std::string pdf = BuildPdfReport(r);
+  EXPECT_TRUE(Has(pdf, "Td (A?B?) Tj ET"));
+  EXPECT_FALSE(Has(pdf, "/Type0"));
+  EXPECT_TRUE(Has(pdf, "/Font << /F1 3 0 R /F2 4 0 R >>"));
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+// NanoVG's text calls as the kit offers them. NanoVGUnit.cpp compiles NanoVG unchanged with its text calls renamed
+// (the "Unchecked" names below); NanoVGText.cpp defines NanoVG's own names on top, so products and the kit keep
+// calling nvgText, nvgTextBounds and the rest, and every text gets two things NanoVG lacks:
+// - each character outside ASCII that the current face and its fallbacks lack gets a system face that has it
+//   (AddFallbackFace), before NanoVG caches a glyph for it;
+// - a text rasterised below 1x keeps the layout it has at 1x (NanoVG rounds every advance to a whole pixel of the
+//   size it rasterises, which at a shrunk editor eats spaces and closes up letters).
+#include <nanovg.h>
+
+extern "C" {
+float nvgTextUnchecked(NVGcontext* ctx, float x, float y, const char* string, const char* end);
+void nvgTextBoxUnchecked(NVGcontext* ctx, float x, float y, float breakRowWidth, const char* string, const char* end);
+float nvgTextBoundsUnchecked(NVGcontext* ctx, float x, float y, const char* string, const char* end, float* bounds);
+void nvgTextBoxBoundsUnchecked(NVGcontext* ctx, float x, float y, float breakRowWidth, const char* string,
+                               const char* end, float* bounds);
+int nvgTextGlyphPositionsUnchecked(NVGcontext* ctx, float x, float y, const char* string, const char* end,
+                                   NVGglyphPosition* positions, int maxPositions);
+int nvgTextBreakLinesUnchecked(NVGcontext* ctx, const char* string, const char* end, float breakRowWidth,
+                               NVGtextRow* rows, int maxRows);
+}
+
+namespace iplug::igraphics {
+
+// The current state's face (-1 when none is set), alignment and line height.
+int CurrentFont(NVGcontext* vg);
+int CurrentTextAlign(NVGcontext* vg);
+float CurrentLineHeight(NVGcontext* vg);
+// The scale NanoVG rasterises text at under the current transform (its own rule: the transform's mean scale in
+// hundredths, at most 4, times the device pixel ratio).
+float TextRasterScale(NVGcontext* vg);
+// True when the face has a glyph for the character, or, withFallbacks, one of the faces it falls back to has.
+bool FaceHasGlyph(NVGcontext* vg, int font, unsigned codepoint, bool withFallbacks);
+// Calls each character of the text as NanoVG decodes it (it stops at the first byte that is no UTF-8).
+template <typename Visit>
+void ForEachCodepoint(const char* string, const char* end, Visit&& visit);
+// NanoVG's UTF-8 decoder: one byte into the state; 0 when a character is complete in codepoint.
+unsigned DecodeUtf8(unsigned* state, unsigned* codepoint, unsigned byte);
+
+template <typename Visit>
+void ForEachCodepoint(const char* string, const char* end, Visit&& visit)
+{
+  unsigned state = 0, codepoint = 0;
+  for (const char* s = string; s != end; ++s)
+    if (DecodeUtf8(&state, &codepoint, static_cast<unsigned char>(*s)) == 0) visit(codepoint);
+}
+
+}  // namespace iplug::igraphics

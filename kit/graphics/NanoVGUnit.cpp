@@ -1,0 +1,43 @@
+// NanoVG from dpf-source, compiled here as it is (never copied), with its text calls renamed so that the kit's own
+// definitions under NanoVG's names (NanoVGText.cpp) come first; and the few reads of its state they need.
+#define nvgText nvgTextUnchecked
+#define nvgTextBox nvgTextBoxUnchecked
+#define nvgTextBounds nvgTextBoundsUnchecked
+#define nvgTextBoxBounds nvgTextBoxBoundsUnchecked
+#define nvgTextGlyphPositions nvgTextGlyphPositionsUnchecked
+#define nvgTextBreakLines nvgTextBreakLinesUnchecked
+#include <nanovg.c>
+#undef nvgText
+#undef nvgTextBox
+#undef nvgTextBounds
+#undef nvgTextBoxBounds
+#undef nvgTextGlyphPositions
+#undef nvgTextBreakLines
+
+#include "NanoVGText.h"
+
+namespace iplug::igraphics {
+
+int CurrentFont(NVGcontext* vg) { return nvg__getState(vg)->fontId; }
+
+int CurrentTextAlign(NVGcontext* vg) { return nvg__getState(vg)->textAlign; }
+
+float CurrentLineHeight(NVGcontext* vg) { return nvg__getState(vg)->lineHeight; }
+
+float TextRasterScale(NVGcontext* vg) { return nvg__getFontScale(nvg__getState(vg)) * vg->devicePxRatio; }
+
+bool FaceHasGlyph(NVGcontext* vg, int font, unsigned codepoint, bool withFallbacks)
+{
+  FONScontext* fs = vg->fontContext->fs;
+  if (font < 0 || font >= fs->nfonts) return false;
+  FONSfont* face = fs->fonts[font];
+  if (fons__tt_getGlyphIndex(&face->font, int(codepoint)) != 0) return true;
+  if (withFallbacks)
+    for (int i = 0; i < face->nfallbacks; ++i)
+      if (fons__tt_getGlyphIndex(&fs->fonts[face->fallbacks[i]]->font, int(codepoint)) != 0) return true;
+  return false;
+}
+
+unsigned DecodeUtf8(unsigned* state, unsigned* codepoint, unsigned byte) { return fons__decutf8(state, codepoint, byte); }
+
+}  // namespace iplug::igraphics
