@@ -33,6 +33,12 @@ void Player::Init(double sampleRate, bool liveInput)
   mFadeTable.resize(size_t(mCrossfade) + 1);
   for (int32_t c = 0; c <= mCrossfade; ++c)
     mFadeTable[size_t(c)] = std::sin(float(c) / float(mCrossfade) * std::numbers::pi_v<float> * 0.5f);
+  // A gain change in progress reads the table: it takes its end at once.
+  for (Voice& v : mVoices)
+    if (v.gainCounter >= 0) {
+      v.gain = v.targetGain;
+      v.gainCounter = -1;
+    }
   mConvolver.Init(mSampleRate);
   mWetMix = 0.0f;
 }
@@ -179,6 +185,27 @@ void Player::StartVoice(uint8_t side)
     source = side ? mSourceB : mSourceA;
     if (!source) return;
   }
+  const int64_t position = side == 0 ? mTimeline : (mLocked ? mBOffset + mTimeline : mFreeB);
+  const float gain = side ? mGainB : mGainA;
+
+  // A voice of this side that plays the very samples the new one would carries on instead, at the new gain: two
+  // copies of one signal crossfaded at equal power would sum to up to 3 dB above either. One fading out turns round
+  // at the weight it has reached.
+  auto samePlay = [&](const Voice& v) {
+    return v.active && v.side == side && v.live == live && (live || (v.source == source && v.position == position));
+  };
+  Voice* same = nullptr;
+  for (Voice& v : mVoices)
+    if (samePlay(v) && (!same || (same->fadingOut && !v.fadingOut))) same = &v;
+  if (same) {
+    if (same->fadingOut) {
+      same->fadingOut = false;
+      same->fadeCounter = same->fadeLength - same->fadeCounter;
+      if (same->fadeCounter >= same->fadeLength) same->fadeCounter = -1;
+    }
+    MoveGain(*same, gain);
+    return;
+  }
 
   Voice* slot = nullptr;
   for (Voice& v : mVoices)
@@ -200,12 +227,23 @@ void Player::StartVoice(uint8_t side)
   v.advancing = !live;
   v.source = source;
   v.side = side;
-  v.fadeCounter = 0;
+  // Before the first frame nothing sounded to fade from: the host's mix passes unchanged from the start.
+  v.fadeCounter = live && !mOutputStarted ? -1 : 0;
   v.fadingOut = false;
   v.fadeLength = mCrossfade;
-  v.position = side == 0 ? mTimeline : (mLocked ? mBOffset + mTimeline : mFreeB);
-  v.gain = side ? mGainB : mGainA;
+  v.position = position;
+  v.gain = gain;
+  v.targetGain = gain;
+  v.gainCounter = -1;
   ReturnRetiredSources();
+}
+
+void Player::MoveGain(Voice& v, float gain)
+{
+  if (gain == (v.gainCounter >= 0 ? v.targetGain : v.gain)) return;
+  v.gainFrom = v.gain;
+  v.targetGain = gain;
+  v.gainCounter = 0;
 }
 
 void Player::FadeOutSide(uint8_t side)
@@ -313,6 +351,15 @@ void Player::Process(const double* const* inputs, int nInputs, double* const* ou
       } else {
         w = v.fadingOut ? 0.0f : 1.0f;
       }
+      if (v.gainCounter >= 0) {
+        // Along sin^2 of the fade angle: monotonic, so the level never passes the louder of the two gains.
+        const float s = mFadeTable[size_t(std::min(v.gainCounter, mCrossfade))];
+        v.gain = std::lerp(v.gainFrom, v.targetGain, s * s);
+        if (++v.gainCounter > mCrossfade) {
+          v.gain = v.targetGain;
+          v.gainCounter = -1;
+        }
+      }
       if (v.advancing) ++v.position;
       if (v.fadeCounter >= 0 && ++v.fadeCounter >= v.fadeLength) v.fadeCounter = -1;
       if (v.fadingOut && v.fadeCounter < 0) {
@@ -368,6 +415,7 @@ void Player::Process(const double* const* inputs, int nInputs, double* const* ou
   }
 
   if (mLiveInput && mPlaying) mTimeline += frames;
+  if (frames > 0) mOutputStarted = true;
   ReturnKernelAtBlockEnd();
   if (mHistory) mHistory->SetSideB(mPlaying && mSourceB);
 

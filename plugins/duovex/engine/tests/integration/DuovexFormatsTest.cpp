@@ -100,9 +100,9 @@ TEST_P(DuovexFormats, DamagedStatesAreRefused)
   }
 }
 
-// A sox-made signal is the host's mix on side A: heard unchanged once the 720-sample fade-in has passed, and at
-// -6 dB (0.501187 times) with "trim=-6 0" in the state.
-TEST_P(DuovexFormats, HostSignalPassesAfterTheFadeInAndTakesTheTrim)
+// A sox-made signal is the host's mix on side A: heard from the first frame, unchanged, or at -6 dB (0.501187 times)
+// with "trim=-6 0" in the state.
+TEST_P(DuovexFormats, HostSignalPassesFromTheFirstFrameAndTakesTheTrim)
 {
   ASSERT_EQ(std::system(("sox -n -r 48000 -c 2 -b 24 \"" + (dir / "mix.wav").string() +
                          "\" synth 0.2 pinknoise sine 997 vol 0.5 2>/dev/null").c_str()),
@@ -117,12 +117,45 @@ TEST_P(DuovexFormats, HostSignalPassesAfterTheFadeInAndTakesTheTrim)
     plugin->Activate({48000.0, 512, false});
     const AudioBuffer out = plugin->Render(in, {});
     ASSERT_EQ(out.NumFrames(), in.NumFrames());
-    for (int c = 0; c < 2; ++c) {
-      EXPECT_LT(std::fabs(out.channels[size_t(c)][360]), std::fabs(in.channels[size_t(c)][360]) + 1e-9);
-      for (size_t i = 720; i < size_t(in.NumFrames()); ++i)
+    for (int c = 0; c < 2; ++c)
+      for (size_t i = 0; i < size_t(in.NumFrames()); ++i)
         ASSERT_NEAR(out.channels[size_t(c)][i], gain * in.channels[size_t(c)][i], 1e-6) << gain << " " << i;
-    }
   }
+}
+
+// With nothing loaded the output is the input, bit for bit, at any rate and block size: also across the idle tick
+// that takes the host's rate (which prepares everything anew) and a later one.
+TEST_P(DuovexFormats, NothingLoadedPassesTheMixBitForBit)
+{
+  for (double rate : {44100.0, 96000.0, 8000.0})
+    for (int block : {64, 511, 2048}) {
+      const int64_t frames = int64_t(rate) / 4;
+      AudioBuffer in(2, frames, rate);
+      uint32_t seed = 7;
+      for (auto& channel : in.channels)
+        for (float& v : channel) {
+          seed = seed * 1664525u + 1013904223u;
+          v = float(int32_t(seed) / 2147483648.0 * 0.9);
+        }
+      auto plugin = LoadPlugin(GetParam().path);
+      plugin->Activate({rate, block, false});
+      AudioBuffer out(2, 0, rate);
+      for (int64_t at = 0, piece = block; at < frames; at += piece, piece = frames / 3) {
+        AudioBuffer part(2, std::min(piece, frames - at), rate);
+        for (int c = 0; c < 2; ++c)
+          std::copy_n(in.channels[size_t(c)].begin() + at, part.NumFrames(), part.channels[size_t(c)].begin());
+        const AudioBuffer rendered = plugin->Render(part, {});
+        for (int c = 0; c < 2; ++c)
+          out.channels[size_t(c)].insert(out.channels[size_t(c)].end(), rendered.channels[size_t(c)].begin(),
+                                         rendered.channels[size_t(c)].end());
+        plugin->FireAllTimers();
+      }
+      ASSERT_EQ(out.NumFrames(), frames);
+      for (int c = 0; c < 2; ++c)
+        ASSERT_EQ(std::memcmp(out.channels[size_t(c)].data(), in.channels[size_t(c)].data(), size_t(frames) * 4), 0)
+            << rate << " Hz, blocks of " << block << ", largest difference at "
+            << LargestDifference(in, out).frame;
+    }
 }
 
 // The one gain that maps the input to the output over frames from .. to - 1, each frame checked against it.
