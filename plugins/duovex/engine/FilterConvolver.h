@@ -5,6 +5,7 @@
 // turns samples into filtered samples, one 512-sample block late, without allocating. While no kernel is in use the
 // delay line keeps its input blocks untransformed; the first block with a kernel transforms them, so a filter
 // switched on has the whole past signal to work on (no click) and one switched off costs no transforms.
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <utility>
@@ -25,6 +26,18 @@ public:
   // kernel stands for the dry signal). Returns true in the call that ended a block.
   bool Process(float left, float right, const FirKernel* current, const FirKernel* previous, bool crossfadePending,
                float& filteredLeft, float& filteredRight);
+
+  // The same while no kernel is in use and no change is pending, for a caller that does not need the output.
+  void ProcessDry(float left, float right)
+  {
+    if (partitions == 0) return;
+    const std::complex<float> x(std::isfinite(left) ? left : 0.0f, std::isfinite(right) ? right : 0.0f);
+    input[static_cast<size_t>(kFilterPartition + position)] = x;
+    dry[static_cast<size_t>(position)] = x;
+    if (++position < kFilterPartition) return;
+    position = 0;
+    ProcessBlock(nullptr, nullptr, false);
+  }
 
   int32_t Partitions() const { return partitions; }
 

@@ -291,6 +291,58 @@ void Player::ReturnKernelAtBlockEnd()
   if (mKernelReturns.TryPush(mPreviousKernel)) mPreviousKernel = nullptr;
 }
 
+void Player::MixVoices(float liveL, float liveR, float& sumL, float& sumR)
+{
+  for (Voice& v : mVoices) {
+    if (!v.active) continue;
+    float l = 0.0f, r = 0.0f;
+    if (v.live) {
+      l = liveL;
+      r = liveR;
+    } else if (v.source) {
+      l = SourceSample(v.source->left, v.position);
+      r = SourceSample(v.source->right, v.position);
+    }
+    float w;
+    if (v.fadeCounter >= 0 && v.fadeLength == mCrossfade) {
+      w = mFadeTable[size_t(v.fadingOut ? mCrossfade - v.fadeCounter : v.fadeCounter)];
+    } else if (v.fadeCounter >= 0) {  // a fade begun before the rate changed
+      const float x = float(v.fadeCounter) / float(v.fadeLength) * std::numbers::pi_v<float> * 0.5f;
+      w = v.fadingOut ? std::cos(x) : std::sin(x);
+    } else {
+      w = v.fadingOut ? 0.0f : 1.0f;
+    }
+    if (v.gainCounter >= 0) {
+      // Along sin^2 of the fade angle: monotonic, so the level never passes the louder of the two gains.
+      const float s = mFadeTable[size_t(std::min(v.gainCounter, mCrossfade))];
+      v.gain = std::lerp(v.gainFrom, v.targetGain, s * s);
+      if (++v.gainCounter > mCrossfade) {
+        v.gain = v.targetGain;
+        v.gainCounter = -1;
+      }
+    }
+    if (v.advancing) ++v.position;
+    if (v.fadeCounter >= 0 && ++v.fadeCounter >= v.fadeLength) v.fadeCounter = -1;
+    if (v.fadingOut && v.fadeCounter < 0) {
+      v.active = false;
+      ReturnRetiredSources();
+    }
+    sumL += v.gain * l * w;
+    sumR += v.gain * r * w;
+  }
+}
+
+Player::Voice* Player::SteadyVoice()
+{
+  Voice* steady = nullptr;
+  for (Voice& v : mVoices) {
+    if (!v.active) continue;
+    if (steady || v.fadeCounter >= 0 || v.fadingOut || v.gainCounter >= 0) return nullptr;
+    steady = &v;
+  }
+  return steady;
+}
+
 void Player::Process(const double* const* inputs, int nInputs, double* const* outputs, int frames, bool running,
                      double hostPosition)
 {
@@ -326,48 +378,28 @@ void Player::Process(const double* const* inputs, int nInputs, double* const* ou
     }
   }
 
+  // At rest one voice plays with no fade or gain change running and the filter has nothing to do: it is mixed
+  // alone, and the convolver only keeps the signal for a filter that may come.
+  Voice* steady = SteadyVoice();
+  const bool filterIdle = !mKernel && !mPreviousKernel && mWetMix == 0.0f && mKernelCrossfadeBlocks == 0;
+
   for (int i = 0; i < frames; ++i) {
     // A sample from the host that is not a number is heard as silence: it would linger in the listening filter.
     const float liveL = inL ? Finite(inL[i]) : 0.0f;
     const float liveR = inR ? Finite(inR[i]) : 0.0f;
 
     float sumL = 0.0f, sumR = 0.0f;
-    for (Voice& v : mVoices) {
-      if (!v.active) continue;
-      float l = 0.0f, r = 0.0f;
-      if (v.live) {
-        l = liveL;
-        r = liveR;
-      } else if (v.source) {
-        l = SourceSample(v.source->left, v.position);
-        r = SourceSample(v.source->right, v.position);
+    if (steady) {
+      float l = liveL, r = liveR;
+      if (!steady->live) {
+        l = steady->source ? SourceSample(steady->source->left, steady->position) : 0.0f;
+        r = steady->source ? SourceSample(steady->source->right, steady->position) : 0.0f;
       }
-      float w;
-      if (v.fadeCounter >= 0 && v.fadeLength == mCrossfade) {
-        w = mFadeTable[size_t(v.fadingOut ? mCrossfade - v.fadeCounter : v.fadeCounter)];
-      } else if (v.fadeCounter >= 0) {  // a fade begun before the rate changed
-        const float x = float(v.fadeCounter) / float(v.fadeLength) * std::numbers::pi_v<float> * 0.5f;
-        w = v.fadingOut ? std::cos(x) : std::sin(x);
-      } else {
-        w = v.fadingOut ? 0.0f : 1.0f;
-      }
-      if (v.gainCounter >= 0) {
-        // Along sin^2 of the fade angle: monotonic, so the level never passes the louder of the two gains.
-        const float s = mFadeTable[size_t(std::min(v.gainCounter, mCrossfade))];
-        v.gain = std::lerp(v.gainFrom, v.targetGain, s * s);
-        if (++v.gainCounter > mCrossfade) {
-          v.gain = v.targetGain;
-          v.gainCounter = -1;
-        }
-      }
-      if (v.advancing) ++v.position;
-      if (v.fadeCounter >= 0 && ++v.fadeCounter >= v.fadeLength) v.fadeCounter = -1;
-      if (v.fadingOut && v.fadeCounter < 0) {
-        v.active = false;
-        ReturnRetiredSources();
-      }
-      sumL += v.gain * l * w;
-      sumR += v.gain * r * w;
+      if (steady->advancing) ++steady->position;
+      sumL += steady->gain * l;
+      sumR += steady->gain * r;
+    } else {
+      MixVoices(liveL, liveR, sumL, sumR);
     }
 
     if (mHistory) {
@@ -396,7 +428,10 @@ void Player::Process(const double* const* inputs, int nInputs, double* const* ou
       }
     }
 
-    FilterSample(sumL, sumR);
+    if (filterIdle)
+      mConvolver.ProcessDry(sumL, sumR);
+    else
+      FilterSample(sumL, sumR);
     if (mMono) sumL = sumR = (sumL + sumR) * 0.5f;
     outputs[0][i] = sumL;
     outputs[1][i] = sumR;
@@ -408,6 +443,7 @@ void Player::Process(const double* const* inputs, int nInputs, double* const* ou
         mTimeline = mCueStart;
         if (!mLocked) mFreeB += mCueStart - mCueEnd;
         RestartSelectedSide();
+        steady = nullptr;
       }
     } else if (mPlaying && !mLocked) {
       ++mFreeB;

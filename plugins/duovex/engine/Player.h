@@ -112,6 +112,10 @@ private:
   void MoveGain(Voice& v, float gain);
   void RestartSelectedSide();
   void ReturnKernelAtBlockEnd();
+  // Every active voice's sample, weighted by its fade, summed.
+  void MixVoices(float liveL, float liveR, float& sumL, float& sumR);
+  // The one voice that sounds, when it is the only active one and neither fades nor changes its gain.
+  Voice* SteadyVoice();
   void FilterSample(float& left, float& right);
 
   double mSampleRate = 48000.0;
