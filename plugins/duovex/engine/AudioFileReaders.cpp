@@ -90,6 +90,14 @@ bool ReadOnlyFile::ReadAt(int64_t offset, void* out, size_t n) const
 
 int ReadOnlyFile::Release() { return std::exchange(fd, -1); }
 
+void ReserveAnnounced(DecodedAudio& audio, uint64_t announced, int64_t fileBytes, uint64_t framesPerByte)
+{
+  const uint64_t most = uint64_t(std::max<int64_t>(fileBytes, 0)) * framesPerByte;
+  const size_t frames = size_t(std::min(announced, most));
+  audio.left.reserve(frames);
+  audio.right.reserve(frames);
+}
+
 DecodedAudio ReadWav(const std::filesystem::path& path, uint64_t frameLimit, const CancelCheck& cancel)
 {
   const ReadOnlyFile in(path);

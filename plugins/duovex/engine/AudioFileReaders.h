@@ -38,6 +38,10 @@ private:
   int64_t size = 0;
 };
 
+// Room for the frames a header announces, but never more than a file of fileBytes can hold at framesPerByte: a size
+// field alone cannot make a decoder take memory.
+void ReserveAnnounced(DecodedAudio& audio, uint64_t announced, int64_t fileBytes, uint64_t framesPerByte);
+
 // frameLimit 0: 1800 s at the file's rate. A file of more than kMaxChunks chunks is refused ("Too many WAV chunks",
 // "Too many AIFF chunks"); a set cancel check ends the reading with FileWorkCancelled.
 inline constexpr int64_t kMaxChunks = 65536;
