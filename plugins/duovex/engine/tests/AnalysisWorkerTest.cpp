@@ -2,6 +2,7 @@
 // the gains of the selected row. Preparation is replaced by a function the test holds, so time is driven here.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,24 @@ TEST(EngineWorkerTest, ResultsCarryGenerationAndRateAndReferenceJobsGoFirst)
   EXPECT_FALSE(IsCurrentResult(results[1], 10, 5, 44100.0));  // newer reference asked for
   EXPECT_TRUE(IsCurrentResult(results[2], 0, 5, 44100.0));
   EXPECT_TRUE(worker.TakeResults().empty());
+}
+
+// The worker's thread says whose it is and what it does, as a debugger or top shows it.
+TEST(EngineWorkerTest, TheThreadIsNamedForProductAndJob)
+{
+  Gate gate;
+  std::string name;
+  EngineWorker worker(48000.0, [&](const fs::path& p, double r, const CancelCheck&) {
+    char buffer[16] = {};
+    pthread_getname_np(pthread_self(), buffer, sizeof buffer);
+    name = buffer;
+    return gate.Prepare(p, r);
+  });
+  worker.Post({0, "named.wav", 0, 1});
+  gate.WaitStarted(1);
+  gate.Release();
+  while (worker.PendingJobCount() > 0) std::this_thread::yield();
+  EXPECT_EQ(name, "KVDuovexWorker");
 }
 
 TEST(EngineWorkerTest, ReplacingVersionJobsKeepsReferenceJobsAndFailuresBecomeTexts)
