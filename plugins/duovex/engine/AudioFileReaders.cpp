@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "platform/RegularFile.h"
@@ -72,6 +73,9 @@ private:
 
 ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path)
 {
+  // Anything but a regular file is refused before it is opened: opening a device can do things of its own.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return;
   kv::platform::ReadOutcome outcome;
   uint64_t bytes = 0;
   fd = kv::platform::OpenRegularFile(path.string(), outcome, bytes);

@@ -16,8 +16,9 @@ struct DecodedAudio {
   std::vector<float> right;  // a copy of left for mono files
 };
 
-// A regular file open for reading. The open itself never waits and anything but a regular file is refused after
-// it, so a pipe or device named by a state, or put in a file's place after any check, cannot block the reader.
+// A regular file open for reading. Anything else is refused before it is opened and again after it, and the open
+// itself never waits, so a pipe or device named by a state, or put in a file's place after the check, cannot block
+// the reader.
 class ReadOnlyFile {
 public:
   explicit ReadOnlyFile(const std::filesystem::path& path);
