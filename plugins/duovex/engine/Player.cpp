@@ -58,9 +58,14 @@ bool Player::Execute(const AudioCommand& c)
     case CommandKind::SetSource: {
       const PreparedSource*& slot = c.side ? mSourceB : mSourceA;
       if (slot && !Retire(slot)) return false;
+      // The same samples anew: the voices move over to them unheard.
+      const bool same = On(c.value) && slot && c.source;
+      if (same)
+        for (Voice& v : mVoices)
+          if (v.source == slot) v.source = c.source;
       slot = c.source;
       ReturnRetiredSources();
-      if ((c.side ? 1 : 0) == mSelected) RestartSelectedSide();
+      if (!same && (c.side ? 1 : 0) == mSelected) RestartSelectedSide();
       return true;
     }
     case CommandKind::SetGain:

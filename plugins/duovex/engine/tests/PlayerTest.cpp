@@ -176,6 +176,36 @@ TEST(Player, GainChangesAndRestartsNeverSumTwoCopies)
   }
 }
 
+// A version prepared anew (a state restored again, a bank switched back) comes as other samples' objects with the
+// same samples: the voice moves over to them without a crossfade of two copies, and the old ones go back.
+TEST(Player, ASourceWithTheSameSamplesCarriesOnUnheard)
+{
+  auto constant = [](float value) {
+    auto s = std::make_shared<PreparedSource>();
+    s->left.assign(100000, value);
+    s->right.assign(100000, value);
+    return s;
+  };
+  Rig rig(true);
+  auto first = constant(0.5f);
+  std::weak_ptr<PreparedSource> firstWatch = first;
+  rig.queue.PostSource(1, std::move(first));
+  rig.queue.Post(Cmd(CommandKind::SelectSide, 1));
+  rig.Run(2 * kFade, true, 0.0);
+  rig.queue.PostSource(1, constant(0.5f));
+  rig.Run(2 * kFade, true, 2 * kFade);
+  for (double v : rig.outLeft) ASSERT_EQ(v, 0.5);
+  rig.queue.CollectReplies();
+  EXPECT_TRUE(firstWatch.expired());
+
+  rig.queue.PostSource(1, constant(0.25f));  // other samples: crossfaded as before
+  rig.Run(kFade / 2, true, 4 * kFade);
+  EXPECT_NE(rig.outLeft.back(), 0.5);
+  EXPECT_NE(rig.outLeft.back(), 0.25);
+  rig.Run(kFade, true, 4 * kFade + kFade / 2);
+  EXPECT_EQ(rig.outLeft.back(), 0.25);
+}
+
 TEST(Player, HostSamplesThatAreNotNumbersAreHeardAsSilence)
 {
   Rig rig(true);
