@@ -1,6 +1,8 @@
 #include "HeapPeak.h"
 
-#if defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define DUOVEX_TEST_HEAP_HOOKS 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define DUOVEX_TEST_HEAP_HOOKS 1
 #endif
