@@ -85,14 +85,21 @@ void BM_LiveAnalysisIdleTick(benchmark::State& state)
 }
 BENCHMARK(BM_LiveAnalysisIdleTick)->Unit(benchmark::kMicrosecond);
 
-// The plug-in's UI tick in a host that feeds digital silence with the transport stopped, once the live analysis
-// has settled (7 s): three blocks of 512 frames per tick, processed untimed.
+// What the live views need of an editor (they are fed only while one exists).
+struct AnyEditor : iplug::IEditorLink {
+  void SendParameterValueFromDelegate(int, double) override {}
+};
+
+// The plug-in's UI tick with its editor open in a host that feeds digital silence with the transport stopped, once
+// the live analysis has settled (7 s): three blocks of 512 frames per tick, processed untimed.
 void BM_UiTickSettledSilence(benchmark::State& state)
 {
   // Settings of its own, so no default preset of the user's plays a file.
   const std::filesystem::path config = std::filesystem::temp_directory_path() / "duovex-analysis-bench";
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   KVDuovex plug(iplug::InstanceInfo{});
+  AnyEditor editor;
+  plug.AttachEditor(&editor);
   plug.SetSampleRateAndBlockSize(kRate, 512);
   plug.OnReset();
   std::vector<double> zeros(512, 0.0), left(512), right(512);
@@ -111,6 +118,7 @@ void BM_UiTickSettledSilence(benchmark::State& state)
     state.ResumeTiming();
     plug.UiTick();
   }
+  plug.DetachEditor();
 }
 BENCHMARK(BM_UiTickSettledSilence)->Unit(benchmark::kMicrosecond);
 

@@ -1,5 +1,6 @@
-// KV Duovex's WAV and AIFF readers and its FLAC and MP3 decoding on the bytes of one file. Each must give a record whose two channels are equally
-// long and finite, or fail with its text; never crash.
+// KV Duovex's WAV and AIFF readers and its FLAC and MP3 decoding on the bytes of one file. Each must give a record
+// whose two channels are equally long and finite, or fail with its text; never crash, and never allocate by a size
+// field what the file cannot hold (the test runs with a malloc limit).
 #include <unistd.h>
 
 #include <cmath>

@@ -44,7 +44,7 @@ void MainView::ShowPresetMenu(const ig::IRECT& rect)
   menu = std::make_unique<ig::IPopupMenu>();
   menuPaths.clear();
   ig::IPopupMenu& m = *menu;
-  AddTagged(m, "Speichern", 1, presets.CurrentPreset().empty() ? Item::kDisabled : Item::kNoFlags);
+  AddTagged(m, "Speichern", 1, presets.CanSaveToCurrentPreset() ? Item::kNoFlags : Item::kDisabled);
   AddTagged(m, "Speichern unter \u2026", 2);
   AddSeparator(m);
   const std::vector<PresetListEntry> list = PresetStore::ListPresets(presets.GetSettings().presetDir);
@@ -123,7 +123,7 @@ void MainView::OnPopupMenuResult(int tag)
   CompareEngine& engine = plug->Engine();
   switch (tag) {
     case 1:
-      if (!presets.CurrentPreset().empty()) presets.SavePresetAs(presets.CurrentPreset());
+      presets.SaveToCurrentPreset();
       return;
     case 2: {
       std::error_code ignored;

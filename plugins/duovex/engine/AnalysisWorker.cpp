@@ -1,5 +1,7 @@
 #include "AnalysisWorker.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -85,6 +87,7 @@ void EngineWorker::PrepareRowNext(uint64_t row)
 
 void EngineWorker::Loop()
 {
+  pthread_setname_np(pthread_self(), "KVDuovexWorker");  // what a debugger or top shows for this thread
   for (;;) {
     EngineResult result;
     {

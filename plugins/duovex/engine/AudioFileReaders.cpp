@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "platform/RegularFile.h"
@@ -72,6 +73,9 @@ private:
 
 ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path)
 {
+  // Anything but a regular file is refused before it is opened: opening a device can do things of its own.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return;
   kv::platform::ReadOutcome outcome;
   uint64_t bytes = 0;
   fd = kv::platform::OpenRegularFile(path.string(), outcome, bytes);
@@ -89,6 +93,14 @@ bool ReadOnlyFile::ReadAt(int64_t offset, void* out, size_t n) const
 }
 
 int ReadOnlyFile::Release() { return std::exchange(fd, -1); }
+
+void ReserveAnnounced(DecodedAudio& audio, uint64_t announced, int64_t fileBytes, uint64_t framesPerByte)
+{
+  const uint64_t most = uint64_t(std::max<int64_t>(fileBytes, 0)) * framesPerByte;
+  const size_t frames = size_t(std::min(announced, most));
+  audio.left.reserve(frames);
+  audio.right.reserve(frames);
+}
 
 DecodedAudio ReadWav(const std::filesystem::path& path, uint64_t frameLimit, const CancelCheck& cancel)
 {

@@ -16,8 +16,9 @@ struct DecodedAudio {
   std::vector<float> right;  // a copy of left for mono files
 };
 
-// A regular file open for reading. The open itself never waits and anything but a regular file is refused after
-// it, so a pipe or device named by a state, or put in a file's place after any check, cannot block the reader.
+// A regular file open for reading. Anything else is refused before it is opened and again after it, and the open
+// itself never waits, so a pipe or device named by a state, or put in a file's place after the check, cannot block
+// the reader.
 class ReadOnlyFile {
 public:
   explicit ReadOnlyFile(const std::filesystem::path& path);
@@ -37,6 +38,10 @@ private:
   int fd = -1;
   int64_t size = 0;
 };
+
+// Room for the frames a header announces, but never more than a file of fileBytes can hold at framesPerByte: a size
+// field alone cannot make a decoder take memory.
+void ReserveAnnounced(DecodedAudio& audio, uint64_t announced, int64_t fileBytes, uint64_t framesPerByte);
 
 // frameLimit 0: 1800 s at the file's rate. A file of more than kMaxChunks chunks is refused ("Too many WAV chunks",
 // "Too many AIFF chunks"); a set cancel check ends the reading with FileWorkCancelled.

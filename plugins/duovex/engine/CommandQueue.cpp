@@ -11,7 +11,12 @@ bool CommandQueue::PostSource(uint8_t side, std::shared_ptr<const PreparedSource
   c.kind = uint8_t(CommandKind::SetSource);
   c.side = side ? 1 : 0;
   c.source = source.get();
+  const PreparedSource* replaced = mPosted[c.side];
+  if (source && replaced && replaced != source.get() && replaced->left == source->left &&
+      replaced->right == source->right)
+    c.value = 1.0;
   if (!mPlayer->Post(c)) return false;
+  mPosted[c.side] = source.get();
   if (source) {
     Entry& e = mTable[source.get()];
     e.source = std::move(source);

@@ -16,7 +16,8 @@ public:
   CommandQueue(const CommandQueue&) = delete;
   CommandQueue& operator=(const CommandQueue&) = delete;
 
-  // False when the queue is full: the source is then released and nothing changes.
+  // False when the queue is full: the source is then released and nothing changes. A source with the very samples
+  // of the one it replaces (a file prepared anew) is marked so, and the player carries on without a crossfade.
   bool PostSource(uint8_t side, std::shared_ptr<const PreparedSource> source);
   // Any other command; false when the queue is full (the command is dropped).
   bool Post(const AudioCommand& command);
@@ -34,6 +35,7 @@ private:
   };
   Player* mPlayer;
   std::map<const PreparedSource*, Entry> mTable;
+  const PreparedSource* mPosted[2] = {nullptr, nullptr};  // the last source posted for each side
 };
 
 }  // namespace kelvara

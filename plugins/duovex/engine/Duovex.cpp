@@ -14,9 +14,16 @@ constexpr int kEditorHeight = 992;
 
 float BlockPeak(const iplug::sample* x, int n)
 {
-  double peak = 0.0;
-  for (int i = 0; i < n; ++i) peak = std::max(peak, std::fabs(x[i]));  // NaN never wins a comparison
-  return float(peak);
+  // Four running maxima, so the comparisons need not wait for each other. NaN never wins a comparison.
+  double peak[4] = {0.0, 0.0, 0.0, 0.0};
+  int i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (int k = 0; k < 4; ++k) {
+      const double a = std::fabs(x[i + k]);
+      peak[k] = a > peak[k] ? a : peak[k];
+    }
+  for (; i < n; ++i) peak[0] = std::max(peak[0], std::fabs(x[i]));
+  return float(std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3])));
 }
 }  // namespace
 
@@ -112,6 +119,22 @@ void KVDuovex::UiTick()
   if (!(mEngine.sampleRate == mLastEngineRate)) {
     mLastEngineRate = mEngine.sampleRate;
     mAnalysis.SetRate(mLastEngineRate);
+  }
+
+  // The live views are fed only while an editor exists: nothing else reads them, and they cost the user-interface
+  // thread several times what the whole audio side costs. An editor that comes starts them afresh.
+  if (!GetEditor()) {
+    mHistory->Skip();
+    mSnapshotFrames.clear();
+    mSnapshotPositions.clear();
+    mSnapshotSeconds.clear();
+    mLiveViewsFed = false;
+    return;
+  }
+  if (!mLiveViewsFed) {
+    mAnalysis.sideA.Reset();
+    mAnalysis.sideB.Reset();
+    mLiveViewsFed = true;
   }
 
   // Digital silence is not copied: a host with its transport stopped feeds it at every block.

@@ -11,7 +11,7 @@ void FilterConvolver::Init(double rate)
   fft.Init(kFilterFft);
   partitions = FilterKernelLength(rate) / kFilterPartition;
   delayLine.assign(static_cast<size_t>(partitions) * kFilterFft, {});
-  scratch.assign(kFilterFft, {});
+  slotIsSpectrum.assign(static_cast<size_t>(partitions), 1);  // zeros are their own spectrum
   currentAccumulator.assign(kFilterFft, {});
   previousAccumulator.assign(kFilterFft, {});
   input.assign(kFilterFft, {});
@@ -48,24 +48,41 @@ bool FilterConvolver::Process(float left, float right, const FirKernel* current,
 
 void FilterConvolver::ProcessBlock(const FirKernel* current, const FirKernel* previous, bool crossfadePending)
 {
-  std::copy(input.begin(), input.end(), scratch.begin());
-  fft.Transform(scratch.data(), false);
   head = (head + partitions - 1) % partitions;
-  std::copy(scratch.begin(), scratch.end(), delayLine.begin() + static_cast<std::ptrdiff_t>(head) * kFilterFft);
+  std::complex<float>* slot = &delayLine[static_cast<size_t>(head) * kFilterFft];
+  std::copy(input.begin(), input.end(), slot);
+  slotIsSpectrum[static_cast<size_t>(head)] = 0;
   std::copy(input.begin() + kFilterPartition, input.end(), input.begin());
 
-  if (current) MultiplyAccumulate(*current, currentAccumulator);
+  if (current) {
+    TransformSlots(*current);
+    MultiplyAccumulate(*current, currentAccumulator);
+  }
   const std::complex<float>* fresh = current ? &currentAccumulator[kFilterPartition] : dry.data();
   if (!crossfadePending) {
     std::copy(fresh, fresh + kFilterPartition, output.begin());
     return;
   }
-  if (previous) MultiplyAccumulate(*previous, previousAccumulator);
+  if (previous) {
+    TransformSlots(*previous);
+    MultiplyAccumulate(*previous, previousAccumulator);
+  }
   const std::complex<float>* old = previous ? &previousAccumulator[kFilterPartition] : dry.data();
   for (int i = 0; i < kFilterPartition; ++i) {
     const float in = fadeIn[static_cast<size_t>(i)];
     const float out = fadeIn[static_cast<size_t>(kFilterPartition - 1 - i)];
     output[static_cast<size_t>(i)] = old[i] * out + fresh[i] * in;
+  }
+}
+
+void FilterConvolver::TransformSlots(const FirKernel& kernel)
+{
+  const int32_t used = std::min(kernel.partitions, partitions);
+  for (int32_t j = 0; j < used; ++j) {
+    const size_t at = static_cast<size_t>((j + head) % partitions);
+    if (slotIsSpectrum[at]) continue;
+    fft.Transform(&delayLine[at * kFilterFft], false);
+    slotIsSpectrum[at] = 1;
   }
 }
 

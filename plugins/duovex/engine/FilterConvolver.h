@@ -2,7 +2,10 @@
 // The listening filter on the audio thread: a uniformly partitioned overlap-save convolution of both output
 // channels at once (left in the real, right in the imaginary part, which works because the kernel is real).
 // Which kernels are current and whether a kernel change is being crossfaded is the player's; this class only
-// turns samples into filtered samples, one 512-sample block late, without allocating.
+// turns samples into filtered samples, one 512-sample block late, without allocating. While no kernel is in use the
+// delay line keeps its input blocks untransformed; the first block with a kernel transforms them, so a filter
+// switched on has the whole past signal to work on (no click) and one switched off costs no transforms.
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <utility>
@@ -24,15 +27,29 @@ public:
   bool Process(float left, float right, const FirKernel* current, const FirKernel* previous, bool crossfadePending,
                float& filteredLeft, float& filteredRight);
 
+  // The same while no kernel is in use and no change is pending, for a caller that does not need the output.
+  void ProcessDry(float left, float right)
+  {
+    if (partitions == 0) return;
+    const std::complex<float> x(std::isfinite(left) ? left : 0.0f, std::isfinite(right) ? right : 0.0f);
+    input[static_cast<size_t>(kFilterPartition + position)] = x;
+    dry[static_cast<size_t>(position)] = x;
+    if (++position < kFilterPartition) return;
+    position = 0;
+    ProcessBlock(nullptr, nullptr, false);
+  }
+
   int32_t Partitions() const { return partitions; }
 
 private:
   void ProcessBlock(const FirKernel* current, const FirKernel* previous, bool crossfadePending);
   void MultiplyAccumulate(const FirKernel& kernel, std::vector<std::complex<float>>& accumulator);
+  // The delay-line slots the kernel reads hold spectra afterwards.
+  void TransformSlots(const FirKernel& kernel);
 
   Fft fft;
   std::vector<std::complex<float>> delayLine;
-  std::vector<std::complex<float>> scratch;
+  std::vector<uint8_t> slotIsSpectrum;  // per delay-line slot: transformed, or still the input block itself
   std::vector<std::complex<float>> currentAccumulator;
   std::vector<std::complex<float>> previousAccumulator;
   std::vector<std::complex<float>> input;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -12,9 +13,34 @@ namespace kelvara {
 namespace {
 
 constexpr double kDefaultLimitSeconds = 1800.0;
+// Music takes one to three bytes a frame; what a header announces beyond this many frames a byte is not reserved.
+constexpr uint64_t kReservedFramesPerByte = 16;
+
+// libFLAC allocates a seek table by its length field before it reads it: every metadata block must fit in the file.
+// The stream marker comes first, or right after an ID3v2 tag (which libFLAC skips).
+bool MetadataFitsTheFile(const ReadOnlyFile& file)
+{
+  int64_t at = 0;
+  uint8_t head[10];
+  if (file.ReadAt(0, head, sizeof head) && std::memcmp(head, "ID3", 3) == 0)
+    at = 10 + (int64_t(head[6] & 0x7F) << 21 | int64_t(head[7] & 0x7F) << 14 | int64_t(head[8] & 0x7F) << 7 |
+               int64_t(head[9] & 0x7F)) + ((head[5] & 0x10) ? 10 : 0);
+  uint8_t marker[4];
+  if (!file.ReadAt(at, marker, sizeof marker) || std::memcmp(marker, "fLaC", 4) != 0) return false;
+  at += 4;
+  for (int64_t blocks = 0; blocks < kMaxChunks; ++blocks) {
+    uint8_t block[4];
+    if (!file.ReadAt(at, block, sizeof block)) return false;
+    at += 4 + (int64_t(block[1]) << 16 | int64_t(block[2]) << 8 | int64_t(block[3]));
+    if (at > file.Size()) return false;
+    if (block[0] & 0x80) return true;  // the last one
+  }
+  return false;
+}
 
 struct Decoding {
   DecodedAudio audio;
+  int64_t fileBytes = 0;
   uint64_t frameLimit = 0;
   const CancelCheck* cancel = nullptr;
   bool tooLong = false;
@@ -34,11 +60,10 @@ void OnMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void*
   d.audio.channels = m->data.stream_info.channels;
   const uint64_t total = m->data.stream_info.total_samples;
   // The header's length is checked before anything is decoded; an unknown length (0) is checked as frames arrive.
-  if (total > d.Limit(d.audio.sampleRate)) d.tooLong = true;
-  else if (total > 0) {
-    d.audio.left.reserve(total);
-    d.audio.right.reserve(total);
-  }
+  if (total > d.Limit(d.audio.sampleRate))
+    d.tooLong = true;
+  else
+    ReserveAnnounced(d.audio, total, d.fileBytes, kReservedFramesPerByte);
 }
 
 FLAC__StreamDecoderWriteStatus OnWrite(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
@@ -81,13 +106,15 @@ struct DecoderDeleter {
 DecodedAudio DecodeFlac(const std::filesystem::path& path, uint64_t frameLimit, const CancelCheck& cancel)
 {
   ReadOnlyFile file(path);  // only regular files: a pipe named by a state or preset would block the worker
-  if (!file.IsOpen()) throw std::runtime_error("Cannot decode FLAC");
+  if (!file.IsOpen() || !MetadataFitsTheFile(file)) throw std::runtime_error("Cannot decode FLAC");
+  const int64_t fileBytes = file.Size();
   std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder(FLAC__stream_decoder_new());
   if (!decoder) throw std::runtime_error("Cannot decode FLAC");
   FILE* stream = ::fdopen(file.Descriptor(), "rb");
   if (!stream) throw std::runtime_error("Cannot decode FLAC");
   file.Release();  // the stream owns it now, and from here on the decoder owns the stream
   Decoding d;
+  d.fileBytes = fileBytes;
   d.frameLimit = frameLimit;
   d.cancel = &cancel;
   if (FLAC__stream_decoder_init_FILE(decoder.get(), stream, OnWrite, OnMetadata, OnError, &d) !=

@@ -48,6 +48,8 @@ public:
   // The same, except that frames which are all digital silence (+0 in every column) are not copied: then only
   // their positions are taken, frames is left empty and the answer is true.
   bool SnapshotUnlessSilent(std::vector<HistoryFrame>& frames, std::vector<int64_t>& positions);
+  // Drops every frame written so far, unread.
+  void Skip() { mReadCount.store(mWriteCount.load(std::memory_order_acquire), std::memory_order_release); }
   bool SideB() const { return mSideB.load(std::memory_order_relaxed); }
   uint64_t WriteCount() const { return mWriteCount.load(std::memory_order_acquire); }
 

@@ -12,6 +12,9 @@ namespace kelvara {
 namespace {
 
 constexpr double kDefaultLimitSeconds = 1800.0;
+// The lowest rates take some eight frames a byte; what a header announces beyond this many frames a byte is not
+// reserved.
+constexpr uint64_t kReservedFramesPerByte = 64;
 
 [[noreturn]] void Fail(const char* text) { throw std::runtime_error(text); }
 
@@ -33,7 +36,8 @@ DecodedAudio DecodeMp3(const std::filesystem::path& path, uint64_t frameLimit, c
   int err = MPG123_OK;
   std::unique_ptr<mpg123_handle, HandleDeleter> h(mpg123_new(nullptr, &err));
   if (!h) Fail("Cannot decode MP3");
-  mpg123_param2(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+  // Tags are not read: libmpg123 would allocate an ID3v2 tag by its size field before reading it.
+  mpg123_param2(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2, 0.0);
   mpg123_format_none(h.get());
   const long* rates = nullptr;
   size_t rateCount = 0;
@@ -57,8 +61,7 @@ DecodedAudio DecodeMp3(const std::filesystem::path& path, uint64_t frameLimit, c
   const off_t announced = mpg123_length(h.get());
   if (announced > 0) {
     if (uint64_t(announced) > limit) Fail("Audio file is too long");
-    audio.left.reserve(size_t(announced));
-    audio.right.reserve(size_t(announced));
+    ReserveAnnounced(audio, uint64_t(announced), file.Size(), kReservedFramesPerByte);
   }
 
   std::vector<float> buffer(size_t(8192) * size_t(channels));
@@ -83,6 +86,8 @@ DecodedAudio DecodeMp3(const std::filesystem::path& path, uint64_t frameLimit, c
     }
     if (rc != MPG123_OK) Fail("Cannot decode MP3");
   }
+  audio.left.shrink_to_fit();
+  audio.right.shrink_to_fit();
   return audio;
 }
 

@@ -33,6 +33,12 @@ void Player::Init(double sampleRate, bool liveInput)
   mFadeTable.resize(size_t(mCrossfade) + 1);
   for (int32_t c = 0; c <= mCrossfade; ++c)
     mFadeTable[size_t(c)] = std::sin(float(c) / float(mCrossfade) * std::numbers::pi_v<float> * 0.5f);
+  // A gain change in progress reads the table: it takes its end at once.
+  for (Voice& v : mVoices)
+    if (v.gainCounter >= 0) {
+      v.gain = v.targetGain;
+      v.gainCounter = -1;
+    }
   mConvolver.Init(mSampleRate);
   mWetMix = 0.0f;
 }
@@ -52,9 +58,14 @@ bool Player::Execute(const AudioCommand& c)
     case CommandKind::SetSource: {
       const PreparedSource*& slot = c.side ? mSourceB : mSourceA;
       if (slot && !Retire(slot)) return false;
+      // The same samples anew: the voices move over to them unheard.
+      const bool same = On(c.value) && slot && c.source;
+      if (same)
+        for (Voice& v : mVoices)
+          if (v.source == slot) v.source = c.source;
       slot = c.source;
       ReturnRetiredSources();
-      if ((c.side ? 1 : 0) == mSelected) RestartSelectedSide();
+      if (!same && (c.side ? 1 : 0) == mSelected) RestartSelectedSide();
       return true;
     }
     case CommandKind::SetGain:
@@ -179,6 +190,27 @@ void Player::StartVoice(uint8_t side)
     source = side ? mSourceB : mSourceA;
     if (!source) return;
   }
+  const int64_t position = side == 0 ? mTimeline : (mLocked ? mBOffset + mTimeline : mFreeB);
+  const float gain = side ? mGainB : mGainA;
+
+  // A voice of this side that plays the very samples the new one would carries on instead, at the new gain: two
+  // copies of one signal crossfaded at equal power would sum to up to 3 dB above either. One fading out turns round
+  // at the weight it has reached.
+  auto samePlay = [&](const Voice& v) {
+    return v.active && v.side == side && v.live == live && (live || (v.source == source && v.position == position));
+  };
+  Voice* same = nullptr;
+  for (Voice& v : mVoices)
+    if (samePlay(v) && (!same || (same->fadingOut && !v.fadingOut))) same = &v;
+  if (same) {
+    if (same->fadingOut) {
+      same->fadingOut = false;
+      same->fadeCounter = same->fadeLength - same->fadeCounter;
+      if (same->fadeCounter >= same->fadeLength) same->fadeCounter = -1;
+    }
+    MoveGain(*same, gain);
+    return;
+  }
 
   Voice* slot = nullptr;
   for (Voice& v : mVoices)
@@ -200,12 +232,23 @@ void Player::StartVoice(uint8_t side)
   v.advancing = !live;
   v.source = source;
   v.side = side;
-  v.fadeCounter = 0;
+  // Before the first frame nothing sounded to fade from: the host's mix passes unchanged from the start.
+  v.fadeCounter = live && !mOutputStarted ? -1 : 0;
   v.fadingOut = false;
   v.fadeLength = mCrossfade;
-  v.position = side == 0 ? mTimeline : (mLocked ? mBOffset + mTimeline : mFreeB);
-  v.gain = side ? mGainB : mGainA;
+  v.position = position;
+  v.gain = gain;
+  v.targetGain = gain;
+  v.gainCounter = -1;
   ReturnRetiredSources();
+}
+
+void Player::MoveGain(Voice& v, float gain)
+{
+  if (gain == (v.gainCounter >= 0 ? v.targetGain : v.gain)) return;
+  v.gainFrom = v.gain;
+  v.targetGain = gain;
+  v.gainCounter = 0;
 }
 
 void Player::FadeOutSide(uint8_t side)
@@ -253,6 +296,58 @@ void Player::ReturnKernelAtBlockEnd()
   if (mKernelReturns.TryPush(mPreviousKernel)) mPreviousKernel = nullptr;
 }
 
+void Player::MixVoices(float liveL, float liveR, float& sumL, float& sumR)
+{
+  for (Voice& v : mVoices) {
+    if (!v.active) continue;
+    float l = 0.0f, r = 0.0f;
+    if (v.live) {
+      l = liveL;
+      r = liveR;
+    } else if (v.source) {
+      l = SourceSample(v.source->left, v.position);
+      r = SourceSample(v.source->right, v.position);
+    }
+    float w;
+    if (v.fadeCounter >= 0 && v.fadeLength == mCrossfade) {
+      w = mFadeTable[size_t(v.fadingOut ? mCrossfade - v.fadeCounter : v.fadeCounter)];
+    } else if (v.fadeCounter >= 0) {  // a fade begun before the rate changed
+      const float x = float(v.fadeCounter) / float(v.fadeLength) * std::numbers::pi_v<float> * 0.5f;
+      w = v.fadingOut ? std::cos(x) : std::sin(x);
+    } else {
+      w = v.fadingOut ? 0.0f : 1.0f;
+    }
+    if (v.gainCounter >= 0) {
+      // Along sin^2 of the fade angle: monotonic, so the level never passes the louder of the two gains.
+      const float s = mFadeTable[size_t(std::min(v.gainCounter, mCrossfade))];
+      v.gain = std::lerp(v.gainFrom, v.targetGain, s * s);
+      if (++v.gainCounter > mCrossfade) {
+        v.gain = v.targetGain;
+        v.gainCounter = -1;
+      }
+    }
+    if (v.advancing) ++v.position;
+    if (v.fadeCounter >= 0 && ++v.fadeCounter >= v.fadeLength) v.fadeCounter = -1;
+    if (v.fadingOut && v.fadeCounter < 0) {
+      v.active = false;
+      ReturnRetiredSources();
+    }
+    sumL += v.gain * l * w;
+    sumR += v.gain * r * w;
+  }
+}
+
+Player::Voice* Player::SteadyVoice()
+{
+  Voice* steady = nullptr;
+  for (Voice& v : mVoices) {
+    if (!v.active) continue;
+    if (steady || v.fadeCounter >= 0 || v.fadingOut || v.gainCounter >= 0) return nullptr;
+    steady = &v;
+  }
+  return steady;
+}
+
 void Player::Process(const double* const* inputs, int nInputs, double* const* outputs, int frames, bool running,
                      double hostPosition)
 {
@@ -288,39 +383,28 @@ void Player::Process(const double* const* inputs, int nInputs, double* const* ou
     }
   }
 
+  // At rest one voice plays with no fade or gain change running and the filter has nothing to do: it is mixed
+  // alone, and the convolver only keeps the signal for a filter that may come.
+  Voice* steady = SteadyVoice();
+  const bool filterIdle = !mKernel && !mPreviousKernel && mWetMix == 0.0f && mKernelCrossfadeBlocks == 0;
+
   for (int i = 0; i < frames; ++i) {
     // A sample from the host that is not a number is heard as silence: it would linger in the listening filter.
     const float liveL = inL ? Finite(inL[i]) : 0.0f;
     const float liveR = inR ? Finite(inR[i]) : 0.0f;
 
     float sumL = 0.0f, sumR = 0.0f;
-    for (Voice& v : mVoices) {
-      if (!v.active) continue;
-      float l = 0.0f, r = 0.0f;
-      if (v.live) {
-        l = liveL;
-        r = liveR;
-      } else if (v.source) {
-        l = SourceSample(v.source->left, v.position);
-        r = SourceSample(v.source->right, v.position);
+    if (steady) {
+      float l = liveL, r = liveR;
+      if (!steady->live) {
+        l = steady->source ? SourceSample(steady->source->left, steady->position) : 0.0f;
+        r = steady->source ? SourceSample(steady->source->right, steady->position) : 0.0f;
       }
-      float w;
-      if (v.fadeCounter >= 0 && v.fadeLength == mCrossfade) {
-        w = mFadeTable[size_t(v.fadingOut ? mCrossfade - v.fadeCounter : v.fadeCounter)];
-      } else if (v.fadeCounter >= 0) {  // a fade begun before the rate changed
-        const float x = float(v.fadeCounter) / float(v.fadeLength) * std::numbers::pi_v<float> * 0.5f;
-        w = v.fadingOut ? std::cos(x) : std::sin(x);
-      } else {
-        w = v.fadingOut ? 0.0f : 1.0f;
-      }
-      if (v.advancing) ++v.position;
-      if (v.fadeCounter >= 0 && ++v.fadeCounter >= v.fadeLength) v.fadeCounter = -1;
-      if (v.fadingOut && v.fadeCounter < 0) {
-        v.active = false;
-        ReturnRetiredSources();
-      }
-      sumL += v.gain * l * w;
-      sumR += v.gain * r * w;
+      if (steady->advancing) ++steady->position;
+      sumL += steady->gain * l;
+      sumR += steady->gain * r;
+    } else {
+      MixVoices(liveL, liveR, sumL, sumR);
     }
 
     if (mHistory) {
@@ -349,7 +433,10 @@ void Player::Process(const double* const* inputs, int nInputs, double* const* ou
       }
     }
 
-    FilterSample(sumL, sumR);
+    if (filterIdle)
+      mConvolver.ProcessDry(sumL, sumR);
+    else
+      FilterSample(sumL, sumR);
     if (mMono) sumL = sumR = (sumL + sumR) * 0.5f;
     outputs[0][i] = sumL;
     outputs[1][i] = sumR;
@@ -361,6 +448,7 @@ void Player::Process(const double* const* inputs, int nInputs, double* const* ou
         mTimeline = mCueStart;
         if (!mLocked) mFreeB += mCueStart - mCueEnd;
         RestartSelectedSide();
+        steady = nullptr;
       }
     } else if (mPlaying && !mLocked) {
       ++mFreeB;
@@ -368,6 +456,7 @@ void Player::Process(const double* const* inputs, int nInputs, double* const* ou
   }
 
   if (mLiveInput && mPlaying) mTimeline += frames;
+  if (frames > 0) mOutputStarted = true;
   ReturnKernelAtBlockEnd();
   if (mHistory) mHistory->SetSideB(mPlaying && mSourceB);
 

@@ -56,7 +56,11 @@ public:
     const PreparedSource* source = nullptr;
     uint8_t side = 0;
     int64_t position = 0;
-    float gain = 1.0f;
+    float gain = 1.0f;  // the side's gain it is heard at now
+    // A gain change of a voice that carries on: from gainFrom to targetGain over a crossfade's length.
+    float gainFrom = 1.0f;
+    float targetGain = 1.0f;
+    int32_t gainCounter = -1;  // -1: no gain change running
     int32_t fadeCounter = -1;  // -1: no fade running
     bool fadingOut = false;
     int32_t fadeLength = 1;
@@ -105,8 +109,13 @@ private:
   bool Retire(const PreparedSource* source);
   void StartVoice(uint8_t side);
   void FadeOutSide(uint8_t side);
+  void MoveGain(Voice& v, float gain);
   void RestartSelectedSide();
   void ReturnKernelAtBlockEnd();
+  // Every active voice's sample, weighted by its fade, summed.
+  void MixVoices(float liveL, float liveR, float& sumL, float& sumR);
+  // The one voice that sounds, when it is the only active one and neither fades nor changes its gain.
+  Voice* SteadyVoice();
   void FilterSample(float& left, float& right);
 
   double mSampleRate = 48000.0;
@@ -141,6 +150,7 @@ private:
   uint8_t mSelected = 0;
   bool mMono = false;
   InputHistory* mHistory = nullptr;
+  bool mOutputStarted = false;  // a block has been played
 
   // Listening filter: the convolution, the kernel in use, the one it replaced while the 512-sample crossfade runs,
   // and the dry/wet ramp.

@@ -79,9 +79,9 @@ void ApplyStateToEngine(CompareEngine& engine, const PresetState& state)
 
 bool ReadPresetFile(const std::filesystem::path& path, PresetState& state)
 {
-  // Only a regular file of a sane size: a pipe or device would block the reader.
+  // Only a regular file of a sane size: a pipe or device would block the reader, and is not even opened.
   std::string text;
-  if (kv::platform::ReadRegularFile(path.string(), text, kMaxPresetBytes) != kv::platform::ReadOutcome::Read)
+  if (!IsRegularFile(path) || kv::platform::ReadRegularFile(path.string(), text, kMaxPresetBytes) != kv::platform::ReadOutcome::Read)
     return false;
   return PresetState::Parse(text, state);
 }
@@ -132,6 +132,7 @@ bool PresetStore::LoadPreset(const std::filesystem::path& path)
   if (!ReadPresetFile(path, state)) return false;
   ApplyState(state);
   mCurrentPreset = path;
+  mCurrentPresetChosen = true;
   return true;
 }
 
@@ -140,8 +141,11 @@ bool PresetStore::SavePresetAs(std::filesystem::path path)
   if (LowerAscii(path.extension().string()) != kPresetExtension) path += std::string(kPresetExtension);
   if (!WritePresetFile(path, BuildState())) return false;
   mCurrentPreset = path;
+  mCurrentPresetChosen = true;
   return true;
 }
+
+bool PresetStore::SaveToCurrentPreset() { return CanSaveToCurrentPreset() && SavePresetAs(mCurrentPreset); }
 
 void PresetStore::SetDefaultPreset(const std::filesystem::path& path)
 {
@@ -186,8 +190,9 @@ void PresetStore::SetPresetFolder(const std::filesystem::path& folder)
 
 bool PresetStore::SaveAsMyDefault()
 {
-  const std::filesystem::path target =
-      mCurrentPreset.empty() ? mSettings.presetDir / ("Mein Default" + std::string(kPresetExtension)) : mCurrentPreset;
+  const std::filesystem::path target = CanSaveToCurrentPreset()
+                                           ? mCurrentPreset
+                                           : mSettings.presetDir / ("Mein Default" + std::string(kPresetExtension));
   if (!SavePresetAs(target)) return false;
   SetDefaultPreset(mCurrentPreset);
   return true;
@@ -212,6 +217,7 @@ bool PresetStore::ApplyStateText(const std::string& text)
   if (!PresetState::Parse(text, state)) return false;
   ApplyState(state);
   mCurrentPreset.clear();
+  mCurrentPresetChosen = false;  // a project's path: shown and kept, never written to
   const size_t at = text.size() >= 8 ? text.find("\npreset=") : std::string::npos;
   if (at != std::string::npos) {
     std::string path = text.substr(at + 8);

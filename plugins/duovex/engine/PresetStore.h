@@ -46,7 +46,12 @@ public:
   void SetPresetFolder(const std::filesystem::path& folder);
   // Records the default preset (empty: none) and writes the settings file. A path with a line break is refused.
   void SetDefaultPreset(const std::filesystem::path& path);
-  // Saves to the current preset, else "Mein Default.dvpreset" in the preset folder, and makes that the default.
+  // The current preset may be written over only when the user loaded or saved it here; one named by a restored
+  // state is shown and kept in the state, never written to.
+  bool CanSaveToCurrentPreset() const { return !mCurrentPreset.empty() && mCurrentPresetChosen; }
+  bool SaveToCurrentPreset();
+  // Saves to the current preset when it may be written, else to "Mein Default.dvpreset" in the preset folder, and
+  // makes that the default.
   bool SaveAsMyDefault();
   // The default preset once at start: true when one was set, exists and was loaded.
   bool LoadDefaultPreset();
@@ -86,6 +91,7 @@ private:
   Settings mSettings;
   std::filesystem::path mSettingsFile;
   std::filesystem::path mCurrentPreset;
+  bool mCurrentPresetChosen = false;  // by the user's own load or save, not by a restored state
   std::string mPendingSelection;
   std::vector<Bank> mBanks = DefaultBanks();
   int mActiveBank = -1;

@@ -1,27 +1,55 @@
 #include "TextFileWrite.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
 #include <system_error>
 
 namespace kelvara {
+namespace {
+
+// A new file beside the target that no link planted at its name can redirect, under a name nobody can guess.
+int CreateTemporary(const std::filesystem::path& path, std::filesystem::path& temp)
+{
+  std::random_device random;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    temp = path;
+    temp += "." + std::to_string(random()) + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool WriteAll(int fd, std::string_view text)
+{
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(size_t(n));
+  }
+  return true;
+}
+
+}  // namespace
 
 bool WriteFileReplacing(const std::filesystem::path& path, std::string_view text)
 {
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), std::streamsize(text.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
+  std::filesystem::path temp;
+  const int fd = CreateTemporary(path, temp);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, text);
+  if (::close(fd) != 0 || !written) {
+    std::filesystem::remove(temp, ec);
+    return false;
   }
+  // The rename replaces whatever is at the target's name, a link itself rather than what it points to.
   std::filesystem::rename(temp, path, ec);
   if (ec) std::filesystem::remove(temp, ec);
   return !ec;

@@ -2,6 +2,7 @@
 // the gains of the selected row. Preparation is replaced by a function the test holds, so time is driven here.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,24 @@ TEST(EngineWorkerTest, ResultsCarryGenerationAndRateAndReferenceJobsGoFirst)
   EXPECT_FALSE(IsCurrentResult(results[1], 10, 5, 44100.0));  // newer reference asked for
   EXPECT_TRUE(IsCurrentResult(results[2], 0, 5, 44100.0));
   EXPECT_TRUE(worker.TakeResults().empty());
+}
+
+// The worker's thread says whose it is and what it does, as a debugger or top shows it.
+TEST(EngineWorkerTest, TheThreadIsNamedForProductAndJob)
+{
+  Gate gate;
+  std::string name;
+  EngineWorker worker(48000.0, [&](const fs::path& p, double r, const CancelCheck&) {
+    char buffer[16] = {};
+    pthread_getname_np(pthread_self(), buffer, sizeof buffer);
+    name = buffer;
+    return gate.Prepare(p, r);
+  });
+  worker.Post({0, "named.wav", 0, 1});
+  gate.WaitStarted(1);
+  gate.Release();
+  while (worker.PendingJobCount() > 0) std::this_thread::yield();
+  EXPECT_EQ(name, "KVDuovexWorker");
 }
 
 TEST(EngineWorkerTest, ReplacingVersionJobsKeepsReferenceJobsAndFailuresBecomeTexts)
@@ -237,31 +256,39 @@ TEST_F(EngineRowsTest, RowsWaitingForAReferenceThatFailsAreEvaluated)
   EXPECT_EQ(engine.rows[1].status, 4);
 }
 
-// A pipe named as the reference is refused without being opened (opening it would block the worker until a
-// writer came), and the rows do not wait for it.
-TEST_F(EngineRowsTest, APipeAsReferenceFailsAtOnce)
+// A pipe, a device or a folder named as the reference is refused without being opened (opening a pipe would block
+// the worker until a writer came, a device may act on being opened), also behind a link, and the rows do not wait
+// for it.
+TEST_F(EngineRowsTest, AReferenceThatIsNoRegularFileFailsAtOnce)
 {
   const fs::path pipe = dir / "pipe.wav";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  Player realPlayer;
-  CompareEngine real{realPlayer, [&](const fs::path& path, double rate, const CancelCheck&) {
-                       if (path == pipe) return PrepareFile(path, rate);
-                       return PrepareDecoded(path, gate.material.at(path.filename().string()), rate);
-                     }};
-  real.SetSampleRate(kRate, false);
-  ASSERT_TRUE(real.AddFile(dir / "versions" / "later.wav"));
-  real.SetReference(pipe);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (real.PendingJobCount() > 0 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (real.PendingJobCount() > 0) {
-    const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);  // lets a blocked reader go, so the test ends
-    if (fd >= 0) ::close(fd);
-    FAIL() << "the pipe blocked the worker";
+  fs::create_symlink(pipe, dir / "link to pipe.flac");
+  fs::create_symlink("/dev/zero", dir / "zero.wav");
+  fs::create_symlink("/dev/urandom", dir / "random.mp3");
+  fs::create_directories(dir / "folder.aiff");
+  for (const fs::path& reference :
+       {pipe, dir / "link to pipe.flac", dir / "zero.wav", dir / "random.mp3", dir / "folder.aiff"}) {
+    Player realPlayer;
+    CompareEngine real{realPlayer, [&](const fs::path& path, double rate, const CancelCheck&) {
+                         if (path == reference) return PrepareFile(path, rate);
+                         return PrepareDecoded(path, gate.material.at(path.filename().string()), rate);
+                       }};
+    real.SetSampleRate(kRate, false);
+    ASSERT_TRUE(real.AddFile(dir / "versions" / "later.wav"));
+    real.SetReference(reference);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (real.PendingJobCount() > 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (real.PendingJobCount() > 0) {
+      const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);  // lets a blocked reader go, so the test ends
+      if (fd >= 0) ::close(fd);
+      FAIL() << reference << " blocked the worker";
+    }
+    real.PollReplies();
+    EXPECT_FALSE(real.referenceError.empty()) << reference;
+    EXPECT_EQ(real.rows[0].status, 4) << reference;
   }
-  real.PollReplies();
-  EXPECT_FALSE(real.referenceError.empty());
-  EXPECT_EQ(real.rows[0].status, 4);
 }
 
 TEST_F(EngineRowsTest, AddingFilesRefusesWhatCannotBeAVersion)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AudioDecoder.h"
+#include "HeapPeak.h"
 #include "Mp3Decoder.h"
 
 namespace {
@@ -154,6 +155,31 @@ TEST_F(AudioDecoding, RefusalsKeepTheirTexts)
       {dir / "missing.wav", "Cannot open WAV"},
   };
   for (const Case& c : cases) EXPECT_EQ(Error([&] { kelvara::DecodeAudioFile(c.path); }), c.error) << c.path;
+}
+
+// No file can make a decoder take much more memory than its decoded audio, whatever its size fields claim: every
+// seed of the audio file fuzzer (among them chunks, tags and headers claiming gigabytes in files of a few bytes),
+// decoded with the default 30-minute limit, holds at most 4 MB beyond the samples it gives.
+TEST(AudioDecoderMemory, SizeFieldsCannotMakeADecoderAllocate)
+{
+  size_t seeds = 0;
+  for (const auto& entry : fs::directory_iterator(KV_DUOVEX_AUDIO_SEEDS)) {
+    ++seeds;
+    size_t decoded = 0;
+    std::string outcome = "read";
+    const std::optional<size_t> peak = duovex_test::PeakHeapBytes([&] {
+      try {
+        const kelvara::DecodedAudio audio = kelvara::DecodeAudioFile(entry.path(), 0);
+        decoded = (audio.left.size() + audio.right.size()) * sizeof(float);
+      } catch (const std::runtime_error& e) {
+        outcome = e.what();
+      }
+    });
+    if (!peak) GTEST_SKIP() << "no allocation hooks in a build without a sanitizer";
+    EXPECT_LE(*peak, decoded + (size_t(4) << 20))
+        << entry.path().filename() << " (" << fs::file_size(entry.path()) << " bytes): " << outcome;
+  }
+  EXPECT_GE(seeds, 8u);
 }
 
 TEST(AudioExtensions, LowerCaseExtensionDecidesSupport)

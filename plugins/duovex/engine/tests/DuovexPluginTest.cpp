@@ -448,16 +448,16 @@ TEST(DuovexPlugin, LiveMatchingAfterTenSecondsOfTheMix)
   std::filesystem::remove_all(dir);
 }
 
-// With the transport stopped a host feeds digital silence at every block: the idle tick takes it without copying
-// its frames and the live analysis, settled from the start, moves only its history; a block of sound is analysed
-// at the next tick.
-TEST(DuovexPlugin, IdleTicksOnSilenceSkipTheLiveAnalysis)
-{
-  KVDuovex plug{iplug::InstanceInfo{}};
-  plug.SetSampleRateAndBlockSize(48000.0, 512);
-  plug.OnReset();
-  std::vector<double> input(512), outL(512), outR(512);
-  auto ticks = [&](int count, double value) {
+// What the editor's link needs; the live views are fed while one exists.
+struct AnyEditor : iplug::IEditorLink {
+  void SendParameterValueFromDelegate(int, double) override {}
+};
+
+// Blocks of a constant, three per UI tick.
+struct Ticker {
+  explicit Ticker(KVDuovex& plug) : plug(plug) {}
+  void operator()(int count, double value)
+  {
     std::fill(input.begin(), input.end(), value);
     double* in[2] = {input.data(), input.data()};
     double* out[2] = {outL.data(), outR.data()};
@@ -465,7 +465,22 @@ TEST(DuovexPlugin, IdleTicksOnSilenceSkipTheLiveAnalysis)
       for (int b = 0; b < 3; ++b) plug.ProcessBuffers(in, 2, out, 2, 512);
       plug.UiTick();
     }
-  };
+  }
+  KVDuovex& plug;
+  std::vector<double> input = std::vector<double>(512), outL = std::vector<double>(512), outR = outL;
+};
+
+// With the transport stopped a host feeds digital silence at every block: the idle tick takes it without copying
+// its frames and the live analysis, settled from the start, moves only its history; a block of sound is analysed
+// at the next tick.
+TEST(DuovexPlugin, IdleTicksOnSilenceSkipTheLiveAnalysis)
+{
+  KVDuovex plug{iplug::InstanceInfo{}};
+  AnyEditor editor;
+  plug.AttachEditor(&editor);
+  plug.SetSampleRateAndBlockSize(48000.0, 512);
+  plug.OnReset();
+  Ticker ticks(plug);
   ticks(10, 0.0);
   const kelvara::MixAnalysis& a = plug.Analysis().sideA;
   EXPECT_EQ(a.FullSamples(), 0u);
@@ -475,6 +490,37 @@ TEST(DuovexPlugin, IdleTicksOnSilenceSkipTheLiveAnalysis)
   ticks(1, 0.25);
   EXPECT_EQ(a.FullSamples(), 1536u);
   EXPECT_EQ(plug.SnapshotFrames().size(), 1536u);
+  plug.DetachEditor();
+}
+
+// Without an editor nothing reads the live views: their frames are dropped unanalysed. An editor that comes finds
+// them started afresh, with only what was played since.
+TEST(DuovexPlugin, LiveViewsAreFedOnlyWhileAnEditorExists)
+{
+  KVDuovex plug{iplug::InstanceInfo{}};
+  plug.SetSampleRateAndBlockSize(48000.0, 512);
+  plug.OnReset();
+  Ticker ticks(plug);
+  const kelvara::MixAnalysis& a = plug.Analysis().sideA;
+  ticks(20, 0.25);
+  EXPECT_EQ(a.FullSamples(), 0u);
+  EXPECT_TRUE(a.History().empty());
+  EXPECT_TRUE(plug.SnapshotFrames().empty());
+
+  AnyEditor editor;
+  plug.AttachEditor(&editor);
+  ticks(20, 0.25);
+  EXPECT_EQ(a.FullSamples(), 20u * 1536u);
+  EXPECT_EQ(a.History().size(), 6u);
+  plug.DetachEditor();
+  ticks(20, 0.25);
+  EXPECT_EQ(a.FullSamples(), 20u * 1536u);  // kept as it was, not fed
+
+  plug.AttachEditor(&editor);
+  ticks(1, 0.25);
+  EXPECT_EQ(a.FullSamples(), 21u * 1536u);
+  EXPECT_TRUE(a.History().empty());  // its minute starts again: no point within the first 4,800 frames
+  plug.DetachEditor();
 }
 
 }  // namespace

@@ -199,6 +199,43 @@ TEST(PlayerFilterTest, KernelFiltersThePlayedSignalAndComesBack)
   EXPECT_TRUE(engine.kernels.empty());  // the kernel went back and was released
 }
 
+// The filter switched on after a long time off, and off again: the output never jumps. The filtered path (Mute on
+// the "High" band: a 200 Hz tone passes, 4608 samples late) must have the whole past signal when it comes in, or the
+// tone would start afresh in it with a click; the largest step between two samples stays that of the tone.
+TEST(PlayerFilterTest, SwitchingOnAndOffNeverJumps)
+{
+  Player player;
+  player.Init(48000.0, true);
+  CompareEngine engine{player};
+  const std::vector<float> tone = duovex_test::Sine(48000 * 5, 200.0, 48000.0, 0.5);
+  std::vector<double> in(256), outL(256), outR(256);
+  double last = 0.0;
+  size_t at = 0;
+  auto largestStep = [&](double seconds) {
+    double largest = 0.0;
+    for (const size_t end = at + size_t(seconds * 48000); at < end; at += 256) {
+      for (size_t i = 0; i < 256; ++i) in[i] = tone[at + i];
+      const double* input[2] = {in.data(), in.data()};
+      double* out[2] = {outL.data(), outR.data()};
+      player.Process(input, 2, out, 256, true, double(at));
+      engine.PollReplies();
+      for (double v : outL) {
+        if (at > 0) largest = std::max(largest, std::fabs(v - last));
+        last = v;
+      }
+    }
+    return largest;
+  };
+  const double steady = largestStep(1.5);
+  engine.SetListeningFilter(Filter(2, 5));
+  EXPECT_LT(largestStep(1.0), 1.5 * steady);
+  engine.SetListeningFilter({});
+  EXPECT_LT(largestStep(1.0), 1.5 * steady);
+  engine.SetListeningFilter(Filter(2, 5));
+  EXPECT_LT(largestStep(1.0), 1.5 * steady);
+  EXPECT_GT(steady, 0.0);
+}
+
 class FilterPresetTest : public ::testing::Test {
 protected:
   void SetUp() override

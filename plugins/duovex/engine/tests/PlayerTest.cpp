@@ -71,17 +71,139 @@ struct Rig {
 
 float FadeIn(int i) { return std::sin(float(i) / kFade * std::numbers::pi_v<float> / 2); }
 
-TEST(Player, LiveInputPassesAfterTheFadeInTimesGainA)
+TEST(Player, LiveInputPassesFromTheFirstFrameTimesGainA)
 {
   Rig rig(true);
   rig.queue.Post(Cmd(CommandKind::SetGain, 0, 0.5));
   rig.Run(1024);
   EXPECT_EQ(rig.player->CrossfadeLength(), kFade);
-  for (int i : {0, 1, 360, 719}) EXPECT_NEAR(rig.outLeft[size_t(i)], 0.25 * FadeIn(i), 1e-6) << i;
-  for (int i : {720, 1023}) {
-    EXPECT_EQ(rig.outLeft[size_t(i)], 0.25);
-    EXPECT_EQ(rig.outRight[size_t(i)], 0.125);
+  for (int i : {0, 1, 719, 1023}) {
+    EXPECT_EQ(rig.outLeft[size_t(i)], 0.25) << i;
+    EXPECT_EQ(rig.outRight[size_t(i)], 0.125) << i;
   }
+}
+
+// Noise whose samples are exact floats, as a host's 32-bit buffers give them.
+std::vector<double> FloatNoise(size_t n, uint32_t seed)
+{
+  std::vector<double> x(n);
+  for (double& v : x) {
+    seed = seed * 1664525u + 1013904223u;
+    v = double(float(int32_t(seed) / 2147483648.0 * 0.9));
+  }
+  return x;
+}
+
+// With nothing loaded the host's mix leaves as it came, from the first frame, at any rate and block size, also
+// through the commands a new rate and its files send (both sides emptied, the gains sent again).
+TEST(Player, NothingLoadedPassesTheInputBitForBit)
+{
+  for (double rate : {44100.0, 96000.0, 8000.0})
+    for (int block : {1, 64, 256, 1000, 4096}) {
+      Rig rig(true);
+      rig.player->Init(rate, true);
+      const size_t n = 3 * size_t(rate) / 10;
+      const std::vector<double> left = FloatNoise(n, 1), right = FloatNoise(n, 2);
+      std::vector<double> outL(n), outR(n);
+      for (size_t at = 0, b = 0; at < n; at += size_t(block), ++b) {
+        if (b == 1 || b == 3) {
+          rig.queue.PostSource(0, nullptr);
+          rig.queue.PostSource(1, nullptr);
+          rig.queue.Post(Cmd(CommandKind::SetGain, 0, 1.0));
+          rig.queue.Post(Cmd(CommandKind::SetGain, 1, 1.0));
+        }
+        const int frames = int(std::min(size_t(block), n - at));
+        const double* in[2] = {left.data() + at, right.data() + at};
+        double* out[2] = {outL.data() + at, outR.data() + at};
+        rig.player->Process(in, 2, out, frames, b >= 5, double(at));
+      }
+      for (size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(std::bit_cast<uint64_t>(outL[i]), std::bit_cast<uint64_t>(left[i])) << rate << " " << block << " " << i;
+        ASSERT_EQ(std::bit_cast<uint64_t>(outR[i]), std::bit_cast<uint64_t>(right[i])) << rate << " " << block << " " << i;
+      }
+    }
+}
+
+// A gain change or a restart of the side being heard keeps playing the same samples: it moves the gain and never
+// crossfades two copies of one signal, which would sum above both levels. A constant signal shows any such sum.
+TEST(Player, GainChangesAndRestartsNeverSumTwoCopies)
+{
+  auto constant = [](float value) {
+    auto s = std::make_shared<PreparedSource>();
+    s->left.assign(200000, value);
+    s->right.assign(200000, value);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    bool live;
+    bool running;  // the host's transport
+    uint8_t side;
+    std::vector<AudioCommand> commands;
+    double before, after;  // the side's gain before and after the commands
+  };
+  const std::vector<Case> cases = {
+      {"live A: gain down", true, true, 0, {Cmd(CommandKind::SetGain, 0, 0.5)}, 1.0, 0.5},
+      {"live A: gain up", true, true, 0, {Cmd(CommandKind::SetGain, 0, 2.0)}, 1.0, 2.0},
+      {"live A: emptied and the gains sent again", true, false, 0,
+       {Cmd(CommandKind::SetSource, 0), Cmd(CommandKind::SetGain, 0, 1.0), Cmd(CommandKind::SetGain, 1, 1.0)}, 1.0,
+       1.0},
+      {"live A: gain up and back in one block", true, true, 0,
+       {Cmd(CommandKind::SetGain, 0, 2.0), Cmd(CommandKind::SetGain, 0, 1.0)}, 1.0, 1.0},
+      {"live A: a play command while the host transport stands", true, false, 0, {Cmd(CommandKind::SetPlaying, 0, 1.0)},
+       1.0, 1.0},
+      {"live B: gain down", true, true, 1, {Cmd(CommandKind::SetGain, 1, 0.25)}, 1.0, 0.25},
+      {"live B: the same offset again", true, true, 1, {Cmd(CommandKind::SetOffset, 1, 0.0, 0)}, 1.0, 1.0},
+      {"program A: gain up", false, false, 0, {Cmd(CommandKind::SetGain, 0, 1.5)}, 1.0, 1.5},
+      {"program B: gain down", false, false, 1, {Cmd(CommandKind::SetGain, 1, 0.5)}, 1.0, 0.5},
+  };
+  for (const Case& c : cases) {
+    Rig rig(c.live);
+    rig.queue.PostSource(0, constant(0.5f));
+    rig.queue.PostSource(1, constant(0.5f));
+    if (c.side == 1) rig.queue.Post(Cmd(CommandKind::SelectSide, 1));
+    if (!c.live) rig.queue.Post(Cmd(CommandKind::SetPlaying, 0, 1.0));
+    rig.Run(3 * kFade, c.running, 0.0, 0.5, 0.5);
+    for (const AudioCommand& command : c.commands) rig.queue.Post(command);
+    const double louder = 0.5 * std::max(c.before, c.after);
+    double peak = 0.0;
+    for (int b = 0; b < 4; ++b) {
+      rig.Run(kFade / 2, c.running, 3 * kFade + b * kFade / 2, 0.5, 0.5);
+      for (double v : rig.outLeft) peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_LE(peak, louder * (1 + 1e-6)) << c.what;
+    EXPECT_NEAR(rig.outLeft.back(), 0.5 * c.after, 1e-6) << c.what;
+  }
+}
+
+// A version prepared anew (a state restored again, a bank switched back) comes as other samples' objects with the
+// same samples: the voice moves over to them without a crossfade of two copies, and the old ones go back.
+TEST(Player, ASourceWithTheSameSamplesCarriesOnUnheard)
+{
+  auto constant = [](float value) {
+    auto s = std::make_shared<PreparedSource>();
+    s->left.assign(100000, value);
+    s->right.assign(100000, value);
+    return s;
+  };
+  Rig rig(true);
+  auto first = constant(0.5f);
+  std::weak_ptr<PreparedSource> firstWatch = first;
+  rig.queue.PostSource(1, std::move(first));
+  rig.queue.Post(Cmd(CommandKind::SelectSide, 1));
+  rig.Run(2 * kFade, true, 0.0);
+  rig.queue.PostSource(1, constant(0.5f));
+  rig.Run(2 * kFade, true, 2 * kFade);
+  for (double v : rig.outLeft) ASSERT_EQ(v, 0.5);
+  rig.queue.CollectReplies();
+  EXPECT_TRUE(firstWatch.expired());
+
+  rig.queue.PostSource(1, constant(0.25f));  // other samples: crossfaded as before
+  rig.Run(kFade / 2, true, 4 * kFade);
+  EXPECT_NE(rig.outLeft.back(), 0.5);
+  EXPECT_NE(rig.outLeft.back(), 0.25);
+  rig.Run(kFade, true, 4 * kFade + kFade / 2);
+  EXPECT_EQ(rig.outLeft.back(), 0.25);
 }
 
 TEST(Player, HostSamplesThatAreNotNumbersAreHeardAsSilence)
@@ -295,8 +417,10 @@ TEST(Player, SideBFollowsTheHostTransport)
 
 TEST(Player, NineStartsAtOnceReuseAFadingSlot)
 {
-  Rig rig(true);
-  for (int i = 0; i < 9; ++i) rig.queue.Post(Cmd(CommandKind::SetGain, 0, 1.0 - 0.05 * i));
+  Rig rig(false);
+  rig.queue.PostSource(0, Ramp(0));
+  rig.queue.Post(Cmd(CommandKind::SetPlaying, 0, 1.0));
+  for (int i = 0; i < 9; ++i) rig.queue.Post(Cmd(CommandKind::Seek, 0, 0.0, 1000 * (i + 1)));
   rig.Run(0);  // all nine restarts in one drain, before any of the fades has run
   int active = 0, fading = 0;
   for (int v = 0; v < kelvara::Player::kVoices; ++v) {
@@ -305,7 +429,7 @@ TEST(Player, NineStartsAtOnceReuseAFadingSlot)
   }
   EXPECT_EQ(active, 8);
   EXPECT_EQ(fading, 7);
-  EXPECT_FLOAT_EQ(rig.player->VoiceAt(0).gain, 0.6f);  // the ninth start took the first fading slot
+  EXPECT_EQ(rig.player->VoiceAt(0).position, 9000);  // the ninth start took the first fading slot
 }
 
 TEST(Player, KernelsComeBackOnceReplaced)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -184,7 +185,7 @@ TEST_F(PresetStoreTest, PresetFilesGetTheExtensionAndReplaceWhole)
     EXPECT_EQ(store.CurrentPreset(), dir / "sub" / c.written);
     EXPECT_TRUE(fs::is_regular_file(dir / "sub" / c.written));
   }
-  EXPECT_FALSE(fs::exists(dir / "sub" / "Mix.dvpreset.tmp"));
+  for (const auto& e : fs::directory_iterator(dir / "sub")) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
 
   engine.trimA = 3;
   ASSERT_TRUE(store.SavePresetAs(dir / "sub" / "Mix"));
@@ -197,6 +198,62 @@ TEST_F(PresetStoreTest, PresetFilesGetTheExtensionAndReplaceWhole)
   EXPECT_FALSE(store.LoadPreset(pipe));  // would block the reader
   EXPECT_FALSE(store.LoadPreset(dir / "missing.dvpreset"));
   EXPECT_EQ(store.CurrentPreset(), dir / "sub" / "Mix.dvpreset");
+}
+
+// A link where a preset is saved, or where its temporary file would go, is replaced as a name: the file it points to
+// keeps its bytes.
+TEST_F(PresetStoreTest, SavingOverALinkLeavesItsTargetAlone)
+{
+  const fs::path mine = dir / "thesis.docx";
+  std::ofstream(mine) << "my thesis";
+  fs::create_symlink(mine, dir / "Mix.dvpreset");
+  fs::create_symlink(mine, dir / "Mix.dvpreset.tmp");
+  ASSERT_TRUE(store.SavePresetAs(dir / "Mix.dvpreset"));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "Mix.dvpreset")));
+  std::ifstream in(mine);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "my thesis");
+}
+
+// The preset a restored state names is shown and saved back with the state, but nothing is ever written to it, nor
+// created in its place: "Speichern" is refused, and "Als mein Default speichern" saves into the user's own preset
+// folder. A preset the user loads here may be saved again.
+TEST_F(PresetStoreTest, AStatesPresetPathIsNeverWrittenTo)
+{
+  kelvara::Settings settings;
+  settings.presetDir = dir / "Presets";
+  store.UseSettings(settings, dir / "settings.txt");
+  std::ofstream(dir / "thesis.docx") << "my thesis";
+  std::ofstream(dir / "mine.dvpreset") << "kelvara-duovex-preset 1\ntrim=-3 0\n";
+  fs::create_symlink(dir / "thesis.docx", dir / "link.dvpreset");
+  auto contents = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto listing = [&] {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+  };
+  const std::set<std::string> before = listing();
+  for (const fs::path& named : {dir / "thesis.docx", dir / "mine.dvpreset", dir / "link.dvpreset", dir / "new.dvpreset",
+                                dir / "versions"}) {
+    ASSERT_TRUE(store.ApplyStateText("kelvara-duovex-preset 1\npreset=" + named.string() + "\n"));
+    EXPECT_EQ(store.CurrentPreset(), named);
+    EXPECT_NE(store.StateText().find("\npreset=" + named.string() + "\n"), std::string::npos);
+    EXPECT_FALSE(store.CanSaveToCurrentPreset()) << named;
+    EXPECT_FALSE(store.SaveToCurrentPreset()) << named;
+    EXPECT_TRUE(store.SaveAsMyDefault()) << named;
+    EXPECT_EQ(store.GetSettings().defaultPreset, dir / "Presets" / "Mein Default.dvpreset");
+  }
+  EXPECT_EQ(contents(dir / "thesis.docx"), "my thesis");
+  EXPECT_EQ(contents(dir / "mine.dvpreset"), "kelvara-duovex-preset 1\ntrim=-3 0\n");
+  std::set<std::string> expected = before;
+  expected.insert({"Presets", "settings.txt"});
+  EXPECT_EQ(listing(), expected);
+
+  ASSERT_TRUE(store.LoadPreset(dir / "mine.dvpreset"));
+  EXPECT_TRUE(store.SaveToCurrentPreset());
+  EXPECT_NE(contents(dir / "mine.dvpreset").find("\ntrim=-3 0\n"), std::string::npos);
 }
 
 // Every file a user names is read only when it is a regular file of a sane size: a FIFO would block the

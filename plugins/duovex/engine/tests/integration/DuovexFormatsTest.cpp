@@ -4,6 +4,7 @@
 // a restore that holds neither the host's thread nor the module-wide lock while its files are prepared.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -100,9 +102,9 @@ TEST_P(DuovexFormats, DamagedStatesAreRefused)
   }
 }
 
-// A sox-made signal is the host's mix on side A: heard unchanged once the 720-sample fade-in has passed, and at
-// -6 dB (0.501187 times) with "trim=-6 0" in the state.
-TEST_P(DuovexFormats, HostSignalPassesAfterTheFadeInAndTakesTheTrim)
+// A sox-made signal is the host's mix on side A: heard from the first frame, unchanged, or at -6 dB (0.501187 times)
+// with "trim=-6 0" in the state.
+TEST_P(DuovexFormats, HostSignalPassesFromTheFirstFrameAndTakesTheTrim)
 {
   ASSERT_EQ(std::system(("sox -n -r 48000 -c 2 -b 24 \"" + (dir / "mix.wav").string() +
                          "\" synth 0.2 pinknoise sine 997 vol 0.5 2>/dev/null").c_str()),
@@ -117,12 +119,45 @@ TEST_P(DuovexFormats, HostSignalPassesAfterTheFadeInAndTakesTheTrim)
     plugin->Activate({48000.0, 512, false});
     const AudioBuffer out = plugin->Render(in, {});
     ASSERT_EQ(out.NumFrames(), in.NumFrames());
-    for (int c = 0; c < 2; ++c) {
-      EXPECT_LT(std::fabs(out.channels[size_t(c)][360]), std::fabs(in.channels[size_t(c)][360]) + 1e-9);
-      for (size_t i = 720; i < size_t(in.NumFrames()); ++i)
+    for (int c = 0; c < 2; ++c)
+      for (size_t i = 0; i < size_t(in.NumFrames()); ++i)
         ASSERT_NEAR(out.channels[size_t(c)][i], gain * in.channels[size_t(c)][i], 1e-6) << gain << " " << i;
-    }
   }
+}
+
+// With nothing loaded the output is the input, bit for bit, at any rate and block size: also across the idle tick
+// that takes the host's rate (which prepares everything anew) and a later one.
+TEST_P(DuovexFormats, NothingLoadedPassesTheMixBitForBit)
+{
+  for (double rate : {44100.0, 96000.0, 8000.0})
+    for (int block : {64, 511, 2048}) {
+      const int64_t frames = int64_t(rate) / 4;
+      AudioBuffer in(2, frames, rate);
+      uint32_t seed = 7;
+      for (auto& channel : in.channels)
+        for (float& v : channel) {
+          seed = seed * 1664525u + 1013904223u;
+          v = float(int32_t(seed) / 2147483648.0 * 0.9);
+        }
+      auto plugin = LoadPlugin(GetParam().path);
+      plugin->Activate({rate, block, false});
+      AudioBuffer out(2, 0, rate);
+      for (int64_t at = 0, piece = block; at < frames; at += piece, piece = frames / 3) {
+        AudioBuffer part(2, std::min(piece, frames - at), rate);
+        for (int c = 0; c < 2; ++c)
+          std::copy_n(in.channels[size_t(c)].begin() + at, part.NumFrames(), part.channels[size_t(c)].begin());
+        const AudioBuffer rendered = plugin->Render(part, {});
+        for (int c = 0; c < 2; ++c)
+          out.channels[size_t(c)].insert(out.channels[size_t(c)].end(), rendered.channels[size_t(c)].begin(),
+                                         rendered.channels[size_t(c)].end());
+        plugin->FireAllTimers();
+      }
+      ASSERT_EQ(out.NumFrames(), frames);
+      for (int c = 0; c < 2; ++c)
+        ASSERT_EQ(std::memcmp(out.channels[size_t(c)].data(), in.channels[size_t(c)].data(), size_t(frames) * 4), 0)
+            << rate << " Hz, blocks of " << block << ", largest difference at "
+            << LargestDifference(in, out).frame;
+    }
 }
 
 // The one gain that maps the input to the output over frames from .. to - 1, each frame checked against it.
@@ -216,6 +251,57 @@ TEST_P(DuovexFormats, SelectedVersionOfAFolderSurvivesTheRoundTrip)
   }
   EXPECT_NE(saved.find("\nfolder=" + folder.string() + "\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find(wanted), std::string::npos) << saved;
+}
+
+// A project's state names files and folders that are no audio files of the user's: pipes, links to devices, a
+// document. They are only ever read, and only what passes the checks of the product's own dialogs (a regular file of
+// a listed format, a folder for the version folder): nothing blocks, nothing is created or written, and the
+// instance goes at once.
+TEST_P(DuovexFormats, AStatesPathsAreOnlyRead)
+{
+  const std::filesystem::path versions = dir / "versions";
+  std::filesystem::create_directories(versions);
+  ASSERT_EQ(std::system(("sox -n -r 48000 -c 2 -b 16 \"" + (versions / "take 1.wav").string() +
+                         "\" synth 0.5 sine 440 2>/dev/null").c_str()),
+            0);
+  const std::filesystem::path thesis = dir / "thesis.docx";
+  { std::ofstream(thesis) << "my thesis"; }
+  ASSERT_EQ(::mkfifo((versions / "take 2.wav").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", versions / "take 3.flac");
+  std::filesystem::create_symlink(thesis, versions / "take 4.mp3");
+  std::filesystem::create_symlink("/dev/urandom", dir / "random.aiff");
+  auto listing = [&] {
+    std::vector<std::string> entries;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+      entries.push_back(e.path().string() + " " + std::to_string(int(e.symlink_status().type())));
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  };
+  const std::vector<std::string> before = listing();
+
+  auto plugin = LoadPlugin(GetParam().path);
+  plugin->Activate({48000.0, 512, false});
+  const std::string text = "kelvara-duovex-preset 1\na=" + (dir / "pipe.wav").string() + "\nfolder=" +
+                           versions.string() + "\nfile=" + (dir / "pipe.wav").string() + "\nfile=" +
+                           (dir / "random.aiff").string() + "\nfile=" + thesis.string() + "\nfile=" +
+                           (versions / "take 3.flac").string() + "\nb=take 1.wav\npreset=" + thesis.string() + "\n";
+  plugin->LoadState(WithKitChunk(plugin->SaveState(), Chunk(text)));
+  const std::string wanted = "\nb=" + (versions / "take 1.wav").string() + "\n";
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       SavedText(*plugin).find(wanted) == std::string::npos && std::chrono::steady_clock::now() < until;
+       std::this_thread::sleep_for(std::chrono::milliseconds(5)))
+    plugin->FireAllTimers();
+  const std::string saved = SavedText(*plugin);
+  EXPECT_NE(saved.find(wanted), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\nfolder=" + versions.string() + "\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\npreset=" + thesis.string() + "\n"), std::string::npos) << saved;
+  plugin->Render(AudioBuffer(2, 4096, 48000.0), {});
+  plugin.reset();  // a worker held by a pipe could not be told to stop: this would not return
+
+  EXPECT_EQ(listing(), before);
+  std::ifstream in(thesis);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "my thesis");
 }
 
 // Two instances of the VST3 file share its module-wide lock. While one restores a state naming a folder of files
