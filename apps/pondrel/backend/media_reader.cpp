@@ -13,8 +13,8 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -157,8 +157,11 @@ struct MediaReader::Impl {
   // file, so it counts as silence.
   AudioBlock outputBlock(int frames) {
     const auto count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(outLayout.nb_channels);
-    const auto end = buffer.begin() + static_cast<std::ptrdiff_t>(count);
-    std::replace_if(buffer.begin(), end, [](float v) { return !std::isfinite(v); }, 0.0f);
+    // Tested on the bits (all exponent bits set), which the compiler turns into vector code.
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto bits = std::bit_cast<std::uint32_t>(buffer[i]);
+      buffer[i] = std::bit_cast<float>((bits & 0x7f800000u) == 0x7f800000u ? 0u : bits);
+    }
     return {buffer.data(), static_cast<std::size_t>(frames), static_cast<std::uint32_t>(outLayout.nb_channels),
             static_cast<std::uint32_t>(outRate)};
   }
