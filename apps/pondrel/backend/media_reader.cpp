@@ -19,7 +19,9 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
+#include "allocation_limit.h"
 #include "platform/RegularFile.h"
 
 namespace pondrel {
@@ -90,6 +92,7 @@ void layoutOf(const AVFrame& frame, AVChannelLayout& layout) {
 struct MediaReader::Impl {
   enum class Phase { Reading, DrainingDecoder, DrainingConverter, Done };
 
+  std::optional<AllocationLimit> limit;  // released after everything FFmpeg holds for the file
   int fd = -1;
   AVIOContext* io = nullptr;
   AVFormatContext* format = nullptr;
@@ -195,6 +198,7 @@ std::unique_ptr<MediaReader> MediaReader::open(const std::string& path, std::str
                                                                : "keine gewöhnliche Datei");
     return nullptr;
   }
+  impl->limit.emplace(size);
 
   auto* readBuffer = static_cast<unsigned char*>(av_malloc(kReadBufferSize));
   impl->io = readBuffer ? avio_alloc_context(readBuffer, kReadBufferSize, 0, &impl->fd, readFile, nullptr, seekFile)
