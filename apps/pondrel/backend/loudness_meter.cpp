@@ -11,7 +11,7 @@ namespace pondrel {
 
 namespace {
 
-constexpr std::uint32_t kMaxChannels = 64;
+constexpr std::uint32_t kMaxChannels = 64;  // more than any channel layout
 constexpr std::uint32_t kMinSampleRate = 16;
 constexpr std::uint32_t kMaxSampleRate = 2822400;
 constexpr std::uint64_t kLoudnessRangeHopsApart = 10;  // one 3 s block a second

@@ -138,19 +138,15 @@ void PeakMeter::addFrames(const float* samples, std::size_t frames) {
       float* line = lines_.data() + c * (static_cast<std::size_t>(history_) + kChunkFrames);
       float* fresh = line + history_;
       for (std::size_t i = 0; i < n; ++i) fresh[i] = chunk[i * channels_ + c];
-      samplePeaks_[c] = LargestMagnitude(fresh, static_cast<std::ptrdiff_t>(n), samplePeaks_[c]);
-      interpolateChannel(c, n);
+      const auto count = static_cast<std::ptrdiff_t>(n);
+      samplePeaks_[c] = LargestMagnitude(fresh, count, samplePeaks_[c]);
+      const float peak = interpolatedPeaks_[c];
+      interpolatedPeaks_[c] = factor_ == 4 ? FourTimesPeak(fresh, count, taps_.data(), peak)
+                                           : TwiceOverPeak(fresh, count, taps_.data(), peak);
       std::memmove(line, line + n, static_cast<std::size_t>(history_) * sizeof(float));
     }
     done += n;
   }
-}
-
-void PeakMeter::interpolateChannel(std::uint32_t channel, std::size_t frames) {
-  const float* fresh = lines_.data() + channel * (static_cast<std::size_t>(history_) + kChunkFrames) + history_;
-  float& peak = interpolatedPeaks_[channel];
-  const auto n = static_cast<std::ptrdiff_t>(frames);
-  peak = factor_ == 4 ? FourTimesPeak(fresh, n, taps_.data(), peak) : TwiceOverPeak(fresh, n, taps_.data(), peak);
 }
 
 double PeakMeter::samplePeak(std::uint32_t channel) const { return samplePeaks_[channel]; }

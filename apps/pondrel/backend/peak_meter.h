@@ -24,8 +24,6 @@ public:
   static constexpr int kFilterLength = 49;
 
 private:
-  void interpolateChannel(std::uint32_t channel, std::size_t frames);
-
   std::uint32_t channels_;
   int factor_;       // 4, 2 or 1 (no interpolation)
   int history_;      // samples each interpolated point reaches back
