@@ -1,51 +1,29 @@
-// Pondrel's measurement of a whole file. PondrelMeter: the loudness meter alone on 60 s of stereo 48 kHz, fed
-// and read as the analysis does, against libebur128 with the same measurements on. PondrelFile: analyze_file on
+// Pondrel's measurement of a whole file. PondrelMeter: the loudness meter alone on the 60 s of loudness_program.h,
+// fed and read as the analysis does, against libebur128 with the same measurements on. PondrelFile: analyze_file on
 // the file named by PONDREL_BENCH_FILE (bench/pondrel_vs_ffmpeg.sh makes an hour of audio and times it against
 // ffmpeg's meter).
 #include "analyze_file.h"
 #include "loudness_meter.h"
+#include "loudness_program.h"
 
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
-#include <numbers>
-#include <random>
 #include <string>
-#include <vector>
 
 namespace {
 
-constexpr int kRate = 48000;
-constexpr int kFrames = 60 * kRate;
+using loudness_program::kFrames;
+using loudness_program::kRate;
+
 constexpr int kDecodedBlock = 4096;   // about what the WAV demuxer hands out per packet
 constexpr int kPointFrames = kRate / 10;  // the curve asks momentary and short-term loudness every 100 ms
 
-// Tones, a bass line, noise and quiet passages, interleaved stereo.
-const std::vector<float>& Program()
-{
-  static const std::vector<float> samples = [] {
-    std::vector<float> out(2 * static_cast<std::size_t>(kFrames));
-    std::mt19937 rng(1);
-    std::normal_distribution<float> noise(0.0f, 0.05f);
-    for (int i = 0; i < kFrames; ++i)
-    {
-      const double t = static_cast<double>(i) / kRate;
-      const double level = std::fmod(t, 10.0) < 8.0 ? 1.0 : 0.05;
-      const double tone =
-          0.3 * std::sin(2 * std::numbers::pi * 440.0 * t) + 0.3 * std::sin(2 * std::numbers::pi * 55.0 * t);
-      out[2 * static_cast<std::size_t>(i)] = static_cast<float>(level * tone) + noise(rng);
-      out[2 * static_cast<std::size_t>(i) + 1] = static_cast<float>(level * 0.8 * tone) + noise(rng);
-    }
-    return out;
-  }();
-  return samples;
-}
-
 void PondrelMeter(benchmark::State& state)
 {
-  const auto& audio = Program();
+  const auto& audio = loudness_program::Audio().interleaved;
   for (auto _ : state)
   {
     std::string error;
@@ -71,7 +49,7 @@ void PondrelMeter(benchmark::State& state)
 
 void Libebur128(benchmark::State& state)
 {
-  const auto& audio = Program();
+  const auto& audio = loudness_program::Audio().interleaved;
   const int mode = EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA |
                    EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK;
   for (auto _ : state)
