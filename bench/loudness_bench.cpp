@@ -2,48 +2,22 @@
 // short-term and integrated loudness.
 #include "shared/LoudnessMeter.h"
 
+#include "loudness_program.h"
+
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
 
-#include <cmath>
-#include <numbers>
-#include <random>
-#include <vector>
+#include <algorithm>
 
 namespace {
 
-constexpr int kRate = 48000;
-constexpr int kFrames = 60 * kRate;
+using loudness_program::Audio;
+using loudness_program::kFrames;
+using loudness_program::kRate;
+using loudness_program::Program;
+
 constexpr int kHostBlock = 512;
 constexpr int kReadoutFrames = kRate / 10; // a meter display reads ten times a second
-
-// Tones, a bass line, noise and quiet passages: the filters see a realistic mix and the gates have work to do.
-struct Program
-{
-  Program() : left(kFrames), right(kFrames), interleaved(2 * kFrames)
-  {
-    std::mt19937 rng(1);
-    std::normal_distribution<float> noise(0.0f, 0.05f);
-    for (int i = 0; i < kFrames; ++i)
-    {
-      const double t = static_cast<double>(i) / kRate;
-      const double level = std::fmod(t, 10.0) < 8.0 ? 1.0 : 0.05;
-      const double tone =
-          0.3 * std::sin(2 * std::numbers::pi * 440.0 * t) + 0.3 * std::sin(2 * std::numbers::pi * 55.0 * t);
-      left[i] = static_cast<float>(level * tone) + noise(rng);
-      right[i] = static_cast<float>(level * 0.8 * tone) + noise(rng);
-      interleaved[2 * i] = left[i];
-      interleaved[2 * i + 1] = right[i];
-    }
-  }
-  std::vector<float> left, right, interleaved;
-};
-
-const Program& Audio()
-{
-  static const Program program;
-  return program;
-}
 
 // Host blocks cut further at the meter's 10 ms block boundaries, as its callers do.
 void FeedKelvara(kelvara::LoudnessMeter& meter, const float* const* channels, int offset, int count)

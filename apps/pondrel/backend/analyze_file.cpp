@@ -12,8 +12,8 @@ namespace {
 
 AnalysisOutcome failure(std::string text) { return {std::nullopt, std::move(text)}; }
 
-std::optional<double> finite(std::optional<double> value) {
-  if (value && std::isfinite(*value)) return value;
+std::optional<double> finite(double value) {
+  if (std::isfinite(value)) return value;
   return std::nullopt;
 }
 
@@ -22,12 +22,12 @@ std::optional<double> decibels(double linear) {
   return 20.0 * std::log10(linear);
 }
 
-// Largest per-channel value; refused channels count as 0, NaN is ignored.
+// Largest per-channel value, NaN ignored.
 template <typename Query>
 double largestOverChannels(std::uint32_t channels, Query query) {
   double largest = 0.0;
   for (std::uint32_t ch = 0; ch < channels; ++ch) {
-    const double value = query(ch).value_or(0.0);
+    const double value = query(ch);
     if (!std::isnan(value) && value > largest) largest = value;
   }
   return largest;
@@ -58,15 +58,14 @@ AnalysisOutcome analyze_file(const std::string& path, std::stop_token stop) {
       meter = LoudnessMeter::create(channels, sampleRate, error);
       if (!meter) return failure("Messung nicht möglich: " + error);
       sampler.emplace(sampleRate);
-      probe.momentary = [m = meter.get()] { return m->momentary(); };
-      probe.shortTerm = [m = meter.get()] { return m->shortTerm(); };
+      probe.momentary = [m = meter.get()] { return std::optional(m->momentary()); };
+      probe.shortTerm = [m = meter.get()] { return std::optional(m->shortTerm()); };
     }
 
     AudioBlock block;
     if (!reader->convert(block, error)) return failure(error);
     if (block.frames < 1) continue;
-    error = meter->addFrames(block.samples, block.frames);
-    if (!error.empty()) return failure("Messfehler: " + error);
+    meter->addFrames(block.samples, block.frames);
     sampler->afterBlock(block.frames, probe);
   }
 

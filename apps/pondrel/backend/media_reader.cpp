@@ -13,13 +13,15 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
+#include "allocation_limit.h"
 #include "platform/RegularFile.h"
 
 namespace pondrel {
@@ -90,6 +92,7 @@ void layoutOf(const AVFrame& frame, AVChannelLayout& layout) {
 struct MediaReader::Impl {
   enum class Phase { Reading, DrainingDecoder, DrainingConverter, Done };
 
+  std::optional<AllocationLimit> limit;  // released after everything FFmpeg holds for the file
   int fd = -1;
   AVIOContext* io = nullptr;
   AVFormatContext* format = nullptr;
@@ -157,8 +160,11 @@ struct MediaReader::Impl {
   // file, so it counts as silence.
   AudioBlock outputBlock(int frames) {
     const auto count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(outLayout.nb_channels);
-    const auto end = buffer.begin() + static_cast<std::ptrdiff_t>(count);
-    std::replace_if(buffer.begin(), end, [](float v) { return !std::isfinite(v); }, 0.0f);
+    // Tested on the bits (all exponent bits set), which the compiler turns into vector code.
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto bits = std::bit_cast<std::uint32_t>(buffer[i]);
+      buffer[i] = std::bit_cast<float>((bits & 0x7f800000u) == 0x7f800000u ? 0u : bits);
+    }
     return {buffer.data(), static_cast<std::size_t>(frames), static_cast<std::uint32_t>(outLayout.nb_channels),
             static_cast<std::uint32_t>(outRate)};
   }
@@ -192,6 +198,7 @@ std::unique_ptr<MediaReader> MediaReader::open(const std::string& path, std::str
                                                                : "keine gewöhnliche Datei");
     return nullptr;
   }
+  impl->limit.emplace(size);
 
   auto* readBuffer = static_cast<unsigned char*>(av_malloc(kReadBufferSize));
   impl->io = readBuffer ? avio_alloc_context(readBuffer, kReadBufferSize, 0, &impl->fd, readFile, nullptr, seekFile)

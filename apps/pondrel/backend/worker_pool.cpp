@@ -1,5 +1,7 @@
 #include "worker_pool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 namespace pondrel {
@@ -34,6 +36,8 @@ void WorkerPool::abandon() {
 }
 
 void WorkerPool::run() {
+  // Named for process listings and debuggers (at most 15 characters).
+  pthread_setname_np(pthread_self(), "Pondrel analyse");
   for (;;) {
     Job job;
     {

@@ -30,6 +30,7 @@ std::unique_ptr<ShellContext> buildContext() {
     fatal("KV Pondrel: cannot prepare the start-up thread");
   }
   const auto body = +[](void* out) -> void* {
+    pthread_setname_np(pthread_self(), "Pondrel start");
     auto& target = *static_cast<std::unique_ptr<ShellContext>*>(out);
     target = std::make_unique<ShellContext>();
     target->assets = pondrel::shell::indexEmbeddedAssets();

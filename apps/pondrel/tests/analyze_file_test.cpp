@@ -1,12 +1,27 @@
 #include "analyze_file.h"
 
+#include "allocation_limit.h"
+
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PONDREL_ALLOCATION_HOOK 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PONDREL_ALLOCATION_HOOK 1
+#endif
+#ifdef PONDREL_ALLOCATION_HOOK
+#include <sanitizer/allocator_interface.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -14,6 +29,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace pondrel {
@@ -47,6 +63,32 @@ protected:
 };
 
 TempDir* PondrelAnalyzeFile::dir_ = nullptr;
+
+#ifdef PONDREL_ALLOCATION_HOOK
+// The most bytes the process held while `work` ran, beyond what it held before. The sanitizer's allocator reports
+// every allocation, FFmpeg's included.
+std::atomic<bool> countingPeak{false};
+std::atomic<std::size_t> peakBytes{0};
+
+void notePeak(const volatile void*, std::size_t) {
+  if (!countingPeak.load(std::memory_order_relaxed)) return;
+  const std::size_t now = __sanitizer_get_current_allocated_bytes();
+  std::size_t seen = peakBytes.load(std::memory_order_relaxed);
+  while (now > seen && !peakBytes.compare_exchange_weak(seen, now)) {
+  }
+}
+
+std::size_t peakBytesDuring(const std::function<void()>& work) {
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(notePeak, [](const volatile void*) {}) != 0;
+  EXPECT_TRUE(installed);
+  const std::size_t before = __sanitizer_get_current_allocated_bytes();
+  peakBytes = before;
+  countingPeak = true;
+  work();
+  countingPeak = false;
+  return peakBytes.load() - before;
+}
+#endif
 
 TEST_F(PondrelAnalyzeFile, ReferenceToneReadsMinus23) {
   const auto report = measured(reference());
@@ -294,6 +336,40 @@ TEST_F(PondrelAnalyzeFile, UnreadableFilesGiveTheirErrorTexts) {
     EXPECT_FALSE(outcome.report);
     EXPECT_EQ(outcome.error, c.expected);
   }
+}
+
+TEST_F(PondrelAnalyzeFile, SizesBeyondTheFileCostNoMemory) {
+#ifndef PONDREL_ALLOCATION_HOOK
+  GTEST_SKIP() << "counts allocations through the address sanitizer's hook";
+#else
+  // 114 bytes whose LIST chunk claims 0xCA00001A bytes and holds a name tag of 1.6 GB: FFmpeg's WAV reader asks
+  // for the tag's size before it reads the tag.
+  const std::string crafted = KV_SOURCE_DIR "/fuzz/seeds/pondrel_media_header/list-chunk-size-beyond-file.wav";
+  AnalysisOutcome outcome;
+  const std::size_t peak = peakBytesDuring([&] { outcome = analyze_file(crafted); });
+  EXPECT_FALSE(outcome.report);
+  EXPECT_EQ(outcome.error, "Format wird nicht unterstützt");
+  EXPECT_LT(peak, std::size_t{8} << 20);
+#endif
+}
+
+TEST_F(PondrelAnalyzeFile, LargeFilesMayHoldLargeHeaders) {
+  // A FLAC file whose cover picture, read with the header, is larger than what a small file may ask for.
+  const auto picture = file("noise.rgb");
+  {
+    std::ofstream out(picture, std::ios::binary);
+    std::mt19937 rng(7);
+    for (int i = 0; i < 1300 * 1300 * 3; ++i) out.put(static_cast<char>(rng()));
+  }
+  const auto covered = file("covered.flac");
+  ASSERT_TRUE(test::runFfmpeg("-t 1 -i '" + reference().string() + "' -f rawvideo -pix_fmt rgb24 -s 1300x1300 -i '" +
+                              picture.string() + "' -map 0:a -map 1:v -c:a flac -c:v png -disposition:v attached_pic '" +
+                              covered.string() + "'"));
+  ASSERT_GT(std::filesystem::file_size(covered), AllocationLimit::kAllowance);
+  const auto report = measured(covered);
+  ASSERT_TRUE(report.integrated);
+  EXPECT_NEAR(*report.integrated, -23.0, 0.1);
+  EXPECT_DOUBLE_EQ(report.duration_secs, 1.0);
 }
 
 TEST_F(PondrelAnalyzeFile, ProtocolLikeNamesAreOnlyFileNames) {

@@ -7,6 +7,8 @@
 #include "analyze_file.h"
 #include "page_path.h"
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -133,6 +135,17 @@ TEST(PondrelWorkerPool, EndingAbandonsQueuedAndRunningJobs) {
   }  // the destructor abandons and joins: it returns only because the running job saw the stop
   EXPECT_TRUE(stopSeen);
   EXPECT_FALSE(queuedRan);
+}
+
+TEST(PondrelWorkerPool, ItsThreadsSayWhatTheyDo) {
+  WorkerPool pool(2);
+  std::promise<std::string> name;
+  pool.submit([&name](std::stop_token) {
+    char text[16] = {};
+    pthread_getname_np(pthread_self(), text, sizeof text);
+    name.set_value(text);
+  });
+  EXPECT_EQ(name.get_future().get(), "Pondrel analyse");
 }
 
 TEST(PondrelWorkerPool, AnAbandonedMeasurementStopsAndNeverAnswers) {
