@@ -132,7 +132,7 @@ public:
 
   // ---- Edit gestures from the editor or idle code (main thread) ---------------------------------------------------
   void BeginInformHostOfParamChange(int paramIdx);
-  // Sets the parameter, tells the host and calls OnParamChange(kUI).
+  // Sets the parameter (snapped to its step: IParam::Constrain), tells the host and calls OnParamChange(kUI).
   void SetParameterValue(int paramIdx, double normalized);
   void EndInformHostOfParamChange(int paramIdx);
   // Tells an open editor about a value and calls OnParamChangeUI(kDelegate) (does not touch the host).
@@ -221,9 +221,10 @@ public:
   void SetChannelConnections(int inputs, int outputs);
   void SetTimeInfo(const ITimeInfo& info) { mTimeInfo = info; }
   void SetTrackInfo(const TrackInfo& info) { mTrackInfo = info; }
-  // Audio thread: a host change of one parameter (plain value set, OnParamChange(kHost) called). The next RunIdle
-  // shows the new value in an open editor.
+  // Audio thread: a host change of one parameter, normalised or plain (the value kept as IParam::Set keeps it,
+  // OnParamChange(kHost) called). The next RunIdle shows the new value in an open editor.
   void SetParameterFromHost(int paramIdx, double normalized);
+  void SetPlainParameterFromHost(int paramIdx, double plain);
   // About every 33 ms, editor or not: on the host's main thread, or on the kit's own idle thread (a VST3 host with no
   // timer), never while an editor that may be seen exists or the host calls in; a size asked of an editor out of sight
   // there is refused and goes to the host from its own thread. Shows host changes to an open editor, calls OnIdle.

@@ -316,7 +316,7 @@ int Levora::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
     for (int k = 0; k < kNumParams; ++k) {
       iplug::IParam* p = GetParam(k);
       const double v = k < count && std::isfinite(values[k]) ? values[k] : p->GetDefault();
-      p->Set(v);  // snapped to the step and clamped to the range
+      p->Set(v);  // clamped to the range, switches and lists on a whole step
     }
     for (int k = 0; k < kNumParams; ++k) {
       OnParamChange(k, iplug::kPresetRecall);
