@@ -30,7 +30,8 @@ bool ClapInstance::ParamInfo(uint32_t index, clap_param_info_t& info) const
   info = clap_param_info_t{};
   info.id = index;
   if (param->GetCanAutomate()) info.flags |= CLAP_PARAM_IS_AUTOMATABLE;
-  if (param->GetStepped()) info.flags |= CLAP_PARAM_IS_STEPPED;  // as VST3's step count says
+  // As VST3's step count says. CLAP's flag means whole numbers, which is what the products' stepped parameters take.
+  if (param->GetStepped()) info.flags |= CLAP_PARAM_IS_STEPPED;
   if (param->Type() == IParam::kTypeEnum) info.flags |= clapabi::kParamIsEnum;
   info.cookie = nullptr;
   CopyText(info.name, sizeof info.name, param->GetName());

@@ -529,10 +529,12 @@ void Vst3Effect::SetOwnIdle(bool on)
   const auto it = std::find(list.begin(), list.end(), this);
   if (on && it == list.end()) list.push_back(this);
   if (!on && it != list.end()) list.erase(it);
-  if (list.empty())
+  if (list.empty()) {
     clock.thread.Stop();
-  else
+  } else {
+    clock.thread.SetName(IdleThreadName(mPlug->GetConfig().pluginName));
     clock.thread.Start();
+  }
 }
 
 void Vst3Effect::ReadHostName(FUnknown* hostObject)
