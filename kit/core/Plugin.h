@@ -192,8 +192,10 @@ public:
   // returns a new graphics object (igraphics::MakeGraphics), the second fills it with controls.
   std::function<igraphics::IGraphics*()> mMakeGraphicsFunc;
   std::function<void(igraphics::IGraphics*)> mLayoutFunc;
-  // The editor's size limits (0 = none); products whose views differ in size change them at run time.
+  // The editor's size limits (0 = none); products whose views differ in size change them at run time, and with them
+  // whether the host may resize the editor (the configuration's hostResize).
   void SetEditorSizeLimits(int minWidth, int maxWidth, int minHeight, int maxHeight);
+  void SetEditorHostResize(bool hostMayResize) { mConfig.hostResize = hostMayResize; }
   // The editor's current size and draw scale (the last known ones while it is closed); the graphics layer reports
   // them on opening and resizing, and reads them back to open at the stored size.
   void SetEditorSize(int width, int height, float scale);
