@@ -1,9 +1,11 @@
 // Brakkor's engines against real time, all at 48 kHz. Counter "x_realtime": seconds of audio handled per second of
 // CPU time. Live engine: stereo blocks of 512 frames with a drum hit every 100 ms. Renderer: eight stereo regions of
 // one document, blocks of 512 frames. Group analysis: one worker over a group of eight mono channels. Phase
-// measurement: the phase worker's solve and corrected copies over eight mono tracks.
+// measurement: the phase worker's solve and corrected copies over eight mono tracks. Silent tail: the live engine
+// on a hit and a second of silence, with and without the kit's flush-to-zero.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "LiveEngine.h"
 #include "PhaseSolver.h"
 #include "PlaybackRenderer.h"
+#include "kit/core/DenormalMode.h"
 #include "kit/ara/testing/DocumentHost.h"
 
 namespace {
@@ -49,6 +52,35 @@ void LiveEngine(benchmark::State& state)
                                                     benchmark::Counter::kIsRate);
 }
 BENCHMARK(LiveEngine);
+
+// One loud hit and then a second of digital silence, over and over, as the kit's process entry runs it (denormals
+// flushed, argument 1) and as the host's own mode would (argument 0): the detector's filters and envelopes decay
+// into denormals on the silence.
+void SilentTail(benchmark::State& state)
+{
+  std::vector<float> source = Drums(int64_t(kRate) + kBlock);
+  std::fill(source.begin() + 4800, source.end(), 0.0f);
+  brakkor::LiveEngine engine;
+  engine.Reset(kRate, 2);
+  std::vector<float> left(kBlock), right(kBlock);
+  float* buffers[] = {left.data(), right.data()};
+  const bool flush = state.range(0) != 0;
+  size_t pos = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBlock; ++i) left[size_t(i)] = right[size_t(i)] = source[(pos + size_t(i)) % source.size()];
+    if (flush) {
+      const iplug::ScopedFlushDenormals flushDenormals;
+      engine.Process(buffers, 2, kBlock);
+    } else {
+      engine.Process(buffers, 2, kBlock);
+    }
+    pos += kBlock;
+    benchmark::DoNotOptimize(left.data());
+  }
+  state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()) * kBlock / kRate,
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(SilentTail)->ArgName("flush")->Arg(0)->Arg(1);
 
 std::vector<kvara::testhost::HostTrack> EightTracks(int channels, int64_t frames)
 {

@@ -104,7 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   std::vector<float> copy(4096);
   for (const LinkAudio& audio : block->audio) {
     const int64_t written = LoadWritePosition(audio);
-    for (int c = 0; c < 3; ++c) (void)ReadSenderRing(audio, c, written - 4096, 4096, copy.data(), written);
+    int64_t start = 0;
+    if (__builtin_sub_overflow(written, int64_t{4096}, &start)) continue;  // as the readers refuse it unread
+    for (int c = 0; c < 3; ++c) (void)ReadSenderRing(audio, c, start, 4096, copy.data(), written);
   }
 
   float ownHistory[kHistorySize];

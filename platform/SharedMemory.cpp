@@ -1,13 +1,17 @@
 #include "SharedMemory.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace kv::platform {
 
@@ -72,6 +76,48 @@ int CreateOrOpen(const std::string& objectName, size_t size)
   return -1;
 }
 
+// A view and the descriptor whose shared lock says the object is in use.
+struct View {
+  void* address;
+  size_t size;
+  int fd;
+  std::string objectName;
+};
+
+std::mutex& ViewsLock()
+{
+  static std::mutex lock;
+  return lock;
+}
+
+std::vector<View>& Views()
+{
+  static std::vector<View> views;
+  return views;
+}
+
+int LockRetryingSignals(int fd, int operation)
+{
+  int result;
+  do result = flock(fd, operation);
+  while (result != 0 && errno == EINTR);
+  return result;
+}
+
+// The object under its shared lock, or -1. A last holder may have removed it between our open and our lock (it
+// holds the exclusive lock while it does): then the name is opened again, and made anew if it is gone.
+int OpenHeld(const std::string& objectName, size_t size)
+{
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int fd = CreateOrOpen(objectName, size);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (LockRetryingSignals(fd, LOCK_SH) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    close(fd);
+  }
+  return -1;
+}
+
 }  // namespace
 
 std::string SharedMemoryObjectName(const std::string& name)
@@ -86,11 +132,43 @@ void* OpenSharedMemory(const std::string& name, size_t size)
 {
   if (size == 0) return nullptr;
   const std::string objectName = SharedMemoryObjectName(name);
-  const int fd = CreateOrOpen(objectName, size);
+  const int fd = OpenHeld(objectName, size);
   if (fd < 0) return nullptr;
   void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  close(fd);  // the mapping keeps the object alive
-  return view == MAP_FAILED ? nullptr : view;
+  if (view == MAP_FAILED) {
+    close(fd);
+    return nullptr;
+  }
+  const std::lock_guard lock(ViewsLock());
+  Views().push_back({view, size, fd, objectName});
+  return view;
+}
+
+void CloseSharedMemory(void* view)
+{
+  View closing{};
+  {
+    const std::lock_guard lock(ViewsLock());
+    std::vector<View>& views = Views();
+    const auto it = std::find_if(views.begin(), views.end(), [view](const View& v) { return v.address == view; });
+    if (it == views.end()) return;
+    closing = *it;
+    views.erase(it);
+  }
+  munmap(closing.address, closing.size);
+  // The exclusive lock is had only when no other view holds the object, here or in another process (a failed try
+  // gives up the shared lock, which is what leaving means anyway). While it is held nobody can start using the
+  // object: an opener waits for it and then sees the object removed.
+  if (flock(closing.fd, LOCK_EX | LOCK_NB) == 0) {
+    struct stat ours {}, named {};
+    const int current = shm_open(closing.objectName.c_str(), O_RDONLY, 0);
+    // The name may already stand for another object (ours removed by hand and made anew): leave that one alone.
+    if (current >= 0 && fstat(closing.fd, &ours) == 0 && fstat(current, &named) == 0 && ours.st_dev == named.st_dev &&
+        ours.st_ino == named.st_ino)
+      shm_unlink(closing.objectName.c_str());
+    if (current >= 0) close(current);
+  }
+  close(closing.fd);
 }
 
 bool RemoveSharedMemory(const std::string& name)

@@ -13,6 +13,13 @@ namespace {
 // Below this a filter state only decays towards denormals, which would slow the audio thread down on silence.
 constexpr double kStateFloor = 1e-20;
 
+// A block mean square above this (+100 dB over full scale) is measured as silence, like a non-finite one.
+constexpr double kImplausibleMeanSquare = 1e10;
+
+// A running sum is trusted down to this fraction of the largest value it held since it was last summed exactly; the
+// rounding error of 300 updates then stays below 1e-7 of what it reads.
+constexpr double kExactFraction = 1e-6;
+
 void ClearState(BiquadSection& s)
 {
   s.z1 = s.z2 = 0.0;
@@ -86,6 +93,7 @@ void LoudnessMeter::ClearMeasurement()
   blockSum = 0.0;
   samplesInBlock = 0;
   momentarySum = shortTermSum = lastBlockMeanSquare = 0.0;
+  momentaryHigh = shortTermHigh = 0.0;
   RestartIntegration();
 }
 
@@ -158,9 +166,10 @@ void LoudnessMeter::EndBlock()
   double s = blockSum;
   blockSum = 0.0;
   samplesInBlock = 0;
-  if (!std::isfinite(s))
+  if (!(s <= kImplausibleMeanSquare * blockLength))
   {
-    // A non-finite input sample would otherwise stay in the filter states and spoil every later value.
+    // A non-finite sample, or one so far beyond full scale that it cannot be audio, would otherwise stay in the
+    // filter states (and ring through the high-pass for most of a second) and spoil the values after it.
     s = 0.0;
     for (int c = 0; c < 2; ++c)
     {
@@ -183,19 +192,14 @@ void LoudnessMeter::EndBlock()
   momentarySum += s - momentaryOut;
   shortTermSum += s - shortTermOut;
 
-  if (ringIndex == 0)
-  {
-    // Every 3 s the running sums are summed anew so that rounding cannot drift.
-    double all = 0.0;
-    for (double e : ring)
-      all += e;
-    shortTermSum = all;
-    double recent = 0.0;
-    const int n = std::min(ringCount, kMomentaryBlocks);
-    for (int slot = kRingSize - 1; slot >= kRingSize - n; --slot)
-      recent += ring[slot];
-    momentarySum = recent;
-  }
+  // A running sum keeps the rounding error of the largest value it held: once it has fallen far below that (a loud
+  // block has left the window), or every 3 s against slow drift, it is summed anew from the ring.
+  momentaryHigh = std::max(momentaryHigh, momentarySum);
+  shortTermHigh = std::max(shortTermHigh, shortTermSum);
+  if (ringIndex == 0 || !(momentarySum >= momentaryHigh * kExactFraction))
+    momentaryHigh = momentarySum = SumOfLastBlocks(std::min(ringCount, kMomentaryBlocks));
+  if (ringIndex == 0 || !(shortTermSum >= shortTermHigh * kExactFraction))
+    shortTermHigh = shortTermSum = SumOfRing();
   momentarySum = std::max(momentarySum, 0.0);
   shortTermSum = std::max(shortTermSum, 0.0);
 
@@ -204,6 +208,22 @@ void LoudnessMeter::EndBlock()
   ++blocksSinceReset;
   if (blocksSinceReset >= kMomentaryBlocks && (blocksSinceReset - kMomentaryBlocks) % 10 == 0)
     AddGatingBlock(momentarySum / (static_cast<double>(std::min(ringCount, kMomentaryBlocks)) * blockLength));
+}
+
+double LoudnessMeter::SumOfRing() const
+{
+  double sum = 0.0;
+  for (double e : ring)
+    sum += e;
+  return sum;
+}
+
+double LoudnessMeter::SumOfLastBlocks(int n) const
+{
+  double sum = 0.0;
+  for (int k = 1; k <= n; ++k)
+    sum += ring[(ringIndex + kRingSize - k) % kRingSize];
+  return sum;
 }
 
 void LoudnessMeter::AddGatingBlock(double meanSquare)

@@ -12,9 +12,10 @@ struct BiquadSection
 };
 
 // BS.1770 loudness of a live stream of up to two channels: K-weighting, 10 ms energy blocks, momentary (400 ms)
-// and short-term (3 s) running sums, and integrated loudness gated at -70 LUFS and 10 LU below the absolutely
-// gated level through a 0.1 LU histogram. Allocation-free; fed and read by one thread at a time. The fields are
-// open to the owner, which may restart the integration or the measurement by clearing them.
+// and short-term (3 s) running sums (summed anew from the ring when a loud block has left them), and integrated
+// loudness gated at -70 LUFS and 10 LU below the absolutely gated level through a 0.1 LU histogram. Allocation-free;
+// fed and read by one thread at a time. The fields are open to the owner, which may restart the integration or the
+// measurement by clearing them.
 class LoudnessMeter
 {
 public:
@@ -67,6 +68,14 @@ public:
   double integratedMeanSquare = 0.0;
 
 private:
+  // Sums of every ring entry in slot order, and of the entries of the last n finished blocks, newest first.
+  double SumOfRing() const;
+  double SumOfLastBlocks(int n) const;
+
+  // The largest value of each running sum since it was last summed exactly from the ring.
+  double momentaryHigh = 0.0;
+  double shortTermHigh = 0.0;
+
   template <typename Sample>
   bool Accumulate(const Sample* const* channels, int numChannels, int offset, int numSamples);
 };

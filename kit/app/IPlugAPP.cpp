@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kit/core/DenormalMode.h"
+
 namespace iplug {
 
 IPlugAPP::IPlugAPP(Plugin& plugin) : mPlugin(plugin)
@@ -105,6 +107,7 @@ void IPlugAPP::RunCarried(double* output, double* input, int nFrames)
 void IPlugAPP::AudioCallback(double* output, double* input, int nFrames)
 {
   if (nFrames <= 0) return;
+  const ScopedFlushDenormals flushDenormals;
   const bool ending = mEnding.load(std::memory_order_acquire);
   const bool fade = !mFirstCallbackDone || ending;
   const int nIn = input ? mInputs : 0;

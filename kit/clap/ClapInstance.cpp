@@ -98,7 +98,10 @@ bool ClapInstance::Init()
   if (mHostTimer && mHostTimer->register_timer && mHostTimer->register_timer(mHost, kIdlePeriodMs, &timerId))
     mTimerId = timerId;
   static_assert(IdleThread::kPeriod.count() == kIdlePeriodMs, "the kit's own idle keeps the host timer's pace");
-  if (mTimerId == CLAP_INVALID_ID) mOwnIdle.Start();
+  if (mTimerId == CLAP_INVALID_ID) {
+    mOwnIdle.SetName(IdleThreadName(mPlugin->GetConfig().pluginName));
+    mOwnIdle.Start();
+  }
 
   const uint32_t latency = NonNegative(mPlugin->GetLatency());
   mWantedLatency.store(latency);

@@ -30,8 +30,8 @@ bool ClapInstance::ParamInfo(uint32_t index, clap_param_info_t& info) const
   info = clap_param_info_t{};
   info.id = index;
   if (param->GetCanAutomate()) info.flags |= CLAP_PARAM_IS_AUTOMATABLE;
-  if (param->Type() == IParam::kTypeBool || param->Type() == IParam::kTypeInt || param->Type() == IParam::kTypeEnum)
-    info.flags |= CLAP_PARAM_IS_STEPPED;
+  // As VST3's step count says. CLAP's flag means whole numbers, which is what the products' stepped parameters take.
+  if (param->GetStepped()) info.flags |= CLAP_PARAM_IS_STEPPED;
   if (param->Type() == IParam::kTypeEnum) info.flags |= clapabi::kParamIsEnum;
   info.cookie = nullptr;
   CopyText(info.name, sizeof info.name, param->GetName());
@@ -86,8 +86,8 @@ void ClapInstance::ApplyParamEvent(const clap_event_header_t& header)
   const auto& event = reinterpret_cast<const clap_event_param_value_t&>(header);
   const IParam* param = mPlugin->GetParam(int(event.param_id));
   if (!param || !std::isfinite(event.value)) return;
-  // The editor hears of it from the next idle tick.
-  mPlugin->SetParameterFromHost(int(event.param_id), param->ToNormalized(event.value));
+  // Kept as sent, so the host reads back its own value; the editor hears of it from the next idle tick.
+  mPlugin->SetPlainParameterFromHost(int(event.param_id), event.value);
 }
 
 // ---- Gestures from the editor or idle code ----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "ClapInstance.h"
+#include "kit/core/DenormalMode.h"
 
 namespace iplug {
 
@@ -36,6 +37,7 @@ int UsableChannels(const clap_audio_buffer_t* buffer, size_t capacity)
 
 clap_process_status ClapInstance::Process(const clap_process_t& process)
 {
+  const ScopedFlushDenormals flushDenormals;
   if (!mActive.load(std::memory_order_acquire)) return CLAP_PROCESS_ERROR;
   const uint32_t frames = process.frames_count;
   const clap_audio_buffer_t* in = process.audio_inputs_count > 0 ? process.audio_inputs : nullptr;

@@ -115,21 +115,34 @@ void IParam::InitDouble(const char* name, double defaultValue, double minValue, 
   Init(kTypeDouble, name, defaultValue, minValue, maxValue, step, label, flags, group, shape);
 }
 
+double IParam::NearestStep(double value) const
+{
+  // The index carries the binary error of the minimum and of the step (a table's 0.1f is off by 1.5e-9): a value
+  // that close to half-way is a tie, and a tie takes the upper step on every parameter.
+  const double index = (value - mMin) / mStep;
+  const double tie = 1e-7 * std::max(1.0, std::fabs(index));
+  return std::clamp(mMin + std::floor(index + 0.5 + tie) * mStep, mMin, mMax);
+}
+
 double IParam::Constrain(double value) const
 {
   if (!std::isfinite(value)) return mDefault;
   value = std::clamp(value, mMin, mMax);
-  if (mStep > 0.0) {
-    value = mMin + std::round((value - mMin) / mStep) * mStep;  // std::round: halves away from zero
-    value = std::clamp(value, mMin, mMax);
-  }
-  return value;
+  return mStep > 0.0 ? NearestStep(value) : value;
+}
+
+double IParam::Nearest(double value) const
+{
+  if (!std::isfinite(value)) return mDefault;
+  value = std::clamp(value, mMin, mMax);
+  return GetStepped() && mStep > 0.0 ? NearestStep(value) : value;
 }
 
 double IParam::ToNormalized(double plain) const
 {
   if (!std::isfinite(plain) || !(mMax > mMin)) return 0.0;
-  const double v = Constrain(plain);
+  const double v = Nearest(plain);
+  if (MapsToSteps()) return std::clamp(std::round((v - mMin) / mStep) / GetStepCount(), 0.0, 1.0);
   const double n = mShape == EShape::Exp ? std::log(v / mMin) / std::log(mMax / mMin) : (v - mMin) / (mMax - mMin);
   return std::clamp(n, 0.0, 1.0);
 }
@@ -138,8 +151,13 @@ double IParam::FromNormalized(double normalized) const
 {
   if (!std::isfinite(normalized)) return mDefault;
   const double n = std::clamp(normalized, 0.0, 1.0);
+  if (MapsToSteps()) {
+    const int steps = GetStepCount();
+    const double step = std::min(double(steps), std::floor(n * (double(steps) + 1.0)));
+    return std::clamp(mMin + step * mStep, mMin, mMax);
+  }
   const double plain = mShape == EShape::Exp ? mMin * std::pow(mMax / mMin, n) : mMin + n * (mMax - mMin);
-  return Constrain(plain);
+  return Nearest(plain);
 }
 
 int IParam::Int() const
@@ -180,7 +198,7 @@ bool IParam::StringToValue(const std::string& text, double& plain) const
   // Anything after the number may only be this parameter's unit ("12 dB").
   const std::string rest = Trim(std::string(end, last));
   if (!rest.empty() && !EqualsNoCase(rest, mLabel)) return false;
-  plain = Constrain(parsed);
+  plain = Nearest(parsed);
   return true;
 }
 

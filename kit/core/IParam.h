@@ -1,5 +1,7 @@
 #pragma once
-// A host-visible parameter. The value is stored in plain units; the host sees it normalised to 0..1.
+// A host-visible parameter. The value is stored in plain units; the host sees it normalised to 0..1. What a host, a
+// state or a typed text sets is kept as it is (clamped to the range; stepped parameters on a whole step); an editor's
+// value also snaps to the step of a continuous parameter.
 #include <atomic>
 #include <initializer_list>
 #include <string>
@@ -31,12 +33,19 @@ public:
   void InitDouble(const char* name, double defaultValue, double minValue, double maxValue, double step,
                   const char* label = "", int flags = 0, const char* group = "", EShape shape = EShape::Linear);
 
-  // Plain value clamped to the range and snapped to the step (counted from the minimum). NaN gives the default.
+  // Plain value clamped to the range and snapped to the step (counted from the minimum): what an editor sets. A value
+  // half-way between two steps takes the upper one. NaN gives the default.
   double Constrain(double value) const;
-  double ToNormalized(double plain) const;      // of the constrained value, so 0..1; non-finite gives 0
-  double FromNormalized(double normalized) const;  // constrained plain value; non-finite gives the default
+  // The value the parameter holds for a plain value from a host or a state: clamped to the range, on the nearest
+  // step when the parameter is stepped, else as it is. NaN gives the default.
+  double Nearest(double value) const;
+  // 0..1 of the nearest value; a stepped parameter's step k of N is k / N. Non-finite gives 0.
+  double ToNormalized(double plain) const;
+  // The nearest value; a stepped parameter of N steps takes step min(N, floor(n * (N + 1))), as VST3 hosts expect.
+  // Non-finite gives the default.
+  double FromNormalized(double normalized) const;
 
-  void Set(double plain) { mValue.store(Constrain(plain), std::memory_order_relaxed); }
+  void Set(double plain) { mValue.store(Nearest(plain), std::memory_order_relaxed); }
   void SetNormalized(double normalized) { Set(FromNormalized(normalized)); }
   void SetToDefault() { Set(mDefault); }
 
@@ -72,6 +81,10 @@ public:
 private:
   void Init(EParamType type, const char* name, double defaultValue, double minValue, double maxValue, double step,
             const char* label, int flags, const char* group, EShape shape);
+  // The step nearest to a value in the range, counted from the minimum.
+  double NearestStep(double value) const;
+  // Whether normalised values map to whole steps: a stepped parameter of at least one step on the linear shape.
+  bool MapsToSteps() const { return mShape == EShape::Linear && GetStepCount() > 0; }
 
   struct DisplayText {
     double value;

@@ -1,8 +1,27 @@
 #include "kit/core/IdleThread.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <string_view>
 
 namespace iplug {
+
+std::string IdleThreadName(const std::string& product)
+{
+  constexpr size_t kLongest = 15;  // a thread name's 16 bytes hold 15 and the terminator
+  std::string_view rest = product;
+  if (rest.starts_with("KV")) rest.remove_prefix(2);
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  std::string name = "KVIdle " + std::string(rest);
+  if (name.size() > kLongest) {
+    size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    name.resize(cut);
+  }
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
 
 // ---- InstanceLock --------------------------------------------------------------------------------------------------
 
@@ -81,7 +100,10 @@ void IdleThread::Start()
     mThread.join();
   }
   mStop.store(false);
-  mThread = std::thread([this] { Loop(); });
+  mThread = std::thread([this, name = mName] {
+    pthread_setname_np(pthread_self(), name.c_str());
+    Loop();
+  });
 }
 
 void IdleThread::Stop()

@@ -148,7 +148,7 @@ void Plugin::SetParameterValue(int paramIdx, double normalized)
 {
   IParam* param = GetParam(paramIdx);
   if (!param) return;
-  param->SetNormalized(normalized);
+  param->Set(param->Constrain(param->FromNormalized(normalized)));
   if (mHost) mHost->PerformEdit(paramIdx, param->GetNormalized());
   OnParamChange(paramIdx, kUI);
 }
@@ -283,9 +283,14 @@ void Plugin::SetChannelConnections(int inputs, int outputs)
 
 void Plugin::SetParameterFromHost(int paramIdx, double normalized)
 {
+  if (IParam* param = GetParam(paramIdx)) SetPlainParameterFromHost(paramIdx, param->FromNormalized(normalized));
+}
+
+void Plugin::SetPlainParameterFromHost(int paramIdx, double plain)
+{
   IParam* param = GetParam(paramIdx);
   if (!param) return;
-  param->SetNormalized(normalized);
+  param->Set(plain);
   OnParamChange(paramIdx, kHost);
   mHostChanged[size_t(paramIdx)].store(true, std::memory_order_release);
 }

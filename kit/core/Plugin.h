@@ -132,7 +132,7 @@ public:
 
   // ---- Edit gestures from the editor or idle code (main thread) ---------------------------------------------------
   void BeginInformHostOfParamChange(int paramIdx);
-  // Sets the parameter, tells the host and calls OnParamChange(kUI).
+  // Sets the parameter (snapped to its step: IParam::Constrain), tells the host and calls OnParamChange(kUI).
   void SetParameterValue(int paramIdx, double normalized);
   void EndInformHostOfParamChange(int paramIdx);
   // Tells an open editor about a value and calls OnParamChangeUI(kDelegate) (does not touch the host).
@@ -192,8 +192,10 @@ public:
   // returns a new graphics object (igraphics::MakeGraphics), the second fills it with controls.
   std::function<igraphics::IGraphics*()> mMakeGraphicsFunc;
   std::function<void(igraphics::IGraphics*)> mLayoutFunc;
-  // The editor's size limits (0 = none); products whose views differ in size change them at run time.
+  // The editor's size limits (0 = none); products whose views differ in size change them at run time, and with them
+  // whether the host may resize the editor (the configuration's hostResize).
   void SetEditorSizeLimits(int minWidth, int maxWidth, int minHeight, int maxHeight);
+  void SetEditorHostResize(bool hostMayResize) { mConfig.hostResize = hostMayResize; }
   // The editor's current size and draw scale (the last known ones while it is closed); the graphics layer reports
   // them on opening and resizing, and reads them back to open at the stored size.
   void SetEditorSize(int width, int height, float scale);
@@ -221,9 +223,10 @@ public:
   void SetChannelConnections(int inputs, int outputs);
   void SetTimeInfo(const ITimeInfo& info) { mTimeInfo = info; }
   void SetTrackInfo(const TrackInfo& info) { mTrackInfo = info; }
-  // Audio thread: a host change of one parameter (plain value set, OnParamChange(kHost) called). The next RunIdle
-  // shows the new value in an open editor.
+  // Audio thread: a host change of one parameter, normalised or plain (the value kept as IParam::Set keeps it,
+  // OnParamChange(kHost) called). The next RunIdle shows the new value in an open editor.
   void SetParameterFromHost(int paramIdx, double normalized);
+  void SetPlainParameterFromHost(int paramIdx, double plain);
   // About every 33 ms, editor or not: on the host's main thread, or on the kit's own idle thread (a VST3 host with no
   // timer), never while an editor that may be seen exists or the host calls in; a size asked of an editor out of sight
   // there is refused and goes to the host from its own thread. Shows host changes to an open editor, calls OnIdle.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "kit/core/DenormalMode.h"
 #include "kit/vst3/Vst3Params.h"
 #include "kit/vst3/Vst3StateStream.h"
 #include "kit/vst3/Vst3Strings.h"
@@ -300,6 +301,7 @@ tresult PLUGIN_API Vst3Effect::setProcessing(TBool) { return kResultOk; }
 
 tresult PLUGIN_API Vst3Effect::process(ProcessData& data)
 {
+  const ScopedFlushDenormals flushDenormals;
   try {
     if (!mReadyToProcess.load(std::memory_order_acquire)) return kNotInitialized;
     if (data.symbolicSampleSize != kSample32 && data.symbolicSampleSize != kSample64) return kInvalidArgument;
@@ -527,10 +529,12 @@ void Vst3Effect::SetOwnIdle(bool on)
   const auto it = std::find(list.begin(), list.end(), this);
   if (on && it == list.end()) list.push_back(this);
   if (!on && it != list.end()) list.erase(it);
-  if (list.empty())
+  if (list.empty()) {
     clock.thread.Stop();
-  else
+  } else {
+    clock.thread.SetName(IdleThreadName(mPlug->GetConfig().pluginName));
     clock.thread.Start();
+  }
 }
 
 void Vst3Effect::ReadHostName(FUnknown* hostObject)

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <chrono>
@@ -44,7 +45,58 @@ protected:
     return fd;
   }
 
+  bool Exists() const
+  {
+    const int fd = shm_open(SharedMemoryObjectName(name).c_str(), O_RDONLY, 0);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
+  }
+
   std::string name;
+};
+
+// A child process that opens the block, writes a byte, says so on a pipe and then waits for a byte on another pipe
+// before it closes its view (or, told nothing, is killed).
+struct Holder {
+  pid_t pid = -1;
+  int toChild = -1, fromChild = -1;
+
+  static Holder Start(const std::string& name)
+  {
+    int down[2], up[2];
+    if (pipe(down) != 0 || pipe(up) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+      auto* view = static_cast<unsigned char*>(OpenSharedMemory(name, kSize));
+      if (view) view[0] = 42;
+      const char ready = view ? 'y' : 'n';
+      char go = 0;
+      if (write(up[1], &ready, 1) != 1 || read(down[0], &go, 1) != 1) _exit(2);
+      CloseSharedMemory(view);
+      _exit(0);
+    }
+    close(down[0]);
+    close(up[1]);
+    Holder h{pid, down[1], up[0]};
+    char ready = 0;
+    if (pid < 0 || read(h.fromChild, &ready, 1) != 1 || ready != 'y') h.pid = -1;
+    return h;
+  }
+  // Lets the child close its view and exit; its exit status.
+  int Leave()
+  {
+    const char go = 'g';
+    if (write(toChild, &go, 1) != 1) return -1;
+    return Reap();
+  }
+  int Reap()
+  {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(toChild);
+    close(fromChild);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
 };
 
 TEST(SharedMemoryName, IsDerivedFromTheMappingNameAndTheUser)
@@ -67,7 +119,7 @@ TEST_F(SharedMemoryTest, CreatesZeroedPrivateObjectOfExactSize)
   close(fd);
   EXPECT_EQ(size_t(st.st_size), kSize);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  munmap(a, kSize);
+  CloseSharedMemory(a);
 }
 
 TEST_F(SharedMemoryTest, SecondOpenSeesTheSameBytes)
@@ -78,8 +130,10 @@ TEST_F(SharedMemoryTest, SecondOpenSeesTheSameBytes)
   ASSERT_NE(b, nullptr);
   a[kSize - 1] = 0x5A;
   EXPECT_EQ(b[kSize - 1], 0x5A);
-  munmap(a, kSize);
-  munmap(b, kSize);
+  CloseSharedMemory(a);
+  EXPECT_TRUE(Exists()) << "the second view still holds it";
+  CloseSharedMemory(b);
+  EXPECT_FALSE(Exists());
 }
 
 TEST_F(SharedMemoryTest, AnotherProcessSeesTheBytes)
@@ -98,7 +152,59 @@ TEST_F(SharedMemoryTest, AnotherProcessSeesTheBytes)
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(a[100], 77);
-  munmap(a, kSize);
+  CloseSharedMemory(a);
+}
+
+TEST_F(SharedMemoryTest, TheLastProcessToLeaveRemovesTheObject)
+{
+  auto* a = static_cast<unsigned char*>(OpenSharedMemory(name, kSize));
+  ASSERT_NE(a, nullptr);
+  Holder other = Holder::Start(name);
+  ASSERT_GT(other.pid, 0);
+  EXPECT_EQ(a[0], 42);
+  CloseSharedMemory(a);
+  EXPECT_TRUE(Exists()) << "the other process still holds it";
+  EXPECT_EQ(other.Leave(), 0);
+  EXPECT_FALSE(Exists());
+}
+
+TEST_F(SharedMemoryTest, AKilledProcessHoldsNothingAndTheNextOneReusesTheObject)
+{
+  Holder killed = Holder::Start(name);
+  ASSERT_GT(killed.pid, 0);
+  kill(killed.pid, SIGKILL);
+  EXPECT_EQ(killed.Reap(), -1);
+  ASSERT_TRUE(Exists());
+  auto* a = static_cast<unsigned char*>(OpenSharedMemory(name, kSize));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a[0], 42) << "the same object";
+  CloseSharedMemory(a);
+  EXPECT_FALSE(Exists());
+}
+
+// A view closed while another process opens the same name, in either order.
+TEST_F(SharedMemoryTest, AnOpenerRacingTheLastCloserEndsUpWithTheNamedObject)
+{
+  for (int round = 0; round < 200; ++round) {
+    auto* a = static_cast<unsigned char*>(OpenSharedMemory(name, kSize));
+    ASSERT_NE(a, nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      void* b = OpenSharedMemory(name, kSize);
+      // While a view is held the name stands for an object: the one the view holds, since the opener that meets a
+      // removed one opens the name again.
+      const bool named = b && Exists();
+      CloseSharedMemory(b);
+      _exit(named ? 0 : 1);
+    }
+    CloseSharedMemory(a);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "round " << round;
+    ASSERT_FALSE(Exists()) << "round " << round;
+  }
 }
 
 // Objects that are not ours to use: open to others, of another size. The caller falls back instead.
@@ -125,7 +231,7 @@ TEST_F(SharedMemoryTest, SizesAnObjectLeftUnsized)
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a[kSize - 1], 0);
   close(fd);
-  munmap(a, kSize);
+  CloseSharedMemory(a);
 }
 
 TEST(WallClock, IsMillisecondsSince1970)

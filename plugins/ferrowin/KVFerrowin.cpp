@@ -58,7 +58,7 @@ iplug::Config KVFerrowin::MakeConfig()
 }
 
 KVFerrowin::KVFerrowin(const iplug::InstanceInfo& info)
-: Plugin(info, MakeConfig()), instanceId(MakeInstanceId()), block(GetLinkBlock()), engine(instanceId)
+: Plugin(info, MakeConfig()), instanceId(MakeInstanceId()), block(linkHold.Block()), engine(instanceId)
 {
   DeclareParams();
   engine.Reset(GetSampleRate());
@@ -199,7 +199,7 @@ DisplayState KVFerrowin::MakeDisplayState(int64_t now) const
   d.rangeDb = GetParam(kRange)->Value();
   d.responseSeconds = GetParam(kResponse)->Value();
   d.settingsOpen = settingsOpen;
-  d.hostOnly = !IsLinkShared();
+  d.hostOnly = !linkHold.Shared();
   d.chainOff = !GetParam(kChain)->Bool();
 
   int f = link - 1;

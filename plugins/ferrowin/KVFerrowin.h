@@ -55,6 +55,7 @@ private:
   void DeclareParams();
 
   const int64_t instanceId;
+  const ferrowin::LinkHold linkHold;
   ferrowin::LinkBlock* const block;
   ferrowin::LinkClient engine;
   ferrowin::AutoPairing pairing;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 
 #include "platform/RandomSource.h"
 #include "platform/SharedMemory.h"
@@ -37,15 +38,32 @@ LinkHandle OpenLinkBlock()
 }
 
 namespace {
-const LinkHandle& Handle()
+struct Holds {
+  std::mutex lock;
+  int count = 0;
+  LinkHandle handle;
+};
+Holds& ProcessHolds()
 {
-  static const LinkHandle handle = OpenLinkBlock();
-  return handle;
+  static Holds holds;
+  return holds;
 }
 }  // namespace
 
-LinkBlock* GetLinkBlock() { return Handle().block; }
-bool IsLinkShared() { return Handle().shared; }
+LinkHold::LinkHold()
+{
+  Holds& holds = ProcessHolds();
+  const std::lock_guard lock(holds.lock);
+  if (holds.count++ == 0) holds.handle = OpenLinkBlock();
+  mHandle = holds.handle;
+}
+
+LinkHold::~LinkHold()
+{
+  Holds& holds = ProcessHolds();
+  const std::lock_guard lock(holds.lock);
+  if (--holds.count == 0 && holds.handle.shared) kv::platform::CloseSharedMemory(holds.handle.block);
+}
 
 int64_t ElapsedMs(int64_t now, int64_t then)
 {

@@ -105,9 +105,22 @@ struct LinkHandle {
 const char* LinkName();
 // The named block, or a zeroed block in process memory when the named one cannot be had.
 LinkHandle OpenLinkBlock();
-// The process-wide block, opened on first use and never released.
-LinkBlock* GetLinkBlock();
-bool IsLinkShared();
+
+// The process's hold on the link block while an instance (or a test) uses it: the first hold opens the block, the
+// last one lets go of it, and the last process to let go removes the named block.
+class LinkHold {
+public:
+  LinkHold();
+  ~LinkHold();
+  LinkHold(const LinkHold&) = delete;
+  LinkHold& operator=(const LinkHold&) = delete;
+
+  LinkBlock* Block() const { return mHandle.block; }
+  bool Shared() const { return mHandle.shared; }
+
+private:
+  LinkHandle mHandle;
+};
 
 // now - then in milliseconds for a time read from the block: a time from the far future (or one that would
 // overflow) counts as ancient, so garbage never keeps a record alive.

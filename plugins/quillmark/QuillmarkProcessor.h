@@ -25,8 +25,8 @@ public:
   const juce::String getName() const override { return "KV Quillmark"; }
   void prepareToPlay(double, int) override {}
   void releaseResources() override {}
-  void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-  void processBlock(juce::AudioBuffer<double>&, juce::MidiBuffer&) override {}
+  void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override { juce::ScopedNoDenormals noDenormals; }
+  void processBlock(juce::AudioBuffer<double>&, juce::MidiBuffer&) override { juce::ScopedNoDenormals noDenormals; }
   void processBlockBypassed(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
   bool supportsDoublePrecisionProcessing() const override { return true; }
   double getTailLengthSeconds() const override { return 0.0; }

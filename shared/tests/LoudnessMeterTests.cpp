@@ -403,4 +403,57 @@ TEST(LoudnessMeter, NonFiniteSamplesDoNotSpoilLaterBlocks)
   EXPECT_NEAR(meter.IntegratedLufs(), -23.0, 0.2);
 }
 
+// One 10 ms block of a burst in steady noise: once the burst has left a window, that window reads what a meter
+// that never saw the burst reads.
+TEST(LoudnessMeter, ValuesComeBackOnceABurstHasLeftTheWindow)
+{
+  struct Case
+  {
+    const char* what;
+    float burst;
+    int ringing; // blocks the burst's own filter tail adds to a window
+  };
+  const Case cases[] = {
+      {"far beyond full scale", 1e30f, 0},
+      {"loud but finite", 1e4f, 10},
+      {"NaN", std::numeric_limits<float>::quiet_NaN(), 0},
+      {"infinity", std::numeric_limits<float>::infinity(), 0},
+  };
+  constexpr int kRate = 48000;
+  constexpr int kBurstBlock = 100; // 1 s in
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> noise(-0.15f, 0.15f); // about -20 LUFS
+  Channels clean(2, std::vector<float>(size_t(kRate) * 6));
+  for (auto& channel : clean)
+    for (float& x : channel)
+      x = noise(random);
+
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    Channels burst = clean;
+    for (auto& channel : burst)
+      for (int i = 0; i < 480; ++i)
+        channel[size_t(kBurstBlock * 480 + i)] = i % 2 ? c.burst : -c.burst;
+
+    LoudnessMeter reference, meter;
+    reference.SetSampleRate(kRate);
+    meter.SetSampleRate(kRate);
+    const float* cleanPtrs[2] = {clean[0].data(), clean[1].data()};
+    const float* burstPtrs[2] = {burst[0].data(), burst[1].data()};
+    for (int block = 0; block < 600; ++block)
+    {
+      reference.ProcessFloat(cleanPtrs, 2, block * 480, 480);
+      meter.ProcessFloat(burstPtrs, 2, block * 480, 480);
+      const int after = block - kBurstBlock; // blocks closed since the burst's
+      if (after >= 40 + c.ringing)
+        ASSERT_NEAR(meter.MomentaryLufs(), reference.MomentaryLufs(), 0.01) << after << " blocks after";
+      if (after >= 300 + c.ringing)
+        ASSERT_NEAR(meter.ShortTermLufs(), reference.ShortTermLufs(), 0.01) << after << " blocks after";
+      if (after < 0)
+        ASSERT_EQ(meter.MomentaryLufs(), reference.MomentaryLufs());
+    }
+  }
+}
+
 } // namespace

@@ -62,8 +62,8 @@ TEST_P(KitIntegration, IdentityAndParametersReachTheHost)
   EXPECT_DOUBLE_EQ(params[kGain].maxValue, 24.0);
   EXPECT_EQ(params[kLatency].name, "Latency");
   EXPECT_EQ(params[kLatency].stepCount, 4096);
-  // CLAP's stepped flag means whole numbers only, so the kit marks only int, enum and bool parameters.
-  EXPECT_EQ(params[kGain].stepCount, info.format == PluginFormat::Vst3 ? 48 : 0);
+  // A stepped parameter is stepped in both formats: VST3's step count, CLAP's stepped flag.
+  EXPECT_EQ(params[kGain].stepCount, 48);
   EXPECT_EQ(plugin->FindParam("latency"), kLatency);
   EXPECT_THROW(plugin->FindParam("Volume"), HostError);
 }

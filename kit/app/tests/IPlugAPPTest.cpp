@@ -1,6 +1,9 @@
 #include "kit/app/IPlugAPP.h"
+#include "kit/core/DenormalMode.h"
 
 #include <gtest/gtest.h>
+
+#include <xmmintrin.h>
 
 #include <cmath>
 #include <limits>
@@ -24,6 +27,7 @@ public:
   ProbePlug() : Plugin(InstanceInfo{}, StereoConfig()) {}
   void ProcessBlock(sample** inputs, sample** outputs, int nFrames) override
   {
+    fpMode = _mm_getcsr() & ScopedFlushDenormals::kFlushBits;
     blockSizes.push_back(nFrames);
     for (int i = 0; i < nFrames; ++i) {
       if (inputs[0][i] != 0.0) impulses.push_back(blocks * 64 + i);
@@ -40,6 +44,7 @@ public:
   void OnSysexMsgUI(const ISysEx& msg) override { uiSysExSizes.push_back(msg.mSize); }
 
   int blocks = 0;
+  unsigned fpMode = 0;  // the flush-to-zero and denormals-are-zero bits the last block ran with
   std::vector<int> blockSizes;
   std::vector<int> impulses;  // stream frames where the left input was not zero
   std::vector<IMidiMsg> pendingMidi;
@@ -66,6 +71,23 @@ struct Stream {
   int frames;
   std::vector<double> input, output;
 };
+
+// The plug-in processes with denormals flushed; the device thread gets its own mode back after each callback.
+TEST(IPlugAPPTest, CallbacksFlushDenormalsAndGiveTheDeviceThreadItsModeBack)
+{
+  ProbePlug plug;
+  IPlugAPP app(plug);
+  Stream stream(app, 64);
+  const unsigned saved = _mm_getcsr();
+  for (const unsigned threadMode : {0u, ScopedFlushDenormals::kFlushBits}) {
+    _mm_setcsr((saved & ~ScopedFlushDenormals::kFlushBits) | threadMode);
+    plug.fpMode = 0;
+    stream.Run(stream.Silence());
+    EXPECT_EQ(plug.fpMode, ScopedFlushDenormals::kFlushBits);
+    EXPECT_EQ(_mm_getcsr() & ScopedFlushDenormals::kFlushBits, threadMode);
+  }
+  _mm_setcsr(saved);
+}
 
 TEST(IPlugAPPTest, BlocksAre64FramesAlignedToTheStreamAndMultiplesOf64AreNotDelayed)
 {

@@ -2,6 +2,7 @@
 #include <clap/ext/audio-ports.h>
 #include <clap/ext/state.h>
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "FakeClapHost.h"
+#include "kit/core/DenormalMode.h"
 
 namespace {
 
@@ -330,6 +332,45 @@ TEST_F(ClapWrapperTest, SinglesAndDoublesGiveTheSameResult)
   EXPECT_NEAR(out64[0][100], in64[0][100] * 1.25, 1e-12);
   a->deactivate(a);
   b->deactivate(b);
+}
+
+// Processing runs with denormals flushed (a gain of 1e-40 on a float output gives 0, not a denormal), and the
+// host's thread gets its own mode back.
+TEST_F(ClapWrapperTest, ProcessFlushesDenormalsAndGivesTheHostItsModeBack)
+{
+  const clap_plugin_t* p = Create();
+  ASSERT_TRUE(p->activate(p, 48000, 1, 512));
+  const unsigned saved = _mm_getcsr();
+  for (const unsigned hostMode : {0u, iplug::ScopedFlushDenormals::kFlushBits}) {
+    InputEvents events;
+    events.Param(0, kGain, 1e-40);
+    _mm_setcsr((saved & ~iplug::ScopedFlushDenormals::kFlushBits) | hostMode);
+    const Channels<float> out = Process(p, Ones(2, 64), events);
+    const unsigned after = _mm_getcsr() & iplug::ScopedFlushDenormals::kFlushBits;
+    _mm_setcsr(saved);
+    EXPECT_EQ(after, hostMode);
+    EXPECT_EQ(out[0][10], 0.0f) << out[0][10];
+  }
+  p->deactivate(p);
+}
+
+// What the host sent between two steps reads back as the parameter holds it: a continuous value as sent, a stepped
+// one on its nearest step (the info calls it stepped).
+TEST_F(ClapWrapperTest, ValuesBetweenStepsReadBackAsTheInfoSays)
+{
+  const clap_plugin_t* p = Create();
+  struct Case {
+    clap_id id;
+    double sent, readBack;
+  };
+  const Case cases[] = {
+      {kGain, 0.12345, 0.12345}, {kGain, 1.0004, 1.0004}, {kMode, 1.6, 2.0},
+      {kMode, 0.5, 1.0},         {kFixed, 3.4, 3.0},      {kNudge, 0.7, 1.0},
+  };
+  for (const Case& c : cases) {
+    Set(p, c.id, c.sent);
+    EXPECT_EQ(Value(p, c.id), c.readBack) << c.id << " " << c.sent;
+  }
 }
 
 TEST_F(ClapWrapperTest, ProductExceptionsStopAtTheWrapper)

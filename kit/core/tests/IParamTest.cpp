@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "kit/core/IParam.h"
 
@@ -64,14 +65,15 @@ TEST_F(IParamKinds, ConstrainClampsAndSnapsToTheStep)
     EXPECT_NEAR((this->*c.param).Constrain(c.in), c.expected, 1e-12) << c.what;
 }
 
-TEST_F(IParamKinds, ToNormalizedClampsSnapsAndNeverGivesNaN)
+TEST_F(IParamKinds, ToNormalizedClampsAndNeverGivesNaN)
 {
   const ValueCase cases[] = {
       {"linear middle", &IParamKinds::gain, 0.0, 0.5},
       {"linear top", &IParamKinds::gain, 24.0, 1.0},
       {"linear above range", &IParamKinds::gain, 1000.0, 1.0},
       {"linear below range", &IParamKinds::gain, -1000.0, 0.0},
-      {"linear snapped first", &IParamKinds::gain, 11.9, 36.0 / 48.0},
+      {"continuous between steps", &IParamKinds::gain, 11.9, 35.9 / 48.0},
+      {"int between steps goes to the nearest", &IParamKinds::delay, 91904.4, 0.5},
       {"linear NaN", &IParamKinds::gain, kNaN, 0.0},
       {"linear infinity", &IParamKinds::gain, kInf, 0.0},
       {"exp minimum", &IParamKinds::response, 0.02, 0.0},
@@ -85,17 +87,17 @@ TEST_F(IParamKinds, ToNormalizedClampsSnapsAndNeverGivesNaN)
     EXPECT_NEAR((this->*c.param).ToNormalized(c.in), c.expected, 1e-12) << c.what;
 }
 
-TEST_F(IParamKinds, FromNormalizedFollowsTheShapeAndConstrains)
+TEST_F(IParamKinds, FromNormalizedFollowsTheShapeAndClamps)
 {
   const ValueCase cases[] = {
       {"linear middle", &IParamKinds::gain, 0.5, 0.0},
-      {"linear snapped", &IParamKinds::gain, 0.51, 0.5},
+      {"continuous between steps", &IParamKinds::gain, 0.51, 0.48},
       {"linear above 1", &IParamKinds::gain, 2.0, 24.0},
       {"linear below 0", &IParamKinds::gain, -1.0, -24.0},
       {"linear NaN gives default", &IParamKinds::gain, kNaN, 0.0},
       {"exp bottom", &IParamKinds::response, 0.0, 0.02},
       {"exp top", &IParamKinds::response, 1.0, 10.0},
-      {"exp middle is the geometric mean, snapped", &IParamKinds::response, 0.5, 0.45},
+      {"exp middle is the geometric mean", &IParamKinds::response, 0.5, std::sqrt(0.02 * 10.0)},
       {"int middle", &IParamKinds::delay, 0.5, 91904.0},
       {"enum middle rounds up", &IParamKinds::routing, 0.5, 2.0},
       {"bool 0.5 is set", &IParamKinds::bypass, 0.5, 1.0},
@@ -112,6 +114,77 @@ TEST_F(IParamKinds, NormalisedRoundTripLandsOnTheSameStep)
       const double plain = p->FromNormalized(n);
       EXPECT_NEAR(p->FromNormalized(p->ToNormalized(plain)), plain, 1e-9) << p->GetName() << " at " << n;
     }
+  }
+}
+
+// A host's value between two steps: a continuous parameter keeps it, a stepped one takes a whole step, normalised
+// values by the VST3 SDK's rule.
+TEST_F(IParamKinds, HostValuesBetweenSteps)
+{
+  IParam sensitivity;
+  sensitivity.InitDouble("Sensitivity", 6.0, 2.0, 12.0, 0.1, "dB");
+  const ValueCase plain[] = {
+      {"continuous keeps an off-step value", &IParamKinds::gain, 3.7, 3.7},
+      {"continuous still clamps", &IParamKinds::gain, 30.0, 24.0},
+      {"int takes the nearest step", &IParamKinds::delay, 2.4, 2.0},
+      {"enum takes the nearest entry", &IParamKinds::routing, 1.6, 2.0},
+      {"enum tie takes the upper entry", &IParamKinds::routing, 0.5, 1.0},
+  };
+  for (const ValueCase& c : plain) {
+    IParam& p = this->*c.param;
+    p.Set(c.in);
+    EXPECT_NEAR(p.Value(), c.expected, 1e-12) << c.what;
+  }
+  sensitivity.Set(9.1601);
+  EXPECT_EQ(sensitivity.Value(), 9.1601);
+  sensitivity.SetNormalized(0.71601);
+  EXPECT_NEAR(sensitivity.Value(), 9.1601, 1e-12);
+  EXPECT_NEAR(sensitivity.GetNormalized(), 0.71601, 1e-15);
+
+  struct NormalizedCase {
+    const char* what;
+    IParam IParamKinds::*param;
+    double normalized;
+    double plain;
+  };
+  const NormalizedCase normalized[] = {
+      {"0 is the first entry", &IParamKinds::routing, 0.0, 0.0},
+      {"0.2 is still the first", &IParamKinds::routing, 0.2, 0.0},
+      {"0.25 is the second", &IParamKinds::routing, 0.25, 1.0},
+      {"0.74 is the third", &IParamKinds::routing, 0.74, 2.0},
+      {"0.8 is the last", &IParamKinds::routing, 0.8, 3.0},
+      {"1 is the last", &IParamKinds::routing, 1.0, 3.0},
+      {"bool below half", &IParamKinds::bypass, 0.49, 0.0},
+      {"bool at half", &IParamKinds::bypass, 0.5, 1.0},
+      {"int", &IParamKinds::delay, 0.25, -8192.0 + 50048.0},
+  };
+  for (const NormalizedCase& c : normalized) {
+    const IParam& p = this->*c.param;
+    EXPECT_EQ(p.FromNormalized(c.normalized), c.plain) << c.what;
+    // Back to the host: step k of N is k / N.
+    EXPECT_DOUBLE_EQ(p.ToNormalized(c.plain), (c.plain - p.GetMin()) / (p.GetMax() - p.GetMin())) << c.what;
+  }
+}
+
+// An editor's value snaps to the step; half-way rounds up on every parameter, whatever the minimum and however the
+// step was written down.
+TEST(IParam, EditorValuesRoundTiesTheSameWayOnEveryParameter)
+{
+  struct Range {
+    const char* name;
+    double min, max, step;
+  };
+  const Range ranges[] = {
+      {"from -15", -15.0, 15.0, 0.1},
+      {"from -20", -20.0, 20.0, 0.1},
+      {"from -15, float step", -15.0, 15.0, double(0.1f)},
+      {"from -20, float step", -20.0, 20.0, double(0.1f)},
+  };
+  const std::pair<double, double> values[] = {{0.15, 0.2}, {-0.15, -0.1}, {0.05, 0.1}, {1.25, 1.3}, {0.149, 0.1}};
+  for (const Range& r : ranges) {
+    IParam p;
+    p.InitDouble(r.name, 0.0, r.min, r.max, r.step, "dB");
+    for (const auto& [in, expected] : values) EXPECT_NEAR(p.Constrain(in), expected, 1e-6) << r.name << " " << in;
   }
 }
 
@@ -230,7 +303,7 @@ TEST_F(IParamKinds, StringToValue)
 {
   const ParseCase gainCases[] = {
       {"12", true, 12.0},       {" +3.5 ", true, 3.5},  {"12 dB", true, 12.0}, {"-6DB", true, -6.0},
-      {"3.7", true, 3.5},       {"1e3", true, 24.0},     {"12 Hz", false, 0.0}, {"abc", false, 0.0},
+      {"3.7", true, 3.7},       {"1e3", true, 24.0},     {"12 Hz", false, 0.0}, {"abc", false, 0.0},
       {"", false, 0.0},         {"nan", false, 0.0},     {"inf", false, 0.0},
   };
   for (const ParseCase& c : gainCases) {

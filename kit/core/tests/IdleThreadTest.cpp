@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <thread>
 
 namespace iplug {
@@ -55,6 +60,35 @@ TEST(IdleThread, TicksAtItsPeriodUntilStoppedAndStartsAgain)
   EXPECT_EQ(ticks.load(), stopped) << "no tick after Stop() returned";
   idle.Start();
   EXPECT_TRUE(Eventually([&] { return ticks.load() > stopped; }));
+}
+
+// Debuggers and process lists tell the thread by its name: the kit's and the product's.
+TEST(IdleThread, RunsUnderTheProductsName)
+{
+  const std::pair<const char*, const char*> names[] = {
+      {"KV Ferrowin", "KVIdle Ferrowin"}, {"KVBrakkor", "KVIdle Brakkor"}, {"Orbestin", "KVIdle Orbestin"},
+      {"Kit Test Gain", "KVIdle Kit Test"}, {"", "KVIdle"},
+  };
+  for (const auto& [product, expected] : names) EXPECT_EQ(IdleThreadName(product), expected) << product;
+
+  std::mutex seenLock;
+  std::string seen;
+  IdleThread idle(
+      [&] {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        std::lock_guard guard(seenLock);
+        seen = name;
+      },
+      nullptr, 5ms);
+  idle.SetName(IdleThreadName("KV Levora"));
+  idle.Start();
+  EXPECT_TRUE(Eventually([&] {
+    std::lock_guard guard(seenLock);
+    return !seen.empty();
+  }));
+  idle.Stop();
+  EXPECT_EQ(seen, "KVIdle Levora");
 }
 
 TEST(IdleThread, TicksHoldTheLockAndWaitForTheHostsCalls)

@@ -1,5 +1,6 @@
 // Drives the test plug-in's bundle through the raw VST3 interfaces, as a host would.
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "Vst3TestHost.h"
+#include "kit/core/DenormalMode.h"
 #include "kit/core/IByteChunk.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
@@ -399,6 +401,25 @@ TEST_F(Vst3Wrapper, SameResultIn32And64Bit)
   for (size_t c = 0; c < 2; ++c)
     for (size_t i = 0; i < size_t(kBlock); ++i) EXPECT_NEAR(out32[c][i], out64[c][i], 1e-6) << c << ":" << i;
   EXPECT_FLOAT_EQ(out32[0][400], float(-1.8 * std::sin(0.05 * 400)));
+}
+
+// Processing runs with denormals flushed (a gain of 1e-40 on a float output gives 0, not a denormal), and the
+// host's thread gets its own mode back.
+TEST_F(Vst3Wrapper, ProcessFlushesDenormalsAndGivesTheHostItsModeBack)
+{
+  auto plug = Make();
+  ASSERT_TRUE(plug->Start(kSample32));
+  const unsigned saved = _mm_getcsr();
+  for (const unsigned hostMode : {0u, iplug::ScopedFlushDenormals::kFlushBits}) {
+    ParamChanges changes;
+    changes.Add(kGain, {{0, 0.5e-40}});  // plain 1e-40
+    _mm_setcsr((saved & ~iplug::ScopedFlushDenormals::kFlushBits) | hostMode);
+    const auto out = plug->Process(Ones(2, 64), &changes);
+    const unsigned after = _mm_getcsr() & iplug::ScopedFlushDenormals::kFlushBits;
+    _mm_setcsr(saved);
+    EXPECT_EQ(after, hostMode);
+    EXPECT_EQ(out[0][10], 0.0f) << out[0][10];
+  }
 }
 
 TEST_F(Vst3Wrapper, TransportReachesEveryPieceOfTheBlock)

@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ void LowerThreadPriority() { setpriority(PRIO_PROCESS, id_t(gettid()), 5); }
 
 void RunAnalysisJob(AnalysisJob job)
 {
+  pthread_setname_np(pthread_self(), "KVBrakkorAnaly");
   LowerThreadPriority();
   DrumGroup& group = *job.group;
   int channels = 0;

@@ -29,6 +29,7 @@ void LiveEngine::Reset(double sampleRate, int channels)
   mSampleCounter = 0;
   mGain = mFromGain = 1.0f;
   mRamping = false;
+  mSettingsPrimed = false;
   mRampCount = 0;
   mDetectorBase = 0;
   RebuildDetector();
@@ -65,8 +66,19 @@ void LiveEngine::Process(float* const* buffers, int channels, int frames)
   for (const Hit& h : mDetector->Hits()) ScheduleHit(h);
   mDetector->Hits().clear();
 
+  // Output and Bypass move over a short linear ramp: a step in one sample would click.
   const float outGain = std::pow(10.0f, 0.05f * level.output);
-  const bool bypass = level.bypass;
+  const float wet = level.bypass ? 0.0f : 1.0f;
+  const float rampStep = 1.0f / float(std::max<int64_t>(1, MsToSamples(kSettingRampMs, mSampleRate)));
+  if (!mSettingsPrimed) {
+    mOutGain = mOutGainTarget = outGain;
+    mWet = wet;
+    mSettingsPrimed = true;
+  }
+  if (outGain != mOutGainTarget) {
+    mOutGainTarget = outGain;
+    mOutGainStep = (outGain - mOutGain) * rampStep;
+  }
   const int64_t lineLength = mLookAhead + 1;
   for (int i = 0; i < frames; ++i) {
     if (mRampCount > 0 && mRamps[0].start <= mSampleCounter) {
@@ -86,13 +98,19 @@ void LiveEngine::Process(float* const* buffers, int channels, int frames)
         mRamping = false;
       }
     }
+    if (mOutGain != mOutGainTarget)
+      mOutGain = std::fabs(mOutGainTarget - mOutGain) <= std::fabs(mOutGainStep) ? mOutGainTarget
+                                                                                : mOutGain + mOutGainStep;
+    if (mWet != wet) mWet = wet > mWet ? std::min(wet, mWet + rampStep) : std::max(wet, mWet - rampStep);
+    // Bypass passes the delayed input without the hit gain and without the output gain.
+    const float factor = mWet * mGain * mOutGain + (1.0f - mWet);
     const int64_t readIndex = (mWriteIndex + 1) % lineLength;
     float inPeak = 0.0f, outPeak = 0.0f;
     for (int j = 0; j < k; ++j) {
       std::vector<float>& line = mLines[size_t(j)];
       line[size_t(mWriteIndex)] = buffers[j][i];
       const float y = line[size_t(readIndex)];
-      const float out = bypass ? y : y * mGain * outGain;
+      const float out = y * factor;
       buffers[j][i] = out;
       inPeak = std::max(inPeak, std::fabs(y));
       outPeak = std::max(outPeak, std::fabs(out));

@@ -1,7 +1,8 @@
 #pragma once
 // Insert-mode levelling: the audio is delayed by a 26 ms look-ahead while the hit detector runs on the undelayed
 // input; each hit that is not bleed gets a raised-cosine ramp that reaches its gain as the hit leaves the delay line
-// and, unless Hold is 500 ms or more, a return ramp to unity. Also keeps the live view's markers and peak histories.
+// and, unless Hold is 500 ms or more, a return ramp to unity. Output and Bypass changes ramp over 5 ms. Also keeps
+// the live view's markers and peak histories.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -32,6 +33,7 @@ public:
   static constexpr int kHistoryWindow = 128;
   static constexpr int kMarkerCount = 256;
   static constexpr int kMaxDetectorChannels = 64;
+  static constexpr float kSettingRampMs = 5.0f;  // Output and Bypass changes
 
   LiveEngine();
 
@@ -75,6 +77,11 @@ private:
   GainRamp mCurrent;
   float mFromGain = 1.0f, mGain = 1.0f;
   bool mRamping = false;
+  // Output gain and the share of the levelled signal (0 bypassed), each on its way to the settings' value; the
+  // first block after a reset starts at the settings.
+  bool mSettingsPrimed = false;
+  float mOutGain = 1.0f, mOutGainTarget = 1.0f, mOutGainStep = 0.0f;
+  float mWet = 1.0f;
   std::array<std::array<float, 3>, kMaxProfiles> mProfiles{};
   std::array<float, kMaxProfiles> mProfilePeaks{};
   int mProfileCount = 0;

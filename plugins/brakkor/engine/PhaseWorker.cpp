@@ -1,5 +1,7 @@
 // The document's phase worker: started and taken over on the main thread, the solve and the corrected copies on a
 // thread of its own.
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@ struct PhaseWorkerRecord {
 
 void RunPhaseWorker(PhaseWorkerRecord record)
 {
+  pthread_setname_np(pthread_self(), "KVBrakkorPhase");
   BrakkorDocumentController& doc = *record.document;
   std::vector<TrackPhaseSettings> results = SolvePhase(record.jobs, record.sampleRate, doc.phaseCancel, doc.phaseProgress);
   std::vector<std::vector<float>> corrected(results.size());

@@ -155,7 +155,8 @@ TEST(KVFerrowinDisplay, FixedReceiverShowsItsChannelWithoutSender)
 
 TEST(KVFerrowinDisplay, AutoSenderWithoutChannelShowsBusy)
 {
-  LinkBlock* block = GetLinkBlock();
+  const LinkHold link;
+  LinkBlock* block = link.Block();
   for (LinkChannel& ch : block->channels) {
     Store(ch.senderId, int64_t{424242});
     StoreRefresh(ch.senderRefreshMs, NowMs());
@@ -195,7 +196,8 @@ TEST(KVFerrowinIdle, FixedReceiverClearsPairing)
 
 TEST(KVFerrowinLifetime, DestructorFreesTheChannelAtOnce)
 {
-  LinkBlock* block = GetLinkBlock();
+  const LinkHold link;
+  LinkBlock* block = link.Block();
   int channel = -1;
   {
     Instance tx(0.1, 1, false);
@@ -222,7 +224,8 @@ TEST(KVFerrowinTwoInstances, PairByNameAndMatchWhileThreadsRun)
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
   };
-  LinkBlock* block = GetLinkBlock();
+  const LinkHold link;
+  LinkBlock* block = link.Block();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   std::thread sender(run, std::ref(tx), nullptr);
   // The receiver starts once the sender holds its channel.

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <set>
+#include <string>
 
 #include "AutoPairing.h"
 #include "ChainLatency.h"
@@ -179,12 +181,36 @@ TEST(LinkOpening, ForeignObjectGivesTheProcessBlock)
   kv::platform::RemoveSharedMemory(name);
   const LinkHandle own = OpenLinkBlock();
   unsetenv("KV_FERROWIN_LINK_NAME");
+  if (own.shared) kv::platform::CloseSharedMemory(own.block);
   kv::platform::RemoveSharedMemory(name);
   ASSERT_NE(foreign.block, nullptr);
   EXPECT_FALSE(foreign.shared);
   EXPECT_EQ(Load(foreign.block->channels[0].senderId), 0);
   EXPECT_TRUE(own.shared);
   EXPECT_STREQ(LinkName(), "Local\\KVFerrowin.link.v1");
+}
+
+// The instances of a process share one hold on the named block; it stays while any holds it and goes with the last.
+TEST(LinkOpening, TheLastHoldLetsGoOfTheNamedBlock)
+{
+  const std::string name = "KVFerrowin.test.holds." + std::to_string(getpid());
+  const auto exists = [&name] {
+    const int fd = shm_open(kv::platform::SharedMemoryObjectName(name).c_str(), O_RDONLY, 0);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
+  };
+  setenv("KV_FERROWIN_LINK_NAME", name.c_str(), 1);
+  {
+    auto first = std::make_unique<LinkHold>();
+    ASSERT_TRUE(first->Shared());
+    const LinkHold second;
+    EXPECT_EQ(second.Block(), first->Block());
+    first.reset();
+    EXPECT_TRUE(exists());
+  }
+  EXPECT_FALSE(exists());
+  unsetenv("KV_FERROWIN_LINK_NAME");
+  kv::platform::RemoveSharedMemory(name);
 }
 
 TEST(LinkIds, InstanceIdsDifferAndAreNeverZero)

@@ -72,6 +72,7 @@ Levora::Levora(const iplug::InstanceInfo& info)
     if (editor.masterActive) {
       const ui::Size size = ui::ViewSize(ui::kMasterView, engine.masterWidth, engine.masterHeight);
       SetEditorSizeLimits(ui::kMasterMinWidth, ui::kMasterMaxWidth, ui::kMasterMinHeight, ui::kMasterMaxHeight);
+      SetEditorHostResize(true);
       // The wrappers open the window at the plug-in's remembered size, which may still be the track page's.
       SetEditorSize(size.width, size.height, 1.0f);
       auto* g = iplug::igraphics::MakeGraphics(*this, size.width, size.height, 30, 1.0f);
@@ -102,8 +103,9 @@ iplug::igraphics::IGraphics* Levora::Graphics() const
 void Levora::SetTrackSizeLimits(float uiScale)
 {
   const ui::SizeRange r = ui::SizeLimits(ui::kTrackView, uiScale);
-  // The window grows with the scale; the editor's units stay 380 x 724.
+  // The window grows with the scale; the editor's units stay 380 x 724, and only the corner's zoom changes them.
   SetEditorSizeLimits(r.min.width, r.max.width, r.min.height, r.max.height);
+  SetEditorHostResize(false);
 }
 
 void Levora::LayoutEditor(iplug::igraphics::IGraphics* graphics)
@@ -119,13 +121,15 @@ void Levora::LayoutEditor(iplug::igraphics::IGraphics* graphics)
   graphics->SetScaleConstraints(1.0f, 2.0f);
   view = std::make_unique<EditorView>(editor, *graphics);
   view->Layout();
+  // Laid out again after every size change (the master page's corner or the host), which also keeps the master
+  // page's size for the state.
   graphics->AttachCornerResizer(
       new CornerResizer(graphics->GetBounds(), [this] { return editor.ViewMode(); },
                         [this](float s) {
                           engine.uiScale = s;
                           SetTrackSizeLimits(s);
                         }),
-      iplug::igraphics::EUIResizerMode::Scale, false);
+      iplug::igraphics::EUIResizerMode::Scale, true);
 }
 
 void Levora::OnUIClose() { view.reset(); }
@@ -142,6 +146,8 @@ void Levora::ResizeEditor(int width, int height, int viewMode)
     g->SetSizeConstraints(kTrackWidth, kTrackWidth, kTrackHeight, kTrackHeight);
   } else {
     SetEditorSizeLimits(r.min.width, r.max.width, r.min.height, r.max.height);
+    // The host may resize the master page within its limits; the EQ view has one size.
+    SetEditorHostResize(viewMode == ui::kMasterView);
     g->SetSizeConstraints(r.min.width, r.max.width, r.min.height, r.max.height);
   }
   g->Resize(width, height, scale);
@@ -316,7 +322,7 @@ int Levora::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
     for (int k = 0; k < kNumParams; ++k) {
       iplug::IParam* p = GetParam(k);
       const double v = k < count && std::isfinite(values[k]) ? values[k] : p->GetDefault();
-      p->Set(v);  // snapped to the step and clamped to the range
+      p->Set(v);  // clamped to the range, switches and lists on a whole step
     }
     for (int k = 0; k < kNumParams; ++k) {
       OnParamChange(k, iplug::kPresetRecall);

@@ -165,5 +165,54 @@ TEST(LiveEngine, ANewHitCancelsTheReturnRampOfThePreviousOne)
   for (size_t i = second; i < second + 9600 - 1; ++i) ASSERT_NEAR(gains[i], held, 1e-6) << i;
 }
 
+// How much sharper the sharpest bend of the output is than that of a steady sine at its largest level: about 1 for
+// a smooth gain change, far above it for a step in one sample.
+double SecondDifferenceRatio(const std::vector<float>& y, double omega)
+{
+  double bend = 0.0, peak = 0.0;
+  for (size_t i = 2; i < y.size(); ++i) {
+    bend = std::max(bend, std::fabs(double(y[i]) - 2.0 * y[i - 1] + y[i - 2]));
+    peak = std::max(peak, std::fabs(double(y[i])));
+  }
+  return bend / (peak * 2.0 * (1.0 - std::cos(omega)));
+}
+
+TEST(LiveEngine, OutputAndBypassChangesDoNotClick)
+{
+  struct Case {
+    const char* what;
+    float outputBefore, outputAfter;
+    bool bypassBefore, bypassAfter;
+  };
+  const Case cases[] = {
+      {"Output -12 to +12 dB", -12.0f, 12.0f, false, false},
+      {"Output +12 to -12 dB", 12.0f, -12.0f, false, false},
+      {"Output 0 to +6 dB", 0.0f, 6.0f, false, false},
+      {"Bypass on at Output +6 dB", 6.0f, 6.0f, false, true},
+      {"Bypass off at Output +6 dB", 6.0f, 6.0f, true, false},
+  };
+  const double omega = 2.0 * 3.141592653589793 * 1000.0 / kRate;
+  std::vector<float> sine(48000);
+  for (size_t i = 0; i < sine.size(); ++i) sine[i] = 0.25f * float(std::sin(omega * double(i)));
+  for (const Case& c : cases) {
+    LiveEngine e;
+    e.Reset(kRate, 1);
+    e.level.output = c.outputBefore;
+    e.level.bypass = c.bypassBefore;
+    std::vector<float> out = sine;
+    float* p = out.data();
+    e.Process(&p, 1, 24000);  // the detector's hit at the sine's start is long settled
+    e.level.output = c.outputAfter;
+    e.level.bypass = c.bypassAfter;
+    p = out.data() + 24000;
+    e.Process(&p, 1, 24000);
+    const std::vector<float> around(out.begin() + 23000, out.begin() + 26000);
+    EXPECT_LT(SecondDifferenceRatio(around, omega), 2.0) << c.what;
+    // The change is complete within a few milliseconds.
+    const float settled = c.bypassAfter ? 1.0f : e.Gain() * std::pow(10.0f, 0.05f * c.outputAfter);
+    EXPECT_NEAR(out[30000], sine[30000 - 1248] * settled, 1e-6) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace brakkor

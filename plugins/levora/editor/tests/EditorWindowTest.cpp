@@ -214,6 +214,58 @@ TEST_F(LevoraEditorWindowTest, CornerDragZoomsOnlyItsOwnEditor)
   EXPECT_EQ(G().Width(), 380);  // the units stay; the window grows
 }
 
+// The master page laid out after a size change (a drag of its corner, or the host's size, which reaches the graphics
+// as a resize) looks as the page opened fresh at that size, and the size is kept in the state.
+TEST_F(LevoraEditorWindowTest, AResizedMasterPageLooksAsOneOpenedAtThatSize)
+{
+  Click(300, 64);  // MASTER pill
+  rig.Run(0.3);
+  ASSERT_EQ(Ed().ViewMode(), ui::kMasterView);
+  ASSERT_EQ(G().Width(), 760);
+  ASSERT_EQ(G().Height(), 844);
+  const auto freshPicture = [&] {
+    window.reset();
+    std::string error;
+    window = iplug::window::OffscreenEditor::Open(*own, error);
+    EXPECT_TRUE(window) << error;
+    if (!window) return std::vector<uint8_t>();
+    EXPECT_TRUE(window->Render());
+    return window->Pixels();
+  };
+  const auto savedText = [&] { return own->Engine().WriteStateText(); };
+
+  struct Case {
+    const char* how;
+    int width, height;
+  };
+  for (const Case& c : {Case{"corner", 760, 760}, Case{"host", 1000, 900}, Case{"corner", 1240, 990}}) {
+    SCOPED_TRACE(std::string(c.how) + " " + std::to_string(c.width) + " x " + std::to_string(c.height));
+    if (std::string(c.how) == "corner") {
+      const float right = float(G().Width()) - 4, bottom = float(G().Height()) - 4;
+      G().OnMouseDown(right, bottom, kLeft);
+      G().OnMouseDrag(float(c.width), float(c.height), float(c.width) - right, float(c.height) - bottom, kLeft);
+      G().OnMouseUp(float(c.width), float(c.height), kLeft);
+      G().OnMouseOut();
+    } else {
+      ASSERT_TRUE(G().Resize(c.width, c.height, 1.0f));
+    }
+    ASSERT_EQ(G().Width(), c.width);
+    ASSERT_EQ(G().Height(), c.height);
+    ASSERT_TRUE(window->Render());
+    const std::vector<uint8_t> resized = window->Pixels();
+    EXPECT_EQ(own->Engine().masterWidth, c.width);
+    EXPECT_EQ(own->Engine().masterHeight, c.height);
+    EXPECT_NE(savedText().find("masterW " + std::to_string(c.width) + "\n"), std::string::npos);
+    EXPECT_NE(savedText().find("masterH " + std::to_string(c.height) + "\n"), std::string::npos);
+    const std::vector<uint8_t> fresh = freshPicture();
+    ASSERT_EQ(window->Graphics().Width(), c.width);
+    ASSERT_EQ(fresh.size(), resized.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < fresh.size(); ++i) differing += fresh[i] != resized[i];
+    EXPECT_EQ(differing, 0u);
+  }
+}
+
 TEST_F(LevoraEditorWindowTest, MixerStripAreasFollowTheirEdgesAndTheScroll)
 {
   Click(300, 64);  // MASTER pill

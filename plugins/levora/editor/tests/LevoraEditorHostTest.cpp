@@ -3,8 +3,10 @@
 // page's size; a Master's editor opens at that size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "X11TestDisplay.h"
 #include "kit/hosting/EditorWindow.h"
@@ -85,6 +87,46 @@ TEST_P(LevoraEditorInHost, MasterOpensAtItsStoredSize)
     }
     EXPECT_EQ(window->Height(), 844) << "opening " << reopen;
   }
+  session.Render();
+  const SessionResult result = session.Finish();
+  ASSERT_TRUE(result.ok()) << result.Errors();
+}
+
+// A drag of the master page's corner asks the host for the new size; the page is laid out for it, and the saved
+// state and the next opening keep it.
+TEST_P(LevoraEditorInHost, TheMasterPagesCornerResizesItAndTheSizeIsKept)
+{
+  KV_NEED_X_SERVER(server);
+  setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
+  SessionSpec spec;
+  spec.frames = 48000;
+  spec.realTime = true;
+  spec.tracks.push_back({.name = "Mix Bus",
+                         .plugin = GetParam().path,
+                         .input = MakeSignal(ParseSignalSpec("sine:200:-18"), 2, spec.frames, 48000.0),
+                         .changes = {{.param = "Master Mode", .value = 1.0, .frame = 0}}});
+  Session session(spec);
+  ASSERT_EQ(session.TrackError(0), "");
+  session.Render(24000);
+  std::string error;
+  auto window = EditorWindow::Open(*session.Plugin(0), error);
+  ASSERT_TRUE(window) << error;
+  ASSERT_EQ(window->Height(), 844);
+  // Up in two steps: the pointer stays inside the window as it shrinks.
+  const std::vector<EditorInput> drag = {
+      {EditorInput::Press, 756, 840}, {EditorInput::Move, 756, 800}, {EditorInput::Release, 756, 780}};
+  ASSERT_EQ(window->SendAll(drag), "");
+  for (int i = 0; i < 10; ++i) window->Serve(false);
+  EXPECT_EQ(window->Width(), 760);
+  EXPECT_EQ(window->Height(), 780);
+  const std::vector<uint8_t> state = session.SaveState();
+  const std::string kept = "masterH 780\n";
+  EXPECT_NE(std::search(state.begin(), state.end(), kept.begin(), kept.end()), state.end());
+  window.reset();
+  window = EditorWindow::Open(*session.Plugin(0), error);
+  ASSERT_TRUE(window) << error;
+  EXPECT_EQ(window->Height(), 780);
+  window.reset();
   session.Render();
   const SessionResult result = session.Finish();
   ASSERT_TRUE(result.ok()) << result.Errors();

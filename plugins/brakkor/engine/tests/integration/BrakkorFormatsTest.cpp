@@ -17,7 +17,7 @@ namespace {
 
 using namespace kvhost;
 
-enum { kTarget = 2, kLevelling = 3, kHold = 9, kFocus = 12, kBypass = 14 };
+enum { kSensitivity = 0, kTarget = 2, kLevelling = 3, kHold = 9, kFocus = 12, kBypass = 14 };
 
 const Format kVst3{"VST3", KV_BRAKKOR_VST3};
 const Format kClap{"CLAP", KV_BRAKKOR_CLAP};
@@ -86,6 +86,43 @@ TEST_P(BrakkorFormats, StateIsTheParameterBlock)
   bad.parts[0].resize(40);
   EXPECT_THROW(fresh->LoadState(EncodeStateFile(bad)), HostError);
   EXPECT_DOUBLE_EQ(fresh->Params()[kTarget].value, -20.0);
+}
+
+// A host's value between two steps reads back as the parameter's information says: a continuous one as sent, a
+// stepped one on a whole step (VST3 normalised values by the SDK's rule, step k of N from k / N up to (k + 1) / N).
+TEST_P(BrakkorFormats, ValuesBetweenStepsReadBackAsTheInfoSays)
+{
+  struct Case {
+    int index;
+    double value;
+    bool normalized;
+    double readBack;
+  };
+  const Case cases[] = {
+      {kSensitivity, 9.1601, false, 9.1601},
+      {kSensitivity, 2.05, false, 2.05},
+      {kFocus, 2.4, false, 2.0},
+      {kFocus, 2.5, false, 3.0},
+      {kBypass, 0.4, false, 0.0},
+      {kBypass, 0.6, false, 1.0},
+      // What a VST3 host sends.
+      {kSensitivity, 0.71601, true, 9.1601},
+      {kFocus, 0.19, true, 0.0},
+      {kFocus, 0.2, true, 1.0},
+      {kFocus, 0.79, true, 3.0},
+      {kFocus, 0.8, true, 4.0},
+      {kBypass, 0.49, true, 0.0},
+      {kBypass, 0.5, true, 1.0},
+  };
+  const bool vst3 = std::string(GetParam().name) == "VST3";
+  auto plugin = LoadPlugin(GetParam().path);
+  EXPECT_EQ(plugin->Params()[kSensitivity].stepCount, 0);
+  for (const Case& c : cases) {
+    if (c.normalized && !vst3) continue;
+    plugin->ApplyChanges({{0, c.index, c.value, c.normalized}});
+    EXPECT_NEAR(plugin->Params()[size_t(c.index)].value, c.readBack, 1e-9)
+        << plugin->Params()[size_t(c.index)].name << " " << c.value << (c.normalized ? " normalised" : "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, BrakkorFormats, ::testing::Values(kVst3, kClap),
