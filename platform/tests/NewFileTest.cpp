@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "platform/PngFile.h"
+#include "platform/RegularFile.h"
 
 namespace kv::platform {
 namespace {
@@ -18,10 +18,9 @@ namespace fs = std::filesystem;
 
 std::string Slurp(const fs::path& path)
 {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string bytes;
+  ReadRegularFile(path.string(), bytes, 1 << 20);
+  return bytes;
 }
 
 bool IsPlainFile(const fs::path& path)

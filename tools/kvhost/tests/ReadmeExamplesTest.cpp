@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "kvhost/FileBytes.h"
 #include "kvhost/TestSignal.h"
 #include "kvhost/WavFile.h"
 #include "tests/support/ChildProgram.h"
@@ -19,10 +20,8 @@ namespace fs = std::filesystem;
 
 std::string Slurp(const fs::path& path)
 {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  const std::vector<uint8_t> bytes = kvhost::ReadFileBytes(path.string());
+  return {bytes.begin(), bytes.end()};
 }
 
 // The lines of the first ``` block after the first line that starts with `after`; empty when there is none.
