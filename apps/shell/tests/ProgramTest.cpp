@@ -150,13 +150,13 @@ TEST_F(ProgramTest, ShortcutsWorkWhileTheEditorHasTheKeyboardAndSigtermClosesDia
   VirtualDisplay display;
   ASSERT_TRUE(display.Ok());
   // The desktop's pictures folder, where another user planted links at the names the clock will give for the next
-  // minute (the pictures folder stands for any folder others can write to).
+  // two minutes, longer than the waits below (the pictures folder stands for any folder others can write to).
   const fs::path pictures = root / "Bilder", victim = root / "thesis.txt";
   fs::create_directories(pictures);
   std::ofstream(folders.Config() / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << pictures.string() << "\"\n";
   std::ofstream(victim) << "our own file";
   std::set<std::string> planted;
-  for (std::time_t t = std::time(nullptr), end = t + 60; t <= end; ++t) {
+  for (std::time_t t = std::time(nullptr), end = t + 120; t <= end; ++t) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", std::localtime(&t));
     const std::string name = std::string("KV Shell Fixture_screenshot_") + stamp;
