@@ -111,7 +111,7 @@ function(add_kv_plugin lib)
 
   # The product's screenshot program, when tools/kvshot is part of the build.
   if(COMMAND kv_add_kvshot AND TARGET kvshot_main AND NOT P_TEST_FIXTURE)
-    kv_add_kvshot(${lib} NAME "${P_NAME}")
+    kv_add_kvshot(${lib} NAME "${P_NAME}" FORMATS ${P_FORMATS})
   endif()
 endfunction()
 

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <sstream>
+
+#include "platform/RegularFile.h"
 
 namespace kv::platform {
 
@@ -37,6 +40,42 @@ std::string LocalDataFolder()
 {
   const std::string xdg = AbsoluteEnv("XDG_DATA_HOME");
   return xdg.empty() ? HomeFolder() + "/.local/share" : xdg;
+}
+
+std::string PicturesFolder()
+{
+  constexpr size_t kMaxBytes = 64 * 1024;
+  std::string text;
+  if (ReadRegularFile(RoamingDataFolder() + "/user-dirs.dirs", text, kMaxBytes) != ReadOutcome::Read) return {};
+  // Shell assignments, as xdg-user-dirs writes them: XDG_PICTURES_DIR="$HOME/Pictures", backslash escapes inside.
+  const std::string key = "XDG_PICTURES_DIR=\"";
+  std::string folder;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
+    std::string value;
+    bool closed = false;
+    for (size_t i = start + key.size(); i < line.size() && !closed; ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) value += line[++i];
+      else if (line[i] == '"') closed = true;
+      else value += line[i];
+    }
+    if (!closed) continue;
+    const std::string home = "$HOME";
+    if (value.compare(0, home.size(), home) == 0 && (value.size() == home.size() || value[home.size()] == '/'))
+      value = HomeFolder() + value.substr(home.size());
+    else if (value.empty() || value[0] != '/')
+      continue;
+    folder = value;  // the last assignment counts, as in the shell
+  }
+  const auto trimmed = [](std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+  };
+  folder = trimmed(folder);
+  if (folder.empty() || folder == trimmed(HomeFolder()) || !FolderExists(folder)) return {};
+  return folder;
 }
 
 std::string TempFolder()

@@ -21,7 +21,6 @@
 #include "WindowRaise.h"
 #include "platform/OpenLink.h"
 #include "platform/SingleInstance.h"
-#include "platform/UserFolders.h"
 
 namespace iplug {
 
@@ -229,8 +228,8 @@ gboolean MainWindow::OnScreenshotTimer(gpointer self)
   auto* me = static_cast<MainWindow*>(self);
   if (!me->mHost) return G_SOURCE_REMOVE;
   // No message box, and the program closes either way; a picture that was not saved is its failure.
-  const std::string& path = me->mHost->ScreenshotPath();
-  if (const std::string why = me->SaveScreenshot(path); !why.empty()) {
+  std::string path = me->mHost->ScreenshotPath();
+  if (const std::string why = me->SaveScreenshot(path, PictureFile::Replace); !why.empty()) {
     std::fprintf(stderr, "%s: cannot save the screenshot %s: %s\n", me->mHost->Identity().displayName.c_str(),
                  path.c_str(), why.c_str());
     me->mExitCode = 1;
@@ -239,10 +238,10 @@ gboolean MainWindow::OnScreenshotTimer(gpointer self)
   return G_SOURCE_REMOVE;
 }
 
-std::string MainWindow::SaveScreenshot(const std::string& path)
+std::string MainWindow::SaveScreenshot(std::string& path, PictureFile file)
 {
   if (!mEditor || !mEditor->IsAttached()) return "the editor is not open";
-  return SaveWindowPNG(mEditor->WindowId(), path, [this] {
+  return SaveWindowPNG(mEditor->WindowId(), path, file, [this] {
     mEditor->Graphics().SetAllControlsDirty();
     // A frame is held back for as long as the last one took (a busy machine): the picture waits for that pause.
     for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -255,9 +254,12 @@ std::string MainWindow::SaveScreenshot(const std::string& path)
 void MainWindow::OnScreenshotCommand()
 {
   if (!mHost) return;  // quit already
-  const std::string path =
-    ScreenshotFileName(kv::platform::TempFolder(), mHost->Identity().displayName, (long long)std::time(nullptr));
-  if (const std::string why = SaveScreenshot(path); !why.empty()) {
+  // Named by the clock in a folder of the user's own, and always a new file: a name someone else planted a link at
+  // beforehand gets a file beside it.
+  const std::string& settings = mHost->SettingsPath();
+  std::string path = ScreenshotFileName(ScreenshotFolder(settings.substr(0, settings.rfind('/'))),
+                                        mHost->Identity().displayName, (long long)std::time(nullptr));
+  if (const std::string why = SaveScreenshot(path, PictureFile::New); !why.empty()) {
     std::fprintf(stderr, "%s: cannot save the screenshot %s: %s\n", mHost->Identity().displayName.c_str(),
                  path.c_str(), why.c_str());
     mPrompts.ShowMessage("Error", "Failed to save screenshot");

@@ -10,6 +10,7 @@ struct _XDisplay;
 
 #include "DeviceHost.h"
 #include "GtkPrompts.h"
+#include "Screenshot.h"
 #include "YieldingTimer.h"
 #include "kit/window/X11PluginEditor.h"
 
@@ -27,9 +28,9 @@ public:
   void Show();
   // Closes the editor, destroys the host and leaves the main loop.
   void Quit();
-  // The editor's pixels from a fresh frame; empty when written, else the reason (no editor, the file cannot be
-  // written).
-  std::string SaveScreenshot(const std::string& path);
+  // The editor's pixels from a fresh frame, written to path (which becomes the name written, see SaveWindowPNG);
+  // empty when written, else the reason (no editor, the file cannot be written).
+  std::string SaveScreenshot(std::string& path, PictureFile file);
   // 1 when the screenshot of screenshot mode could not be saved, else 0.
   int ExitCode() const { return mExitCode; }
 

@@ -10,7 +10,8 @@
 
 namespace iplug {
 
-std::string SaveWindowPNG(unsigned long window, const std::string& path, const std::function<void()>& drawFrame)
+std::string SaveWindowPNG(unsigned long window, std::string& path, PictureFile file,
+                          const std::function<void()>& drawFrame)
 {
   if (!window) return "the editor is not open";
   if (path.empty()) return "no file name";
@@ -28,7 +29,8 @@ std::string SaveWindowPNG(unsigned long window, const std::string& path, const s
   }
   XCloseDisplay(display);
   if (!read) return error;
-  return kv::platform::WritePngFile(path, width, height, 4, rgba);
+  return file == PictureFile::New ? kv::platform::WriteNewPngFile(path, width, height, 4, rgba)
+                                  : kv::platform::WritePngFile(path, width, height, 4, rgba);
 }
 
 }  // namespace iplug

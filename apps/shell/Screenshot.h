@@ -8,8 +8,14 @@
 
 namespace iplug {
 
-// Keeps the window's content, has drawFrame draw a fresh frame into it and writes it to path. Empty when the file
-// was written, else the reason.
-std::string SaveWindowPNG(unsigned long window, const std::string& path, const std::function<void()>& drawFrame);
+enum class PictureFile {
+  Replace,  // a path the user named: written over
+  New       // a name the program chose: a new file, "<name> (2).png" when the name is taken (platform/NewFile.h)
+};
+
+// Keeps the window's content, has drawFrame draw a fresh frame into it and writes it to path, which becomes the name
+// written. Empty when the file was written, else the reason.
+std::string SaveWindowPNG(unsigned long window, std::string& path, PictureFile file,
+                          const std::function<void()>& drawFrame);
 
 }  // namespace iplug

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <cstdlib>
 
@@ -62,13 +63,13 @@ int VirtualKey(unsigned long sym)
   }
 }
 
-// The character a key symbol types, 0 for keys that type none.
+// The character a key symbol types, 0 for keys that type none. xkbcommon's table knows every key symbol, also the
+// legacy ones of Cyrillic, Greek, Hebrew or Polish layouts (Cyrillic_ve, aogonek), which are no Unicode values;
+// control characters (Return, BackSpace, Escape, Delete) are keys, not text.
 char32_t Character(unsigned long sym)
 {
-  if ((sym >= 0x20 && sym <= 0x7e) || (sym >= 0xa0 && sym <= 0xff)) return char32_t(sym);  // Latin-1 as is
-  if ((sym & 0xff000000ul) == 0x01000000ul) return char32_t(sym & 0x00fffffful);         // Unicode symbols
-  if (sym >= XK_KP_0 && sym <= XK_KP_9) return char32_t('0' + (sym - XK_KP_0));
-  return 0;
+  const char32_t c = xkb_keysym_to_utf32(xkb_keysym_t(sym));
+  return c < 0x20 || (c >= 0x7f && c < 0xa0) ? 0 : c;
 }
 
 void EncodeUtf8(char32_t c, char (&out)[5])

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/SingleInstance.h"
 
@@ -42,6 +43,40 @@ TEST(UserFoldersTest, XdgFoldersWhenAbsoluteElseHomeFolders)
   EXPECT_EQ(RoamingDataFolder(), "/home/tester/.config");
   EXPECT_EQ(LocalDataFolder(), "/home/tester/.local/share");
   EXPECT_EQ(TempFolder(), "/tmp");
+}
+
+// The folder the desktop names in user-dirs.dirs, as its shell syntax gives it; nothing for a folder turned off (the
+// home folder), a missing one, or a file that names none.
+TEST(UserFoldersTest, PicturesFolderIsTheOneTheDesktopNames)
+{
+  const std::string base = ::testing::TempDir() + "/user-dirs";
+  std::filesystem::remove_all(base);
+  for (const char* folder : {"/home/Bilder", "/home/My \"Pics\"", "/elsewhere"})
+    std::filesystem::create_directories(base + folder);
+  EnvScope home("HOME", (base + "/home").c_str()), config("XDG_CONFIG_HOME", (base + "/config").c_str());
+  std::filesystem::create_directories(base + "/config");
+  struct Case {
+    std::string file, folder;
+  } cases[] = {
+    {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n", base + "/home/Bilder"},
+    {"# written by xdg-user-dirs-update\n  XDG_PICTURES_DIR=\"" + base + "/elsewhere/\"\n", base + "/elsewhere"},
+    {"XDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\"\"\n", base + "/home/My \"Pics\""},
+    {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_PICTURES_DIR=\"" + base + "/elsewhere\"\n", base + "/elsewhere"},
+    {"XDG_PICTURES_DIR=\"$HOME/\"\n", ""},
+    {"XDG_PICTURES_DIR=\"$HOME/Gone\"\n", ""},
+    {"XDG_PICTURES_DIR=\"Bilder\"\n", ""},
+    {"XDG_PICTURES_DIR=\"$HOMEWORK/Bilder\"\n", ""},
+    {"XDG_PICTURES_DIR=\"$HOME/Bilder\n", ""},
+    {"XDG_MUSIC_DIR=\"$HOME/Bilder\"\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ofstream(base + "/config/user-dirs.dirs") << c.file;
+    EXPECT_EQ(PicturesFolder(), c.folder);
+  }
+  std::filesystem::remove(base + "/config/user-dirs.dirs");
+  EXPECT_EQ(PicturesFolder(), "") << "no file";
+  std::filesystem::remove_all(base);
 }
 
 TEST(UserFoldersTest, CreatesNestedFolders)

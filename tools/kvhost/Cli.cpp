@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "FileBytes.h"
+#include "KitChunk.h"
+#include "StateFile.h"
 #include "kit/hosting/HostError.h"
 #include "kvhost/PluginLoader.h"
 #include "TestSignal.h"
@@ -32,7 +34,7 @@ const char kUsage[] = R"(usage:
   kvhost demo FOLDER...
 options:
   --id ID                 which plug-in of a file that holds several
-  --set NAME=VALUE[@FRAME]       plain value (NAME: parameter name or index)
+  --set NAME=VALUE[@FRAME]       plain value (NAME: parameter name or index; outside the range: its end)
   --set-norm NAME=VALUE[@FRAME]  normalised value 0..1
   --signal SPEC           sine[:HZ[:DBFS]] | impulse[:DBFS] | noise[:DBFS] | silence (default sine:1000:-18)
   --seconds S             length of a generated signal (default 1)
@@ -40,7 +42,7 @@ options:
   --rate HZ               sample rate (default 48000, or the input file's)
   --block N               block size (default 512)
   --double                64-bit processing
-  --state FILE            restore this state before processing
+  --state FILE            restore this state first (kvhost's state file or the product's bare chunk)
   --save-state FILE       save the state after processing
   --track NAME            track name told to the plug-in
   --host-name NAME        the host's name told to the plug-in (default kvhost)
@@ -117,9 +119,20 @@ Options ParseOptions(const std::vector<std::string>& args, size_t first)
   return o;
 }
 
-std::vector<ParamChange> ParseSets(ThrowingPlugin& plugin, const Options& o)
+std::string Number(double v)
+{
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
+// The changes of --set and --set-norm. A plain value outside the parameter's range is set to the nearest end, and
+// said so on err.
+std::vector<ParamChange> ParseSets(ThrowingPlugin& plugin, const Options& o, std::ostream& err)
 {
   std::vector<ParamChange> changes;
+  std::vector<ParamInfo> params;
+  if (!o.sets.empty()) params = plugin.Params();
   for (const auto& [text, normalized] : o.sets) {
     const size_t eq = text.rfind('=');
     if (eq == std::string::npos || eq == 0) throw UsageError("--set needs NAME=VALUE, not '" + text + "'");
@@ -135,6 +148,14 @@ std::vector<ParamChange> ParseSets(ThrowingPlugin& plugin, const Options& o)
       value.resize(at);
     }
     c.value = NumberArg("--set", value);
+    if (!normalized && size_t(c.index) < params.size()) {
+      const ParamInfo& p = params[size_t(c.index)];
+      const double clamped = std::clamp(c.value, std::min(p.minValue, p.maxValue), std::max(p.minValue, p.maxValue));
+      if (clamped != c.value)
+        err << "kvhost: " << p.name << "=" << Number(c.value) << " lies outside " << Number(p.minValue) << " .. "
+            << Number(p.maxValue) << ": set to " << Number(clamped) << "\n";
+      c.value = clamped;
+    }
     changes.push_back(c);
   }
   return changes;
@@ -152,6 +173,24 @@ std::unique_ptr<ThrowingPlugin> Open(const Options& o, const std::string& comman
   if (!o.track.empty()) plugin->SetTrackName(o.track);
   plugin->RunDueTimers();
   return plugin;
+}
+
+// Restores a state file: kvhost's own layout, or a product's bare chunk as kvshot and the products' tests keep it,
+// which goes into the frame of the plug-in's current state in its format.
+void RestoreStateFile(ThrowingPlugin& plugin, const std::string& path, const std::vector<uint8_t>& bytes)
+{
+  if (IsStateFile(bytes)) {
+    plugin.LoadState(bytes);
+    return;
+  }
+  const std::vector<uint8_t> current = plugin.SaveState();
+  const std::string refused = path + ": not a kvhost state file, nor a state " + plugin.Info().name + " takes";
+  if (!HasKitChunk(current)) throw HostError(refused);
+  try {
+    plugin.LoadState(WithKitChunk(current, bytes));
+  } catch (const HostError&) {
+    throw HostError(refused);
+  }
 }
 
 ProcessSetup SetupFrom(const Options& o, double fileRate)
@@ -202,8 +241,8 @@ int List(const Options& o, std::ostream& out)
 int Params(const Options& o, std::ostream& out, std::ostream& err)
 {
   auto plugin = Open(o, "params");
-  if (!o.statePath.empty()) plugin->LoadState(ReadFileBytes(o.statePath));
-  plugin->ApplyChanges(ParseSets(*plugin, o));
+  if (!o.statePath.empty()) RestoreStateFile(*plugin, o.statePath, ReadFileBytes(o.statePath));
+  plugin->ApplyChanges(ParseSets(*plugin, o, err));
   PrintParams(*plugin, out);
   PrintRecord(*plugin, o, err);
   return 0;
@@ -213,8 +252,8 @@ int Latency(const Options& o, std::ostream& out, std::ostream& err)
 {
   auto plugin = Open(o, "latency");
   plugin->Activate(SetupFrom(o, 0.0));
-  if (!o.statePath.empty()) plugin->LoadState(ReadFileBytes(o.statePath));
-  plugin->ApplyChanges(ParseSets(*plugin, o));
+  if (!o.statePath.empty()) RestoreStateFile(*plugin, o.statePath, ReadFileBytes(o.statePath));
+  plugin->ApplyChanges(ParseSets(*plugin, o, err));
   out << "latency  " << Quantity(uint32_t(plugin->Latency())) << "\ntail     " << Quantity(plugin->Tail()) << "\n";
   PrintRecord(*plugin, o, err);
   return 0;
@@ -226,7 +265,8 @@ struct Rendered {
   AudioBuffer output;
 };
 
-Rendered RenderFromOptions(const Options& o, const std::string& pluginPath, const std::string& command)
+Rendered RenderFromOptions(const Options& o, const std::string& pluginPath, const std::string& command,
+                           std::ostream& err)
 {
   if (!o.inPath.empty() && o.signal) throw UsageError("use either --in or --signal");
   // Read the input before loading, so a bad file fails fast.
@@ -241,7 +281,7 @@ Rendered RenderFromOptions(const Options& o, const std::string& pluginPath, cons
   auto plugin = Open(one, command);
   const ProcessSetup setup = SetupFrom(o, file ? file->sampleRate : 0.0);
   plugin->Activate(setup);
-  if (!o.statePath.empty()) plugin->LoadState(ReadFileBytes(o.statePath));
+  if (!o.statePath.empty()) RestoreStateFile(*plugin, o.statePath, ReadFileBytes(o.statePath));
 
   AudioBuffer input;
   if (file) {
@@ -253,7 +293,7 @@ Rendered RenderFromOptions(const Options& o, const std::string& pluginPath, cons
     input = MakeSignal(spec, channels, std::max<int64_t>(1, std::llround(o.seconds * setup.sampleRate)), setup.sampleRate);
   }
   if (plugin->NumOutputChannels() < 1) throw HostError(plugin->Info().name + " has no audio output");
-  AudioBuffer output = plugin->Render(input, ParseSets(*plugin, o));
+  AudioBuffer output = plugin->Render(input, ParseSets(*plugin, o, err));
   return {std::move(plugin), std::move(output)};
 }
 
@@ -263,7 +303,7 @@ int Process(const Options& o, std::ostream& out, std::ostream& err)
   if (o.positional.empty()) throw UsageError("process needs a plug-in file");
   CheckWritableFile(o.outPath);
   if (!o.saveStatePath.empty()) CheckWritableFile(o.saveStatePath);
-  const Rendered r = RenderFromOptions(o, o.positional[0], "process");
+  const Rendered r = RenderFromOptions(o, o.positional[0], "process", err);
   WriteWavFloat(o.outPath, r.output);
   if (!o.saveStatePath.empty()) WriteFileBytes(o.saveStatePath, r.plugin->SaveState());
   out << "wrote " << o.outPath << ": " << r.output.NumFrames() << " frames, " << r.output.NumChannels()
@@ -277,8 +317,8 @@ int Process(const Options& o, std::ostream& out, std::ostream& err)
 int Compare(const Options& o, std::ostream& out, std::ostream& err)
 {
   if (o.positional.size() != 2) throw UsageError("compare needs two plug-in files");
-  const Rendered a = RenderFromOptions(o, o.positional[0], "compare");
-  const Rendered b = RenderFromOptions(o, o.positional[1], "compare");
+  const Rendered a = RenderFromOptions(o, o.positional[0], "compare", err);
+  const Rendered b = RenderFromOptions(o, o.positional[1], "compare", err);
   PrintRecord(*a.plugin, o, err);
   PrintRecord(*b.plugin, o, err);
   if (a.output.NumChannels() != b.output.NumChannels())
@@ -310,7 +350,7 @@ int State(const Options& o, std::ostream& out, std::ostream& err)
   if (action == "save") {
     CheckWritableFile(file);
     auto plugin = Open(rest, "state save");
-    plugin->ApplyChanges(ParseSets(*plugin, rest));
+    plugin->ApplyChanges(ParseSets(*plugin, rest, err));
     WriteFileBytes(file, plugin->SaveState());
     out << "saved the state of " << plugin->Info().name << " to " << file << "\n";
     PrintRecord(*plugin, rest, err);
@@ -319,7 +359,7 @@ int State(const Options& o, std::ostream& out, std::ostream& err)
   if (action == "restore") {
     const std::vector<uint8_t> bytes = ReadFileBytes(file);
     auto plugin = Open(rest, "state restore");
-    plugin->LoadState(bytes);
+    RestoreStateFile(*plugin, file, bytes);
     PrintParams(*plugin, out);
     PrintRecord(*plugin, rest, err);
     return 0;
@@ -390,9 +430,11 @@ int Editor(const Options& o, std::ostream& out, std::ostream& err)
     if (!error.empty()) throw HostError(o.script + ": " + error);
   }
   if (!o.shot.empty()) CheckWritableFile(o.shot);
-  auto plugin = LoadPlugin(o.positional[0], o.id);
-  if (!o.statePath.empty()) plugin->LoadState(ReadFileBytes(o.statePath));
-  if (!o.track.empty()) plugin->SetTrackName(o.track);
+  // Set up as a host has it when its user opens the editor: active at the rate, the state and the values in.
+  auto plugin = Open(o, "editor");
+  plugin->Activate(SetupFrom(o, 0.0));
+  if (!o.statePath.empty()) RestoreStateFile(*plugin, o.statePath, ReadFileBytes(o.statePath));
+  plugin->ApplyChanges(ParseSets(*plugin, o, err));
   const std::vector<ParamInfo> before = plugin->Params();
   std::string error;
   auto window = EditorWindow::Open(*plugin, error);

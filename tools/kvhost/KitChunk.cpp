@@ -33,6 +33,12 @@ std::vector<uint8_t> KitChunkOf(const std::vector<uint8_t>& savedState)
   return {blob.begin() + long(header), blob.end()};
 }
 
+bool HasKitChunk(const std::vector<uint8_t>& savedState)
+{
+  const StateFile file = DecodeStateFile(savedState);
+  return !file.parts.empty() && FrameHeader(file.parts.front()) != 0;
+}
+
 std::vector<uint8_t> WithKitChunk(const std::vector<uint8_t>& savedState, const std::vector<uint8_t>& chunk)
 {
   StateFile file = DecodeStateFile(savedState);

@@ -11,6 +11,8 @@ namespace kvhost {
 
 // The chunk of the first blob; empty when the frame is missing or its size does not match the blob.
 std::vector<uint8_t> KitChunkOf(const std::vector<uint8_t>& savedState);
+// True when the first blob is in such a frame: the state of a plug-in of ours.
+bool HasKitChunk(const std::vector<uint8_t>& savedState);
 
 // The saved state with the chunk of every framed blob replaced (a VST3 state of an earlier version also keeps a copy
 // as the controller's state).

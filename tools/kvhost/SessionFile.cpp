@@ -8,6 +8,7 @@
 #include "WavFile.h"
 #include "kit/hosting/HostError.h"
 #include "kit/hosting/TextUtil.h"
+#include "platform/UserFolders.h"
 
 namespace kvhost {
 namespace {
@@ -67,7 +68,11 @@ SessionFile ParseSessionFile(const std::string& text, const std::string& folder,
   PendingTrack* current = nullptr;
   std::optional<int64_t> frames;
   std::optional<double> seconds;
-  const auto resolve = [&](const std::string& path) { return fs::path(path).is_absolute() ? path : (fs::path(folder) / path).string(); };
+  // "~/" is the home folder, as in the shell; other relative paths are taken from the file's folder.
+  const auto resolve = [&](const std::string& path) {
+    if (path == "~" || path.rfind("~/", 0) == 0) return kv::platform::HomeFolder() + path.substr(1);
+    return fs::path(path).is_absolute() ? path : (fs::path(folder) / path).string();
+  };
 
   int lineNumber = 0;
   size_t start = 0;

@@ -14,7 +14,8 @@ struct SessionFile {
   std::string saveStatePath;         // where the whole session's state goes after the render; empty: nowhere
 };
 
-// Throws HostError "FILE:LINE: what is wrong". Relative paths are taken from the file's folder.
+// Throws HostError "FILE:LINE: what is wrong". Relative paths are taken from the file's folder, "~/..." from the
+// home folder.
 SessionFile ReadSessionFile(const std::string& path);
 // The same on text; `folder` resolves relative paths and `name` heads the messages.
 SessionFile ParseSessionFile(const std::string& text, const std::string& folder, const std::string& name);

@@ -5,5 +5,8 @@
 namespace kvhost {
 
 StateFile DecodeStateFile(const std::vector<uint8_t>& bytes);  // throws HostError on a damaged or foreign file
+// True for bytes that begin as kvhost's state file ("KVHS"), damaged or not: anything else may be a product's bare
+// chunk.
+bool IsStateFile(const std::vector<uint8_t>& bytes);
 
 }  // namespace kvhost

@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "EventScript.h"
+#include "Usage.h"
 #include "kvhost/HostError.h"
+#include "kvhost/KitChunk.h"
+#include "kvhost/StateFile.h"
 #include "kvhost/TestSignal.h"
 #include "kit/core/Plugin.h"
 #include "kit/window/OffscreenEditor.h"
@@ -53,11 +56,6 @@ private:
   std::string mFormat;
 };
 
-const char* const kUsage =
-  "usage: kvshot <product> -o FILE.png [--rate HZ] [--size WxH] [--scale S] [--param P=V]... [--params FILE]\n"
-  "              [--state FILE] [--program] [--script 'cmd; cmd'] [--script-file FILE] [--signal SPEC [--seconds S]]\n"
-  "              [--track NAME] [--instance NAME[=STATEFILE]]... [--format VST3|CLAP]";
-
 // Empty when read; else why not (only a regular file of at most kMaxInputFileBytes is read).
 std::string ReadFile(const std::string& path, std::string& out)
 {
@@ -83,9 +81,11 @@ int FindParam(const iplug::Plugin& plugin, const std::string& key)
   return -1;
 }
 
+void Tell(const std::string& message) { std::fprintf(stderr, "kvshot: %s\n", message.c_str()); }
+
 int Fail(int code, const std::string& message)
 {
-  std::fprintf(stderr, "kvshot: %s\n", message.c_str());
+  Tell(message);
   return code;
 }
 
@@ -163,7 +163,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       return true;
     };
     std::string v;
-    if (a == "-o" || a == "--out") {
+    if (a == "-h" || a == "--help") {
+      o.help = true;
+      return true;
+    } else if (a == "-o" || a == "--out") {
       if (!value(o.out)) return false;
     } else if (a == "--rate") {
       if (!value(v)) return false;
@@ -262,12 +265,20 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
   return true;
 }
 
-int Run(int argc, char** argv)
+int Run(int argc, char** argv, const Product& product)
 {
   Options o;
   std::string error;
   if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), o, error))
     return Fail(2, error + "\n" + kUsage);
+  if (o.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  const std::string formats = product.formats;
+  if (!o.format.empty() && (" " + formats + " ").find(" " + o.format + " ") == std::string::npos)
+    return Fail(1, std::string(product.name) + " has no " + o.format + " build (it is built as " +
+                     (formats.empty() ? "none" : formats) + ")");
 
   std::vector<ScriptEvent> events, fileEvents;
   if (!ParseScript(o.script, ';', events, error)) return Fail(2, "--script " + error);
@@ -300,8 +311,19 @@ int Run(int argc, char** argv)
     std::string bytes;
     if (const std::string why = ReadFile(file, bytes); !why.empty())
       return Fail(2, "cannot read the state file '" + file + "': " + why);
+    // kvhost's state files hold the chunk in the kit's frame; other files are the chunk itself.
+    std::vector<uint8_t> data(bytes.begin(), bytes.end());
+    if (kvhost::IsStateFile(data)) {
+      try {
+        if (!kvhost::HasKitChunk(data))
+          return Fail(2, "the state file '" + file + "' holds the state of a plug-in that is not " + product.name);
+        data = kvhost::KitChunkOf(data);
+      } catch (const kvhost::HostError& e) {
+        return Fail(2, "the state file '" + file + "': " + e.what());
+      }
+    }
     iplug::IByteChunk chunk;
-    chunk.PutBytes(bytes.data(), int(bytes.size()));
+    chunk.PutBytes(data.data(), int(data.size()));
     if (!p.SetStateChunk(chunk)) return Fail(2, "the state file '" + file + "' was refused by the product");
     return 0;
   };
@@ -322,6 +344,16 @@ int Run(int argc, char** argv)
     iplug::IParam* param = plugin->GetParam(idx);
     double plain = 0.0;
     if (!param->StringToValue(text, plain)) return Fail(2, "'" + text + "' means nothing to parameter '" + key + "'");
+    // The parameter takes the nearest end of its range for a number outside it: said, not silently done.
+    char* end = nullptr;
+    const double typed = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() && std::isfinite(typed) &&
+        (typed < std::min(param->GetMin(), param->GetMax()) || typed > std::max(param->GetMin(), param->GetMax()))) {
+      std::ostringstream note;
+      note << param->GetName() << "=" << typed << " lies outside " << param->GetMin() << " .. " << param->GetMax()
+           << ": set to " << plain;
+      Tell(note.str());
+    }
     plugin->SetParameterFromHost(idx, param->ToNormalized(plain));
   }
   if (!o.signal.empty()) {

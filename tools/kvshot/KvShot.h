@@ -6,7 +6,15 @@
 
 namespace kvshot {
 
+// What a program pictures: the product's deliverable name and the plug-in formats it is built in ("VST3 CLAP").
+// kv_add_kvshot generates each program's main, which hands them to Run.
+struct Product {
+  const char* name;
+  const char* formats;
+};
+
 struct Options {
+  bool help = false;  // --help: the usage on stdout, nothing rendered
   std::string out;
   double sampleRate = 48000.0;
   int width = 0, height = 0;  // 0: the editor's own size
@@ -25,11 +33,13 @@ struct Options {
   std::string scriptFile;
 };
 
-// Parses the command line (without the program name); false with a one-line reason.
+// Parses the command line (without the program name); false with a one-line reason. -o is needed unless --help.
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error);
 
-// The whole run for the product linked into this executable. Returns the exit code: 0 written, 1 nothing could be
-// rendered or written, 2 bad input (options, state file, parameter, script). Errors are one line on stderr.
-int Run(int argc, char** argv);
+// The whole run for the product linked into this executable. Returns the exit code: 0 written (or --help answered),
+// 1 nothing could be rendered or written, or a --format the product is not built in, 2 bad input (options, state
+// file, parameter, script). Errors are one line on stderr; a value set to the nearest end of its parameter's range
+// is said so there too.
+int Run(int argc, char** argv, const Product& product);
 
 }  // namespace kvshot

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -148,8 +149,19 @@ TEST_F(ProgramTest, ShortcutsWorkWhileTheEditorHasTheKeyboardAndSigtermClosesDia
 {
   VirtualDisplay display;
   ASSERT_TRUE(display.Ok());
-  fs::create_directories(root / "tmp");
-  env.push_back("TMPDIR=" + (root / "tmp").string());
+  // The desktop's pictures folder, where another user planted links at the names the clock will give for the next
+  // two minutes, longer than the waits below (the pictures folder stands for any folder others can write to).
+  const fs::path pictures = root / "Bilder", victim = root / "thesis.txt";
+  fs::create_directories(pictures);
+  std::ofstream(folders.Config() / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << pictures.string() << "\"\n";
+  std::ofstream(victim) << "our own file";
+  std::set<std::string> planted;
+  for (std::time_t t = std::time(nullptr), end = t + 120; t <= end; ++t) {
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", std::localtime(&t));
+    const std::string name = std::string("KV Shell Fixture_screenshot_") + stamp;
+    if (planted.insert(name).second) fs::create_symlink(victim, pictures / (name + ".png"));
+  }
   ChildProcess program({kBin + "/KV Shell Fixture", "--no-io"}, env);
   Display* x = XOpenDisplay(nullptr);
   ASSERT_NE(x, nullptr);
@@ -181,19 +193,28 @@ TEST_F(ProgramTest, ShortcutsWorkWhileTheEditorHasTheKeyboardAndSigtermClosesDia
     },
     10000))
     << "the editor did not take the keyboard";
-  // Ctrl+Shift+S saves a screenshot into the temporary folder.
+  // Ctrl+Shift+S saves a screenshot into the pictures folder, as a new file beside the link at its name.
   const KeyCode control = XKeysymToKeycode(x, XK_Control_L), shift = XKeysymToKeycode(x, XK_Shift_L),
                 s = XKeysymToKeycode(x, XK_s);
   for (KeyCode k : {control, shift, s}) XTestFakeKeyEvent(x, k, True, 0);
   for (KeyCode k : {s, shift, control}) XTestFakeKeyEvent(x, k, False, 0);
   XSync(x, False);
   auto shots = [&] {
-    int n = 0;
-    for (const auto& entry : fs::directory_iterator(root / "tmp"))
-      n += entry.path().filename().string().rfind("KV Shell Fixture_screenshot_", 0) == 0;
-    return n;
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(pictures))
+      if (!entry.is_symlink()) found.push_back(entry.path());
+    return found;
   };
-  EXPECT_TRUE(WaitUntil([&] { return shots() == 1; }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return shots().size() == 1; }, 10000));
+  for (const fs::path& shot : shots()) {
+    const std::string name = shot.filename().string();
+    EXPECT_TRUE(name.size() > 8 && name.compare(name.size() - 8, 8, " (2).png") == 0 &&
+                planted.count(name.substr(0, name.size() - 8)))
+      << name << ": the name the clock gave, which was taken";
+    EXPECT_TRUE(kelvara::test::LoadPicture(shot).Loaded());
+  }
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "our own file");
   // Its "Open it?" box is up now; SIGTERM closes it and then quits.
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(20000), 0);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "AppSettings.h"
 #include "CommandLine.h"
@@ -37,13 +38,26 @@ TEST(CommandLineTest, ScreenshotAndNoIO)
   }
 }
 
-TEST(ScreenshotNameTest, TempFolderDisplayNameAndLocalTime)
+TEST(ScreenshotNameTest, FolderDisplayNameAndLocalTime)
 {
   setenv("TZ", "UTC", 1);
   tzset();
-  EXPECT_EQ(ScreenshotFileName("/tmp", "KV Duovex", 1795512615), "/tmp/KV Duovex_screenshot_20261124_093015.png");
+  EXPECT_EQ(ScreenshotFileName("/home/u/Pictures", "KV Duovex", 1795512615),
+            "/home/u/Pictures/KV Duovex_screenshot_20261124_093015.png");
   unsetenv("TZ");
   tzset();
+}
+
+TEST(ScreenshotNameTest, ThePicturesFolderElseTheSettingsFolder)
+{
+  const std::filesystem::path config = std::filesystem::path(::testing::TempDir()) / "screenshot-folder";
+  std::filesystem::create_directories(config / "Bilder");
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  EXPECT_EQ(ScreenshotFolder("/cfg/Kelvara Audio/KV Glimra"), "/cfg/Kelvara Audio/KV Glimra");
+  std::ofstream(config / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << (config / "Bilder").string() << "\"\n";
+  EXPECT_EQ(ScreenshotFolder("/cfg/Kelvara Audio/KV Glimra"), (config / "Bilder").string());
+  unsetenv("XDG_CONFIG_HOME");
+  std::filesystem::remove_all(config);
 }
 
 TEST(SettingsFolderTest, AnalyserRoamsAndMixComparisonStaysLocal)

@@ -136,8 +136,18 @@ TEST(X11KeyTranslation, KeySymbolsBecomeVirtualKeysAndText)
     {XK_Control_R, 0, kVK_CONTROL, ""},
     {XK_Alt_L, 0, kVK_MENU, ""},
     {XK_F5, 0, 116, ""},
+    {XK_F12, 0, 123, ""},
+    {XK_Tab, 0, kVK_TAB, ""},
     {XK_eacute, 0, kVK_NONE, "\xc3\xa9"},
     {0x10020ac, 0, kVK_NONE, "\xe2\x82\xac"},  // the euro sign as a Unicode key symbol
+    {XK_KP_Subtract, 0, kVK_NONE, "-"},
+    // The legacy key symbols of Russian, Greek, Hebrew and Polish layouts, which are no Unicode values.
+    {XK_Cyrillic_ve, 0, kVK_NONE, "\xd0\xb2"},
+    {XK_Cyrillic_YA, ShiftMask, kVK_NONE, "\xd0\xaf"},
+    {XK_Greek_PHI, ShiftMask, kVK_NONE, "\xce\xa6"},
+    {XK_hebrew_shin, 0, kVK_NONE, "\xd7\xa9"},
+    {XK_aogonek, 0, kVK_NONE, "\xc4\x85"},
+    {XK_Lstroke, ShiftMask, kVK_NONE, "\xc5\x81"},
   };
   for (const Case& c : cases) {
     const IKeyPress key = X11EventTranslator::KeyFromKeysym(c.keysym, c.state);

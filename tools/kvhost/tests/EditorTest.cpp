@@ -14,6 +14,7 @@
 #include "kvhost/PluginLoader.h"
 #include "kit/hosting/Session.h"
 #include "kvhost/Cli.h"
+#include "tests/support/Picture.h"
 
 namespace {
 
@@ -166,6 +167,36 @@ TEST(EditorCommand, ClicksTakesThePictureAndListsWhatChanged)
   std::ostringstream out2, err2;
   EXPECT_EQ(RunCli({"editor", KV_ORBESTIN_VST3, "--script", (dir / "bad.txt").string()}, out2, err2), 1);
   EXPECT_NE(err2.str().find("line 1: not an editor action"), std::string::npos) << err2.str();
+  std::filesystem::remove_all(dir);
+}
+#endif
+
+#ifdef KV_STILTOR_VST3
+// The editor opens on an instance set up as the command line says: active at --rate, the --state and --set values in
+// (Stiltor's editor shows the rate and the delay). The same values from a state file give the same picture.
+TEST(EditorCommand, OpensAtTheRateWithTheStateAndValuesSet)
+{
+  KV_NEED_X_SERVER(server);
+  const std::filesystem::path dir = std::filesystem::path(KV_BINARY_DIR) / ("kvhost-editor-set." + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const auto shot = [&](const std::string& name, std::vector<std::string> options) {
+    std::vector<std::string> args = {"editor", KV_STILTOR_VST3, "--shot", (dir / name).string()};
+    args.insert(args.end(), options.begin(), options.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCli(args, out, err), 0) << err.str();
+    return kelvara::test::LoadPicture(dir / name);
+  };
+  const kelvara::test::Picture plain = shot("plain.png", {});
+  const kelvara::test::Picture set = shot("set.png", {"--rate", "96000", "--set", "Left delay=120"});
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCli({"state", "save", KV_STILTOR_VST3, (dir / "delay.kvstate").string(), "--set", "Left delay=120"}, out,
+                   err),
+            0)
+    << err.str();
+  const kelvara::test::Picture restored = shot("restored.png", {"--rate", "96000", "--state", (dir / "delay.kvstate").string()});
+  ASSERT_TRUE(plain.Loaded() && set.Loaded() && restored.Loaded());
+  EXPECT_GT(kelvara::test::WorstChannelDifference(plain, set), 100) << "the default picture";
+  EXPECT_LE(kelvara::test::WorstChannelDifference(set, restored), 1);
   std::filesystem::remove_all(dir);
 }
 #endif

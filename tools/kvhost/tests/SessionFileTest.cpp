@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,7 @@ namespace fs = std::filesystem;
 
 TEST(SessionFile, ReadsSettingsTransportTracksAndBus)
 {
+  setenv("HOME", "/home/tester", 1);
   const SessionFile f = ParseSessionFile(R"(# a comment
 rate 44100
 block 128
@@ -37,9 +39,9 @@ track "Lead Vox" /abs/One.clap   # trailing comment
   set "Stereo width=150@500"
   set-norm 2=0.5
   out lead.wav
-track Two Two.vst3
+track Two ~Two.vst3
   from "Lead Vox"
-bus Sum Sum.clap
+bus Sum ~/.clap/Sum.clap
 )",
                                          "/sessions", "s.txt");
   const SessionSpec& s = f.spec;
@@ -67,10 +69,11 @@ bus Sum Sum.clap
   EXPECT_EQ(lead.changes[0].value, 150.0);
   EXPECT_EQ(lead.changes[0].frame, 500);
   EXPECT_TRUE(lead.changes[1].normalized);
-  EXPECT_EQ(s.tracks[1].plugin, "/sessions/Two.vst3");
+  EXPECT_EQ(s.tracks[1].plugin, "/sessions/~Two.vst3");
   EXPECT_EQ(s.tracks[1].source, 0);
   ASSERT_TRUE(s.bus.has_value());
   EXPECT_EQ(s.bus->name, "Sum");
+  EXPECT_EQ(s.bus->plugin, "/home/tester/.clap/Sum.clap") << "as the shell expands it";
   EXPECT_EQ(f.outputs, (std::vector<std::string>{"/sessions/lead.wav", "", ""}));
 }
 

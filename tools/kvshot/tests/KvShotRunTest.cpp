@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "kit/core/Plugin.h"
+#include "kvhost/StateFile.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/Picture.h"
 
@@ -107,6 +108,80 @@ TEST_F(KvShotRunTest, SavedStateIsRestored)
                 .code,
             0);
   EXPECT_EQ(Pixel(Out("b.png"), 70, 30), (std::array<int, 3>{0, 0, 0}));
+}
+
+// kvhost's state files hold the chunk in the kit's frame, of either format; a file kvhost saved for a plug-in that is
+// not ours, or a damaged one, is refused with its reason.
+TEST_F(KvShotRunTest, AStateFileKvhostSavedIsRestored)
+{
+  std::unique_ptr<iplug::Plugin> plugin(iplug::MakePlug(iplug::InstanceInfo{}));
+  plugin->GetParam(0)->Set(0.75);
+  iplug::IByteChunk chunk;
+  ASSERT_TRUE(plugin->GetStateChunk(chunk));
+  const auto frame = [&](const char* tag) {
+    std::vector<uint8_t> blob(tag, tag + 4);
+    const uint32_t format = 1;
+    const uint64_t size = uint64_t(chunk.Size());
+    blob.insert(blob.end(), reinterpret_cast<const uint8_t*>(&format), reinterpret_cast<const uint8_t*>(&format) + 4);
+    blob.insert(blob.end(), reinterpret_cast<const uint8_t*>(&size), reinterpret_cast<const uint8_t*>(&size) + 8);
+    blob.insert(blob.end(), chunk.GetData(), chunk.GetData() + chunk.Size());
+    return blob;
+  };
+  const auto save = [&](const char* name, const kvhost::StateFile& file) {
+    const std::vector<uint8_t> bytes = kvhost::EncodeStateFile(file);
+    std::ofstream(Out(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+  };
+  save("vst3.kvstate", {kvhost::PluginFormat::Vst3, "0123", {frame("KVvs"), frame("KVvs")}});
+  save("clap.kvstate", {kvhost::PluginFormat::Clap, "com.example.shot", {frame("KVcs")}});
+  save("foreign.kvstate", {kvhost::PluginFormat::Clap, "com.other.plugin", {{1, 2, 3}}});
+  std::ofstream(Out("damaged.kvstate"), std::ios::binary) << std::string("KVHS\x01\0\0\0\x07\0\0\0", 12);
+  for (const char* name : {"vst3.kvstate", "clap.kvstate"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Run({"shot-fixture", "-o", Out("a.png"), "--state", Out(name)}).code, 0);
+    EXPECT_EQ(Pixel(Out("a.png"), 70, 30), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(Pixel(Out("a.png"), 80, 30), (std::array<int, 3>{0, 0, 0}));
+  }
+  const Result foreign = Run({"shot-fixture", "-o", Out("b.png"), "--state", Out("foreign.kvstate")});
+  EXPECT_EQ(foreign.code, 2);
+  EXPECT_EQ(foreign.err, "kvshot: the state file '" + Out("foreign.kvstate") +
+                           "' holds the state of a plug-in that is not Shot Fixture");
+  const Result damaged = Run({"shot-fixture", "-o", Out("b.png"), "--instance", "Keys=" + Out("damaged.kvstate")});
+  EXPECT_EQ(damaged.code, 2);
+  EXPECT_EQ(damaged.err.rfind("kvshot: the state file '" + Out("damaged.kvstate") + "': damaged state file", 0), 0u)
+    << damaged.err;
+  EXPECT_FALSE(fs::exists(Out("b.png")));
+}
+
+// A number outside the parameter's range is set to its nearest end, with a line that says so.
+TEST_F(KvShotRunTest, AValueOutsideItsRangeIsSaidOnStderr)
+{
+  const Result r = Run({"shot-fixture", "-o", Out("a.png"), "--param", "Level=3"});
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "kvshot: Level=3 lies outside 0 .. 1: set to 1");
+  EXPECT_EQ(Pixel(Out("a.png"), 95, 30), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(Run({"shot-fixture", "-o", Out("b.png"), "--param", "Level=1"}).err, "") << "inside: nothing to say";
+}
+
+// --help answers with the usage on stdout; the fixture is built in VST3 only, so a CLAP host is refused.
+TEST_F(KvShotRunTest, HelpAndTheFormatsTheProductIsBuiltIn)
+{
+  for (const std::string& args : {std::string("--help"), std::string("shot-fixture --help")}) {
+    SCOPED_TRACE(args);
+    const std::string out = Out("usage.txt");
+    EXPECT_EQ(kelvara::test::RunProgram({"/bin/sh", "-c", std::string(KVSHOT_DRIVER) + " " + args + " >" + out}), 0);
+    std::ifstream in(out);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first.rfind("usage: kvshot <product> -o FILE.png", 0), 0u) << first;
+  }
+  const Result none = Run({});
+  EXPECT_EQ(none.code, 2);
+  EXPECT_EQ(none.err, "kvshot: name the product first");
+  const Result clap = Run({"shot-fixture", "--format", "CLAP", "-o", Out("c.png")});
+  EXPECT_EQ(clap.code, 1);
+  EXPECT_EQ(clap.err, "kvshot: Shot Fixture has no CLAP build (it is built as VST3)");
+  EXPECT_FALSE(fs::exists(Out("c.png")));
+  EXPECT_EQ(Run({"shot-fixture", "--format", "VST3", "-o", Out("v.png")}).code, 0);
 }
 
 TEST_F(KvShotRunTest, TestSignalIsPlayedBeforeThePicture)
