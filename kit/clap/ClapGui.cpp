@@ -69,8 +69,8 @@ void ClapGui::Destroy()
   mEditor.reset();
 }
 
-// X11 sizes are physical pixels; the editor keeps the scale it has (its own or the user's choice).
-bool ClapGui::SetScale(double) { return false; }
+// X11 sizes are physical pixels: the host's scale multiplies the editor's own, and get_size answers at it.
+bool ClapGui::SetScale(double scale) { return mEditor && mEditor->SetHostScale(scale); }
 
 bool ClapGui::GetSize(uint32_t& width, uint32_t& height) const
 {

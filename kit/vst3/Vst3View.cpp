@@ -67,6 +67,8 @@ tresult PLUGIN_API Vst3View::queryInterface(const TUID iid, void** obj)
   void* found = nullptr;
   if (SameIid(iid, FUnknown::iid) || SameIid(iid, IPlugView::iid))
     found = static_cast<IPlugView*>(this);
+  else if (SameIid(iid, IPlugViewContentScaleSupport::iid))
+    found = static_cast<IPlugViewContentScaleSupport*>(this);
   else if (SameIid(iid, Linux::IEventHandler::iid))
     found = static_cast<Linux::IEventHandler*>(this);
   else if (SameIid(iid, Linux::ITimerHandler::iid))
@@ -177,6 +179,14 @@ tresult PLUGIN_API Vst3View::checkSizeConstraint(ViewRect* rect)
     rect->right = rect->left + width;
     rect->bottom = rect->top + height;
     return kResultTrue;
+  });
+}
+
+tresult PLUGIN_API Vst3View::setContentScaleFactor(ScaleFactor factor)
+{
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    const Serial serial(mLock);
+    return mEditor->SetHostScale(double(factor)) ? kResultTrue : kResultFalse;
   });
 }
 

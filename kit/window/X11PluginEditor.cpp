@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DesktopScale.h"
 #include "kit/graphics/ICornerResizerControl.h"
 
 namespace iplug::window {
@@ -45,6 +46,8 @@ std::unique_ptr<X11PluginEditor> X11PluginEditor::Create(Plugin& plugin, HostRes
   // Not open yet and without a resize handler, so this only takes the remembered size and scale.
   if (plugin.GetEditorWidth() > 0 && plugin.GetEditorHeight() > 0)
     graphics->Resize(plugin.GetEditorWidth(), plugin.GetEditorHeight(), plugin.GetEditorScale());
+  // Hosts ask for the size before they give a window: the desktop's scale is read now.
+  graphics->SetScreenScale(float(DesktopScale()));
   return std::unique_ptr<X11PluginEditor>(
     new X11PluginEditor(plugin, std::move(graphics), std::move(requestResize)));
 }
@@ -69,13 +72,18 @@ bool X11PluginEditor::KeepsAspectRatio() const
   return !sizeMode && !mGraphics->GetLayoutOnResize();
 }
 
+int X11PluginEditor::ScreenLimit(int pixels) const
+{
+  return int(std::lround(double(pixels) * ScreenScale()));
+}
+
 void X11PluginEditor::ClampToPluginLimits(int& width, int& height) const
 {
   const Config& c = mPlugin.GetConfig();
-  if (c.minWidth > 0) width = std::max(width, c.minWidth);
-  if (c.maxWidth > 0) width = std::min(width, c.maxWidth);
-  if (c.minHeight > 0) height = std::max(height, c.minHeight);
-  if (c.maxHeight > 0) height = std::min(height, c.maxHeight);
+  if (c.minWidth > 0) width = std::max(width, ScreenLimit(c.minWidth));
+  if (c.maxWidth > 0) width = std::min(width, ScreenLimit(c.maxWidth));
+  if (c.minHeight > 0) height = std::max(height, ScreenLimit(c.minHeight));
+  if (c.maxHeight > 0) height = std::min(height, ScreenLimit(c.maxHeight));
   width = std::max(width, 1);
   height = std::max(height, 1);
 }
@@ -86,19 +94,25 @@ X11PluginEditor::Fit X11PluginEditor::FitToPixels(int width, int height) const
   if (!CanResize()) return {g.Width(), g.Height(), g.GetDrawScale()};
   ClampToPluginLimits(width, height);
   if (KeepsAspectRatio()) {
-    const double scale = FillingScale(width, height, g.Width(), g.Height());
+    // The screen's share of the scale is given; the editor's own scale makes up the rest.
+    const double scale = FillingScale(width, height, g.Width(), g.Height()) / g.GetScreenScale();
     return {g.Width(), g.Height(), std::clamp(float(scale), g.GetMinScale(), g.GetMaxScale())};
   }
-  const double scale = g.GetDrawScale();
+  const double scale = g.GetTotalScale();
   return {std::max(1, int(std::floor((width + 0.499) / scale))),
           std::max(1, int(std::floor((height + 0.499) / scale))), g.GetDrawScale()};
+}
+
+int X11PluginEditor::Pixels(int units, float ownScale) const
+{
+  return int(float(units) * (ownScale * mGraphics->GetScreenScale()) + 0.5f);
 }
 
 void X11PluginEditor::AdjustSize(int& width, int& height) const
 {
   const Fit fit = FitToPixels(width, height);
-  width = int(float(fit.width) * fit.scale + 0.5f);
-  height = int(float(fit.height) * fit.scale + 0.5f);
+  width = Pixels(fit.width, fit.scale);
+  height = Pixels(fit.height, fit.scale);
 }
 
 void X11PluginEditor::SetSizeFromHost(int width, int height)
@@ -106,6 +120,11 @@ void X11PluginEditor::SetSizeFromHost(int width, int height)
   if (mAskingHost) {
     // The host answers our own request from inside it; the graphics commits its size when the request returns.
     mDeferredHostSize.emplace(width, height);
+    return;
+  }
+  // The size it has already: fitting again could only move the own scale by a rounding.
+  if (width == Width() && height == Height()) {
+    if (mEditor) mEditor->FollowGraphicsSize();
     return;
   }
   const Fit fit = FitToPixels(width, height);
@@ -131,7 +150,13 @@ bool X11PluginEditor::OnGraphicsResize(int width, int height)
   int limitedWidth = width, limitedHeight = height;
   ClampToPluginLimits(limitedWidth, limitedHeight);
   // A size outside the limits never reaches the host: the graphics keeps the size it has.
-  if (limitedWidth != width || limitedHeight != height || !mRequestResize || mAskingHost) return false;
+  if (limitedWidth != width || limitedHeight != height) return false;
+  return AskHost(width, height);
+}
+
+bool X11PluginEditor::AskHost(int width, int height)
+{
+  if (!mRequestResize || mAskingHost) return false;
   bool agreed = false;
   {
     const RaisedFlag asking(mAskingHost);
@@ -139,6 +164,20 @@ bool X11PluginEditor::OnGraphicsResize(int width, int height)
   }
   if (mDeferredHostSize && *mDeferredHostSize == std::make_pair(width, height)) mDeferredHostSize.reset();
   return agreed;
+}
+
+// ---- Scale ---------------------------------------------------------------------------------------------------------
+
+bool X11PluginEditor::SetHostScale(double scale)
+{
+  if (!std::isfinite(scale) || scale < kMinScreenScale || scale > kMaxScreenScale) return false;
+  if (float(scale) == ScreenScale()) return true;
+  mGraphics->SetScreenScale(float(scale));
+  if (!mEditor) return true;  // the host reads the new size before it gives a window
+  mEditor->FollowGraphicsSize();
+  if (mTopLevel) AdvertiseSizeLimits();
+  else AskHost(Width(), Height());
+  return true;
 }
 
 // ---- Window --------------------------------------------------------------------------------------------------------
@@ -179,7 +218,8 @@ void X11PluginEditor::AdvertiseSizeLimits()
   }
   const int aspectWidth = KeepsAspectRatio() ? mGraphics->Width() : 0;
   const int aspectHeight = KeepsAspectRatio() ? mGraphics->Height() : 0;
-  mEditor->Window().SetSizeHints(c.minWidth, c.minHeight, c.maxWidth, c.maxHeight, aspectWidth, aspectHeight);
+  mEditor->Window().SetSizeHints(ScreenLimit(c.minWidth), ScreenLimit(c.minHeight), ScreenLimit(c.maxWidth),
+                                 ScreenLimit(c.maxHeight), aspectWidth, aspectHeight);
 }
 
 void X11PluginEditor::Detach()

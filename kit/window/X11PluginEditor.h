@@ -3,7 +3,10 @@
 // extension) or top-level (the standalone programs). The graphics is made at once (hosts ask for the size before
 // they give a window) and opened in a window on Attach or OpenTopLevel. Sizes are negotiated: sizes from the host
 // or the window manager are fitted to the editor's limits (and to its aspect ratio when the editor scales as a
-// whole), and sizes the editor wants go to the host first. Sizes here are in pixels.
+// whole), and sizes the editor wants go to the host first. Sizes here are in pixels. The editor is drawn for the
+// screen's scale: the host's when it gives one, else the desktop's (DesktopScale.h), read when the editor is made.
+// It multiplies the editor's own scale, which is what the plug-in remembers; the size limits of the plug-in's
+// Config are pixels at a screen scale of 1 and grow with it.
 // Main thread only; the caller drives the frames from a timer and the events from the X connection's fd.
 #include <functional>
 #include <memory>
@@ -22,7 +25,8 @@ public:
   // Asks the host to give the editor this size; true when it agreed.
   using HostResizeRequest = std::function<bool(int width, int height)>;
 
-  // Null when the plug-in has no editor. The editor opens at the size the plug-in remembers.
+  // Null when the plug-in has no editor. The editor opens at the size and own scale the plug-in remembers, at the
+  // desktop's scale.
   static std::unique_ptr<X11PluginEditor> Create(Plugin& plugin, HostResizeRequest requestResize);
   ~X11PluginEditor();
   X11PluginEditor(const X11PluginEditor&) = delete;
@@ -40,6 +44,13 @@ public:
   void SetSizeFromHost(int width, int height);
   // The plug-in asks for a size (Plugin::EditorResize through the wrapper's bridge); true when the host agreed.
   bool RequestResize(int width, int height);
+
+  // ---- Scale --------------------------------------------------------------------------------------------------------
+  // The host's scale (CLAP set_scale, VST3 setContentScaleFactor, a program's window) in place of the desktop's. The
+  // editor keeps its units and own scale; an open window takes the new pixel size and the host is asked for it.
+  // False, changing nothing, outside kMinScreenScale .. kMaxScreenScale.
+  bool SetHostScale(double scale);
+  float ScreenScale() const { return mGraphics->GetScreenScale(); }
 
   // ---- Window -------------------------------------------------------------------------------------------------------
   // Opens the editor, mapped, in a child of parent; an editor attached elsewhere moves. False with a reason.
@@ -79,6 +90,10 @@ private:
   };
   X11PluginEditor(Plugin& plugin, std::unique_ptr<igraphics::IGraphics> graphics, HostResizeRequest request);
   Fit FitToPixels(int width, int height) const;
+  int Pixels(int units, float ownScale) const;
+  bool AskHost(int width, int height);
+  // A pixel limit of the Config at the screen's scale (0, no limit, stays 0).
+  int ScreenLimit(int pixels) const;
   void ClampToPluginLimits(int& width, int& height) const;
   bool OnGraphicsResize(int width, int height);
   void AdvertiseSizeLimits();
