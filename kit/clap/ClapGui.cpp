@@ -75,8 +75,8 @@ bool ClapGui::SetScale(double scale) { return mEditor && mEditor->SetHostScale(s
 bool ClapGui::GetSize(uint32_t& width, uint32_t& height) const
 {
   if (!mEditor) return false;
-  width = uint32_t(mEditor->Width());
-  height = uint32_t(mEditor->Height());
+  width = uint32_t(mEditor->HostWidth());
+  height = uint32_t(mEditor->HostHeight());
   return true;
 }
 
@@ -107,7 +107,7 @@ bool ClapGui::SetSize(uint32_t width, uint32_t height)
   if (!mEditor || width == 0 || height == 0) return false;
   mEditor->SetSizeFromHost(ToInt(width), ToInt(height));
   // The editor took the nearest size it can; the host hears whether that is the one it gave.
-  return uint32_t(mEditor->Width()) == width && uint32_t(mEditor->Height()) == height;
+  return uint32_t(mEditor->HostWidth()) == width && uint32_t(mEditor->HostHeight()) == height;
 }
 
 bool ClapGui::SetParent(const clap_window_t& window)

@@ -140,7 +140,7 @@ tresult PLUGIN_API Vst3View::getSize(ViewRect* size)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
     if (!size) return kInvalidArgument;
-    *size = ViewRect(0, 0, mEditor->Width(), mEditor->Height());
+    *size = ViewRect(0, 0, mEditor->HostWidth(), mEditor->HostHeight());
     return kResultOk;
   });
 }
@@ -265,7 +265,7 @@ bool Vst3View::AskHostToResize(int width, int height)
   if (!mFrame) return false;
   // Idle work on the kit's own thread may reach an editor out of sight; the host hears of sizes on its thread only.
   if (mOwner.offHostThread && mOwner.offHostThread()) {
-    mSizeAskedOffThread.emplace(width, height);
+    mSizeAskedOffThread.emplace(mEditor->FromHost(width), mEditor->FromHost(height));  // asked again in pixels
     return false;
   }
   ViewRect rect(0, 0, width, height);

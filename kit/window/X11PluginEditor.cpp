@@ -110,9 +110,9 @@ int X11PluginEditor::Pixels(int units, float ownScale) const
 
 void X11PluginEditor::AdjustSize(int& width, int& height) const
 {
-  const Fit fit = FitToPixels(width, height);
-  width = Pixels(fit.width, fit.scale);
-  height = Pixels(fit.height, fit.scale);
+  const Fit fit = FitToPixels(FromHost(width), FromHost(height));
+  width = ToHost(Pixels(fit.width, fit.scale));
+  height = ToHost(Pixels(fit.height, fit.scale));
 }
 
 void X11PluginEditor::SetSizeFromHost(int width, int height)
@@ -122,6 +122,11 @@ void X11PluginEditor::SetSizeFromHost(int width, int height)
     mDeferredHostSize.emplace(width, height);
     return;
   }
+  SetSizeInPixels(FromHost(width), FromHost(height));
+}
+
+void X11PluginEditor::SetSizeInPixels(int width, int height)
+{
   // The size it has already: fitting again could only move the own scale by a rounding.
   if (width == Width() && height == Height()) {
     if (mEditor) mEditor->FollowGraphicsSize();
@@ -138,9 +143,9 @@ void X11PluginEditor::SetSizeFromHost(int width, int height)
 bool X11PluginEditor::RequestResize(int width, int height)
 {
   ClampToPluginLimits(width, height);
-  if (!mRequestResize || mAskingHost || !mRequestResize(width, height)) return false;
+  if (!mRequestResize || mAskingHost || !mRequestResize(ToHost(width), ToHost(height))) return false;
   // A host may agree without sizing the editor itself.
-  SetSizeFromHost(width, height);
+  SetSizeInPixels(width, height);
   return true;
 }
 
@@ -157,12 +162,13 @@ bool X11PluginEditor::OnGraphicsResize(int width, int height)
 bool X11PluginEditor::AskHost(int width, int height)
 {
   if (!mRequestResize || mAskingHost) return false;
+  const std::pair<int, int> asked{ToHost(width), ToHost(height)};
   bool agreed = false;
   {
     const RaisedFlag asking(mAskingHost);
-    agreed = mRequestResize(width, height);
+    agreed = mRequestResize(asked.first, asked.second);
   }
-  if (mDeferredHostSize && *mDeferredHostSize == std::make_pair(width, height)) mDeferredHostSize.reset();
+  if (mDeferredHostSize && *mDeferredHostSize == asked) mDeferredHostSize.reset();
   return agreed;
 }
 
@@ -171,13 +177,36 @@ bool X11PluginEditor::AskHost(int width, int height)
 bool X11PluginEditor::SetHostScale(double scale)
 {
   if (!std::isfinite(scale) || scale < kMinScreenScale || scale > kMaxScreenScale) return false;
+  mHostScaleGiven = true;
+  mHostPixels = 1.0;
   if (float(scale) == ScreenScale()) return true;
-  mGraphics->SetScreenScale(float(scale));
-  if (!mEditor) return true;  // the host reads the new size before it gives a window
+  ApplyScreenScale(float(scale));
+  if (mEditor && !mTopLevel) AskHost(Width(), Height());
+  return true;
+}
+
+void X11PluginEditor::ApplyScreenScale(float scale)
+{
+  mGraphics->SetScreenScale(scale);
+  if (!mEditor) return;  // the host reads the new size before it gives a window
   mEditor->FollowGraphicsSize();
   if (mTopLevel) AdvertiseSizeLimits();
-  else AskHost(Width(), Height());
-  return true;
+}
+
+void X11PluginEditor::FollowHostUnits()
+{
+  mHostUnitsChecked = true;
+  if (mHostScaleGiven || mTopLevel) return;
+  const auto [parentWidth, parentHeight] = mEditor->Window().ParentSize();
+  const int width = Width(), height = Height();
+  if (parentWidth <= width || parentHeight <= height) return;
+  const double k = double(parentWidth) / width;
+  // Both sides grown by the same factor, to the pixel: a host working in larger units, not a window with room to spare.
+  if (k < 1.2 || k > kMaxScreenScale || std::abs(parentHeight - std::lround(height * k)) > 1) return;
+  const std::pair<int, int> believed{width, height};  // in the host's units, which are k pixels
+  mHostPixels = k;
+  ApplyScreenScale(float(k));
+  if (std::make_pair(HostWidth(), HostHeight()) != believed) AskHost(Width(), Height());
 }
 
 // ---- Window --------------------------------------------------------------------------------------------------------
@@ -225,6 +254,7 @@ void X11PluginEditor::AdvertiseSizeLimits()
 void X11PluginEditor::Detach()
 {
   if (mEditor) mPlugin.SetEditorWindowId(0);
+  mHostUnitsChecked = false;
   mEditor.reset();
   mTopLevel = false;
   mDeferredHostSize.reset();
@@ -264,14 +294,16 @@ bool X11PluginEditor::OnFrameTimer()
     const X11GLWindow& window = mEditor->Window();
     const int width = window.Width(), height = window.Height();
     mEditor->ProcessEvents();
-    if (window.Width() != width || window.Height() != height) SetSizeFromHost(window.Width(), window.Height());
+    if (window.Width() != width || window.Height() != height) SetSizeInPixels(window.Width(), window.Height());
   }
   if (mDeferredHostSize) {
     const auto [width, height] = *mDeferredHostSize;
     mDeferredHostSize.reset();
-    if (width != Width() || height != Height()) SetSizeFromHost(width, height);
+    if (width != HostWidth() || height != HostHeight()) SetSizeFromHost(width, height);
   }
-  return mEditor->RunFrame();
+  const bool drawn = mEditor->RunFrame();
+  if (drawn && !mHostUnitsChecked) FollowHostUnits();
+  return drawn;
 }
 
 }  // namespace iplug::window

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BuiltEditorFormats.h"
 #include "X11TestDisplay.h"
 #include "kit/graphics/IGraphics.h"
 #include "kit/hosting/EditorWindow.h"
@@ -46,24 +47,6 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr int64_t kFrames = 10 * kBlock;
 constexpr const char* kTrackName = "Track 1";
-
-struct Built {
-  const char* format;
-  std::string path;
-};
-void PrintTo(const Built& b, std::ostream* os) { *os << b.format; }
-
-std::vector<Built> Formats()
-{
-  std::vector<Built> formats;
-#ifdef KV_EDITOR_VST3
-  formats.push_back({"VST3", KV_EDITOR_VST3});
-#endif
-#ifdef KV_EDITOR_CLAP
-  formats.push_back({"CLAP", KV_EDITOR_CLAP});
-#endif
-  return formats;
-}
 
 struct Rgb {
   int width = 0, height = 0;
@@ -158,7 +141,7 @@ std::vector<uint8_t> Doubled(const std::vector<uint8_t>& rgb, int width, int hei
   return out;
 }
 
-class KV_SUITE : public ::testing::TestWithParam<Built> {
+class KV_SUITE : public ::testing::TestWithParam<Format> {
 protected:
   void SetUp() override
   {
@@ -236,7 +219,7 @@ TEST_P(KV_SUITE, OnADesktopAt192DpiWithoutAHostScaleTheEditorIsTwiceAsLarge)
   ExpectTwiceTheSizeAndTheReferencePicture(*server, 0.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Built, KV_SUITE, ::testing::ValuesIn(Formats()),
-                         [](const ::testing::TestParamInfo<Built>& info) { return std::string(info.param.format); });
+INSTANTIATE_TEST_SUITE_P(Built, KV_SUITE, ::testing::ValuesIn(kvtest::BuiltEditorFormats()),
+                         [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -182,6 +182,53 @@ TEST_F(PluginEditorTest, AnOpenEditorTakesANewHostScaleAsksTheHostAndMapsInputAt
   x->DestroyWindow(parent);
 }
 
+// A host that gives no scale and sizes the window it shows the editor in by logical pixels of its own (a Qt host
+// under QT_SCALE_FACTOR=2 asked for 200 x 120 and made a window of 400 x 240): the editor fills it at the host's
+// scale and speaks the host's units from then on. A window merely larger than the editor, or a host that said its
+// scale, changes nothing.
+TEST_F(PluginEditorTest, AHostCountingInLogicalPixelsGetsAnEditorThatFillsItsWindow)
+{
+  KV_NEED_X_SERVER(x);
+  const struct {
+    const char* what;
+    const char* desktopDpi;
+    double hostScale;  // 0: none
+    int parentWidth, parentHeight;
+    int width, height;           // in pixels, once shown
+    int hostWidth, hostHeight;   // in the host's units
+    std::vector<std::pair<int, int>> asked;
+  } cases[] = {
+    {"twice what it was told", "96", 0.0, 400, 240, 400, 240, 200, 120, {}},
+    {"twice, on a desktop at 2 already", "192", 0.0, 800, 480, 400, 240, 200, 120, {{200, 120}}},
+    {"room to spare", "96", 0.0, 640, 480, 200, 120, 200, 120, {}},
+    {"a host that said its scale", "96", 1.0, 400, 240, 200, 120, 200, 120, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const kvtest::ScopedDesktopDpi dpi(*x, c.desktopDpi);
+    asked.clear();
+    editor = X11PluginEditor::Create(plugin, [this](int w, int h) {
+      asked.emplace_back(w, h);
+      return true;
+    });
+    if (c.hostScale > 0.0) ASSERT_TRUE(editor->SetHostScale(c.hostScale));
+    const unsigned long parent = x->MakeParent(c.parentWidth, c.parentHeight);
+    std::string error;
+    ASSERT_TRUE(editor->Attach(parent, error)) << error;
+    ASSERT_TRUE(kvtest::X11TestDisplay::Until([&] { return editor->OnFrameTimer(); }, [] {}));
+    EXPECT_EQ(std::make_pair(editor->Width(), editor->Height()), std::make_pair(c.width, c.height));
+    EXPECT_EQ(std::make_pair(editor->HostWidth(), editor->HostHeight()), std::make_pair(c.hostWidth, c.hostHeight));
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_FLOAT_EQ(plugin.GetEditorScale(), 1.f);
+    // The host's next size is in its units too.
+    editor->SetSizeFromHost(c.hostWidth * 3 / 2, c.hostHeight * 3 / 2);
+    EXPECT_EQ(editor->Width(), c.width * 3 / 2);
+    editor->SetSizeFromHost(c.hostWidth, c.hostHeight);
+    editor->Detach();
+    x->DestroyWindow(parent);
+  }
+}
+
 TEST_F(PluginEditorTest, OpensInTheParentDrawsAndTakesClicks)
 {
   KV_NEED_X_SERVER(x);
