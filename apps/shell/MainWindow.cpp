@@ -5,7 +5,9 @@
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,6 +21,7 @@
 #include "SettingsDialog.h"
 #include "StandaloneApp.h"
 #include "WindowRaise.h"
+#include "kit/window/DesktopScale.h"
 #include "platform/OpenLink.h"
 #include "platform/SingleInstance.h"
 
@@ -50,16 +53,11 @@ GtkWidget* AddMenu(GtkWidget* bar, const char* label)
 
 }  // namespace
 
-double MainWindow::WindowScale()
+double MainWindow::DesktopScale()
 {
   GdkDisplay* gdk = gdk_display_get_default();
   if (!gdk || !GDK_IS_X11_DISPLAY(gdk)) return 1.0;
-  const char* resources = XResourceManagerString(gdk_x11_display_get_xdisplay(gdk));
-  if (!resources) return 1.0;
-  const char* at = std::strstr(resources, "Xft.dpi:");
-  if (!at) return 1.0;
-  const double dpi = std::strtod(at + 8, nullptr);  // digits only: the locale's decimal point does not matter here
-  return dpi > 0.0 ? dpi / 96.0 : 1.0;
+  return window::DesktopScale(gdk_x11_display_get_xdisplay(gdk));
 }
 
 MainWindow::MainWindow(IPlugAPPHost& host, GtkPrompts& prompts) : mHost(&host), mPrompts(prompts)
@@ -115,10 +113,11 @@ void MainWindow::Show()
 {
   Plugin& plug = mHost->GetPlug();
   mEditor = window::X11PluginEditor::Create(plug, [this](int w, int h) { return ResizeFromEditor(w, h); });
-  const double scale = WindowScale();
   if (mEditor) {
-    if (scale != 1.0) mEditor->SetSizeFromHost(int(mEditor->Width() * scale + 0.5), int(mEditor->Height() * scale + 0.5));
-    gtk_widget_set_size_request(mArea, mEditor->Width(), mEditor->Height());
+    // The editor keeps the size and own scale it remembers; the screen's scale (never stored) makes it the desktop's
+    // size, and smaller where that would not fit the screen's work area.
+    mEditor->SetHostScale(FittingScale(DesktopScale()));
+    SetAreaSize(mEditor->Width(), mEditor->Height());
     if (!plug.GetConfig().hostResize) gtk_window_set_resizable(GTK_WINDOW(mWindow), FALSE);
   } else {
     gtk_widget_set_size_request(mArea, 300, 300);
@@ -127,6 +126,7 @@ void MainWindow::Show()
   gtk_widget_show_all(mWindow);
   OpenEditor();
   const Config& c = plug.GetConfig();
+  const double scale = mEditor ? mEditor->ScreenScale() / gtk_widget_get_scale_factor(mWindow) : 1.0;
   if (mEditor && c.hostResize && c.minWidth > 0 && c.minHeight > 0)
     gtk_widget_set_size_request(mArea, int(c.minWidth * scale), int(c.minHeight * scale));
   if (mEditor && c.hostResize && c.maxWidth > 0 && c.maxHeight > 0) {
@@ -136,6 +136,36 @@ void MainWindow::Show()
     gtk_window_set_geometry_hints(GTK_WINDOW(mWindow), nullptr, &limits, GDK_HINT_MAX_SIZE);
   }
   if (!mHost->ScreenshotPath().empty()) g_timeout_add(500, &MainWindow::OnScreenshotTimer, this);
+}
+
+double MainWindow::FittingScale(double desktopScale) const
+{
+  GdkDisplay* display = gtk_widget_get_display(mWindow);
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return desktopScale;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  int menuHeight = 0;
+  gtk_widget_get_preferred_height(mMenuBar, nullptr, &menuHeight);
+  // GTK's sizes are its own pixels (GDK_SCALE of them to a screen pixel); the editor's are screen pixels.
+  const int factor = gtk_widget_get_scale_factor(mWindow);
+  const double roomWidth = double(area.width) * factor, roomHeight = double(area.height - menuHeight) * factor;
+  // Measured at the editor's scale now, which holds its own scale and the desktop's as Create read it.
+  const double perScale = 1.0 / mEditor->ScreenScale();
+  const double width = mEditor->Width() * perScale, height = mEditor->Height() * perScale;
+  if (roomWidth <= 0.0 || roomHeight <= 0.0 || width <= 0.0 || height <= 0.0) return desktopScale;
+  // Half a pixel spare, so that rounding the editor's size never takes it past the edge.
+  const double fitting = std::min((roomWidth - 0.5) / width, (roomHeight - 0.5) / height);
+  if (fitting >= desktopScale) return desktopScale;
+  // Smaller in whole eighths (0.75, 0.875): the picture is then the one the editor draws at its own scale of that step.
+  return std::clamp(std::floor(fitting * 8.0) / 8.0, window::kMinScreenScale, window::kMaxScreenScale);
+}
+
+void MainWindow::SetAreaSize(int width, int height)
+{
+  const int factor = gtk_widget_get_scale_factor(mWindow);
+  gtk_widget_set_size_request(mArea, (width + factor - 1) / factor, (height + factor - 1) / factor);
 }
 
 void MainWindow::OpenEditor()
@@ -197,7 +227,7 @@ gboolean MainWindow::OnGrabbedKey(gint, GIOCondition, gpointer self)
 bool MainWindow::ResizeFromEditor(int width, int height)
 {
   if (!mArea) return false;
-  gtk_widget_set_size_request(mArea, width, height);
+  SetAreaSize(width, height);
   gtk_window_resize(GTK_WINDOW(mWindow), 1, 1);  // shrinks to the menu bar and the new request
   return true;
 }
@@ -206,8 +236,9 @@ void MainWindow::OnAreaSize(GtkWidget*, GdkRectangle* allocation, gpointer self)
 {
   auto* me = static_cast<MainWindow*>(self);
   if (!me->mEditor || !me->mEditor->IsAttached()) return;
-  if (allocation->width != me->mEditor->Width() || allocation->height != me->mEditor->Height())
-    me->mEditor->SetSizeFromHost(allocation->width, allocation->height);
+  const int factor = gtk_widget_get_scale_factor(me->mArea);
+  const int width = allocation->width * factor, height = allocation->height * factor;
+  if (width != me->mEditor->Width() || height != me->mEditor->Height()) me->mEditor->SetSizeFromHost(width, height);
 }
 
 gboolean MainWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self)

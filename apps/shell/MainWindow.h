@@ -34,8 +34,8 @@ public:
   // 1 when the screenshot of screenshot mode could not be saved, else 0.
   int ExitCode() const { return mExitCode; }
 
-  // The window's scale: Xft.dpi / 96, else 1.
-  static double WindowScale();
+  // The desktop's scale for the editor: Xft.dpi / 96 of GTK's display, else 1.
+  static double DesktopScale();
 
 private:
   void BuildMenus(GtkWidget* box);
@@ -46,6 +46,10 @@ private:
   void OnScreenshotCommand();
   void GrabShortcuts();
   bool ResizeFromEditor(int width, int height);
+  // The screen scale at which the editor and the menu bar fit the primary monitor's work area: at most the desktop's.
+  double FittingScale(double desktopScale) const;
+  // The editor's area at a size in screen pixels.
+  void SetAreaSize(int width, int height);
 
   static gboolean OnEditorInput(gint fd, GIOCondition condition, gpointer self);
   static gboolean OnScreenshotTimer(gpointer self);

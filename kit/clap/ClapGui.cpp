@@ -69,14 +69,14 @@ void ClapGui::Destroy()
   mEditor.reset();
 }
 
-// X11 sizes are physical pixels; the editor keeps the scale it has (its own or the user's choice).
-bool ClapGui::SetScale(double) { return false; }
+// X11 sizes are physical pixels: the host's scale multiplies the editor's own, and get_size answers at it.
+bool ClapGui::SetScale(double scale) { return mEditor && mEditor->SetHostScale(scale); }
 
 bool ClapGui::GetSize(uint32_t& width, uint32_t& height) const
 {
   if (!mEditor) return false;
-  width = uint32_t(mEditor->Width());
-  height = uint32_t(mEditor->Height());
+  width = uint32_t(mEditor->HostWidth());
+  height = uint32_t(mEditor->HostHeight());
   return true;
 }
 
@@ -107,7 +107,7 @@ bool ClapGui::SetSize(uint32_t width, uint32_t height)
   if (!mEditor || width == 0 || height == 0) return false;
   mEditor->SetSizeFromHost(ToInt(width), ToInt(height));
   // The editor took the nearest size it can; the host hears whether that is the one it gave.
-  return uint32_t(mEditor->Width()) == width && uint32_t(mEditor->Height()) == height;
+  return uint32_t(mEditor->HostWidth()) == width && uint32_t(mEditor->HostHeight()) == height;
 }
 
 bool ClapGui::SetParent(const clap_window_t& window)

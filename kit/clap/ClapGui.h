@@ -1,7 +1,8 @@
 #pragma once
 // The editor in a CLAP host: the "clap.gui" extension with the X11 API, embedded in a window of the host. Frames
 // come from the host's timer-support (without it create fails: nothing would ever draw), input from
-// posix-fd-support watching the X connection, or on each frame when the host lacks it. Sizes are pixels.
+// posix-fd-support watching the X connection, or on each frame when the host lacks it. Sizes are pixels, at the
+// host's scale (set_scale) or else the desktop's.
 // Every call comes on the host's main thread.
 #include <clap/ext/gui.h>
 #include <clap/ext/timer-support.h>

@@ -119,7 +119,8 @@ void IGraphics::Draw()
   const int pw = WindowWidth(), ph = WindowHeight();
   ClearFramebuffer(pw, ph, mBackgroundColor);
   nvgBeginFrame(mVG, float(pw), float(ph), 1.f);
-  nvgScale(mVG, mDrawScale, mDrawScale);
+  // Drawn at the screen's pixels, so texts are rasterised at their size there, never scaled up.
+  nvgScale(mVG, GetTotalScale(), GetTotalScale());
   for (auto& control : mControls) {
     if (!control->IsHidden()) DrawControl(*control);
     control->SetClean();
@@ -392,7 +393,8 @@ bool IGraphics::Resize(int width, int height, float scale)
   scale = std::clamp(scale, mMinScale, mMaxScale);
   if (width == mWidth && height == mHeight && scale == mDrawScale) return false;
 
-  const int pw = int(float(width) * scale + 0.5f), ph = int(float(height) * scale + 0.5f);
+  const float total = scale * mScreenScale;
+  const int pw = int(float(width) * total + 0.5f), ph = int(float(height) * total + 0.5f);
   bool agreed = true;
   if (mWindowResize) agreed = mWindowResize(pw, ph);
   else if (mDelegate && IsOpen()) agreed = mDelegate->EditorResize(pw, ph);
@@ -408,6 +410,15 @@ bool IGraphics::Resize(int width, int height, float scale)
   if (mCornerResizer) mCornerResizer->OnRescale();
   SetAllControlsDirty();
   return true;
+}
+
+void IGraphics::SetScreenScale(float scale)
+{
+  if (!std::isfinite(scale) || scale <= 0.f || scale == mScreenScale) return;
+  mScreenScale = scale;
+  for (auto& control : mControls) control->OnRescale();
+  if (mCornerResizer) mCornerResizer->OnRescale();
+  SetAllControlsDirty();
 }
 
 // ---- Controls ------------------------------------------------------------------------------------------------------

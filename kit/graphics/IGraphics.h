@@ -1,7 +1,9 @@
 #pragma once
 // An editor drawn with NanoVG: the attached controls, their events, the frame loop, fonts, images, text entry,
-// pop-up menus, cursors, the corner resizer and the draw scale. Sizes are in editor units; the window is
-// Width() x Height() units drawn at GetDrawScale() pixels per unit.
+// pop-up menus, cursors, the corner resizer and the scales. Sizes are in editor units; the window is
+// Width() x Height() units drawn at GetTotalScale() pixels per unit: the editor's own scale (GetDrawScale, which the
+// plug-in remembers and a corner resizer changes) times the screen's (GetScreenScale, from the host or the desktop,
+// never stored).
 //
 // Life cycle: the plug-in's make-graphics function creates it (MakeGraphics); a window makes its GL context current
 // and calls OpenWindow, which creates the NanoVG context, runs the product's layout function and links the editor
@@ -75,14 +77,21 @@ public:
   // ---- Size and scale ---------------------------------------------------------------------------------------------
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
-  int WindowWidth() const { return int(float(mWidth) * mDrawScale + 0.5f); }
-  int WindowHeight() const { return int(float(mHeight) * mDrawScale + 0.5f); }
+  int WindowWidth() const { return int(float(mWidth) * GetTotalScale() + 0.5f); }
+  int WindowHeight() const { return int(float(mHeight) * GetTotalScale() + 0.5f); }
   float GetDrawScale() const { return mDrawScale; }
+  float GetScreenScale() const { return mScreenScale; }
+  // Pixels per editor unit: what one unit is on the screen.
+  float GetTotalScale() const { return mDrawScale * mScreenScale; }
+  // The window sets the screen's scale (host or desktop); the editor keeps its size and own scale and asks nobody.
+  // Ignored unless finite and positive.
+  void SetScreenScale(float scale);
   IRECT GetBounds() const { return IRECT(0.f, 0.f, float(mWidth), float(mHeight)); }
-  // Clamps to the size and scale limits, then asks the window (or the host) for consent. False when refused or
-  // unchanged. Runs the layout function again when SetLayoutOnResize is on.
+  // Size and own scale: clamps to the size and scale limits, then asks the window (or the host) for consent, in
+  // pixels. False when refused or unchanged. Runs the layout function again when SetLayoutOnResize is on.
   bool Resize(int width, int height, float scale);
   void SetSizeConstraints(int widthLo, int widthHi, int heightLo, int heightHi);
+  // Limits of the own scale; the screen's scale is not limited by them.
   void SetScaleConstraints(float lo, float hi);
   float GetMinScale() const { return mMinScale; }
   float GetMaxScale() const { return mMaxScale; }
@@ -223,6 +232,7 @@ private:
   Plugin* mDelegate = nullptr;
   int mWidth, mHeight, mFPS;
   float mDrawScale;
+  float mScreenScale = 1.f;
   int mMinWidth = 0, mMaxWidth = 1 << 16, mMinHeight = 0, mMaxHeight = 1 << 16;
   float mMinScale = 0.1f, mMaxScale = 10.f;
   bool mLayoutOnResize = false;

@@ -93,7 +93,7 @@ EditorWindow::EditorWindow(HostedPlugin& plugin, _XDisplay* display, unsigned lo
 {
 }
 
-std::unique_ptr<EditorWindow> EditorWindow::Open(HostedPlugin& plugin, std::string& error)
+std::unique_ptr<EditorWindow> EditorWindow::Open(HostedPlugin& plugin, std::string& error, double hostScale)
 {
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
@@ -116,7 +116,7 @@ std::unique_ptr<EditorWindow> EditorWindow::Open(HostedPlugin& plugin, std::stri
   XMapRaised(display, window);
   XSync(display, False);
   int width = 0, height = 0;
-  error = plugin.OpenEditor(window, width, height);
+  error = plugin.OpenEditor(window, width, height, hostScale);
   if (!error.empty()) return nullptr;
   editor->mOpen = true;
   editor->mWidth = width;

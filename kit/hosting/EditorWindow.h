@@ -33,9 +33,10 @@ std::vector<EditorInput> ParseEditorScript(const std::string& text, std::string&
 
 class EditorWindow {
 public:
-  // Opens the instance's editor in a new window on $DISPLAY. Null with the reason when there is no X server, no
-  // editor, or the format refuses. The instance must outlive the window.
-  static std::unique_ptr<EditorWindow> Open(HostedPlugin& plugin, std::string& error);
+  // Opens the instance's editor in a new window on $DISPLAY, as large as the editor says. Null with the reason when
+  // there is no X server, no editor, or the format refuses. A hostScale above 0 is offered to the editor as the
+  // host's scale (HostedPlugin::OpenEditor). The instance must outlive the window.
+  static std::unique_ptr<EditorWindow> Open(HostedPlugin& plugin, std::string& error, double hostScale = 0.0);
   ~EditorWindow();  // closes the editor, then the window
   EditorWindow(const EditorWindow&) = delete;
   EditorWindow& operator=(const EditorWindow&) = delete;

@@ -197,8 +197,13 @@ public:
   TimerQueue& Timers() { return mTimers; }
 
   // ---- The editor, embedded into an X11 window the caller owns (EditorWindow.h opens one). Main thread.
-  // Opens it and gives its size in pixels; an error text when it cannot, empty when open.
-  virtual std::string OpenEditor(unsigned long x11Window, int& width, int& height) = 0;
+  // Opens it and gives its size in pixels; an error text when it cannot, empty when open. A hostScale above 0 is
+  // offered as the host's scale (CLAP set_scale before the window, VST3 setContentScaleFactor once attached); else
+  // the editor takes the desktop's.
+  std::string OpenEditor(unsigned long x11Window, int& width, int& height, double hostScale = 0.0)
+  {
+    return DoOpenEditor(x11Window, hostScale, width, height);
+  }
   virtual void CloseEditor() = 0;  // nothing when none is open
   // Whether an editor could be embedded into an X11 window; asks the plug-in without leaving a view open.
   virtual bool HasEditor() = 0;
@@ -208,6 +213,7 @@ public:
 protected:
   explicit HostedPlugin(PluginInfo info);
 
+  virtual std::string DoOpenEditor(unsigned long x11Window, double hostScale, int& width, int& height) = 0;
   virtual double ToNative(const ParamChange& change) = 0;
   virtual void DoActivate(const ProcessSetup& setup) = 0;
   virtual void DoDeactivate() = 0;

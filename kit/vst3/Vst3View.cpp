@@ -67,6 +67,8 @@ tresult PLUGIN_API Vst3View::queryInterface(const TUID iid, void** obj)
   void* found = nullptr;
   if (SameIid(iid, FUnknown::iid) || SameIid(iid, IPlugView::iid))
     found = static_cast<IPlugView*>(this);
+  else if (SameIid(iid, IPlugViewContentScaleSupport::iid))
+    found = static_cast<IPlugViewContentScaleSupport*>(this);
   else if (SameIid(iid, Linux::IEventHandler::iid))
     found = static_cast<Linux::IEventHandler*>(this);
   else if (SameIid(iid, Linux::ITimerHandler::iid))
@@ -138,7 +140,7 @@ tresult PLUGIN_API Vst3View::getSize(ViewRect* size)
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
     if (!size) return kInvalidArgument;
-    *size = ViewRect(0, 0, mEditor->Width(), mEditor->Height());
+    *size = ViewRect(0, 0, mEditor->HostWidth(), mEditor->HostHeight());
     return kResultOk;
   });
 }
@@ -177,6 +179,14 @@ tresult PLUGIN_API Vst3View::checkSizeConstraint(ViewRect* rect)
     rect->right = rect->left + width;
     rect->bottom = rect->top + height;
     return kResultTrue;
+  });
+}
+
+tresult PLUGIN_API Vst3View::setContentScaleFactor(ScaleFactor factor)
+{
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    const Serial serial(mLock);
+    return mEditor->SetHostScale(double(factor)) ? kResultTrue : kResultFalse;
   });
 }
 
@@ -255,7 +265,7 @@ bool Vst3View::AskHostToResize(int width, int height)
   if (!mFrame) return false;
   // Idle work on the kit's own thread may reach an editor out of sight; the host hears of sizes on its thread only.
   if (mOwner.offHostThread && mOwner.offHostThread()) {
-    mSizeAskedOffThread.emplace(width, height);
+    mSizeAskedOffThread.emplace(mEditor->FromHost(width), mEditor->FromHost(height));  // asked again in pixels
     return false;
   }
   ViewRect rect(0, 0, width, height);

@@ -4,7 +4,8 @@
 // none): a timer at the editor's frame rate and a handler for the X connection's file descriptor. While the editor
 // is known to be out of sight (hosts hide a closed editor's window) the timer only looks a few times a second and
 // carries no idle. Sizes are negotiated through checkSizeConstraint and onSize; sizes the editor wants go to
-// IPlugFrame::resizeView, on the host's thread only.
+// IPlugFrame::resizeView, on the host's thread only. Sizes are pixels at the host's content scale
+// (IPlugViewContentScaleSupport) or else the desktop's.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -16,11 +17,13 @@
 #include "kit/window/X11PluginEditor.h"
 #include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
 namespace iplug::vst3 {
 
 class Vst3View final : public Steinberg::IPlugView,
+                       public Steinberg::IPlugViewContentScaleSupport,
                        public Steinberg::Linux::IEventHandler,
                        public Steinberg::Linux::ITimerHandler {
 public:
@@ -69,6 +72,10 @@ public:
   Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
   Steinberg::tresult PLUGIN_API canResize() override;
   Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
+
+  // IPlugViewContentScaleSupport: the host's scale multiplies the editor's own; an attached view asks the frame for
+  // its new size.
+  Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
 
   // Linux::IEventHandler: the X connection has data
   void PLUGIN_API onFDIsSet(Steinberg::Linux::FileDescriptor fd) override;

@@ -61,14 +61,14 @@ std::array<uint8_t, 4> OffscreenEditor::PixelAt(int x, int y) const
 
 std::array<uint8_t, 4> OffscreenEditor::PixelAtUnits(float x, float y) const
 {
-  const float s = mGraphics->GetDrawScale();
+  const float s = mGraphics->GetTotalScale();
   return PixelAt(int(x * s), int(y * s));
 }
 
 int OffscreenEditor::CountPixelsInUnits(float x, float y, float w, float h,
                                         const std::function<bool(std::array<uint8_t, 4>)>& test) const
 {
-  const float s = mGraphics->GetDrawScale();
+  const float s = mGraphics->GetTotalScale();
   int n = 0;
   for (int py = int(y * s); py < int((y + h) * s); ++py)
     for (int px = int(x * s); px < int((x + w) * s); ++px) n += test(PixelAt(px, py)) ? 1 : 0;

@@ -29,7 +29,7 @@ public:
   // Rows top to bottom, RGBA.
   const std::vector<uint8_t>& Pixels() const { return mPixels; }
   std::array<uint8_t, 4> PixelAt(int x, int y) const;
-  // The same in editor units, the draw scale applied: the pixel under a point, and how many pixels of a rectangle
+  // The same in editor units, the total scale applied: the pixel under a point, and how many pixels of a rectangle
   // pass a test.
   std::array<uint8_t, 4> PixelAtUnits(float x, float y) const;
   int CountPixelsInUnits(float x, float y, float w, float h,

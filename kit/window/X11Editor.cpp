@@ -44,7 +44,8 @@ std::unique_ptr<X11Editor> X11Editor::Open(igraphics::IGraphics& graphics, XWind
 }
 
 X11Editor::X11Editor(igraphics::IGraphics& graphics, std::unique_ptr<X11GLWindow> window)
-    : mGraphics(graphics), mWindow(std::move(window)), mInput(graphics)
+    : mGraphics(graphics), mWindow(std::move(window)), mInput(graphics),
+      mSwappedSize{mWindow->Width(), mWindow->Height()}
 {
 }
 
@@ -118,7 +119,11 @@ bool X11Editor::RunFrame()
     });
   });
   if (drawn) {
-    mNeedsFrame = false;
+    // Mesa's software GLX reads a window's new size only at a swap: the first frame after a resize went to a buffer
+    // of the old size, so one more frame follows.
+    const std::array<int, 2> size{mWindow->Width(), mWindow->Height()};
+    mNeedsFrame = size != mSwappedSize;
+    mSwappedSize = size;
     mInputWaiting = false;
   }
   return drawn;

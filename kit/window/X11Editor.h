@@ -3,6 +3,7 @@
 // and frames drawn when the graphics is dirty and the window can be seen. A window that is unmapped, inside a
 // hidden host window or fully covered draws nothing, and its ticks ask nothing of the graphics or the server, until
 // it shows again; the frame it missed comes then. The graphics decides the size; the window follows it.
+#include <array>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -53,6 +54,8 @@ private:
   FramePacer mPacer;
   bool mInputWaiting = false;  // input reached the graphics since the last frame
   bool mNeedsFrame = true;
+  // The window's size when the GL context last swapped (at creation, the size it was made at).
+  std::array<int, 2> mSwappedSize;
   // Fully covered, as the server reports it; an uncovered window always hears of it.
   bool mObscured = false;
   // Mapped with every ancestor mapped. Unmapping the window itself sends us an event; hiding an ancestor (hosts hide

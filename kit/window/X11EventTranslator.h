@@ -27,8 +27,8 @@ private:
   bool OnButton(int button, bool press, int x, int y, unsigned state, unsigned long time);
   void OnMotion(int x, int y, unsigned state);
   igraphics::IMouseMod Mod(unsigned state) const;
-  float ToUnitsX(int x) const { return float(x) / mGraphics.GetDrawScale(); }
-  float ToUnitsY(int y) const { return float(y) / mGraphics.GetDrawScale(); }
+  float ToUnitsX(int x) const { return float(x) / mGraphics.GetTotalScale(); }
+  float ToUnitsY(int y) const { return float(y) / mGraphics.GetTotalScale(); }
 
   igraphics::IGraphics& mGraphics;
   float mLastX = 0.f, mLastY = 0.f;  // editor units

@@ -177,6 +177,7 @@ bool X11GLWindow::Setup(XWindowId parent, int width, int height, std::string& er
   }
   mWidth = width;
   mHeight = height;
+  mParent = parent;
 
   if (parent != 0) {
     SetXEmbedInfo(mDisplay, mWindow, false);
@@ -265,6 +266,15 @@ bool X11GLWindow::IsShown() const
   const ErrorScope errors(mDisplay);
   XWindowAttributes attributes{};
   return XGetWindowAttributes(mDisplay, mWindow, &attributes) && attributes.map_state == IsViewable;
+}
+
+std::array<int, 2> X11GLWindow::ParentSize() const
+{
+  if (mParent == 0) return {0, 0};
+  const ErrorScope errors(mDisplay);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(mDisplay, mParent, &attributes) || errors.Errors() != 0) return {0, 0};
+  return {attributes.width, attributes.height};
 }
 
 void X11GLWindow::SetCursorShape(unsigned shape)

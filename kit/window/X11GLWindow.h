@@ -2,6 +2,7 @@
 // An X11 window with a GLX context: a child of a host's window (editors inside plug-in hosts) or a top-level window
 // (standalone programs). Each window has its own connection to the X server, so the host's Xlib use and ours never
 // share an event queue. Main thread only.
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +40,8 @@ public:
   void SetVisible(bool visible);
   // Asks the server whether the window is shown: mapped, and every window above it mapped too. A round trip.
   bool IsShown() const;
+  // The size of the window it was made in ({0, 0} for a top-level window or a parent that is gone). A round trip.
+  std::array<int, 2> ParentSize() const;
   // A shape from X11's cursor font (XC_...), 0 for the parent's cursor.
   void SetCursorShape(unsigned shape);
   void SetTitle(const std::string& title);
@@ -58,6 +61,7 @@ private:
 
   _XDisplay* mDisplay = nullptr;
   XWindowId mWindow = 0;
+  XWindowId mParent = 0;
   XWindowId mColormap = 0;
   XWindowId mCursor = 0;
   unsigned mCursorShape = 0;

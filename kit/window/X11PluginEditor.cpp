@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DesktopScale.h"
 #include "kit/graphics/ICornerResizerControl.h"
 
 namespace iplug::window {
@@ -45,6 +46,8 @@ std::unique_ptr<X11PluginEditor> X11PluginEditor::Create(Plugin& plugin, HostRes
   // Not open yet and without a resize handler, so this only takes the remembered size and scale.
   if (plugin.GetEditorWidth() > 0 && plugin.GetEditorHeight() > 0)
     graphics->Resize(plugin.GetEditorWidth(), plugin.GetEditorHeight(), plugin.GetEditorScale());
+  // Hosts ask for the size before they give a window: the desktop's scale is read now.
+  graphics->SetScreenScale(float(DesktopScale()));
   return std::unique_ptr<X11PluginEditor>(
     new X11PluginEditor(plugin, std::move(graphics), std::move(requestResize)));
 }
@@ -69,13 +72,18 @@ bool X11PluginEditor::KeepsAspectRatio() const
   return !sizeMode && !mGraphics->GetLayoutOnResize();
 }
 
+int X11PluginEditor::ScreenLimit(int pixels) const
+{
+  return int(std::lround(double(pixels) * ScreenScale()));
+}
+
 void X11PluginEditor::ClampToPluginLimits(int& width, int& height) const
 {
   const Config& c = mPlugin.GetConfig();
-  if (c.minWidth > 0) width = std::max(width, c.minWidth);
-  if (c.maxWidth > 0) width = std::min(width, c.maxWidth);
-  if (c.minHeight > 0) height = std::max(height, c.minHeight);
-  if (c.maxHeight > 0) height = std::min(height, c.maxHeight);
+  if (c.minWidth > 0) width = std::max(width, ScreenLimit(c.minWidth));
+  if (c.maxWidth > 0) width = std::min(width, ScreenLimit(c.maxWidth));
+  if (c.minHeight > 0) height = std::max(height, ScreenLimit(c.minHeight));
+  if (c.maxHeight > 0) height = std::min(height, ScreenLimit(c.maxHeight));
   width = std::max(width, 1);
   height = std::max(height, 1);
 }
@@ -86,19 +94,25 @@ X11PluginEditor::Fit X11PluginEditor::FitToPixels(int width, int height) const
   if (!CanResize()) return {g.Width(), g.Height(), g.GetDrawScale()};
   ClampToPluginLimits(width, height);
   if (KeepsAspectRatio()) {
-    const double scale = FillingScale(width, height, g.Width(), g.Height());
+    // The screen's share of the scale is given; the editor's own scale makes up the rest.
+    const double scale = FillingScale(width, height, g.Width(), g.Height()) / g.GetScreenScale();
     return {g.Width(), g.Height(), std::clamp(float(scale), g.GetMinScale(), g.GetMaxScale())};
   }
-  const double scale = g.GetDrawScale();
+  const double scale = g.GetTotalScale();
   return {std::max(1, int(std::floor((width + 0.499) / scale))),
           std::max(1, int(std::floor((height + 0.499) / scale))), g.GetDrawScale()};
 }
 
+int X11PluginEditor::Pixels(int units, float ownScale) const
+{
+  return int(float(units) * (ownScale * mGraphics->GetScreenScale()) + 0.5f);
+}
+
 void X11PluginEditor::AdjustSize(int& width, int& height) const
 {
-  const Fit fit = FitToPixels(width, height);
-  width = int(float(fit.width) * fit.scale + 0.5f);
-  height = int(float(fit.height) * fit.scale + 0.5f);
+  const Fit fit = FitToPixels(FromHost(width), FromHost(height));
+  width = ToHost(Pixels(fit.width, fit.scale));
+  height = ToHost(Pixels(fit.height, fit.scale));
 }
 
 void X11PluginEditor::SetSizeFromHost(int width, int height)
@@ -106,6 +120,16 @@ void X11PluginEditor::SetSizeFromHost(int width, int height)
   if (mAskingHost) {
     // The host answers our own request from inside it; the graphics commits its size when the request returns.
     mDeferredHostSize.emplace(width, height);
+    return;
+  }
+  SetSizeInPixels(FromHost(width), FromHost(height));
+}
+
+void X11PluginEditor::SetSizeInPixels(int width, int height)
+{
+  // The size it has already: fitting again could only move the own scale by a rounding.
+  if (width == Width() && height == Height()) {
+    if (mEditor) mEditor->FollowGraphicsSize();
     return;
   }
   const Fit fit = FitToPixels(width, height);
@@ -119,9 +143,9 @@ void X11PluginEditor::SetSizeFromHost(int width, int height)
 bool X11PluginEditor::RequestResize(int width, int height)
 {
   ClampToPluginLimits(width, height);
-  if (!mRequestResize || mAskingHost || !mRequestResize(width, height)) return false;
+  if (!mRequestResize || mAskingHost || !mRequestResize(ToHost(width), ToHost(height))) return false;
   // A host may agree without sizing the editor itself.
-  SetSizeFromHost(width, height);
+  SetSizeInPixels(width, height);
   return true;
 }
 
@@ -131,14 +155,58 @@ bool X11PluginEditor::OnGraphicsResize(int width, int height)
   int limitedWidth = width, limitedHeight = height;
   ClampToPluginLimits(limitedWidth, limitedHeight);
   // A size outside the limits never reaches the host: the graphics keeps the size it has.
-  if (limitedWidth != width || limitedHeight != height || !mRequestResize || mAskingHost) return false;
+  if (limitedWidth != width || limitedHeight != height) return false;
+  return AskHost(width, height);
+}
+
+bool X11PluginEditor::AskHost(int width, int height)
+{
+  if (!mRequestResize || mAskingHost) return false;
+  const std::pair<int, int> asked{ToHost(width), ToHost(height)};
   bool agreed = false;
   {
     const RaisedFlag asking(mAskingHost);
-    agreed = mRequestResize(width, height);
+    agreed = mRequestResize(asked.first, asked.second);
   }
-  if (mDeferredHostSize && *mDeferredHostSize == std::make_pair(width, height)) mDeferredHostSize.reset();
+  if (mDeferredHostSize && *mDeferredHostSize == asked) mDeferredHostSize.reset();
   return agreed;
+}
+
+// ---- Scale ---------------------------------------------------------------------------------------------------------
+
+bool X11PluginEditor::SetHostScale(double scale)
+{
+  if (!std::isfinite(scale) || scale < kMinScreenScale || scale > kMaxScreenScale) return false;
+  mHostScaleGiven = true;
+  mHostPixels = 1.0;
+  if (float(scale) == ScreenScale()) return true;
+  ApplyScreenScale(float(scale));
+  if (mEditor && !mTopLevel) AskHost(Width(), Height());
+  return true;
+}
+
+void X11PluginEditor::ApplyScreenScale(float scale)
+{
+  mGraphics->SetScreenScale(scale);
+  if (!mEditor) return;  // the host reads the new size before it gives a window
+  mEditor->FollowGraphicsSize();
+  if (mTopLevel) AdvertiseSizeLimits();
+}
+
+void X11PluginEditor::FollowHostUnits()
+{
+  mHostUnitsChecked = true;
+  if (mHostScaleGiven || mTopLevel) return;
+  const auto [parentWidth, parentHeight] = mEditor->Window().ParentSize();
+  const int width = Width(), height = Height();
+  if (parentWidth <= width || parentHeight <= height) return;
+  const double k = double(parentWidth) / width;
+  // Both sides grown by the same factor, to the pixel: a host working in larger units, not a window with room to spare.
+  if (k < 1.2 || k > kMaxScreenScale || std::abs(parentHeight - std::lround(height * k)) > 1) return;
+  const std::pair<int, int> believed{width, height};  // in the host's units, which are k pixels
+  mHostPixels = k;
+  ApplyScreenScale(float(k));
+  if (std::make_pair(HostWidth(), HostHeight()) != believed) AskHost(Width(), Height());
 }
 
 // ---- Window --------------------------------------------------------------------------------------------------------
@@ -179,12 +247,14 @@ void X11PluginEditor::AdvertiseSizeLimits()
   }
   const int aspectWidth = KeepsAspectRatio() ? mGraphics->Width() : 0;
   const int aspectHeight = KeepsAspectRatio() ? mGraphics->Height() : 0;
-  mEditor->Window().SetSizeHints(c.minWidth, c.minHeight, c.maxWidth, c.maxHeight, aspectWidth, aspectHeight);
+  mEditor->Window().SetSizeHints(ScreenLimit(c.minWidth), ScreenLimit(c.minHeight), ScreenLimit(c.maxWidth),
+                                 ScreenLimit(c.maxHeight), aspectWidth, aspectHeight);
 }
 
 void X11PluginEditor::Detach()
 {
   if (mEditor) mPlugin.SetEditorWindowId(0);
+  mHostUnitsChecked = false;
   mEditor.reset();
   mTopLevel = false;
   mDeferredHostSize.reset();
@@ -224,14 +294,16 @@ bool X11PluginEditor::OnFrameTimer()
     const X11GLWindow& window = mEditor->Window();
     const int width = window.Width(), height = window.Height();
     mEditor->ProcessEvents();
-    if (window.Width() != width || window.Height() != height) SetSizeFromHost(window.Width(), window.Height());
+    if (window.Width() != width || window.Height() != height) SetSizeInPixels(window.Width(), window.Height());
   }
   if (mDeferredHostSize) {
     const auto [width, height] = *mDeferredHostSize;
     mDeferredHostSize.reset();
-    if (width != Width() || height != Height()) SetSizeFromHost(width, height);
+    if (width != HostWidth() || height != HostHeight()) SetSizeFromHost(width, height);
   }
-  return mEditor->RunFrame();
+  const bool drawn = mEditor->RunFrame();
+  if (drawn && !mHostUnitsChecked) FollowHostUnits();
+  return drawn;
 }
 
 }  // namespace iplug::window

@@ -1,6 +1,7 @@
 // The programs as users start them: under a virtual X display, and on a JACK server of the test's own.
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool) would clash with its names.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <stdlib.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -43,31 +45,45 @@ protected:
 using kelvara::test::Picture;
 
 // The picture comes from the editor's own content, so a window larger than the screen is saved whole; a picture that
-// cannot be saved is the program's failure, named on one line.
+// cannot be saved is the program's failure, named on one line. A screen too small for the editor gets it at a smaller
+// scale, in eighths, down to a half.
 TEST_F(ProgramTest, ScreenshotModeSavesTheEditorAndEnds)
 {
   if (!fs::exists(kBin + "/KV Orbestin")) GTEST_SKIP() << "Orbestin is not part of this build";
-  const fs::path reference = root / "reference.png";
-  ChildProcess kvshot({std::string(KVSHOT_BIN) + "/kvshot-orbestin", "-o", reference.string()}, env);
-  ASSERT_EQ(kvshot.Wait(60000), 0);
-  const Picture b = kelvara::test::LoadPicture(reference);
-  ASSERT_EQ(b.width, 900) << "Orbestin's editor, larger than the small screen below";
+  const auto reference = [&](const std::string& scale) {
+    const fs::path png = root / ("reference-" + scale + ".png");
+    ChildProcess kvshot({std::string(KVSHOT_BIN) + "/kvshot-orbestin", "-o", png.string(), "--scale", scale}, env);
+    EXPECT_EQ(kvshot.Wait(60000), 0);
+    return kelvara::test::LoadPicture(png);
+  };
+  const Picture atOne = reference("1"), atThreeQuarters = reference("0.75");
+  ASSERT_EQ(atOne.width, 900);
+  ASSERT_EQ(atThreeQuarters.width, 675);
 
   struct Case {
     const char* name;
     const char* screen;
     std::vector<std::string> serverOptions;
     std::string shot;
-    std::string failure;  // empty: the picture is saved
+    std::string failure;        // empty: the picture is saved
+    const Picture* expected;    // the picture saved, else only its size is known
+    int width, height;
+    // The corner grip keeps its size on the screen whatever the editor's own scale: kvshot's, at the own scale 0.75,
+    // is larger than the one of the screen's 0.75 in this square at the bottom right.
+    int gripSide;
   } cases[] = {
-    {"on the screen", "1280x1024x24", {}, (root / "shot.png").string(), ""},
-    {"larger than the screen", "640x400x24", {}, (root / "large.png").string(), ""},
+    {"on the screen", "1280x1024x24", {}, (root / "shot.png").string(), "", &atOne, 900, 522, 0},
+    {"fitted to a smaller screen", "720x440x24", {}, (root / "fitted.png").string(), "", &atThreeQuarters, 675, 392,
+     30},
+    {"larger than the screen at half its size", "400x240x24", {}, (root / "large.png").string(), "", nullptr, 450,
+     261, 0},
     {"unwritable path", "1280x1024x24", {}, "/nonexistent/dir/x.png",
-     "KV Orbestin: cannot save the screenshot /nonexistent/dir/x.png: No such file or directory\n"},
-    {"past the edge of a server that keeps no window content", "640x400x24", {"-extension", "Composite"},
+     "KV Orbestin: cannot save the screenshot /nonexistent/dir/x.png: No such file or directory\n", nullptr, 0, 0, 0},
+    {"past the edge of a server that keeps no window content", "400x240x24", {"-extension", "Composite"},
      (root / "lost.png").string(),
      "KV Orbestin: cannot save the screenshot " + (root / "lost.png").string() +
-       ": the window reaches past the screen's edge and the X server keeps no content of its own for it\n"},
+       ": the window reaches past the screen's edge and the X server keeps no content of its own for it\n",
+     nullptr, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,13 +101,14 @@ TEST_F(ProgramTest, ScreenshotModeSavesTheEditorAndEnds)
       continue;
     }
     const Picture a = kelvara::test::LoadPicture(c.shot);
-    ASSERT_EQ(a.width, b.width);
-    ASSERT_EQ(a.height, b.height);
+    ASSERT_EQ(a.width, c.width);
+    ASSERT_EQ(a.height, c.height);
     int worst = 0;
     for (int y = 0; y < a.height; ++y)
       for (int x = 0; x < a.width; ++x) {
         ASSERT_EQ(a.At(x, y)[3], 255);
-        worst = std::max(worst, kelvara::test::ChannelDifference(a, b, x, y));
+        const bool inGrip = x >= a.width - c.gripSide && y >= a.height - c.gripSide;
+        if (c.expected && !inGrip) worst = std::max(worst, kelvara::test::ChannelDifference(a, *c.expected, x, y));
       }
     EXPECT_LE(worst, 1);
   }
@@ -546,6 +563,73 @@ TEST_F(ProgramTest, StartUpMessageBoxKeepsTheIdleTickAndSigtermQuitsFromIt)
   EXPECT_EQ(FindWindow(x, DefaultRootWindow(x), "KV Shell Fixture"), 0UL);
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(10000), 0);
+  XCloseDisplay(x);
+}
+
+// The programs open at the desktop's scale: twice the editor's size on a screen at 192 dpi, and the same at the next
+// start (the analyser brings back the size and own scale it had), never past the screen (the mix comparison's
+// editor at twice would be: it opens at one and a half), and at its size again on a screen at 96 dpi.
+TEST_F(ProgramTest, TheWindowOpensAtTheDesktopsScaleTheSameAtEveryStartAndWithinTheScreen)
+{
+  constexpr int kScreenWidth = 2560, kScreenHeight = 1600;
+  VirtualDisplay display(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
+  ASSERT_TRUE(display.Ok());
+  Display* x = XOpenDisplay(nullptr);  // held open, so the server keeps its resources between the programs
+  ASSERT_NE(x, nullptr);
+  const auto setDpi = [&](const char* dpi) {
+    const std::string resources = std::string("Xft.dpi:\t") + dpi + "\n";
+    XChangeProperty(x, DefaultRootWindow(x), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), int(resources.size()));
+    XSync(x, False);
+  };
+  // The width and height of the program's shown main window (the editor's width; its height and the menu bar's).
+  const auto windowOf = [&](const std::string& program, const std::string& title) -> std::array<int, 2> {
+    ChildProcess child({std::string(PROGRAMS_BIN) + "/" + program, "--no-io"}, env);
+    std::array<int, 2> size{0, 0};
+    EXPECT_TRUE(WaitUntil(
+      [&] {
+        Window root = 0, up = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(x, DefaultRootWindow(x), &root, &up, &children, &count)) return false;
+        for (unsigned i = 0; i < count; ++i) {
+          char* name = nullptr;
+          XWindowAttributes a{};
+          if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable &&
+              XFetchName(x, children[i], &name) && name) {
+            if (title == name) size = {a.width, a.height};
+            XFree(name);
+          }
+        }
+        if (children) XFree(children);
+        return size[0] > 0;
+      },
+      30000))
+      << program << " shows no window";
+    child.Signal(SIGTERM);
+    EXPECT_EQ(child.Wait(20000), 0);
+    return size;
+  };
+
+  const struct {
+    const char* program;
+    const char* title;
+    int width;        // the editor's, at 96 dpi
+    double scaleAt192;
+  } programs[] = {{"KV Glimra", "KV Glimra", 1100, 2.0}, {"KVDuovex", "KV Duovex", 1584, 1.5}};
+  for (const auto& p : programs) {
+    SCOPED_TRACE(p.program);
+    if (!fs::exists(std::string(PROGRAMS_BIN) + "/" + p.program)) continue;
+    setDpi("192");
+    const std::array<int, 2> first = windowOf(p.program, p.title), second = windowOf(p.program, p.title);
+    EXPECT_EQ(first[0], int(p.width * p.scaleAt192 + 0.5));
+    EXPECT_EQ(second, first) << "the window grew from one start to the next";
+    EXPECT_LE(first[0], kScreenWidth);
+    EXPECT_LE(first[1], kScreenHeight);
+    setDpi("96");
+    const std::array<int, 2> back = windowOf(p.program, p.title);
+    EXPECT_EQ(back[0], p.width);
+    EXPECT_LE(back[1], kScreenHeight);
+  }
   XCloseDisplay(x);
 }
 

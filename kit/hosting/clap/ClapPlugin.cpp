@@ -105,7 +105,7 @@ bool ClapPlugin::HasEditor()
   return mGuiExt && mGuiExt->is_api_supported(mPlugin, CLAP_WINDOW_API_X11, false);
 }
 
-std::string ClapPlugin::OpenEditor(unsigned long x11Window, int& width, int& height)
+std::string ClapPlugin::DoOpenEditor(unsigned long x11Window, double hostScale, int& width, int& height)
 {
   CloseEditor();
   if (!mGuiExt) mGuiExt = static_cast<const clap_plugin_gui_t*>(mPlugin->get_extension(mPlugin, CLAP_EXT_GUI));
@@ -114,6 +114,8 @@ std::string ClapPlugin::OpenEditor(unsigned long x11Window, int& width, int& hei
     return Info().name + ": the editor cannot embed into an X11 window";
   if (!mGuiExt->create(mPlugin, CLAP_WINDOW_API_X11, false)) return Info().name + ": the editor could not be created";
   mGuiOpen = true;
+  // A plug-in that keeps its own scale answers false and is shown as it is.
+  if (hostScale > 0.0) mGuiExt->set_scale(mPlugin, hostScale);
   uint32_t w = 0, h = 0;
   clap_window_t window{};
   window.api = CLAP_WINDOW_API_X11;

@@ -31,7 +31,7 @@ public:
   int NumInputChannels() const override { return mInChannels.empty() ? 0 : mInChannels[0]; }
   int NumOutputChannels() const override { return mOutChannels.empty() ? 0 : mOutChannels[0]; }
   std::vector<ParamInfo> Params() override;
-  std::string OpenEditor(unsigned long x11Window, int& width, int& height) override;
+  std::string DoOpenEditor(unsigned long x11Window, double hostScale, int& width, int& height) override;
   void CloseEditor() override;
   bool RestartPending() const override { return mRestartRequested.load(); }
   bool HasEditor() override;

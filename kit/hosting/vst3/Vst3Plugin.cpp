@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 #include <pluginterfaces/vst/ivstchannelcontextinfo.h>
 
 #include "HostError.h"
@@ -101,7 +102,7 @@ void Vst3Plugin::Create(const Vst3Module::AudioClass& audioClass)
   }
 }
 
-std::string Vst3Plugin::OpenEditor(unsigned long x11Window, int& width, int& height)
+std::string Vst3Plugin::DoOpenEditor(unsigned long x11Window, double hostScale, int& width, int& height)
 {
   CloseEditor();
   IPlugView* view = mController->createView(ViewType::kEditor);
@@ -117,6 +118,11 @@ std::string Vst3Plugin::OpenEditor(unsigned long x11Window, int& width, int& hei
     mView->setFrame(nullptr);
     mView = nullptr;
     return Info().name + ": the editor refused the window";
+  }
+  // Once attached, as the interface asks; the view answers with resizeView. One without it is shown as it is.
+  if (hostScale > 0.0) {
+    if (auto scaling = Query<IPlugViewContentScaleSupport>(mView.get(), IPlugViewContentScaleSupport_iid))
+      scaling->setContentScaleFactor(IPlugViewContentScaleSupport::ScaleFactor(hostScale));
   }
   ViewRect rect;
   if (mView->getSize(&rect) != kResultOk || rect.getWidth() < 1 || rect.getHeight() < 1 || rect.getWidth() > 16384 ||

@@ -26,7 +26,7 @@ public:
   int NumInputChannels() const override { return mInChannels; }
   int NumOutputChannels() const override { return mOutChannels; }
   std::vector<ParamInfo> Params() override;
-  std::string OpenEditor(unsigned long x11Window, int& width, int& height) override;
+  std::string DoOpenEditor(unsigned long x11Window, double hostScale, int& width, int& height) override;
   void CloseEditor() override;
   bool RestartPending() const override;
   bool HasEditor() override;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -166,7 +167,6 @@ TEST_F(ClapGuiTest, EmbeddedX11OnlyWithSizesWithinTheLimits)
   EXPECT_TRUE(hints.can_resize_horizontally && hints.can_resize_vertically && hints.preserve_aspect_ratio);
   EXPECT_EQ(hints.aspect_ratio_width, uint32_t(kWidth));
   EXPECT_EQ(hints.aspect_ratio_height, uint32_t(kHeight));
-  EXPECT_FALSE(gui->set_scale(plugin, 2.0));
 
   struct Case {
     uint32_t w, h, wantW, wantH;
@@ -184,6 +184,44 @@ TEST_F(ClapGuiTest, EmbeddedX11OnlyWithSizesWithinTheLimits)
   EXPECT_FALSE(gui->set_size(plugin, 0, 0));
   gui->destroy(plugin);
   EXPECT_FALSE(gui->get_size(plugin, &w, &h));
+}
+
+// X11 sizes are physical pixels: the host's scale multiplies the editor's own, which alone is the plug-in's.
+TEST_F(ClapGuiTest, SetScaleIsHonouredSizesFollowItAndTheOwnScaleStaysTheEditors)
+{
+  KV_NEED_X_SERVER(x);
+  Create();
+  EXPECT_FALSE(gui->set_scale(plugin, 2.0)) << "no editor yet";
+  ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+  EXPECT_TRUE(gui->set_scale(plugin, 2.0));
+  EXPECT_EQ(Size(), std::make_pair(2u * kWidth, 2u * kHeight));
+  uint32_t w = 5000, h = 5000;
+  ASSERT_TRUE(gui->adjust_size(plugin, &w, &h));
+  EXPECT_EQ(std::make_pair(w, h), std::make_pair(2u * kMaxWidth, 2u * kMaxHeight));
+  EXPECT_TRUE(gui->set_size(plugin, 600, 360)) << "own scale 1.5 at the host's 2";
+  for (const double refused : {0.0, -2.0, 100.0, std::nan("")}) EXPECT_FALSE(gui->set_scale(plugin, refused));
+  EXPECT_EQ(Size(), std::make_pair(600u, 360u));
+
+  // Back at 1 the editor keeps its own scale; an attached editor asks the host for its new size.
+  const unsigned long parent = x->MakeParent(800, 600);
+  clap_window_t window{};
+  window.api = CLAP_WINDOW_API_X11;
+  window.x11 = parent;
+  ASSERT_TRUE(gui->set_parent(plugin, &window));
+  ASSERT_TRUE(gui->show(plugin));
+  EXPECT_TRUE(gui->set_scale(plugin, 1.0));
+  EXPECT_EQ(Size(), std::make_pair(300u, 180u));
+  ASSERT_FALSE(host.resizeRequests.empty());
+  EXPECT_EQ(host.resizeRequests.back(), std::make_pair(300u, 180u));
+  const unsigned long child = x->OnlyChild(parent);
+  EXPECT_EQ(x->Size(child), (std::array<int, 2>{300, 180}));
+  gui->destroy(plugin);
+
+  // The next editor opens at the own scale the plug-in kept, at the desktop's scale until the host gives one.
+  ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+  EXPECT_EQ(Size(), std::make_pair(300u, 180u));
+  gui->destroy(plugin);
+  x->DestroyWindow(parent);
 }
 
 TEST_F(ClapGuiTest, AProbeHostWithoutExtensionsHearsOfTheEditorButOnlyATimerHostCanCreateIt)

@@ -18,6 +18,7 @@
 #include "X11TestDisplay.h"
 #include "kit/hosting/EditorWindow.h"
 #include "kvhost/PluginLoader.h"
+#include "BuiltEditorFormats.h"
 #include "kvhost/TestFormat.h"
 #include "tests/support/TempFolder.h"
 
@@ -134,19 +135,7 @@ TEST_P(KV_SUITE, SilenceSettlesToNoFramesAndAMovingSignalDraws)
   host.Deactivate();
 }
 
-std::vector<Format> BuiltFormats()
-{
-  std::vector<Format> formats;
-#ifdef KV_EDITOR_VST3
-  formats.push_back({"VST3", KV_EDITOR_VST3});
-#endif
-#ifdef KV_EDITOR_CLAP
-  formats.push_back({"CLAP", KV_EDITOR_CLAP});
-#endif
-  return formats;
-}
-
-INSTANTIATE_TEST_SUITE_P(Built, KV_SUITE, ::testing::ValuesIn(BuiltFormats()),
+INSTANTIATE_TEST_SUITE_P(Built, KV_SUITE, ::testing::ValuesIn(kvtest::BuiltEditorFormats()),
                          [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
 
 }  // namespace

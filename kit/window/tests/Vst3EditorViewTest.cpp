@@ -16,6 +16,7 @@
 #include "X11TestDisplay.h"
 #include "kit/vst3/tests/Vst3TestHost.h"
 #include "pluginterfaces/base/smartpointer.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 
 namespace {
@@ -168,6 +169,42 @@ TEST_F(Vst3EditorViewTest, OneEditorViewForTheX11PlatformSizedWithinItsLimits)
 
   view = nullptr;
   EXPECT_TRUE(owned(controller->createView(ViewType::kEditor))) << "a released view makes room for the next";
+}
+
+// The host calls setContentScaleFactor once the view is attached (and whenever the scale changes): the view asks the
+// frame for its size at the new scale, and the editor's own scale is what the plug-in keeps.
+TEST_F(Vst3EditorViewTest, TheContentScaleIsOfferedAndHonouredBeforeAndAfterAttaching)
+{
+  KV_NEED_X_SERVER(x);
+  IPtr<IPlugView> view = owned(controller->createView(ViewType::kEditor));
+  ASSERT_TRUE(view);
+  FUnknownPtr<IPlugViewContentScaleSupport> scaling(view);
+  ASSERT_TRUE(scaling);
+  EXPECT_EQ(scaling->setContentScaleFactor(2.f), kResultTrue);
+  EXPECT_EQ(SizeOf(*view), std::make_pair(2 * kWidth, 2 * kHeight));
+  ViewRect r = Rect(5000, 5000);
+  EXPECT_EQ(view->checkSizeConstraint(&r), kResultTrue);
+  EXPECT_EQ(std::make_pair(r.getWidth(), r.getHeight()), std::make_pair(2 * kMaxWidth, 2 * kMaxHeight));
+  for (const float refused : {0.f, -1.f, 50.f}) EXPECT_EQ(scaling->setContentScaleFactor(refused), kResultFalse);
+
+  ASSERT_EQ(view->setFrame(&frame), kResultOk);
+  const unsigned long parent = x->MakeParent(800, 600);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  const unsigned long child = x->OnlyChild(parent);
+  EXPECT_EQ(x->Size(child), (std::array<int, 2>{2 * kWidth, 2 * kHeight}));
+  EXPECT_TRUE(frame.requests.empty()) << "the host read the size before it gave the window";
+
+  EXPECT_EQ(scaling->setContentScaleFactor(1.5f), kResultTrue);
+  EXPECT_EQ(frame.requests, (std::vector<std::pair<int, int>>{{300, 180}}));
+  EXPECT_EQ(SizeOf(*view), std::make_pair(300, 180));
+  EXPECT_EQ(x->Size(child), (std::array<int, 2>{300, 180}));
+  EXPECT_TRUE(TurnsUntil([&] {
+    const auto p = x->Pixel(child, int(1.5f * kLampL) + 5, int(1.5f * kLampT) + 5);  // background at 2
+    return std::abs(p[0] - kLampOff[0]) <= 1 && std::abs(p[1] - kLampOff[1]) <= 1 && std::abs(p[2] - kLampOff[2]) <= 1;
+  })) << "the lamp drawn at the host's scale";
+
+  EXPECT_EQ(view->removed(), kResultOk);
+  x->DestroyWindow(parent);
 }
 
 TEST_F(Vst3EditorViewTest, EmbedsDrawsTakesInputAndResizesThroughTheHostsRunLoop)

@@ -113,6 +113,122 @@ TEST_F(PluginEditorTest, APlugInRequestIsClampedAndAppliedOnceTheHostAgrees)
   EXPECT_EQ(editor->Height(), kMaxHeight);
 }
 
+TEST_F(PluginEditorTest, AHostScaleMultipliesTheOwnScaleWhichAloneIsRemembered)
+{
+  ASSERT_TRUE(editor->SetHostScale(2.0));
+  EXPECT_EQ(std::make_pair(editor->Width(), editor->Height()), std::make_pair(2 * kWidth, 2 * kHeight));
+  EXPECT_FLOAT_EQ(editor->Graphics().GetDrawScale(), 1.f);
+  EXPECT_FLOAT_EQ(plugin.GetEditorScale(), 1.f);
+  EXPECT_TRUE(asked.empty()) << "an editor without a window tells the host its size when asked";
+
+  // The pixel limits grow with the screen's scale.
+  const std::pair<int, int> proposals[][2] = {{{5000, 5000}, {2 * kMaxWidth, 2 * kMaxHeight}},
+                                              {{1, 1}, {2 * kMinWidth, 2 * kMinHeight}}};
+  for (const auto& [proposal, fitted] : proposals) {
+    int width = proposal.first, height = proposal.second;
+    editor->AdjustSize(width, height);
+    EXPECT_EQ(std::make_pair(width, height), fitted);
+  }
+
+  // A host size sets the own scale; only that reaches the plug-in, and the host's scale applies on top of it.
+  editor->SetSizeFromHost(600, 360);
+  EXPECT_FLOAT_EQ(editor->Graphics().GetDrawScale(), 1.5f);
+  EXPECT_FLOAT_EQ(plugin.GetEditorScale(), 1.5f);
+  ASSERT_TRUE(editor->SetHostScale(1.0));
+  EXPECT_EQ(std::make_pair(editor->Width(), editor->Height()), std::make_pair(300, 180));
+
+  for (const double refused : {0.0, -1.0, 0.25, 100.0, std::nan(""), double(INFINITY)}) {
+    EXPECT_FALSE(editor->SetHostScale(refused)) << refused;
+    EXPECT_EQ(editor->Width(), 300);
+  }
+  // The editor's own resizes are asked in pixels at the host's scale.
+  ASSERT_TRUE(editor->SetHostScale(2.0));
+  EXPECT_TRUE(editor->Graphics().Resize(kWidth, kHeight, 2.f));
+  EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{800, 480}}));
+  EXPECT_FLOAT_EQ(plugin.GetEditorScale(), 2.f);
+}
+
+TEST_F(PluginEditorTest, OnADesktopAt192DpiTheEditorOpensAtTwiceItsSizeUntilTheHostGivesAScale)
+{
+  KV_NEED_X_SERVER(x);
+  const kvtest::ScopedDesktopDpi hiDpi(*x, "192");
+  auto onHiDpi = X11PluginEditor::Create(plugin, nullptr);
+  EXPECT_FLOAT_EQ(onHiDpi->ScreenScale(), 2.f);
+  EXPECT_EQ(std::make_pair(onHiDpi->Width(), onHiDpi->Height()), std::make_pair(2 * kWidth, 2 * kHeight));
+  EXPECT_FLOAT_EQ(plugin.GetEditorScale(), 1.f);
+  ASSERT_TRUE(onHiDpi->SetHostScale(1.25));
+  EXPECT_EQ(std::make_pair(onHiDpi->Width(), onHiDpi->Height()), std::make_pair(250, 150));
+}
+
+TEST_F(PluginEditorTest, AnOpenEditorTakesANewHostScaleAsksTheHostAndMapsInputAtIt)
+{
+  KV_NEED_X_SERVER(x);
+  const unsigned long parent = x->MakeParent(640, 480);
+  std::string error;
+  ASSERT_TRUE(editor->Attach(parent, error)) << error;
+  ASSERT_TRUE(editor->SetHostScale(2.0));
+  EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{2 * kWidth, 2 * kHeight}}));
+  EXPECT_EQ(x->Size(editor->WindowId()), (std::array<int, 2>{2 * kWidth, 2 * kHeight}));
+
+  const int lampX = 2 * (int(kLampL) + 10), lampY = 2 * (int(kLampT) + 10);
+  EXPECT_TRUE(ShowsColour(*x, lampX, lampY, kLampOff));
+  // Above and left of the lamp at the host's scale, inside it at 1: a click there changes nothing.
+  x->Click(editor->WindowId(), int(kLampL) + 10, int(kLampT) + 10);
+  x->Click(editor->WindowId(), lampX, lampY);
+  EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return plugin.GetParam(kLit)->Bool(); },
+                                            [&] { editor->OnConnectionReadable(); }));
+  EXPECT_TRUE(ShowsColour(*x, lampX, lampY, kLampOn));
+  editor->Detach();
+  x->DestroyWindow(parent);
+}
+
+// A host that gives no scale and sizes the window it shows the editor in by logical pixels of its own (a Qt host
+// under QT_SCALE_FACTOR=2 asked for 200 x 120 and made a window of 400 x 240): the editor fills it at the host's
+// scale and speaks the host's units from then on. A window merely larger than the editor, or a host that said its
+// scale, changes nothing.
+TEST_F(PluginEditorTest, AHostCountingInLogicalPixelsGetsAnEditorThatFillsItsWindow)
+{
+  KV_NEED_X_SERVER(x);
+  const struct {
+    const char* what;
+    const char* desktopDpi;
+    double hostScale;  // 0: none
+    int parentWidth, parentHeight;
+    int width, height;           // in pixels, once shown
+    int hostWidth, hostHeight;   // in the host's units
+    std::vector<std::pair<int, int>> asked;
+  } cases[] = {
+    {"twice what it was told", "96", 0.0, 400, 240, 400, 240, 200, 120, {}},
+    {"twice, on a desktop at 2 already", "192", 0.0, 800, 480, 400, 240, 200, 120, {{200, 120}}},
+    {"room to spare", "96", 0.0, 640, 480, 200, 120, 200, 120, {}},
+    {"a host that said its scale", "96", 1.0, 400, 240, 200, 120, 200, 120, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const kvtest::ScopedDesktopDpi dpi(*x, c.desktopDpi);
+    asked.clear();
+    editor = X11PluginEditor::Create(plugin, [this](int w, int h) {
+      asked.emplace_back(w, h);
+      return true;
+    });
+    if (c.hostScale > 0.0) ASSERT_TRUE(editor->SetHostScale(c.hostScale));
+    const unsigned long parent = x->MakeParent(c.parentWidth, c.parentHeight);
+    std::string error;
+    ASSERT_TRUE(editor->Attach(parent, error)) << error;
+    ASSERT_TRUE(kvtest::X11TestDisplay::Until([&] { return editor->OnFrameTimer(); }, [] {}));
+    EXPECT_EQ(std::make_pair(editor->Width(), editor->Height()), std::make_pair(c.width, c.height));
+    EXPECT_EQ(std::make_pair(editor->HostWidth(), editor->HostHeight()), std::make_pair(c.hostWidth, c.hostHeight));
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_FLOAT_EQ(plugin.GetEditorScale(), 1.f);
+    // The host's next size is in its units too.
+    editor->SetSizeFromHost(c.hostWidth * 3 / 2, c.hostHeight * 3 / 2);
+    EXPECT_EQ(editor->Width(), c.width * 3 / 2);
+    editor->SetSizeFromHost(c.hostWidth, c.hostHeight);
+    editor->Detach();
+    x->DestroyWindow(parent);
+  }
+}
+
 TEST_F(PluginEditorTest, OpensInTheParentDrawsAndTakesClicks)
 {
   KV_NEED_X_SERVER(x);

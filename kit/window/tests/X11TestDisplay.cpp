@@ -1,6 +1,7 @@
 #include "X11TestDisplay.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -233,6 +234,17 @@ std::vector<unsigned long> X11TestDisplay::TopLevelWindowsTitled(const std::stri
     if (Title(children[i]) == title) found.push_back(children[i]);
   if (children) XFree(children);
   return found;
+}
+
+void X11TestDisplay::SetResources(const std::string& resources)
+{
+  const Window root = DefaultRootWindow(mDisplay);
+  if (resources.empty())
+    XDeleteProperty(mDisplay, root, XA_RESOURCE_MANAGER);
+  else
+    XChangeProperty(mDisplay, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), int(resources.size()));
+  XSync(mDisplay, False);
 }
 
 bool X11TestDisplay::Until(const std::function<bool()>& done, const std::function<void()>& step)

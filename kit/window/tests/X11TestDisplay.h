@@ -42,6 +42,9 @@ public:
   std::string Title(unsigned long window);
   // The top-level windows with this title, as a window manager would list them.
   std::vector<unsigned long> TopLevelWindowsTitled(const std::string& title);
+  // The X resource database the server hands new connections, as xrdb sets it ("Xft.dpi:\t192\n"); empty for
+  // none. Connections made before keep what they read.
+  void SetResources(const std::string& resources);
   // Calls step until done says so, up to a few seconds; false when it never did.
   static bool Until(const std::function<bool()>& done, const std::function<void()>& step);
 
@@ -54,6 +57,21 @@ private:
   int mServerPid = -1;
   unsigned long mTime = 0;
   _XDisplay* mDisplay = nullptr;
+};
+
+// A desktop with this Xft.dpi for the life of the scope (the server is shared by the test program's tests).
+class ScopedDesktopDpi {
+public:
+  ScopedDesktopDpi(X11TestDisplay& display, const std::string& dpi) : mDisplay(display)
+  {
+    mDisplay.SetResources("Xft.dpi:\t" + dpi + "\n");
+  }
+  ~ScopedDesktopDpi() { mDisplay.SetResources(""); }
+  ScopedDesktopDpi(const ScopedDesktopDpi&) = delete;
+  ScopedDesktopDpi& operator=(const ScopedDesktopDpi&) = delete;
+
+private:
+  X11TestDisplay& mDisplay;
 };
 
 }  // namespace kvtest

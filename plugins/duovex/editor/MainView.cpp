@@ -16,7 +16,7 @@ float MainView::LineWidth(float width) const
 {
   if (width == 1.f) {
     const ig::IGraphics* g = GetUI();
-    return g && g->GetDrawScale() > 0.f ? 1.f / g->GetDrawScale() : 1.f;
+    return g && g->GetTotalScale() > 0.f ? 1.f / g->GetTotalScale() : 1.f;
   }
   return width * scale;
 }

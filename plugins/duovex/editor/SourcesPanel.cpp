@@ -236,7 +236,7 @@ void MainView::DrawPeakWaveform(ig::IGraphics& g, const std::vector<float>& over
 {
   const size_t entries = std::min(overviewMin.size(), overviewMax.size());
   const ig::IGraphics* ui = GetUI();
-  const float pixelsPerUnit = ui ? ui->GetDrawScale() : 1.f;
+  const float pixelsPerUnit = ui ? ui->GetTotalScale() : 1.f;
   const float widthPixels = rect.W() * pixelsPerUnit;
   if (entries == 0 || !(duration > 0.0) || !(widthPixels > 2.f)) return;
   const int n = std::max(2, int(widthPixels / std::max(scale * pixelsPerUnit, 1.f)));

@@ -95,7 +95,7 @@ void MainView::DrawTransportStrip(ig::IGraphics& g)
     g.FillTriangle(sideColour, pcx - S(10), pcy - S(15), pcx - S(10), pcy + S(15), pcx + S(15), pcy);
   }
   const ig::IGraphics* ui = GetUI();
-  const float pixel = ui && ui->GetDrawScale() > 0.f ? 1.f / ui->GetDrawScale() : 1.f;
+  const float pixel = ui && ui->GetTotalScale() > 0.f ? 1.f / ui->GetTotalScale() : 1.f;
   const float square = std::max(1.f, 22.f * scale / pixel) * pixel;
   g.FillRoundRect(iconGrey, ig::IRECT(stop.MW() - square / 2, stop.MH() - square / 2, stop.MW() + square / 2,
                                       stop.MH() + square / 2),

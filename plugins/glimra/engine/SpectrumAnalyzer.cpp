@@ -6,6 +6,7 @@
 #include "RemoteFrames.h"
 #include "RemotePage.h"
 #include "SettingsFiles.h"
+#include "kit/graphics/IGraphics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,7 +180,8 @@ void SpectrumAnalyzer::OnIdle()
     }
   }
   const int32_t w = mPendingEditorWidth.exchange(0), h = mPendingEditorHeight.exchange(0);
-  if (w > 0 && h > 0 && GetEditor()) EditorResize(w, h);
+  // The stored size is in editor units; the open editor's window turns it into pixels at its scales.
+  if (auto* ui = iplug::igraphics::GetUI(*this); ui && w > 0 && h > 0) ui->Resize(w, h, ui->GetDrawScale());
 }
 
 void SpectrumAnalyzer::OnUIClose()

@@ -154,7 +154,7 @@ void AnalyzerView::Advance(ig::IGraphics& g)
   SyncFromPlugin();
   const int64_t now = int64_t(std::llround(g.Now() * 1e9));
   const double dt = lastFrameTime ? double(now - *lastFrameTime) / 1e9 : 0.0;
-  deviceScale = g.GetDrawScale();
+  deviceScale = g.GetTotalScale();
   lastFrameTime = now;
   state.nowSeconds = double(now) / 1e9;
   // The meters hold still while the settings panel is open; the header keeps the last figures.

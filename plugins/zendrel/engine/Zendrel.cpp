@@ -9,6 +9,7 @@
 #include "StateText.h"
 #include "ZendrelEditor.h"
 #include "kit/core/FloatChunks.h"
+#include "kit/graphics/IGraphics.h"
 
 namespace {
 
@@ -221,7 +222,8 @@ int Zendrel::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
         // Compared as the float it becomes, so that a saved 0.800 reads back.
         if (scale && float(*scale) >= kMinScale && float(*scale) <= kMaxScale) {
           uiScale = float(*scale);
-          if (GetEditor()) EditorResize(int(std::lround(kBaseWidth * uiScale)), int(std::lround(kBaseHeight * uiScale)));
+          // An open editor takes the scale through its window, which knows the screen's scale as well.
+          if (auto* ui = iplug::igraphics::GetUI(*this)) ui->Resize(kBaseWidth, kBaseHeight, uiScale);
           SetEditorSize(kBaseWidth, kBaseHeight, uiScale);
         }
       }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SpectrumAnalyzer.h"
+#include "kit/graphics/IGraphics.h"
 
 namespace {
 
@@ -250,37 +251,30 @@ TEST_F(GlimraPlugin, RefusedChunksLeaveTheStateAlone)
   EXPECT_EQ(Value(0), 3.0);
 }
 
+// A size restored while the editor is open reaches it at the next idle tick, in editor units: its window turns them
+// into pixels at the editor's scales (here a screen at 2).
 TEST_F(GlimraPlugin, PendingEditorSizeWhileAnEditorIsOpen)
 {
-  struct Link : iplug::IEditorLink {
-    void SendParameterValueFromDelegate(int, double) override {}
-  } link;
-  struct Bridge : iplug::IHostBridge {
-    void BeginEdit(int) override {}
-    void PerformEdit(int, double) override {}
-    void EndEdit(int) override {}
-    void LatencyChanged() override {}
-    bool ResizeEditor(int width, int height) override
-    {
-      sizes.emplace_back(width, height);
-      return true;
-    }
-    std::vector<std::pair<int, int>> sizes;
-  } bridge;
-  plug->SetHostBridge(&bridge);
-  plug->AttachEditor(&link);
+  iplug::igraphics::IGraphics editor(plug.get(), 1100, 640);
+  std::vector<std::pair<int, int>> asked;
+  editor.SetWindowResizeHandler([&](int width, int height) {
+    asked.emplace_back(width, height);
+    return true;
+  });
+  editor.SetScreenScale(2.f);
+  plug->AttachEditor(&editor);
   const float scaleBefore = plug->GetEditorScale();
   Bytes chunk = Modern(17);
   chunk.Values(62, 0.0);
   ASSERT_GE(plug->UnserializeState(chunk.chunk, 0), 0);
   EXPECT_EQ(plug->GetEditorScale(), scaleBefore);
-  EXPECT_TRUE(bridge.sizes.empty());
+  EXPECT_TRUE(asked.empty());
   plug->OnIdle();
   plug->OnIdle();
-  ASSERT_EQ(bridge.sizes.size(), 1u);
-  EXPECT_EQ(bridge.sizes[0], (std::pair{1200, 700}));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], (std::pair{2400, 1400}));
+  EXPECT_EQ(std::make_pair(editor.Width(), editor.Height()), (std::pair{1200, 700}));
   plug->DetachEditor();
-  plug->SetHostBridge(nullptr);
 }
 
 }  // namespace
