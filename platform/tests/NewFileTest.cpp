@@ -10,6 +10,7 @@
 
 #include "platform/PngFile.h"
 #include "platform/RegularFile.h"
+#include "tests/support/TempFolder.h"
 
 namespace kv::platform {
 namespace {
@@ -31,14 +32,9 @@ bool IsPlainFile(const fs::path& path)
 
 class NewFileTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  const fs::path dir = fs::path(::testing::TempDir()) / "new-file";
+  // A folder of each case's own: the cases run as parallel processes.
+  const kelvara::test::TempFolder folder{"new-file"};
+  const fs::path dir = folder.Path();
   const std::vector<uint8_t> pixels = std::vector<uint8_t>(4 * 3 * 2, 200);
 };
 
