@@ -28,6 +28,7 @@ spectrum::Snapshot AnalysisState::CopySnapshot() const
 
 void AnalysisState::CopySnapshot(spectrum::Snapshot& into) const
 {
+  lastWholeCopy.store(publishCount.load(std::memory_order_relaxed), std::memory_order_relaxed);
   {
     std::lock_guard<std::mutex> lock(snapshotMutex);
     into = snapshot;
