@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -14,6 +15,13 @@
 namespace {
 
 constexpr double kRate = 48000.0;
+
+double ThreadSeconds()
+{
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 void SetRealTime(benchmark::State& state, int64_t frames)
 {
@@ -76,17 +84,19 @@ void BM_WorkerPasses(benchmark::State& state)
   }
   spectrum::Snapshot copy;
   int64_t total = 0;
+  double workerSeconds = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     for (CaptureFrame& f : frames) analysis.Push(f);
     if (watched) analysis.CopySnapshot(copy);
     state.ResumeTiming();
+    const double before = ThreadSeconds();
     analysis.RunPasses();
+    workerSeconds += ThreadSeconds() - before;
     total += kChunk;
   }
   SetRealTime(state, total);
-  state.counters["core_percent"] =
-      benchmark::Counter(double(total) / kRate / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["core_percent"] = 100.0 * workerSeconds / (double(total) / kRate);
   if (!analysis.CopySnapshot().ok) state.SkipWithError("the worker failed");
 }
 BENCHMARK(BM_WorkerPasses)
