@@ -1,5 +1,7 @@
 #include "AnalysisState.h"
 
+#include <pthread.h>
+
 #include <chrono>
 
 #include "AnalysisWorker.h"
@@ -50,6 +52,7 @@ LoudnessHistory AnalysisState::CopyHistory() const
 
 void AnalysisState::Run()
 {
+  ::pthread_setname_np(::pthread_self(), "GlimraAnalysis");
   try {
     AnalysisWorker w(*this);
     // An empty ring waits 10 ms: the ring holds 1.4 s, and waking every 2 ms cost an idle instance about 2 % of a

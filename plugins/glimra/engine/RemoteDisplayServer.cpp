@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -175,6 +176,7 @@ void RemoteDisplayServer::Stop()
 
 void RemoteDisplayServer::ServeLoop()
 {
+  ::pthread_setname_np(::pthread_self(), "GlimraRemote");
   std::vector<Connection> connections;
   std::vector<pollfd> fds;
   const bool levelPossible = bool(levelFrameProvider) && bool(changeToken);
