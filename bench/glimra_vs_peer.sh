@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # KV Glimra against the analyser users pick instead, Debian's lsp-plugins-lv2 "Spectrum Analyzer x2", both at their
-# default settings on tracks of steady noise in Ardour 7 headless (dummy backend, 48 kHz, 512 frames, no editor):
+# default settings on buses fed with steady noise in Ardour 7 headless (dummy backend, 48 kHz, 512 frames, no editor):
 # the CPU time of the whole host process (every thread) while the transport rolls, less that of the same session
 # without an analyser, per instance and as a share of one core. The three sessions run in turn, round after round,
 # and the ratio is taken per round. Prints one line per session and the medians.
-# Usage: bench/glimra_vs_peer.sh <folder holding Glimra.vst3> [tracks (8)] [seconds (20)] [rounds (3)]
+# Usage: bench/glimra_vs_peer.sh <folder holding Glimra.vst3> [buses (8)] [seconds (20)] [rounds (3)]
 # Installs lsp-plugins-lv2 from Debian when it is missing (needs root); the test command never does.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-bundles="${1:?usage: glimra_vs_peer.sh <folder holding Glimra.vst3> [tracks] [seconds] [rounds]}"
-tracks="${2:-8}" seconds="${3:-20}" rounds="${4:-3}"
+bundles="${1:?usage: glimra_vs_peer.sh <folder holding Glimra.vst3> [buses] [seconds] [rounds]}"
+buses="${2:-8}" seconds="${3:-20}" rounds="${4:-3}"
 
 lua_host="$(command -v ardour7-lua)" || { echo "ardour7-lua is not installed"; exit 1; }
 [[ -d "$bundles/Glimra.vst3" ]] || { echo "$bundles/Glimra.vst3 not built"; exit 1; }
@@ -41,7 +41,7 @@ measure() {
   local log="$work/$1.log" pid before after
   rm -rf "$work/session-$1"
   : > "$log"
-  "$lua_host" "$here/glimra_peer_session.lua" "$1" "$work/session-$1" "$tracks" "$seconds" > "$log" 2>&1 &
+  "$lua_host" "$here/glimra_peer_session.lua" "$1" "$work/session-$1" "$buses" "$seconds" > "$log" 2>&1 &
   pid=$!
   wait_line "$log" "KV ROLLING" "$pid"
   before="$(cpu_ticks "$pid")"
@@ -55,12 +55,17 @@ measure() {
 ours=() peers=() ratios=()
 for round in $(seq "$rounds"); do
   none="$(measure none)" glimra="$(measure glimra)" peer="$(measure peer)"
-  read -r g p r < <(awk -v n="$none" -v g="$glimra" -v p="$peer" -v k="$tracks" \
-    'BEGIN { g = (g - n) / k * 100; p = (p - n) / k * 100; printf "%.3f %.3f %.2f\n", g, p, (p > 0 ? g / p : 0) }')
-  printf 'round %d: host alone %.1f %% of a core; per instance Glimra %.2f %%, Spectrum Analyzer x2 %.2f %%, ratio %s\n' \
-    "$round" "$(awk -v n="$none" 'BEGIN { print n * 100 }')" "$g" "$p" "$r"
-  ours+=("$g") peers+=("$p") ratios+=("$r")
+  read -r g p r < <(awk -v n="$none" -v g="$glimra" -v p="$peer" -v k="$buses" \
+    'BEGIN { g = (g - n) / k * 100; p = (p - n) / k * 100; printf "%.3f %.3f %s\n", g, p, (p > 0 ? sprintf("%.2f", g / p) : "-") }')
+  printf 'round %d: host alone %.1f %% of a core; per instance Glimra %.2f %%, Spectrum Analyzer x2 %.2f %%, ' \
+    "$round" "$(awk -v n="$none" 'BEGIN { print n * 100 }')" "$g" "$p"
+  echo "ratio $r"
+  ours+=("$g") peers+=("$p")
+  [[ "$r" == "-" ]] || ratios+=("$r")  # the peer below the host's own noise in this round
 done
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+median() {
+  printf '%s\n' "$@" | sort -g |
+    awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
 echo "median per instance: Glimra $(median "${ours[@]}") % of a core, Spectrum Analyzer x2 $(median "${peers[@]}") %," \
-     "ratio $(median "${ratios[@]}") ($tracks tracks, $seconds s, $rounds rounds)"
+     "ratio $(median "${ratios[@]:-0}") ($buses buses, $seconds s, $rounds rounds)"

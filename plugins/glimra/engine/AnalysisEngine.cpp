@@ -186,7 +186,8 @@ void AnalysisEngine::Analyze(spectrum::Snapshot& s)
   s.measuredSeconds = MeasuredSeconds();
   s.fftSize = fftSize;
   analysedSkipping = SkippingSilence();
-  LoudnessValues lv = SkippingSilence() ? settledLoudness : ReadLoudness(loudness, samplesProcessed, sampleRate, &windows);
+  LoudnessValues lv =
+      SkippingSilence() ? settledLoudness : ReadLoudness(loudness, samplesProcessed, sampleRate, &windows);
   if (SkippingSilence()) lv.momentary = lv.shortTerm = -INFINITY;
   s.momentary = lv.momentary;
   s.shortTerm = lv.shortTerm;

@@ -50,8 +50,8 @@ void LoudnessWindows::Store(double e)
   energy[at] = e;
   ++total;
   if (total % kBlock == 0) {
-    const size_t first = at + 1 - kBlock;
-    blockSums[first / kBlock] = std::accumulate(energy.begin() + ptrdiff_t(first), energy.begin() + ptrdiff_t(at + 1), 0.0);
+    const auto last = energy.begin() + ptrdiff_t(at + 1);
+    blockSums[(at + 1) / kBlock - 1] = std::accumulate(last - ptrdiff_t(kBlock), last, 0.0);
   }
 }
 
