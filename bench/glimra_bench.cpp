@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -14,6 +15,13 @@
 namespace {
 
 constexpr double kRate = 48000.0;
+
+double ThreadSeconds()
+{
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 void SetRealTime(benchmark::State& state, int64_t frames)
 {
@@ -54,14 +62,17 @@ void BM_ProcessBlock(benchmark::State& state)
 // A fixed count: each drain waits for the worker, which runs only a few times faster than real time.
 BENCHMARK(BM_ProcessBlock)->Arg(2)->Arg(12)->Iterations(4000);
 
-// The worker's passes over noise at FFT 16384: stereo and 7.1.4; and over digital silence in stereo, what an
-// instance costs while the host runs with nothing playing.
+// The worker's passes at the default FFT size (16384): over noise in stereo and 7.1.4, and over digital silence in
+// stereo, what an instance costs while the host runs with nothing playing; watched:1 has a reader copy the snapshot
+// as an open editor does (its copies are not timed), watched:0 is an instance with no editor and no remote display.
+// core_percent is the worker's CPU time per second of audio as a share of one core.
 void BM_WorkerPasses(benchmark::State& state)
 {
   const int channels = int(state.range(0));
   const bool silent = state.range(1) != 0;
+  const bool watched = state.range(2) != 0;
   AnalysisState analysis(false);
-  analysis.SetRequestedFftSize(16384);
+  analysis.SetRequestedFftSize(FftSizeFromParam(GlimraParamTable()[kFftSize].defaultValue));
   std::mt19937 rng(2);
   std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
   constexpr int kChunk = 32768;
@@ -71,18 +82,30 @@ void BM_WorkerPasses(benchmark::State& state)
     f.sampleRate = float(kRate);
     for (int c = 0; c < channels; ++c) f.samples[c] = silent ? 0.0f : noise(rng);
   }
+  spectrum::Snapshot copy;
   int64_t total = 0;
+  double workerSeconds = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     for (CaptureFrame& f : frames) analysis.Push(f);
+    if (watched) analysis.CopySnapshot(copy);
     state.ResumeTiming();
+    const double before = ThreadSeconds();
     analysis.RunPasses();
+    workerSeconds += ThreadSeconds() - before;
     total += kChunk;
   }
   SetRealTime(state, total);
+  state.counters["core_percent"] = 100.0 * workerSeconds / (double(total) / kRate);
   if (!analysis.CopySnapshot().ok) state.SkipWithError("the worker failed");
 }
-BENCHMARK(BM_WorkerPasses)->Args({2, 0})->Args({12, 0})->Args({2, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkerPasses)
+    ->ArgNames({"channels", "silent", "watched"})
+    ->Args({2, 0, 0})
+    ->Args({2, 0, 1})
+    ->Args({12, 0, 1})
+    ->Args({2, 1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The remote display's full frame at FFT 32768 (snapshot copy, history decimation, thinned spectra, JSON) after
 // a minute of noise, so the history and the spectra are full. Reported as frames built per 20 ms tick.

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "BandCorrelation.h"
+#include "BinSpectra.h"
 
 AnalysisEngine::AnalysisEngine(double rate)
     : historyL(kHistoryLength, 0.0), historyR(kHistoryLength, 0.0)
@@ -34,6 +35,7 @@ void AnalysisEngine::SetSampleRate(double rate)
   CheckSampleRate(rate);
   sampleRate = rate;
   loudness.Create(2, rate, nullptr);
+  windows.Reset(rate);
   peakRelease = std::pow(10.0, -0.5 / rate);
   for (Ballistics& b : vu) b = {1.0 / rate, 0.0, 0.0};
   std::fill(std::begin(decayPeak), std::end(decayPeak), 0.0);
@@ -99,8 +101,9 @@ void AnalysisEngine::Process(const float* pairs, size_t count)
 {
   const bool silent = std::all_of(pairs, pairs + 2 * count, [](float v) { return v == 0.0f; });
   if (silent && SilenceSettled()) {
-    if (loudnessFramesOwed == 0) settledLoudness = ReadLoudness(loudness, samplesProcessed, sampleRate);
+    if (loudnessFramesOwed == 0) settledLoudness = ReadLoudness(loudness, samplesProcessed, sampleRate, &windows);
     loudnessFramesOwed += count;
+    windows.AddSilence(count);
     samplesProcessed += count;
     historyPos = (historyPos + count) % kHistoryLength;
     return;
@@ -108,6 +111,7 @@ void AnalysisEngine::Process(const float* pairs, size_t count)
   FeedOwedSilence();
   analysedSkipping = false;
   loudness.Add(pairs, count);
+  windows.Add(pairs, count);
   constexpr double kHalfPi = std::numbers::pi / 2.0;
   for (size_t i = 0; i < count; ++i) {
     const double a = pairs[2 * i], b = pairs[2 * i + 1];
@@ -157,6 +161,17 @@ void AnalysisEngine::PublishLevels(spectrum::Snapshot& s) const
   if (s.correlationValid) s.correlation = std::clamp(productLR / d, -1.0, 1.0);
 }
 
+// The newest count samples of the history rings, oldest first, as at most two runs that do not wrap (so their loops
+// become vector code): run(position in the result, position in the rings, length).
+template <typename Run>
+void AnalysisEngine::NewestOfHistory(size_t count, Run run) const
+{
+  const size_t start = (historyPos + kHistoryLength - count) % kHistoryLength;
+  const size_t first = std::min(count, kHistoryLength - start);
+  run(0, start, first);
+  if (first < count) run(first, 0, count - first);
+}
+
 spectrum::Snapshot AnalysisEngine::Analyze()
 {
   spectrum::Snapshot s;
@@ -171,7 +186,8 @@ void AnalysisEngine::Analyze(spectrum::Snapshot& s)
   s.measuredSeconds = MeasuredSeconds();
   s.fftSize = fftSize;
   analysedSkipping = SkippingSilence();
-  LoudnessValues lv = SkippingSilence() ? settledLoudness : ReadLoudness(loudness, samplesProcessed, sampleRate);
+  LoudnessValues lv =
+      SkippingSilence() ? settledLoudness : ReadLoudness(loudness, samplesProcessed, sampleRate, &windows);
   if (SkippingSilence()) lv.momentary = lv.shortTerm = -INFINITY;
   s.momentary = lv.momentary;
   s.shortTerm = lv.shortTerm;
@@ -187,17 +203,17 @@ void AnalysisEngine::Analyze(spectrum::Snapshot& s)
 
   s.scopeL.resize(spectrum::Snapshot::kScopeLength);
   s.scopeR.resize(spectrum::Snapshot::kScopeLength);
-  const size_t scopeStart = (historyPos + kHistoryLength - spectrum::Snapshot::kScopeLength) % kHistoryLength;
-  for (size_t k = 0; k < spectrum::Snapshot::kScopeLength; ++k) {
-    const size_t j = (scopeStart + k) % kHistoryLength;
-    s.scopeL[k] = float(historyL[j]);
-    s.scopeR[k] = float(historyR[j]);
-  }
+  NewestOfHistory(spectrum::Snapshot::kScopeLength, [&](size_t at, size_t from, size_t count) {
+    for (size_t k = 0; k < count; ++k) {
+      s.scopeL[at + k] = float(historyL[from + k]);
+      s.scopeR[at + k] = float(historyR[from + k]);
+    }
+  });
 
   const size_t bins = n / 2 + 1;
-  for (auto& spec : s.spectra) spec.assign(bins, -240.0f);
   if (zeroRun >= n) {
     // A silent window transforms to zeros, which every spectrum shows as its floor.
+    for (auto& spec : s.spectra) spec.assign(bins, -240.0f);
     if (!spectraZero) {
       std::fill(spectrumL.begin(), spectrumL.end(), std::complex<double>());
       std::fill(spectrumR.begin(), spectrumR.end(), std::complex<double>());
@@ -207,26 +223,16 @@ void AnalysisEngine::Analyze(spectrum::Snapshot& s)
     return;
   }
   spectraZero = false;
+  for (auto& spec : s.spectra) spec.resize(bins);
 
   // Both real channels share one complex transform: left in the real part, right in the imaginary part.
-  const size_t start = (historyPos + kHistoryLength - n) % kHistoryLength;
-  for (size_t i = 0; i < n; ++i) {
-    const size_t j = (start + i) % kHistoryLength;
-    fftBuffer[i] = {float(window[i] * historyL[j]), float(window[i] * historyR[j])};
-  }
+  NewestOfHistory(n, [&](size_t at, size_t from, size_t count) {
+    for (size_t i = at; i < at + count; ++i, ++from)
+      fftBuffer[i] = {float(window[i] * historyL[from]), float(window[i] * historyR[from])};
+  });
   fft.Transform(fftBuffer.data(), false);
 
-  for (size_t k = 0; k < bins; ++k) {
-    const std::complex<double> z(fftBuffer[k]), zc(fftBuffer[(n - k) % n]);
-    const std::complex<double> l = (z + std::conj(zc)) / 2.0;
-    const std::complex<double> r((z.imag() + zc.imag()) / 2.0, (zc.real() - z.real()) / 2.0);
-    const double scale = (k == 0 || k == n / 2 ? 1.0 : 2.0) / windowSum;
-    spectrumL[k] = scale * l;
-    spectrumR[k] = scale * r;
-    s.spectra[0][k] = float(LevelDb(std::abs(spectrumL[k])));
-    s.spectra[1][k] = float(LevelDb(std::abs(spectrumR[k])));
-    s.spectra[2][k] = float(LevelDb(std::abs((spectrumL[k] + spectrumR[k]) / 2.0)));
-    s.spectra[3][k] = float(LevelDb(std::abs((spectrumL[k] - spectrumR[k]) / 2.0)));
-  }
+  float* const levels[4] = {s.spectra[0].data(), s.spectra[1].data(), s.spectra[2].data(), s.spectra[3].data()};
+  SpectraOfSharedTransform(fftBuffer.data(), n, windowSum, spectrumL.data(), spectrumR.data(), levels);
   ComputeBandCorrelation(s.bands, spectrumL.data(), spectrumR.data(), fftSize, sampleRate);
 }

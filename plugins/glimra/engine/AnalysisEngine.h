@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Loudness.h"
+#include "LoudnessWindows.h"
 #include "Snapshot.h"
 #include "shared/Fft.h"
 
@@ -31,7 +32,9 @@ public:
   double MeasuredSeconds() const { return double(samplesProcessed) / sampleRate; }
   // True while an analysis now would repeat the last one but for the seconds measured: both in settled silence.
   bool RepeatsLastAnalysis() const { return analysedSkipping && SkippingSilence(); }
-  const EbuState& Loudness() const { return loudness; }
+  // Of the frames processed; the loudness state's readings of the same sum its whole window each time.
+  double Momentary() const { return windows.Momentary(); }
+  double ShortTerm() const { return windows.ShortTerm(); }
   // True while settled digital silence is skipped: momentary and short-term loudness are then -infinity.
   bool SkippingSilence() const { return loudnessFramesOwed > 0; }
 
@@ -47,8 +50,11 @@ private:
   bool SilenceSettled() const;
   void RestTinyMeters();
   void FeedOwedSilence();
+  template <typename Run>
+  void NewestOfHistory(size_t count, Run run) const;
 
   EbuState loudness;
+  LoudnessWindows windows;
   uint64_t zeroRun = 0;             // trailing all-zero frames processed
   uint64_t loudnessFramesOwed = 0;  // zero frames skipped since the loudness state last saw audio
   LoudnessValues settledLoudness{};

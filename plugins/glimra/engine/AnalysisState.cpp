@@ -1,5 +1,7 @@
 #include "AnalysisState.h"
 
+#include <pthread.h>
+
 #include <chrono>
 
 #include "AnalysisWorker.h"
@@ -28,6 +30,7 @@ spectrum::Snapshot AnalysisState::CopySnapshot() const
 
 void AnalysisState::CopySnapshot(spectrum::Snapshot& into) const
 {
+  lastWholeCopy.store(publishCount.load(std::memory_order_relaxed), std::memory_order_relaxed);
   {
     std::lock_guard<std::mutex> lock(snapshotMutex);
     into = snapshot;
@@ -49,6 +52,7 @@ LoudnessHistory AnalysisState::CopyHistory() const
 
 void AnalysisState::Run()
 {
+  ::pthread_setname_np(::pthread_self(), "GlimraAnalysis");
   try {
     AnalysisWorker w(*this);
     // An empty ring waits 10 ms: the ring holds 1.4 s, and waking every 2 ms cost an idle instance about 2 % of a

@@ -79,9 +79,18 @@ public:
   uint64_t RequestedFftSize() const { return requestedFftSize.load(std::memory_order_relaxed); }
   int32_t StereoSource() const { return stereoSource.load(std::memory_order_relaxed); }
 
+  // A copy of the whole snapshot; it also tells the worker that someone watches (see Watched).
   spectrum::Snapshot CopySnapshot() const;
   // The same into a snapshot kept by the caller, whose storage is used again: the editor copies one at every tick.
   void CopySnapshot(spectrum::Snapshot& into) const;
+  // True while the whole snapshot was copied within the last kWatchedPublications publications (about 1.4 s at
+  // 48 kHz): an open editor or a remote display. Without a watcher the worker spares the spectra (AnalysisWorker).
+  static constexpr uint64_t kWatchedPublications = 256;
+  bool Watched() const
+  {
+    return publishCount.load(std::memory_order_relaxed) - lastWholeCopy.load(std::memory_order_relaxed) <=
+           kWatchedPublications;
+  }
   LoudnessHistory CopyHistory() const;
   // Only the level fields of the published snapshot, for frames that show nothing else.
   void CopyLevels(spectrum::Snapshot& into) const;
@@ -119,6 +128,7 @@ private:
   mutable std::mutex historyMutex;
   LoudnessHistory history;
   std::atomic<uint64_t> publishCount{0};
+  mutable std::atomic<uint64_t> lastWholeCopy{0};  // publishCount at the last CopySnapshot
   std::unique_ptr<AnalysisWorker> manualWorker;  // only without a thread
   std::thread worker;
 };

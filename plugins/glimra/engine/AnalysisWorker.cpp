@@ -24,6 +24,7 @@ bool AnalysisWorker::Pass()
       throw std::invalid_argument("Unsupported FFT size");
     engine.fftSize = requested;
     engine.SetFftSize();
+    completeAnalysisDue = true;
   }
 
   const double rate = frame.sampleRate;
@@ -34,6 +35,7 @@ bool AnalysisWorker::Pass()
     lastSampleRate = rate;
     lastChannelCount = frame.channelCount;
     framesSinceFull = 0;
+    completeAnalysisDue = true;
     const int layout = frame.channelCount >= 12 ? 3 : frame.channelCount >= 8 ? 2 : frame.channelCount >= 6 ? 1 : 0;
     if (layout > 0) {
       if (!surround) surround = std::make_unique<SurroundMeter>();
@@ -93,24 +95,17 @@ void AnalysisWorker::FlushBlock()
     }
     state.publishCount.fetch_add(1, std::memory_order_release);
   } else if (framesSinceFull >= 1024) {
-    framesSinceFull = 0;
-    spectrum::Snapshot& s = spare;
-    engine.Analyze(s);
-    s.droppedSamples = state.DroppedSamples();
-    if (surround) {
-      surround->PublishLevels(s.surround);
-      surround->PublishLoudness(s.surround);
-      s.momentary = s.surround.momentary;
-      s.shortTerm = s.surround.shortTerm;
-      s.integrated = s.surround.integrated;
-      s.loudnessRange = s.surround.loudnessRange;
-    }
-    {
+    framesSinceFull = framesSinceLight = 0;
+    if (CompleteAnalysisWanted()) {
+      PublishAnalysis();
+    } else {
+      // Levels and the clock only; the spectra, scopes, bands and loudness figures stay as last analysed.
       std::lock_guard<std::mutex> lock(state.snapshotMutex);
-      s.ok = state.snapshot.ok;
-      std::swap(state.snapshot, s);
+      state.snapshot.measuredSeconds = engine.MeasuredSeconds();
+      state.snapshot.droppedSamples = state.DroppedSamples();
+      engine.PublishLevels(state.snapshot);
+      if (surround) surround->PublishLevels(state.snapshot.surround);
     }
-    framesSinceLight = 0;
     state.publishCount.fetch_add(1, std::memory_order_release);
   } else if (framesSinceLight >= 256) {
     framesSinceLight = 0;
@@ -119,6 +114,37 @@ void AnalysisWorker::FlushBlock()
     if (surround) surround->PublishLevels(state.snapshot.surround);
     state.publishCount.fetch_add(1, std::memory_order_release);
   }
+}
+
+// Nobody reads the spectra while no editor is open and no remote display is connected, and they were most of the
+// worker's time: without a watcher only every kUnwatchedRefresh-th analysis is complete, so a reader that comes back
+// finds figures a fraction of a second old in its first copy and current ones from the next analysis on.
+bool AnalysisWorker::CompleteAnalysisWanted()
+{
+  if (completeAnalysisDue || state.Watched() || ++unwatchedAnalyses >= kUnwatchedRefresh) {
+    unwatchedAnalyses = 0;
+    return true;
+  }
+  return false;
+}
+
+void AnalysisWorker::PublishAnalysis()
+{
+  completeAnalysisDue = false;
+  spectrum::Snapshot& s = spare;
+  engine.Analyze(s);
+  s.droppedSamples = state.DroppedSamples();
+  if (surround) {
+    surround->PublishLevels(s.surround);
+    surround->PublishLoudness(s.surround);
+    s.momentary = s.surround.momentary;
+    s.shortTerm = s.surround.shortTerm;
+    s.integrated = s.surround.integrated;
+    s.loudnessRange = s.surround.loudnessRange;
+  }
+  std::lock_guard<std::mutex> lock(state.snapshotMutex);
+  s.ok = state.snapshot.ok;
+  std::swap(state.snapshot, s);
 }
 
 void AnalysisWorker::ResetLoudnessHistory()
@@ -137,13 +163,16 @@ void AnalysisWorker::TickHistory()
 {
   const uint64_t processed = engine.SamplesProcessed();
   if (processed < nextTick) return;
-  const EbuState& ebu = surround ? surround->Loudness() : engine.Loudness();
   const double fed = surround ? double(surround->FramesProcessed()) : double(processed);
   const double fs = surround ? surround->SampleRate() : engine.SampleRate();
   const double inf = -INFINITY;
   const bool silenceSkipped = !surround && engine.SkippingSilence();
-  const double m = fed >= 0.4 * fs && !silenceSkipped ? ebu.Momentary() : inf;
-  const double s = fed >= 3.0 * fs && !silenceSkipped ? ebu.ShortTerm() : inf;
+  const double m = fed < 0.4 * fs || silenceSkipped ? inf
+                   : surround                        ? surround->Loudness().Momentary()
+                                                     : engine.Momentary();
+  const double s = fed < 3.0 * fs || silenceSkipped ? inf
+                   : surround                        ? surround->Loudness().ShortTerm()
+                                                     : engine.ShortTerm();
   auto clampValue = [](double v) { return std::isfinite(v) && v > -200.0 ? float(v) : -200.0f; };
   std::lock_guard<std::mutex> lock(state.historyMutex);
   LoudnessHistory& h = state.history;

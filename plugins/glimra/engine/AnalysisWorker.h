@@ -12,6 +12,8 @@
 class AnalysisWorker {
 public:
   static constexpr size_t kBlock = 256;
+  // Without a watcher, one analysis in this many is complete (about three a second at 48 kHz).
+  static constexpr int kUnwatchedRefresh = 16;
 
   explicit AnalysisWorker(AnalysisState& state);
   // One pass: a frame taken from the ring (true) or, with the ring empty, the pending block flushed (false).
@@ -24,6 +26,8 @@ public:
 private:
   void ResetLoudnessHistory();
   void TickHistory();
+  bool CompleteAnalysisWanted();
+  void PublishAnalysis();
 
   AnalysisState& state;
   AnalysisEngine engine{48000.0};
@@ -34,6 +38,8 @@ private:
   size_t pairCount = 0;
   uint64_t framesSinceFull = 0, framesSinceLight = 0;
   uint64_t nextTick = 0;
+  int unwatchedAnalyses = 0;        // analyses since the last complete one while nobody watched
+  bool completeAnalysisDue = true;  // the published spectra are of another FFT size, rate or format
   uint32_t lastGeneration = 0;
   double lastSampleRate = 48000.0;
   uint32_t lastChannelCount = 2;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,6 +134,7 @@ std::string gLogFolder;
 
 void HangWatchdog()
 {
+  ::pthread_setname_np(::pthread_self(), "GlimraWatchdog");
   HangWatch watch(SteadySeconds(), WallSeconds());
   std::unique_lock<std::mutex> lock(gWatchMutex);
   while (!gWatchStop) {

@@ -1,5 +1,7 @@
 #include "Loudness.h"
 
+#include "LoudnessWindows.h"
+
 #include <ebur128.h>
 
 #include <cmath>
@@ -62,16 +64,16 @@ void CheckSampleRate(double sampleRate)
     throw std::invalid_argument("Unsupported sample rate");
 }
 
-LoudnessValues ReadLoudness(const EbuState& state, uint64_t frames, double fs)
+LoudnessValues ReadLoudness(const EbuState& state, uint64_t frames, double fs, const LoudnessWindows* windows)
 {
   LoudnessValues v{kMinusInf, kMinusInf, kMinusInf, std::numeric_limits<double>::quiet_NaN()};
   const double n = double(frames);
   if (n >= 0.4 * fs) {
-    v.momentary = state.Momentary();
+    v.momentary = windows ? windows->Momentary() : state.Momentary();
     v.integrated = state.Integrated();
   }
   if (n >= 3.0 * fs) {
-    v.shortTerm = state.ShortTerm();
+    v.shortTerm = windows ? windows->ShortTerm() : state.ShortTerm();
     v.range = state.Range();
   }
   return v;

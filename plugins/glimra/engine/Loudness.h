@@ -36,5 +36,8 @@ inline double LevelDb(double x) { return x > 1e-12 ? 20.0 * std::log10(x) : -240
 struct LoudnessValues {
   double momentary, shortTerm, integrated, range;
 };
-// The four loudness values after frames of audio at the rate: -infinity (range NaN) before 0.4 s and 3 s.
-LoudnessValues ReadLoudness(const EbuState& state, uint64_t frames, double sampleRate);
+class LoudnessWindows;
+// The four loudness values after frames of audio at the rate: -infinity (range NaN) before 0.4 s and 3 s. Momentary
+// and short-term come from windows when given (the same frames), else from the state.
+LoudnessValues ReadLoudness(const EbuState& state, uint64_t frames, double sampleRate,
+                            const LoudnessWindows* windows = nullptr);

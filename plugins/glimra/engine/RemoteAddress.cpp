@@ -1,9 +1,12 @@
 #include "RemoteAddress.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <string_view>
 
 namespace {
 
@@ -57,6 +60,34 @@ std::string MdnsNameOf(const std::string& hostName)
 }
 
 std::string ShortNameOf(const std::string& hostName) { return hostName.substr(0, hostName.find('.')); }
+
+ServedNames LocalServedNames(int32_t port)
+{
+  ServedNames served;
+  served.port = port;
+  served.names.push_back("localhost");
+  ifaddrs* interfaces = nullptr;
+  if (::getifaddrs(&interfaces) == 0) {
+    for (const ifaddrs* i = interfaces; i; i = i->ifa_next) {
+      if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+      char text[INET_ADDRSTRLEN] = {};
+      if (::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text))
+        served.names.push_back(text);
+    }
+    ::freeifaddrs(interfaces);
+  }
+  const std::string host = HostName();
+  if (!host.empty()) {
+    for (const std::string& name : {host, ShortNameOf(host), MdnsNameOf(host)})
+      if (!name.empty()) served.names.push_back(name);
+    // A domain the machine reports besides its name (the NIS domain, when it is set).
+    char domain[256] = {};
+    if (host.find('.') == std::string::npos && ::getdomainname(domain, sizeof domain - 1) == 0 && domain[0] &&
+        std::string_view(domain) != "(none)")
+      served.names.push_back(host + "." + domain);
+  }
+  return served;
+}
 
 std::string LocalHostName() { return MdnsNameOf(HostName()); }
 std::string ShortHostName() { return ShortNameOf(HostName()); }

@@ -3,12 +3,17 @@
 #include <cstdint>
 #include <string>
 
+#include "HttpRequest.h"
+
 // The local IPv4 address of the default route, found without sending anything; empty without a network.
 std::string LocalIPv4Address();
 // The host name as a multicast-DNS name; empty when the name cannot be one.
 std::string LocalHostName();
 // The host name up to its first dot; empty when unknown.
 std::string ShortHostName();
+
+// Every name and address under which a browser may reach this server on port (see IsAddressedToUs).
+ServedNames LocalServedNames(int32_t port);
 
 // The rules of the two names above, for a given host name.
 std::string MdnsNameOf(const std::string& hostName);

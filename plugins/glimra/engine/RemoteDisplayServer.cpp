@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "HttpRequest.h"
+#include "RemoteAddress.h"
 
 namespace {
 
@@ -37,6 +39,7 @@ struct RemoteDisplayServer::Connection {
   std::string request;
   int64_t acceptedAt = 0;
   bool streaming = false;
+  uint64_t streamingSerial = 0;  // order in which the displays started streaming
   bool closeWhenSent = false;  // an answered request: closed once its outbox is empty
   std::string outbox;
   size_t sent = 0;
@@ -173,6 +176,7 @@ void RemoteDisplayServer::Stop()
 
 void RemoteDisplayServer::ServeLoop()
 {
+  ::pthread_setname_np(::pthread_self(), "GlimraRemote");
   std::vector<Connection> connections;
   std::vector<pollfd> fds;
   const bool levelPossible = bool(levelFrameProvider) && bool(changeToken);
@@ -183,6 +187,15 @@ void RemoteDisplayServer::ServeLoop()
   auto streamCount = [&] {
     return int(std::count_if(connections.begin(), connections.end(),
                              [](const Connection& c) { return c.Open() && c.streaming; }));
+  };
+  uint64_t streamSerial = 0;
+  auto displaysOldestFirst = [&] {
+    std::vector<Connection*> displays;
+    for (Connection& c : connections)
+      if (c.Open() && c.streaming) displays.push_back(&c);
+    std::sort(displays.begin(), displays.end(),
+              [](const Connection* a, const Connection* b) { return a->streamingSerial < b->streamingSerial; });
+    return displays;
   };
   auto broadcast = [&](const std::string& json, int64_t now) {
     const std::string event = "data: " + json + "\n\n";
@@ -207,12 +220,25 @@ void RemoteDisplayServer::ServeLoop()
       if (!c.Waiting()) continue;
       c.request.append(buffer, size_t(n));
       if (!IsRequestComplete(c.request)) continue;
+      const std::string path = RequestPath(c.request);
+      const bool ours = IsAddressedToUs(c.request, LocalServedNames(boundPort.load()));
+      Connection* displaced = nullptr;
+      bool place = true;
+      if (ours && path == "/events") {
+        const std::vector<Connection*> displays = displaysOldestFirst();
+        std::vector<uint32_t> peers;
+        for (const Connection* d : displays) peers.push_back(d->peer);
+        const int at = DisplayPlace(peers, c.peer);
+        place = at != kNoPlace;
+        if (at >= 0) displaced = displays[size_t(at)];
+      }
       const HttpAnswer answer = AnswerRequest(
-          RequestPath(c.request), streamCount(), [&]() -> const std::string& { return page; },
-          [&] { return fullFrameProvider(); });
+          path, ours, place, [&]() -> const std::string& { return page; }, [&] { return fullFrameProvider(); });
       c.request.clear();
       c.request.shrink_to_fit();
       if (answer.stream) {
+        if (displaced) CloseSocket(displaced->socket);
+        c.streamingSerial = ++streamSerial;
         const int one = 1;
         ::setsockopt(c.socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         ::setsockopt(c.socket, SOL_SOCKET, SO_SNDBUF, &limits.streamSendBufferBytes,

@@ -1,6 +1,9 @@
 #pragma once
 // The remote display: a single-threaded HTTP server that sends the page, answers "/frame" and pushes frames as
 // server-sent events to up to eight displays. Read-only; it knows the analysis only through its callables.
+// It answers only requests addressed to this machine by one of its own names or addresses (a web page elsewhere
+// whose name is made to resolve here cannot read it), and one peer address keeps at most half of the display places
+// while another address wants one (IsAddressedToUs and DisplayPlace in HttpRequest.h).
 // No peer can hold its thread or its places: sockets are non-blocking, answers wait in a per-connection outbox, a
 // connection that takes its pending output too slowly is dropped, and so is one that keeps its request back (see
 // RemoteServerLimits).

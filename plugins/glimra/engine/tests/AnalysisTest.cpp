@@ -279,6 +279,35 @@ TEST(Analysis, AnAnalysisIntoAUsedSnapshotReadsAsIntoANewOne)
   EXPECT_TRUE(std::equal(std::begin(used.bands.cross), std::end(used.bands.cross), std::begin(fresh.bands.cross)));
 }
 
+// With no editor and no remote display nobody reads the spectra, and the worker spares most of them. A reader that
+// comes back finds them at most a few analyses old, current from the next analysis on, and never of another size.
+TEST(Analysis, UnwatchedSpectraStayRecentAndOfTheirSize)
+{
+  Feed feed;
+  feed.state.SetRequestedFftSize(4096);
+  // Each sample tells its frame, so the scope shows where the last complete analysis ended.
+  const auto marker = [](uint64_t i, float* s) { s[0] = s[1] = float(double(i % 65536) / 65536.0); };
+  const auto age = [&] {
+    const spectrum::Snapshot s = feed.state.CopySnapshot();
+    const uint64_t newest = uint64_t(std::llround(double(s.scopeL.back()) * 65536.0));
+    return std::pair{(feed.frameIndex - 1 - newest) % 65536, s};
+  };
+  feed.Run(300 * 1024, 2, 48000.0f, marker);
+  const auto [unwatched, first] = age();
+  EXPECT_EQ(unwatched % 1024, 0u);
+  EXPECT_LT(unwatched, uint64_t(AnalysisWorker::kUnwatchedRefresh) * 1024);
+  feed.Run(1024, 2, 48000.0f, marker);
+  EXPECT_EQ(age().first, 0u) << "watched since the last copy";
+
+  feed.Run(300 * 1024, 2, 48000.0f, marker);
+  feed.state.SetRequestedFftSize(8192);
+  feed.Run(1024, 2, 48000.0f, marker);
+  const auto [resized, s] = age();
+  EXPECT_EQ(resized, 0u);
+  EXPECT_EQ(s.fftSize, 8192u);
+  for (const auto& spec : s.spectra) EXPECT_EQ(spec.size(), 4097u);
+}
+
 TEST(Analysis, AFullRingLosesFramesAndRestarts)
 {
   AnalysisState state(false);

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -17,8 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include "AnalysisState.h"
 #include "AudioStatus.h"
 #include "Diagnostics.h"
+#include "RemoteDisplayServer.h"
 #include "SpectrumAnalyzer.h"
 #include "tests/support/TempFolder.h"
 
@@ -261,6 +265,43 @@ TEST_F(DiagnosticsFolder, ProgramAudioPageThroughTheHost)
   EXPECT_EQ(Lines(), std::vector<std::string>{"input chosen: Other, inputs 1/2"});
   SetAudioHostProvider(nullptr);
   gFake = nullptr;
+}
+
+// Each thread the program starts says whose it is and what it does, for a hang report, top or a debugger.
+TEST_F(DiagnosticsFolder, EveryThreadOfTheProgramIsNamed)
+{
+  const char* given = std::getenv("XDG_CONFIG_HOME");
+  const std::string before = given ? given : "";
+  setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+  const auto names = [] {
+    std::vector<std::string> out;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+      std::string name = Read(task.path().string() + "/comm");
+      while (!name.empty() && name.back() == '\n') name.pop_back();
+      out.push_back(name);
+    }
+    return out;
+  };
+  const auto named = [&](const std::string& name) {
+    const std::vector<std::string> all = names();
+    return std::find(all.begin(), all.end(), name) != all.end();
+  };
+  StartDiagnostics("1.0", "today");
+  AnalysisState analysis;
+  RemoteDisplayServer server("", [] { return std::string(); });
+  ASSERT_TRUE(server.Start(20000 + int(::getpid() % 20000), 64));
+  // Each names itself as it starts.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (const char* name : {"GlimraWatchdog", "GlimraAnalysis", "GlimraRemote"}) {
+    while (!named(name) && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    EXPECT_TRUE(named(name)) << name;
+  }
+  server.Stop();
+  StopDiagnostics();
+  if (given)
+    setenv("XDG_CONFIG_HOME", before.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(Diagnostics, PluginBuildsLeaveSignalsAlone)

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "HttpRequest.h"
+#include "RemoteAddress.h"
 #include "RemoteDisplayServer.h"
 #include "SettingsFiles.h"
 #include "SpectrumAnalyzer.h"
@@ -36,23 +38,33 @@ const std::string kPage = "<!doctype html><title>page</title>";
 const std::string k404 =
     "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain; charset=utf-8\r\nCache-Control: no-store\r\n"
     "X-Content-Type-Options: nosniff\r\nContent-Length: 9\r\nConnection: close\r\n\r\nNot found";
+const std::string k421 =
+    "HTTP/1.1 421 Misdirected Request\r\nContent-Type: text/plain; charset=utf-8\r\nCache-Control: no-store\r\n"
+    "X-Content-Type-Options: nosniff\r\nContent-Length: 19\r\nConnection: close\r\n\r\nMisdirected request";
 const std::string kEventsHead =
     "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
     "X-Content-Type-Options: nosniff\r\n\r\nretry: 1000\n\n";
 
 class Socket {
 public:
-  explicit Socket(int port, int receiveBuffer = 0)
+  // from: the local address to connect from (any of 127.0.0.0/8 on the loopback), else the system's choice.
+  explicit Socket(int port, int receiveBuffer = 0, const char* from = nullptr, const char* to = "127.0.0.1")
   {
     fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     // A bound on every read, so that a server fault fails the test instead of hanging it.
     timeval tv{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (from) {
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      ::inet_pton(AF_INET, from, &local.sin_addr);
+      if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return;
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, to, &a.sin_addr);
     connected = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   }
   ~Socket() { Close(); }
@@ -201,6 +213,25 @@ TEST(HttpRules, RequestsAndHeaders)
             "X-Content-Type-Options: nosniff\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
 }
 
+TEST(HttpRules, DisplayPlaces)
+{
+  constexpr uint32_t a = 1, b = 2, c = 3;
+  const struct {
+    std::vector<uint32_t> displays;  // oldest first
+    uint32_t newcomer;
+    int place;
+  } cases[] = {
+      {{a, a, a, a, a, a, a}, a, kFreePlace},
+      {{a, a, a, a, a, a, a, a}, b, 0},
+      {{b, a, a, a, a, a, a, a}, b, 1},
+      {{b, b, a, b, a, a, a, a}, c, 2},
+      {{a, a, a, a, b, b, b, b}, c, kNoPlace},
+      {{a, a, a, a, a, a, a, a}, a, kNoPlace},
+      {{a, b, c, a, b, c, a, b}, c, kNoPlace},
+  };
+  for (const auto& t : cases) EXPECT_EQ(DisplayPlace(t.displays, t.newcomer), t.place);
+}
+
 TEST_F(RemoteServer, AnswersByPath)
 {
   const std::string pageAnswer = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store"
@@ -211,16 +242,16 @@ TEST_F(RemoteServer, AnswersByPath)
     std::string request;
     std::string answer;
   } cases[] = {
-      {"GET /nope HTTP/1.1\r\nHost: x\r\n\r\n", k404},
-      {"GET / HTTP/1.1\r\n\r\n", pageAnswer},
-      {"GET /index.html?from=phone HTTP/1.1\r\n\r\n", pageAnswer},
-      {"GET /?a HTTP/1.1\r\n\r\n", pageAnswer},
-      {"GET /Frame HTTP/1.1\r\n\r\n", k404},
-      {"HEAD / HTTP/1.1\r\n\r\n", k404},
-      {"POST /frame HTTP/1.1\r\nContent-Length: 0\r\n\r\n", k404},
-      {garbage, k404},
-      {std::string(10240, 'A'), k404},  // no blank line: answered from what it holds
-      {"GET /favicon.ico HTTP/1.1\r\n\r\n",
+      {"GET /nope HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", k404},
+      {"GET / HTTP/1.1\r\nHost: localhost\r\n\r\n", pageAnswer},
+      {"GET /index.html?from=phone HTTP/1.1\r\nHost: localhost\r\n\r\n", pageAnswer},
+      {"GET /?a HTTP/1.1\r\nHost: localhost\r\n\r\n", pageAnswer},
+      {"GET /Frame HTTP/1.1\r\nHost: localhost\r\n\r\n", k404},
+      {"HEAD / HTTP/1.1\r\nHost: localhost\r\n\r\n", k404},
+      {"POST /frame HTTP/1.1\r\nHost: localhost\r\nContent-Length: 0\r\n\r\n", k404},
+      {garbage, k421},
+      {std::string(10240, 'A'), k421},  // no blank line: answered from what it holds, which names no host
+      {"GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n",
        "HTTP/1.1 204 No Content\r\nContent-Type: text/plain; charset=utf-8\r\nCache-Control: no-store\r\n"
        "X-Content-Type-Options: nosniff\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
   };
@@ -229,14 +260,14 @@ TEST_F(RemoteServer, AnswersByPath)
 
 TEST_F(RemoteServer, FramesOnlyOnRequestWithoutDisplays)
 {
-  Get(port, "GET /nope HTTP/1.1\r\n\r\n");
+  Get(port, "GET /nope HTTP/1.1\r\nHost: localhost\r\n\r\n");
   const int before = counters->fullFrames.load();
-  const std::string answer = Get(port, "GET /frame HTTP/1.1\r\n\r\n");
+  const std::string answer = Get(port, "GET /frame HTTP/1.1\r\nHost: localhost\r\n\r\n");
   const std::string body = "{\"full\":" + std::to_string(before + 1) + "}";
   EXPECT_EQ(answer, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nCache-Control: no-store\r\n"
                     "X-Content-Type-Options: nosniff\r\nContent-Length: " +
                         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-  Get(port, "GET /nope HTTP/1.1\r\n\r\n");
+  Get(port, "GET /nope HTTP/1.1\r\nHost: localhost\r\n\r\n");
   EXPECT_EQ(counters->fullFrames.load(), before + 1);
 }
 
@@ -244,7 +275,7 @@ TEST_F(RemoteServer, RequestSplitOverSegments)
 {
   Socket s(port);
   s.Send("GET /no");
-  s.Send("pe HTTP/1.1\r\n");
+  s.Send("pe HTTP/1.1\r\nHost: localhost\r\n");
   // Nothing is answered before the blank line.
   char c;
   EXPECT_EQ(::recv(s.fd, &c, 1, MSG_DONTWAIT), -1);
@@ -252,27 +283,106 @@ TEST_F(RemoteServer, RequestSplitOverSegments)
   EXPECT_EQ(s.ReadAll(), k404);
 }
 
-TEST_F(RemoteServer, EightDisplaysThenRefusal)
+// Eight displays of one address fill the places; a ninth of that address is refused, and a display from another
+// address takes the place of that address's oldest. Two addresses at half each keep their places.
+TEST_F(RemoteServer, OneAddressKeepsHalfTheDisplaysWhenAnotherWantsOne)
 {
-  std::vector<std::unique_ptr<Socket>> displays;
+  const std::string request = "GET /events HTTP/1.1\r\nHost: localhost\r\n\r\n";
+  const std::string k503 = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                           "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nContent-Length: 28\r\n"
+                           "Connection: close\r\n\r\nToo many displays connected.";
+  auto display = [&](const char* from) {
+    auto d = std::make_unique<Socket>(port, 0, from);
+    EXPECT_TRUE(d->connected) << from;
+    d->Send(request);
+    return d;
+  };
+  auto refused = [&](const char* from) {
+    Socket s(port, 0, from);
+    s.Send(request);
+    return s.ReadAll();
+  };
+  std::vector<std::unique_ptr<Socket>> nine;
   for (int i = 0; i < 8; ++i) {
-    displays.push_back(std::make_unique<Socket>(port));
-    displays.back()->Send("GET /events HTTP/1.1\r\n\r\n");
-    const std::string got = displays.back()->ReadUntil("\n\n", 2);
+    nine.push_back(display("127.0.0.9"));
+    const std::string got = nine.back()->ReadUntil("\n\n", 2);
     ASSERT_EQ(got.rfind(kEventsHead + "data: {\"full\":", 0), 0u) << got;
   }
   EXPECT_TRUE(WaitFor([] { return server->DisplayCount() == 8; }));
-  const std::string refused = Get(port, "GET /events HTTP/1.1\r\n\r\n");
-  EXPECT_EQ(refused, "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
-                     "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nContent-Length: 28\r\n"
-                     "Connection: close\r\n\r\nToo many displays connected.");
+  EXPECT_EQ(refused("127.0.0.9"), k503);
+
+  std::vector<std::unique_ptr<Socket>> others;
+  for (int i = 0; i < 4; ++i) {
+    others.push_back(display("127.0.0.1"));
+    EXPECT_EQ(others.back()->ReadUntil("\n\n", 2).rfind(kEventsHead + "data: ", 0), 0u);
+    // The oldest display of the crowded address went to make room.
+    nine[size_t(i)]->ReadAll();
+    char c;
+    EXPECT_EQ(::recv(nine[size_t(i)]->fd, &c, 1, 0), 0) << "display " << i << " of 127.0.0.9";
+  }
+  EXPECT_TRUE(WaitFor([] { return server->DisplayCount() == 8; }));
+  EXPECT_EQ(refused("127.0.0.1"), k503);
+  EXPECT_EQ(refused("127.0.0.9"), k503);
+  EXPECT_EQ(refused("127.0.0.10"), k503) << "half each: nobody holds more than their share";
   // The eight keep their frames; one leaving makes room.
-  for (auto& d : displays) EXPECT_NE(d->ReadUntil("data: ", 3).find("data: "), std::string::npos);
-  displays.pop_back();
+  for (size_t i = 4; i < 8; ++i) EXPECT_NE(nine[i]->ReadUntil("data: ", 3).find("data: "), std::string::npos);
+  for (auto& d : others) EXPECT_NE(d->ReadUntil("data: ", 3).find("data: "), std::string::npos);
+  nine.pop_back();
   ASSERT_TRUE(WaitFor([] { return server->DisplayCount() == 7; }));
-  Socket next(port);
-  next.Send("GET /events HTTP/1.1\r\n\r\n");
-  EXPECT_EQ(next.ReadUntil("\n\n", 2).rfind(kEventsHead + "data: ", 0), 0u);
+  auto next = display("127.0.0.10");
+  EXPECT_EQ(next->ReadUntil("\n\n", 2).rfind(kEventsHead + "data: ", 0), 0u);
+}
+
+// Only requests meant for this machine are answered: a page elsewhere whose name is made to resolve here (DNS
+// rebinding) sends its own name as the Host and gets nothing, not even a frame built.
+TEST_F(RemoteServer, AnswersOnlyRequestsForThisMachine)
+{
+  char name[256] = {};
+  ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
+  const std::string host = name, p = std::to_string(port);
+  std::string upper = host;
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  const std::string address = LocalIPv4Address();  // what the settings page shows and the QR code holds
+  const struct {
+    std::string head;  // after the request line
+    bool answered;
+  } cases[] = {
+      {"Host: localhost", true},
+      {"host:LocalHost:" + p, true},
+      {"Host: 127.0.0.1:" + p, true},
+      {"Host: " + host, true},
+      {"Host:  " + upper + ":" + p + " ", true},
+      {"Host: " + MdnsNameOf(host) + ":" + p, !MdnsNameOf(host).empty()},
+      {"Host: " + (address.empty() ? std::string("127.0.0.1") : address) + ":" + p, true},
+      {"Host: rebind.example:" + p, false},
+      {"Host: rebind.example", false},
+      {"Host: 127.0.0.1.rebind.example:" + p, false},
+      {"Host: 127.0.0.1:" + std::to_string(port + 1), false},
+      {"Host: localhost:", false},
+      {"Host: [::1]:" + p, false},
+      {"Host: localhost\r\nHost: rebind.example", false},
+      {"Accept: */*", false},  // HTTP/1.1 without a Host
+  };
+  const std::string pageHead = "HTTP/1.1 200 OK\r\nContent-Type: text/html";
+  for (const auto& c : cases) {
+    const std::string answer = Get(port, "GET / HTTP/1.1\r\n" + c.head + "\r\n\r\n");
+    if (c.answered)
+      EXPECT_EQ(answer.rfind(pageHead, 0), 0u) << c.head;
+    else
+      EXPECT_EQ(answer, k421) << c.head;
+  }
+  EXPECT_EQ(Get(port, "GET / HTTP/1.0\r\n\r\n").rfind(pageHead, 0), 0u) << "HTTP/1.0 needs no Host";
+  const int frames = counters->fullFrames.load();
+  EXPECT_EQ(Get(port, "GET /frame HTTP/1.1\r\nHost: rebind.example:" + p + "\r\n\r\n"), k421);
+  EXPECT_EQ(Get(port, "GET /events HTTP/1.1\r\nHost: rebind.example:" + p + "\r\n\r\n"), k421);
+  EXPECT_EQ(counters->fullFrames.load(), frames);
+  if (!address.empty()) {
+    // Reached at that address as a phone reaches it.
+    Socket phone(port, 0, nullptr, address.c_str());
+    ASSERT_TRUE(phone.connected) << address;
+    phone.Send("GET /frame HTTP/1.1\r\nHost: " + address + ":" + p + "\r\n\r\n");
+    EXPECT_NE(phone.ReadAll().find("{\"full\":"), std::string::npos);
+  }
 }
 
 // Whether the server has closed the connection (a read of 0 bytes or a reset), without waiting.
@@ -291,7 +401,7 @@ TEST_F(RemoteServer, IdleConnectionsOfOnePeerGiveWayToNewOnes)
   for (int i = 0; i < 16; ++i) idle.push_back(std::make_unique<Socket>(port));
   // Four may wait at a time: each newcomer closed the oldest, the seventeenth too, and it is answered.
   Socket extra(port);
-  extra.Send("GET /nope HTTP/1.1\r\n\r\n");
+  extra.Send("GET /nope HTTP/1.1\r\nHost: localhost\r\n\r\n");
   EXPECT_EQ(extra.ReadAll(), k404);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(ClosedByServer(idle[size_t(i)]->fd), i < 13) << "idle connection " << i;
 }
@@ -305,18 +415,18 @@ TEST(RemoteServerPeers, AFullListGivesWayOnlyByAWaitingConnection)
   const int port = server->BoundPort();
   auto display = [port] {
     auto s = std::make_unique<Socket>(port);
-    s->Send("GET /events HTTP/1.1\r\n\r\n");
+    s->Send("GET /events HTTP/1.1\r\nHost: localhost\r\n\r\n");
     EXPECT_EQ(s->ReadUntil(kEventsHead).rfind(kEventsHead, 0), 0u);
     return s;
   };
   auto first = display();
   auto second = display();
   ASSERT_TRUE(WaitFor([&] { return server->DisplayCount() == 2; }));
-  EXPECT_EQ(Get(port, "GET /nope HTTP/1.1\r\n\r\n"), "") << "two displays fill the list";
+  EXPECT_EQ(Get(port, "GET /nope HTTP/1.1\r\nHost: localhost\r\n\r\n"), "") << "two displays fill the list";
   second.reset();
   ASSERT_TRUE(WaitFor([&] { return server->DisplayCount() == 1; }));
   Socket waiting(port);
-  EXPECT_EQ(Get(port, "GET /nope HTTP/1.1\r\n\r\n"), k404) << "a display and a waiting connection";
+  EXPECT_EQ(Get(port, "GET /nope HTTP/1.1\r\nHost: localhost\r\n\r\n"), k404) << "a display and a waiting connection";
   EXPECT_EQ(waiting.ReadAll(), "");
   EXPECT_EQ(server->DisplayCount(), 1);
 }
@@ -357,7 +467,7 @@ TEST(RemoteServerPeers, IdlePeersRenewedInALoopNeverKeepADisplayOut)
 
   Socket display(server->BoundPort());
   ASSERT_TRUE(display.connected);
-  display.Send("GET /events HTTP/1.1\r\n\r\n");
+  display.Send("GET /events HTTP/1.1\r\nHost: localhost\r\n\r\n");
   std::string got;
   for (char buf[512]; got.size() < kEventsHead.size() && Clock::now() < end;) {
     renew();
@@ -412,9 +522,9 @@ TEST(RemoteServerPeers, StalledPeersAreDroppedWithoutHoldingOthers)
   Socket halfway(port);
   halfway.Send("GET /events HTTP/1.1\r");
   Socket stalled(port, 4096);  // a display that never reads
-  stalled.Send("GET /events HTTP/1.1\r\n\r\n");
+  stalled.Send("GET /events HTTP/1.1\r\nHost: localhost\r\n\r\n");
   Socket reader(port);
-  reader.Send("GET /events HTTP/1.1\r\n\r\n");
+  reader.Send("GET /events HTTP/1.1\r\nHost: localhost\r\n\r\n");
   ASSERT_TRUE(WaitFor([&] { return server.DisplayCount() == 2; }));
   // The stalled display goes after its outbox stood still; the reader keeps getting frames meanwhile.
   ASSERT_TRUE(WaitFor([&] {
@@ -431,7 +541,7 @@ TEST(RemoteServerPeers, StalledPeersAreDroppedWithoutHoldingOthers)
 
   // Stop does not wait for anyone, and every display's stream ends.
   Socket stuck(port, 4096);
-  stuck.Send("GET /events HTTP/1.1\r\n\r\n");
+  stuck.Send("GET /events HTTP/1.1\r\nHost: localhost\r\n\r\n");
   ASSERT_TRUE(WaitFor([&] { return server.DisplayCount() == 2; }));
   const auto t0 = Clock::now();
   server.Stop();
@@ -453,9 +563,9 @@ TEST(RemoteServerPeers, TricklingDisplayIsDroppedWhileNormalOneStays)
   const int port = server.BoundPort();
 
   Socket trickle(port, 4096);
-  trickle.Send("GET /events HTTP/1.1\r\n\r\n");
+  trickle.Send("GET /events HTTP/1.1\r\nHost: localhost\r\n\r\n");
   Socket reader(port);
-  reader.Send("GET /events HTTP/1.1\r\n\r\n");
+  reader.Send("GET /events HTTP/1.1\r\nHost: localhost\r\n\r\n");
   ASSERT_TRUE(WaitFor([&] { return server.DisplayCount() == 2; }));
 
   std::atomic<bool> closed{false};
@@ -493,7 +603,7 @@ TEST(RemoteServerPeers, LevelFramesFollowTheToken)
   server->limits.fullFrameIntervalNs = 60'000'000'000;  // the first tick passes before anyone listens
   ASSERT_TRUE(server->Start(FreePortRange(16), 16));
   Socket display(server->BoundPort());
-  display.Send("GET /events HTTP/1.1\r\n\r\n");
+  display.Send("GET /events HTTP/1.1\r\nHost: localhost\r\n\r\n");
   EXPECT_EQ(display.ReadUntil(kEventsHead), kEventsHead);
   for (int i = 1; i <= 3; ++i) {
     const int before = counters.levelFrames.load();
@@ -503,8 +613,8 @@ TEST(RemoteServerPeers, LevelFramesFollowTheToken)
   }
   // Without a change no level frame is built.
   const int settled = counters.levelFrames.load();
-  Get(server->BoundPort(), "GET /nope HTTP/1.1\r\n\r\n");
-  Get(server->BoundPort(), "GET /nope HTTP/1.1\r\n\r\n");
+  Get(server->BoundPort(), "GET /nope HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  Get(server->BoundPort(), "GET /nope HTTP/1.1\r\nHost: localhost\r\n\r\n");
   EXPECT_EQ(counters.levelFrames.load(), settled);
 }
 
@@ -525,6 +635,7 @@ TEST(RemoteServerPeers, AnswersWithCurl)
     return out;
   };
   EXPECT_EQ(run("curl -s -i --max-time 5 " + base + "/nope"), k404);
+  EXPECT_EQ(run("curl -s -i --max-time 5 -H 'Host: rebind.example' " + base + "/frame"), k421);
   const std::string page = run("curl -s --max-time 5 " + base + "/?x=1");
   EXPECT_EQ(page, kPage);
   // The stream is cut by curl itself once the first event arrived.
@@ -567,10 +678,10 @@ TEST_F(RemoteSwitch, OnOffAndRemoteCfg)
     EXPECT_EQ(first->BoundPort(), base);
     EXPECT_EQ(ReadFile(cfg), "enabled=1\nport=" + std::to_string(base) + "\n");
 
-    const std::string frame = Get(base, "GET /frame HTTP/1.1\r\n\r\n");
+    const std::string frame = Get(base, "GET /frame HTTP/1.1\r\nHost: localhost\r\n\r\n");
     EXPECT_NE(frame.find("\xC2\xB7 Plug-in :" + std::to_string(base) + "\",\"sr\":"), std::string::npos) << frame;
     EXPECT_NE(frame.find("{\"v\":1,\"seq\":1,"), std::string::npos);
-    const std::string page = Get(base, "GET / HTTP/1.1\r\n\r\n");
+    const std::string page = Get(base, "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
     EXPECT_NE(page.find("<title>KV Glimra Remote</title>"), std::string::npos);
   }
   // A new instance starts the display by itself from remote.cfg; switching off keeps the hand-set port.
@@ -603,10 +714,10 @@ TEST_F(RemoteSwitch, FramesWhileAudioPlays)
     while (!done.load()) plug->ProcessBlock(ins, outs, 512);
   });
   Socket display(base);
-  display.Send("GET /events HTTP/1.1\r\n\r\n");
+  display.Send("GET /events HTTP/1.1\r\nHost: localhost\r\n\r\n");
   const std::string events = display.ReadUntil("\n\n", 12);
   std::string frame;
-  for (int i = 0; i < 5; ++i) frame = Get(base, "GET /frame HTTP/1.1\r\n\r\n");
+  for (int i = 0; i < 5; ++i) frame = Get(base, "GET /frame HTTP/1.1\r\nHost: localhost\r\n\r\n");
   done.store(true);
   audio.join();
   EXPECT_NE(events.find("data: {\"v\":1,"), std::string::npos);
