@@ -122,7 +122,7 @@ std::string Engine::WriteStateText() const
     for (int k = 0; k < kNumBands; ++k) {
       const float v = s.bandsDb[k].load(kRelaxed);
       if (std::isfinite(v)) {
-        char buf[40];
+        char buf[48];  // the widest finite float with two decimals: 39 digits, sign, point and decimals
         const auto r = std::to_chars(buf, buf + sizeof buf, double(v), std::chars_format::fixed, 2);
         out += ' ';
         out.append(buf, r.ptr);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -283,6 +284,27 @@ TEST(LevoraPlugin, StateRoundTripsExactly)
   EXPECT_EQ(q.trimB, 0.5f);
   EXPECT_EQ(b.Engine().uiScale, 1.37f);
   EXPECT_EQ(TextOf(b).substr(TextOf(b).find("masterW")), TextOf(a).substr(TextOf(a).find("masterW")));
+}
+
+// Band levels as wide as a float gets (a damaged state can hold them) write in full, and the lines after them stay.
+TEST(LevoraPlugin, WidestBandLevelsWriteInFull)
+{
+  Rig rig;
+  Levora& a = rig.Add("");
+  InstanceSlot& s = SlotOf(a);
+  s.bandsDb[0] = -20.5f;
+  s.bandsDb[1] = -4.4e37f;
+  s.bandsDb[2] = std::numeric_limits<float>::max();
+  const std::string text = TextOf(a);
+  EXPECT_EQ(text.find('\0'), std::string::npos);
+  EXPECT_NE(text.find("\ninstanceName "), std::string::npos) << text;
+
+  iplug::IByteChunk chunk;
+  ASSERT_TRUE(a.SerializeState(chunk));
+  Levora& b = rig.Add("");
+  ASSERT_EQ(b.UnserializeState(chunk, 0), chunk.Size());
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(SlotOf(b).bandsDb[k].load(), s.bandsDb[k].load()) << k;
+  EXPECT_EQ(TextOf(b).substr(TextOf(b).find("bandsDb")), text.substr(text.find("bandsDb")));
 }
 
 TEST(LevoraPlugin, LinearPhaseStateReportsItsLatency)
