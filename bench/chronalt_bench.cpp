@@ -16,6 +16,7 @@
 #include "Clock.h"
 #include "Files.h"
 #include "TeamFile.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ BENCHMARK(BM_CountingTick)->Unit(benchmark::kMicrosecond);
 // instance's worker thread: it reads the file, parses it, merges both ways and writes nothing.
 void BM_UnchangedTeamSync(benchmark::State& state)
 {
-  const std::string path = (std::filesystem::temp_directory_path() / "kv-chronalt-bench.chronalt").string();
+  const std::string path = (kelvara::test::ProcessTempFolder() / "bench.chronalt").string();
   const chronalt::WorkLog log = BigLog();
   if (!chronalt::WriteFileAtomic(path, chronalt::BuildTeamFileText(log, "Album Song"))) std::abort();
   for (auto _ : state) {
@@ -154,7 +155,7 @@ BENCHMARK(BM_UnchangedTeamSync)->Unit(benchmark::kMillisecond);
 // worker only stamps the file (no read, no parse, no copy of the log) and finds it as it was.
 void BM_StampedTeamSync(benchmark::State& state)
 {
-  const std::string path = (std::filesystem::temp_directory_path() / "kv-chronalt-bench-stamped.chronalt").string();
+  const std::string path = (kelvara::test::ProcessTempFolder() / "stamped.chronalt").string();
   chronalt::FileStamp stamp;
   if (!chronalt::WriteFileAtomic(path, chronalt::BuildTeamFileText(BigLog(), "Album Song"), &stamp)) std::abort();
   for (auto _ : state)

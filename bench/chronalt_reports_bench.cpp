@@ -15,6 +15,7 @@
 #include "PdfReport.h"
 #include "TextReports.h"
 #include "WorkLogWorkbook.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ const chronalt::ExportRequest& Request()
   return request;
 }
 
-std::string TempPath(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
+std::string TempPath(const char* name) { return (kelvara::test::ProcessTempFolder() / name).string(); }
 
 void BM_ExportWorkbook(benchmark::State& state)
 {

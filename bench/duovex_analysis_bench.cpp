@@ -14,6 +14,7 @@
 #include "AnalysisPreparedFile.h"
 #include "Duovex.h"
 #include "LiveAnalysis.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ struct AnyEditor : iplug::IEditorLink {
 void BM_UiTickSettledSilence(benchmark::State& state)
 {
   // Settings of its own, so no default preset of the user's plays a file.
-  const std::filesystem::path config = std::filesystem::temp_directory_path() / "duovex-analysis-bench";
+  const std::filesystem::path config = kelvara::test::ProcessTempFolder() / "duovex-analysis-bench";
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   KVDuovex plug(iplug::InstanceInfo{});
   AnyEditor editor;

@@ -4,7 +4,6 @@
 // side, so the counter "core_percent" is the instance's share of one core, both threads together.
 // bench/duovex_vs_meter.sh sets it against a loudness meter's.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 
 #include "Duovex.h"
 #include "PreparedSource.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ public:
   explicit Instance(bool versionPlaying)
   {
     // Settings of its own, so no default preset of the user's plays a file.
-    const auto config = std::filesystem::temp_directory_path() / ("duovex-at-rest-bench-" + std::to_string(::getpid()));
+    const auto config = kelvara::test::ProcessTempFolder() / "duovex-at-rest-bench";
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("HOME", config.c_str(), 1);
     plug = std::make_unique<KVDuovex>(iplug::InstanceInfo{});

@@ -1,7 +1,6 @@
 // KV Duovex: reading a 3-minute 44.1 kHz stereo WAV and converting it to 48 kHz, the whole preparation of that
 // file, and the player's blocks. The counter "x_realtime" is seconds of audio handled per second of work.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include "FilterDesign.h"
 #include "Player.h"
 #include "Resampler.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr double kSeconds = 180.0;
 
 std::filesystem::path MakeWav()
 {
-  const auto path = std::filesystem::temp_directory_path() / ("duovex-bench-" + std::to_string(::getpid()) + ".wav");
+  const auto path = kelvara::test::ProcessTempFolder() / "duovex-bench.wav";
   const uint32_t frames = uint32_t(kSeconds * kFileRate);
   std::vector<int16_t> samples(size_t(frames) * 2);
   for (size_t i = 0; i < frames; ++i) {

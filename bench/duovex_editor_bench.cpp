@@ -15,6 +15,7 @@
 #include "Duovex.h"
 #include "MainView.h"
 #include "kit/window/OffscreenEditor.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ void BM_WholeFrameBandStatisticsPage(benchmark::State& state)
 {
   setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
   // Settings of its own, so no default preset of the user's replaces the files below.
-  const std::filesystem::path config = std::filesystem::temp_directory_path() / "duovex-editor-bench";
+  const std::filesystem::path config = kelvara::test::ProcessTempFolder() / "duovex-editor-bench";
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   const auto files = TwentyFiles();
   ProgramBridge bridge;

@@ -1,7 +1,6 @@
 // KV Duovex's WAV and AIFF readers and its FLAC and MP3 decoding on the bytes of one file. Each must give a record
 // whose two channels are equally long and finite, or fail with its text; never crash, and never allocate by a size
 // field what the file cannot hold (the test runs with a malloc limit).
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -13,12 +12,13 @@
 #include "FlacDecoder.h"
 #include "Mp3Decoder.h"
 #include "FuzzCheck.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 const std::string& ScratchFile()
 {
-  static const std::string path = "/tmp/duovex-audio-fuzz-" + std::to_string(::getpid());
+  static const std::string path = (kelvara::test::ProcessTempFolder() / "audio").string();
   return path;
 }
 

@@ -1,6 +1,5 @@
 // KV Duovex's filter preset files on the bytes of one file: loaded into the compare engine, saved and loaded again
 // to the same settings, which the kernel design must turn into finite taps; never a crash.
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include "CompareEngine.h"
 #include "PresetStore.h"
 #include "FuzzCheck.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct Rig {
   Rig()
   {
     kelvara::Settings settings;
-    settings.presetDir = std::filesystem::temp_directory_path() / ("duovex-filter-fuzz-" + std::to_string(::getpid()));
+    settings.presetDir = kelvara::test::ProcessTempFolder() / "presets";
     store.UseSettings(settings, settings.presetDir / "settings.txt");
     std::filesystem::create_directories(store.FilterFolder());
   }

@@ -1,6 +1,5 @@
 // KV Duovex's settings.txt on the bytes of one file: read, written back and read again to the same record; never a
 // crash.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -8,12 +7,13 @@
 
 #include "Settings.h"
 #include "FuzzCheck.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 const std::string& ScratchFile()
 {
-  static const std::string path = "/tmp/duovex-settings-fuzz-" + std::to_string(::getpid());
+  static const std::string path = (kelvara::test::ProcessTempFolder() / "settings.txt").string();
   return path;
 }
 

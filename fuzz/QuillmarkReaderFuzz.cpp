@@ -6,6 +6,7 @@
 #include "NotesText.h"
 #include "ReaderSongs.h"
 #include "FuzzCheck.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ size_t Count(const std::string& text, const char* what)
 
 const juce::File& Scratch()
 {
-  static const juce::File file = juce::File::createTempFile(".rpp");
+  static const juce::File file(juce::String((kelvara::test::ProcessTempFolder() / "song.rpp").string()));
   return file;
 }
 

@@ -32,4 +32,13 @@ private:
   std::string mPath;
 };
 
+// A private folder for the whole process (fuzz targets, benchmarks), removed when the process ends: no other user's
+// file or link can stand at a name written there.
+inline const std::filesystem::path& ProcessTempFolder()
+{
+  static const TempFolder folder("kv-scratch");
+  static const std::filesystem::path path = folder.Path();
+  return path;
+}
+
 }  // namespace kelvara::test
