@@ -4,7 +4,12 @@
 
 #include "DisplayConnection.h"
 
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdint>
 
 namespace kelvara::x11 {
 
@@ -30,17 +35,69 @@ std::atomic<bool> wanted{false};
   return display;
 }
 
+// JUCE's event loop copies the callbacks of the ready descriptors before each round, in the order of their numbers,
+// and calls them from the copy: a round in which a message closed the connection still called the X connection's
+// callback of the window system it had just deleted (XPending on no display). The connection is closed from a
+// descriptor of its own numbered above the connection's, so the X callback of its round has run before the close
+// and later rounds no longer see it. Hosts that serve the descriptors one by one look each callback up as they call.
+class Closer final : public juce::DeletedAtShutdown {
+public:
+  explicit Closer(int above)
+  {
+    const int made = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (made < 0) return;
+    fd = fcntl(made, F_DUPFD_CLOEXEC, above + 1);
+    close(made);
+    if (fd >= 0) juce::LinuxEventLoop::registerFdCallback(fd, [this](int) { run(); });
+  }
+  ~Closer() override;
+
+  bool usable() const { return fd >= 0; }
+  void signal()
+  {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
+  }
+
+private:
+  void run();
+  int fd = -1;
+};
+
+Closer* closer = nullptr;  // exists while JUCE's connection is open
+
 void CloseWhenNoEditorIsLeft()
 {
   if (editors > 0 || !wanted) return;
   auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
   // A window of JUCE's still open (a menu on its way out) keeps the connection until the next editor closes.
-  if (!system || system->getDisplay() == nullptr || juce::ComponentPeer::getNumPeers() > 0) return;
+  if (system && system->getDisplay() != nullptr && juce::ComponentPeer::getNumPeers() > 0) return;
+  delete closer;  // no longer wanted from here on
+  if (!system || system->getDisplay() == nullptr) return;
   // Cursors the mouse sources still hold belong to this connection: they go with it, not on a later one.
   for (juce::MouseInputSource source : juce::Desktop::getInstance().getMouseSources())
     source.showMouseCursor(juce::MouseCursor::NormalCursor);
-  wanted = false;
   juce::XWindowSystem::deleteInstance();
+}
+
+Closer::~Closer()
+{
+  if (fd >= 0) {
+    juce::LinuxEventLoop::unregisterFdCallback(fd);
+    close(fd);
+  }
+  // Also as JUCE shuts down, its connection with it: the next JUCE connects again only for an editor.
+  if (closer == this) {
+    closer = nullptr;
+    wanted = false;
+  }
+}
+
+void Closer::run()
+{
+  uint64_t count = 0;
+  [[maybe_unused]] const ssize_t n = read(fd, &count, sizeof count);
+  CloseWhenNoEditorIsLeft();  // may delete this closer
 }
 
 }  // namespace
@@ -50,14 +107,23 @@ bool displayWanted() { return wanted; }
 void editorOpening()
 {
   ++editors;
-  if (wanted) return;
+  if (closer) return;  // open already
   wanted = true;
-  // Made while no display was named: a window system without a connection, to be made again with one.
+  // Made while no display was named (or none could be reached): a window system without a connection, to be made
+  // again with one. It registered no descriptor.
   if (auto* system = juce::XWindowSystem::getInstanceWithoutCreating(); system && system->getDisplay() == nullptr)
     juce::XWindowSystem::deleteInstance();
   ::Display* atoms = MakeWindowManagerAtoms();
-  juce::XWindowSystem::getInstance();
+  ::Display* display = juce::XWindowSystem::getInstance()->getDisplay();
   if (atoms) XCloseDisplay(atoms);
+  if (display) {
+    auto* made = new Closer(XConnectionNumber(display));
+    // Without a descriptor of its own the connection stays open rather than being closed unsafely.
+    if (made->usable())
+      closer = made;
+    else
+      delete made;
+  }
   // The displays JUCE found without a connection were none.
   const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays()).refresh();
   slowDownRepaintTimers();
@@ -97,7 +163,11 @@ void followClicksForKeyboardFocus(void* nativeWindow)
 void editorClosed()
 {
   if (editors > 0) --editors;
-  if (editors == 0) juce::MessageManager::callAsync(CloseWhenNoEditorIsLeft);
+  if (editors > 0) return;
+  if (closer)
+    closer->signal();
+  else if (auto* system = juce::XWindowSystem::getInstanceWithoutCreating(); !system || !system->getDisplay())
+    wanted = false;  // no connection came about
 }
 
 }  // namespace kelvara::x11

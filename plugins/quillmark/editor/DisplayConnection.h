@@ -12,7 +12,7 @@ namespace kelvara::x11 {
 
 // Before an editor is made: opens JUCE's connection unless it is open already.
 void editorOpening();
-// After an editor was deleted: once no editor is left, JUCE's connection closes with the next message.
+// After an editor was deleted: once no editor is left, JUCE's connection closes soon after on the message thread.
 void editorClosed();
 
 // A window manager gives the keyboard focus to the host's top-level window on every click, before the click reaches
