@@ -8,8 +8,11 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace kelvara::x11 {
 
@@ -19,6 +22,16 @@ constexpr double kIdleRepaintHz = 5.0;
 
 int editors = 0;
 std::atomic<bool> wanted{false};
+std::atomic<double> scaleOfDesktop{1.0};
+
+double ScaleFromResources(::Display* display)
+{
+  const char* resources = XResourceManagerString(display);
+  const char* at = resources ? std::strstr(resources, "Xft.dpi:") : nullptr;
+  if (!at) return 1.0;
+  const double dpi = std::strtod(at + 8, nullptr);  // digits: the locale's decimal point does not come into it
+  return dpi > 0.0 ? std::clamp(dpi / 96.0, 1.0, 4.0) : 1.0;
+}
 
 // JUCE looks up the window-manager atoms it sets on its windows only when they already exist, and an X server
 // without a window manager (Xvfb in tests) has none: JUCE would then set a property named by atom 0 and Xlib ends
@@ -104,6 +117,8 @@ void Closer::run()
 
 bool displayWanted() { return wanted; }
 
+double desktopScale() { return scaleOfDesktop; }
+
 void editorOpening()
 {
   ++editors;
@@ -117,6 +132,7 @@ void editorOpening()
   ::Display* display = juce::XWindowSystem::getInstance()->getDisplay();
   if (atoms) XCloseDisplay(atoms);
   if (display) {
+    scaleOfDesktop = ScaleFromResources(display);
     auto* made = new Closer(XConnectionNumber(display));
     // Without a descriptor of its own the connection stays open rather than being closed unsafely.
     if (made->usable())

@@ -33,4 +33,8 @@ bool paintWaitingNow(juce::ComponentPeer& peer);
 // What the display name lookup asks: true while the connection may be open.
 bool displayWanted();
 
+// The desktop's scale as the X server's resources give it (Xft.dpi / 96, within 1 to 4), read as the connection
+// opens; 1 without a connection or a setting. For editors whose host names no scale of its own.
+double desktopScale();
+
 }  // namespace kelvara::x11

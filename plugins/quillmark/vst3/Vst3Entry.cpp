@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "WrapperState.h"
+#include "editor/DisplayConnection.h"
 
 namespace kelvara::vst3 {
 
@@ -106,6 +107,19 @@ public:
     return scale ? scale->setContentScaleFactor(factor) : kNotImplemented;
   }
 
+  // A host that names a scale does so through setContentScaleFactor, which overrides this; one that names none
+  // gets the editor at the desktop's scale. Before any frame exists, so no resize reaches the host yet: the view
+  // takes its new size itself, and its window opens at it.
+  void startAtDesktopScale()
+  {
+    const double desktop = kelvara::x11::desktopScale();
+    auto* scale = scaling();
+    if (!scale || desktop == 1.0 || scale->setContentScaleFactor(static_cast<ScaleFactor>(desktop)) != kResultTrue)
+      return;
+    ViewRect size;
+    if (inner->getSize(&size) == kResultTrue) inner->onSize(&size);
+  }
+
   tresult PLUGIN_API setFrame(IPlugFrame* frame) override
   {
     ownFrame.host = frame;
@@ -192,6 +206,7 @@ public:
     if (view == nullptr) return nullptr;
     auto* outer = new OwnFrameView(view);
     view->release();
+    outer->startAtDesktopScale();
     return outer;
   }
 };

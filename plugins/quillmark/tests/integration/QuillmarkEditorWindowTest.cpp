@@ -3,10 +3,11 @@
 // one went; who serves the VST3 build's messages while its editor is open and after it closed; an X server that
 // goes away while no editor is open; several processes on one X server opening and closing editors while they
 // process.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
