@@ -215,6 +215,40 @@ TEST_P(QuillmarkFormats, AlbumPathsInAStateWriteOnlyOverOurOwnTable)
   EXPECT_EQ(listing(), before) << "no file appears, none goes";
 }
 
+// A session with a Quillmark and a Brakkor track, saved and opened again ten times: every instance takes its state,
+// is activated and plays from its first block (Quillmark passes its input through unchanged, Brakkor its input after
+// its look-ahead), never a silent start.
+TEST_P(QuillmarkFormats, AReopenedSessionPlaysEveryTrackFromItsFirstBlock)
+{
+  const std::string brakkor = GetParam().name == std::string("VST3") ? KV_BRAKKOR_VST3 : KV_BRAKKOR_CLAP;
+  SessionSpec spec;
+  spec.frames = 8192;
+  spec.blockSize = 512;
+  const AudioBuffer input = MakeSignal(ParseSignalSpec("sine:440:-12"), 2, spec.frames, spec.sampleRate);
+  spec.tracks.push_back({.name = "Notes", .plugin = GetParam().path, .input = input});
+  spec.tracks.push_back({.name = "Drums", .plugin = brakkor, .input = input});
+  SessionResult first = RunSession(spec);
+  ASSERT_TRUE(first.ok()) << first.Errors();
+  spec.state = first.state;
+  for (int reopening = 1; reopening <= 10; ++reopening) {
+    SCOPED_TRACE("reopening " + std::to_string(reopening));
+    const SessionResult result = RunSession(spec);
+    ASSERT_TRUE(result.ok()) << result.Errors();
+    EXPECT_EQ(LargestDifference(result.tracks[0].output, input).largest, 0.0) << "Quillmark from its first sample";
+    const TrackResult& drums = result.tracks[1];
+    ASSERT_LT(drums.latency, spec.frames / 2);
+    // From the end of its look-ahead, block by block, against the input it delays.
+    for (int64_t start = drums.latency; start + 256 <= spec.frames; start += spec.blockSize) {
+      double energy = 0.0, reference = 0.0;
+      for (int64_t i = start; i < start + 256; ++i) {
+        energy += double(drums.output.channels[0][size_t(i)]) * drums.output.channels[0][size_t(i)];
+        reference += double(input.channels[0][size_t(i - drums.latency)]) * input.channels[0][size_t(i - drums.latency)];
+      }
+      EXPECT_NEAR(energy / reference, 1.0, 0.1) << "Brakkor's block at frame " << start;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFormats, QuillmarkFormats, ::testing::Values(kVst3, kClap),
                          [](const auto& info) { return std::string(info.param.name); });
 
