@@ -86,6 +86,27 @@ const clap_plugin_gui_t kGui = {
     [](const clap_plugin_t* p) { return JuceClapPlugin::from(p).guiShow(false); },
 };
 
+template <typename Sample>
+void PassThrough(const clap_process_t* process, Sample** (*pick)(const clap_audio_buffer_t&),
+                 juce::AudioProcessor& processor)
+{
+  const clap_audio_buffer_t& in = process->audio_inputs[0];
+  const clap_audio_buffer_t& out = process->audio_outputs[0];
+  const int frames = static_cast<int>(process->frames_count);
+  Sample** src = pick(in);
+  Sample** dst = pick(out);
+  const uint32_t channels = std::min(in.channel_count, out.channel_count);
+  for (uint32_t c = 0; c < channels; ++c)
+    if (src[c] != dst[c]) std::memcpy(dst[c], src[c], sizeof(Sample) * static_cast<size_t>(frames));
+  for (uint32_t c = channels; c < out.channel_count; ++c) std::memset(dst[c], 0, sizeof(Sample) * static_cast<size_t>(frames));
+  // References the host's channels: no allocation for a stereo buffer.
+  juce::AudioBuffer<Sample> buffer(dst, static_cast<int>(out.channel_count), frames);
+  juce::MidiBuffer midi;
+  processor.processBlock(buffer, midi);
+}
+
+}  // namespace
+
 // What the host's window holds: JUCE ignores a scale on a component of the desktop, so the editor sits scaled in
 // this frame, which follows the editor's size and, when the host sizes the window, sizes the editor to fill it.
 class EditorFrame final : public juce::Component {
@@ -123,37 +144,14 @@ private:
   void fitToEditor()
   {
     const juce::ScopedValueSetter<bool> setting(fitting, true);
-    setSize(getLocalArea(&editor, editor.getLocalBounds()).getWidth(),
-            getLocalArea(&editor, editor.getLocalBounds()).getHeight());
+    const juce::Rectangle<int> scaled = getLocalArea(&editor, editor.getLocalBounds());
+    setSize(scaled.getWidth(), scaled.getHeight());
   }
 
   juce::AudioProcessorEditor& editor;
   double current = 1.0;
   bool fitting = false, sizingEditor = false;
 };
-
-EditorFrame& FrameOf(juce::Component& frame) { return static_cast<EditorFrame&>(frame); }
-
-template <typename Sample>
-void PassThrough(const clap_process_t* process, Sample** (*pick)(const clap_audio_buffer_t&),
-                 juce::AudioProcessor& processor)
-{
-  const clap_audio_buffer_t& in = process->audio_inputs[0];
-  const clap_audio_buffer_t& out = process->audio_outputs[0];
-  const int frames = static_cast<int>(process->frames_count);
-  Sample** src = pick(in);
-  Sample** dst = pick(out);
-  const uint32_t channels = std::min(in.channel_count, out.channel_count);
-  for (uint32_t c = 0; c < channels; ++c)
-    if (src[c] != dst[c]) std::memcpy(dst[c], src[c], sizeof(Sample) * static_cast<size_t>(frames));
-  for (uint32_t c = channels; c < out.channel_count; ++c) std::memset(dst[c], 0, sizeof(Sample) * static_cast<size_t>(frames));
-  // References the host's channels: no allocation for a stereo buffer.
-  juce::AudioBuffer<Sample> buffer(dst, static_cast<int>(out.channel_count), frames);
-  juce::MidiBuffer midi;
-  processor.processBlock(buffer, midi);
-}
-
-}  // namespace
 
 JuceClapPlugin::JuceClapPlugin(const clap_host_t* h, std::unique_ptr<juce::AudioProcessor> p)
     : host(h), processor(std::move(p))
@@ -293,7 +291,7 @@ bool JuceClapPlugin::guiCreate()
     if (!editor) return;
     editor->setOpaque(true);
     frame = std::make_unique<EditorFrame>(*editor);
-    FrameOf(*frame).setScale(hostScale > 0.0 ? hostScale : x11::desktopScale());
+    frame->setScale(hostScale > 0.0 ? hostScale : x11::desktopScale());
   });
   return editor != nullptr;
 }
@@ -312,7 +310,7 @@ bool JuceClapPlugin::guiSetScale(double scale)
 {
   if (!std::isfinite(scale) || scale < 0.25 || scale > 8.0) return false;
   hostScale = scale;
-  if (frame) OnMessageThread([&] { FrameOf(*frame).setScale(scale); });
+  if (frame) OnMessageThread([&] { frame->setScale(scale); });
   return true;
 }
 
@@ -330,7 +328,7 @@ bool JuceClapPlugin::guiAdjustSize(uint32_t* width, uint32_t* height)
 {
   if (!frame) return false;
   if (auto* c = editor->getConstrainer()) {
-    const double s = FrameOf(*frame).scale();
+    const double s = frame->scale();
     const auto limit = [s](uint32_t size, int lowest, int highest) {
       return static_cast<uint32_t>(juce::jlimit(std::ceil(lowest * s), std::floor(highest * s), double(size)));
     };

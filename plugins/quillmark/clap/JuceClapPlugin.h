@@ -19,6 +19,8 @@ inline constexpr size_t kMaxStateBytes = 64u * 1024u * 1024u;
 
 const clap_plugin_descriptor_t& descriptor();
 
+class EditorFrame;
+
 class JuceClapPlugin : private juce::AudioProcessorListener {
 public:
   JuceClapPlugin(const clap_host_t* host, std::unique_ptr<juce::AudioProcessor> processor);
@@ -59,7 +61,7 @@ private:
   juce::ScopedJuceInitialiser_GUI juceInit;
   std::unique_ptr<juce::AudioProcessor> processor;
   std::unique_ptr<juce::AudioProcessorEditor> editor;
-  std::unique_ptr<juce::Component> frame;  // on the desktop, holding the editor at its scale
+  std::unique_ptr<EditorFrame> frame;  // on the desktop, holding the editor at its scale
   double hostScale = 0.0;                  // 0: the host named none
   std::atomic<bool> dirty{false};
   bool attached = false;
