@@ -304,6 +304,7 @@ void JuceClapPlugin::guiDestroy()
     frame.reset();
     editor.reset();
   });
+  x11::closeWhenNoEditorIsLeft();
 }
 
 bool JuceClapPlugin::guiSetScale(double scale)

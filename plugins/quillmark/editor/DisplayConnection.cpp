@@ -186,4 +186,11 @@ void editorClosed()
     wanted = false;  // no connection came about
 }
 
+void closeWhenNoEditorIsLeft()
+{
+  // The closer's own round would do it later; on the host's thread it happens now.
+  if (closer && editors == 0 && juce::MessageManager::getInstance()->isThisTheMessageThread())
+    CloseWhenNoEditorIsLeft();
+}
+
 }  // namespace kelvara::x11

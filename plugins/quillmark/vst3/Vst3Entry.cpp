@@ -86,7 +86,12 @@ public:
 
   tresult PLUGIN_API isPlatformTypeSupported(FIDString type) override { return inner->isPlatformTypeSupported(type); }
   tresult PLUGIN_API attached(void* parent, FIDString type) override { return inner->attached(parent, type); }
-  tresult PLUGIN_API removed() override { return inner->removed(); }
+  tresult PLUGIN_API removed() override
+  {
+    const tresult result = inner->removed();
+    kelvara::x11::closeWhenNoEditorIsLeft();
+    return result;
+  }
   tresult PLUGIN_API onWheel(float distance) override { return inner->onWheel(distance); }
   tresult PLUGIN_API onKeyDown(char16 key, int16 keyCode, int16 modifiers) override
   {
