@@ -299,12 +299,12 @@ bool JuceClapPlugin::guiCreate()
 void JuceClapPlugin::guiDestroy()
 {
   if (!editor) return;
+  const x11::EditorRemoval removal;
   OnMessageThread([this] {
     processor->editorBeingDeleted(editor.get());
     frame.reset();
     editor.reset();
   });
-  x11::closeWhenNoEditorIsLeft();
 }
 
 bool JuceClapPlugin::guiSetScale(double scale)

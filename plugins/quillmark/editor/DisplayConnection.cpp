@@ -55,11 +55,11 @@ double ScaleFromResources(::Display* display)
 // and later rounds no longer see it. Hosts that serve the descriptors one by one look each callback up as they call.
 class Closer final : public juce::DeletedAtShutdown {
 public:
-  explicit Closer(int above)
+  explicit Closer(int connection) : xFd(connection)
   {
     const int made = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (made < 0) return;
-    fd = fcntl(made, F_DUPFD_CLOEXEC, above + 1);
+    fd = fcntl(made, F_DUPFD_CLOEXEC, connection + 1);
     close(made);
     if (fd >= 0) juce::LinuxEventLoop::registerFdCallback(fd, [this](int) { run(); });
   }
@@ -72,9 +72,29 @@ public:
     [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
   }
 
+  // From a host's thread while JUCE's message thread is another: that thread, in a round of its own after the X
+  // callback, takes the connection's callback out of its loop; true once it has, so this thread may close it.
+  bool letGoForHost()
+  {
+    detached = false;
+    letGo.reset();
+    forHost = true;
+    signal();
+    if (!letGo.wait(kLetGoWaitMs)) {
+      // Not come to at all (a thread held up elsewhere): it closes the connection itself when it does.
+      if (forHost.exchange(false)) return false;
+      letGo.wait();  // taken meanwhile: the answer is on its way
+    }
+    return detached;
+  }
+
 private:
+  static constexpr int kLetGoWaitMs = 2000;
   void run();
+  const int xFd;
   int fd = -1;
+  std::atomic<bool> forHost{false}, detached{false};
+  juce::WaitableEvent letGo;
 };
 
 Closer* closer = nullptr;  // exists while JUCE's connection is open
@@ -110,8 +130,19 @@ void Closer::run()
 {
   uint64_t count = 0;
   [[maybe_unused]] const ssize_t n = read(fd, &count, sizeof count);
+  if (forHost.exchange(false)) {
+    // A window still open keeps the connection, and so its events.
+    if (editors == 0 && juce::ComponentPeer::getNumPeers() == 0) {
+      juce::LinuxEventLoop::unregisterFdCallback(xFd);
+      detached = true;
+    }
+    letGo.signal();
+    return;
+  }
   CloseWhenNoEditorIsLeft();  // may delete this closer
 }
+
+std::atomic<int> removals{0};
 
 }  // namespace
 
@@ -180,17 +211,24 @@ void editorClosed()
 {
   if (editors > 0) --editors;
   if (editors > 0) return;
-  if (closer)
-    closer->signal();
-  else if (auto* system = juce::XWindowSystem::getInstanceWithoutCreating(); !system || !system->getDisplay())
+  if (closer) {
+    if (removals == 0) closer->signal();  // deleted outside a host's call: the message thread closes it
+  } else if (auto* system = juce::XWindowSystem::getInstanceWithoutCreating(); !system || !system->getDisplay()) {
     wanted = false;  // no connection came about
+  }
 }
 
-void closeWhenNoEditorIsLeft()
+EditorRemoval::EditorRemoval() { ++removals; }
+
+EditorRemoval::~EditorRemoval()
 {
-  // The closer's own round would do it later; on the host's thread it happens now.
-  if (closer && editors == 0 && juce::MessageManager::getInstance()->isThisTheMessageThread())
+  if (--removals > 0 || !closer || editors > 0) return;
+  if (juce::MessageManager::getInstance()->isThisTheMessageThread()) {
     CloseWhenNoEditorIsLeft();
+  } else if (closer->letGoForHost()) {
+    const juce::MessageManagerLock lock;
+    CloseWhenNoEditorIsLeft();
+  }
 }
 
 }  // namespace kelvara::x11

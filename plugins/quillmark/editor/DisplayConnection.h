@@ -14,12 +14,18 @@ namespace kelvara::x11 {
 void editorOpening();
 // After an editor was deleted: once no editor is left, JUCE's connection closes soon after on the message thread.
 void editorClosed();
-// After the host's call that removed an editor has taken its window away: once no editor is left, the connection
-// closes at once when this thread runs JUCE's messages. Opening and closing a connection while another thread of the
-// host does the same is not safe in Xlib's extension records (a host crashed in XCloseDisplay of its own), so both
-// happen inside the host's own calls on its thread; the message thread closes it only for hosts that run none of
-// JUCE's messages on their thread.
-void closeWhenNoEditorIsLeft();
+// For the length of a host's call that deletes editors (VST3 `removed` and the view's release, CLAP `destroy`), on
+// the host's thread: once it ends with no editor left, JUCE's connection closes on this thread. Opening and closing
+// a connection while another thread of the host does the same is not safe in Xlib's extension records (a host
+// crashed in its own XCloseDisplay), so both happen inside the host's own calls: at once when this thread runs
+// JUCE's messages, else after JUCE's message thread has let go of the connection's events.
+class EditorRemoval {
+public:
+  EditorRemoval();
+  ~EditorRemoval();
+  EditorRemoval(const EditorRemoval&) = delete;
+  EditorRemoval& operator=(const EditorRemoval&) = delete;
+};
 
 // A window manager gives the keyboard focus to the host's top-level window on every click, before the click reaches
 // the editor; JUCE takes the focus out of its window for a loss of the keyboard and, when it has its focus back,

@@ -178,5 +178,36 @@ TEST(DisplayConnection, ClosesWithoutAnXCallbackLeftForTheClosedConnection)
   close(held[1]);
 }
 
+// A host's call that deletes the last editor while JUCE's own thread runs its messages (a host without a run loop):
+// the connection is closed on the host's thread before the call returns, never by JUCE's thread meanwhile, which
+// first lets go of the connection's events.
+TEST(DisplayConnection, ClosesInsideTheHostsCallThatRemovedTheLastEditor)
+{
+  KV_NEED_X_SERVER(server);
+  const juce::ScopedJuceInitialiser_GUI library;
+  juce::SharedResourcePointer<juce::MessageThread> thread;
+  ASSERT_TRUE(OnMessageThread([] { x11::editorOpening(); }));
+  for (int round = 0; round < 20; ++round) {
+    ::Display* other = server->Display();
+    XDestroyWindow(other, XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0));
+    XSync(other, False);
+    {
+      const x11::EditorRemoval removal;
+      const juce::MessageManagerLock lock;
+      x11::editorClosed();
+    }
+    EXPECT_FALSE(x11::displayWanted()) << "round " << round;
+    bool open = true;
+    ASSERT_TRUE(OnMessageThread([&] {
+      auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+      open = system && system->getDisplay();
+    }));
+    EXPECT_FALSE(open);
+    const juce::MessageManagerLock lock;
+    x11::editorOpening();
+  }
+  ASSERT_TRUE(OnMessageThread([] { x11::editorClosed(); }));
+}
+
 }  // namespace
 }  // namespace kelvara

@@ -59,7 +59,12 @@ public:
 class OwnFrameView final : public IPlugView, public IPlugViewContentScaleSupport {
 public:
   explicit OwnFrameView(IPlugView* view) : inner(view) { ownFrame.outer = this; }
-  ~OwnFrameView() { inner->setFrame(nullptr); }
+  ~OwnFrameView()
+  {
+    const kelvara::x11::EditorRemoval removal;  // a host may release the view without removing it first
+    inner->setFrame(nullptr);
+    inner = nullptr;
+  }
 
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
   {
@@ -88,9 +93,8 @@ public:
   tresult PLUGIN_API attached(void* parent, FIDString type) override { return inner->attached(parent, type); }
   tresult PLUGIN_API removed() override
   {
-    const tresult result = inner->removed();
-    kelvara::x11::closeWhenNoEditorIsLeft();
-    return result;
+    const kelvara::x11::EditorRemoval removal;
+    return inner->removed();
   }
   tresult PLUGIN_API onWheel(float distance) override { return inner->onWheel(distance); }
   tresult PLUGIN_API onKeyDown(char16 key, int16 keyCode, int16 modifiers) override
