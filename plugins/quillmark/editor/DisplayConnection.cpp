@@ -89,7 +89,7 @@ public:
   }
 
 private:
-  static constexpr int kLetGoWaitMs = 2000;
+  static constexpr int kLetGoWaitMs = 250;  // a thread that runs JUCE's loop answers within a round
   void run();
   const int xFd;
   int fd = -1;
