@@ -218,11 +218,11 @@ void editorClosed()
   }
 }
 
-EditorRemoval::EditorRemoval() { ++removals; }
+EditorRemoval::EditorRemoval(Close w) : when(w) { ++removals; }
 
 EditorRemoval::~EditorRemoval()
 {
-  if (--removals > 0 || !closer || editors > 0) return;
+  if (--removals > 0 || when == Close::Later || !closer || editors > 0) return;
   if (juce::MessageManager::getInstance()->isThisTheMessageThread()) {
     CloseWhenNoEditorIsLeft();
   } else if (closer->letGoForHost()) {

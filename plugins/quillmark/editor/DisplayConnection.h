@@ -21,10 +21,16 @@ void editorClosed();
 // JUCE's messages, else after JUCE's message thread has let go of the connection's events.
 class EditorRemoval {
 public:
-  EditorRemoval();
+  // Later: a call after which the host still holds the editor's view and gives it back in a call of its own (VST3
+  // `removed`, then the view's release): the connection closes in that later call, once JUCE's view is gone whole.
+  enum class Close { AtEnd, Later };
+  explicit EditorRemoval(Close when = Close::AtEnd);
   ~EditorRemoval();
   EditorRemoval(const EditorRemoval&) = delete;
   EditorRemoval& operator=(const EditorRemoval&) = delete;
+
+private:
+  const Close when;
 };
 
 // A window manager gives the keyboard focus to the host's top-level window on every click, before the click reaches

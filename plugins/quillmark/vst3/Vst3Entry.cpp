@@ -93,7 +93,7 @@ public:
   tresult PLUGIN_API attached(void* parent, FIDString type) override { return inner->attached(parent, type); }
   tresult PLUGIN_API removed() override
   {
-    const kelvara::x11::EditorRemoval removal;
+    const kelvara::x11::EditorRemoval removal(kelvara::x11::EditorRemoval::Close::Later);
     return inner->removed();
   }
   tresult PLUGIN_API onWheel(float distance) override { return inner->onWheel(distance); }
