@@ -10,13 +10,15 @@ namespace kv::platform {
 
 inline constexpr size_t kMaxHandOverBytes = 256 * 1024;
 
-// "kelvara-<word>.sock" in $XDG_RUNTIME_DIR, else in the user's private folder "kelvara-<uid>" in the temporary
-// folder (created readable only by the user; a folder of another owner is refused).
+// Where the running instance listens: "kelvara-<word>.sock" in $XDG_RUNTIME_DIR, else in the user's private
+// folder "kelvara-<uid>-<random>" in the temporary folder, which the running instance names in
+// "kelvara/hand-over-<word>" in the user's cache folder. Empty when no such folder of the user's own is named.
 std::string HandOverSocketPath(const std::string& word);
 
 class HandOverListener {
 public:
-  // Null when the socket cannot be made; replaces a stale socket left by an instance that ended.
+  // Null when the socket cannot be made; replaces a stale socket left by an instance that ended. Outside
+  // $XDG_RUNTIME_DIR it uses the folder named in the cache folder, or makes and names a new one.
   static std::unique_ptr<HandOverListener> Listen(const std::string& word);
   ~HandOverListener();
   HandOverListener(const HandOverListener&) = delete;

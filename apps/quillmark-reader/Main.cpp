@@ -1,6 +1,8 @@
 // KV Quillmark Reader's entry: one instance per user. A later start hands its arguments (paths made absolute
-// against its own working directory) to the running instance and ends.
+// against its own working directory) to the running instance and ends; when it cannot reach it, it shows them itself.
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <vector>
 
@@ -56,7 +58,10 @@ int main(int argc, char* argv[])
       if (kv::platform::SendHandOver(kInstanceWord, arguments)) return 0;
       usleep(50 * 1000);
     }
-    return 0;
+    // Its socket cannot be reached (its folder gone or not the user's own): the files are not lost, they open here.
+    std::fputs("KV Quillmark Reader: Das schon laufende Programm ist nicht erreichbar; dieser Start l\xc3\xa4uft f\xc3\xbcr "
+               "sich.\n",
+               stderr);
   }
   if (lock) handOver = kv::platform::HandOverListener::Listen(kInstanceWord);
   juce::JUCEApplicationBase::createInstance = &createReader;

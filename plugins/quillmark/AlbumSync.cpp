@@ -57,6 +57,11 @@ bool isForeignTable(const juce::File& table)
   return table.exists() && !ReadSidecarFile(albumSidecarFileFor(table)).has_value();
 }
 
+bool isOwnTable(const juce::File& table)
+{
+  return table.existsAsFile() && ReadSidecarFile(albumSidecarFileFor(table)).has_value();
+}
+
 // The maps, shared by the synchroniser and its queued writes: a write that outlives the synchroniser still owns
 // everything it touches.
 struct Sync::Core {
@@ -91,11 +96,14 @@ struct Sync::Core {
     }
     const juce::File table(path);
     const juce::File sidecar = albumSidecarFileFor(table);
-    bool result = false, foreign = false;
+    bool result = false, refused = false;
     juce::String status;
-    if (fromState && isForeignTable(table)) {
-      foreign = true;
-      status = juce::String::fromUTF8(kStatusForeignTable);
+    // A path from a project's state neither makes a file nor replaces one that is not our own table.
+    if (fromState && !isOwnTable(table)) {
+      refused = true;
+      status = juce::String::fromUTF8(table.exists()                          ? kStatusForeignTable
+                                      : table.getParentDirectory().isDirectory() ? kStatusTableMissing
+                                                                                 : kStatusNoFolder);
     } else {
       if (const auto stored = ReadSidecarFile(sidecar)) mergeAlbumSongs(working, *stored);
       upsertAlbumSong(working, song);
@@ -117,7 +125,7 @@ struct Sync::Core {
       mergeAlbumSongs(albums[path], working);
       statusTexts[path] = status;
     }
-    if (!result && !foreign && table.getParentDirectory().isDirectory()) markDirty(song.id, kRetryMs);
+    if (!result && !refused && table.getParentDirectory().isDirectory()) markDirty(song.id, kRetryMs);
     NotesRegistry::instance().broadcast();
     return result;
   }

@@ -25,11 +25,15 @@ inline const char* const kStatusNoFolder = "Album-Ordner nicht gefunden";
 // A table file that exists without our sidecar belongs to someone else; it is never overwritten.
 inline const char* const kStatusForeignTable =
     "Diese Tabelle ist keine KV-Quillmark-Album-Tabelle und wird nicht überschrieben.";
+// A table a project's state names but that is not there: only the album panel's dialog makes new ones.
+inline const char* const kStatusTableMissing = "Album-Tabelle nicht gefunden";
 
 // A restored album path counts only when it can name a table: absolute and ending in .xlsx.
 bool isUsableAlbumPath(const juce::String& path);
 // The table exists but no readable sidecar of ours lies beside it.
 bool isForeignTable(const juce::File& table);
+// The table is a file with a readable sidecar of ours beside it: the only kind a restored membership writes over.
+bool isOwnTable(const juce::File& table);
 
 class Sync : public juce::ChangeListener, public juce::Timer {
 public:

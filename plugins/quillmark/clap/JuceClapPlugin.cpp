@@ -1,6 +1,9 @@
 #include "JuceClapPlugin.h"
 
+#include <cmath>
 #include <cstring>
+
+#include "editor/DisplayConnection.h"
 
 #include "MessageBridge.h"
 #include "kit/clap/ClapAbiExtras.h"
@@ -65,7 +68,7 @@ const clap_plugin_gui_t kGui = {
       return !floating && api && std::strcmp(api, CLAP_WINDOW_API_X11) == 0 && JuceClapPlugin::from(p).guiCreate();
     },
     [](const clap_plugin_t* p) { JuceClapPlugin::from(p).guiDestroy(); },
-    [](const clap_plugin_t*, double) { return false; },  // JUCE follows the display's scale itself
+    [](const clap_plugin_t* p, double scale) { return JuceClapPlugin::from(p).guiSetScale(scale); },
     [](const clap_plugin_t* p, uint32_t* w, uint32_t* h) { return JuceClapPlugin::from(p).guiGetSize(w, h); },
     [](const clap_plugin_t* p) { return JuceClapPlugin::from(p).guiCanResize(); },
     [](const clap_plugin_t*, clap_gui_resize_hints_t* hints) {
@@ -103,6 +106,52 @@ void PassThrough(const clap_process_t* process, Sample** (*pick)(const clap_audi
 }
 
 }  // namespace
+
+// What the host's window holds: JUCE ignores a scale on a component of the desktop, so the editor sits scaled in
+// this frame, which follows the editor's size and, when the host sizes the window, sizes the editor to fill it.
+class EditorFrame final : public juce::Component {
+public:
+  explicit EditorFrame(juce::AudioProcessorEditor& e) : editor(e)
+  {
+    setOpaque(true);
+    addAndMakeVisible(editor);
+    editor.setTopLeftPosition(0, 0);
+    fitToEditor();
+  }
+
+  void setScale(double scale)
+  {
+    if (scale == current) return;
+    current = scale;
+    editor.setScaleFactor(static_cast<float>(scale));
+    fitToEditor();
+  }
+  double scale() const { return current; }
+
+  void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+  void resized() override
+  {
+    if (fitting) return;
+    const juce::ScopedValueSetter<bool> sizing(sizingEditor, true);
+    editor.setBounds(editor.getLocalArea(this, getLocalBounds()).withPosition(0, 0));
+  }
+  void childBoundsChanged(juce::Component*) override
+  {
+    if (!sizingEditor) fitToEditor();
+  }
+
+private:
+  void fitToEditor()
+  {
+    const juce::ScopedValueSetter<bool> setting(fitting, true);
+    const juce::Rectangle<int> scaled = getLocalArea(&editor, editor.getLocalBounds());
+    setSize(scaled.getWidth(), scaled.getHeight());
+  }
+
+  juce::AudioProcessorEditor& editor;
+  double current = 1.0;
+  bool fitting = false, sizingEditor = false;
+};
 
 JuceClapPlugin::JuceClapPlugin(const clap_host_t* h, std::unique_ptr<juce::AudioProcessor> p)
     : host(h), processor(std::move(p))
@@ -237,7 +286,12 @@ void JuceClapPlugin::readTrackInfo()
 bool JuceClapPlugin::guiCreate()
 {
   OnMessageThread([this] {
-    if (!editor) editor.reset(processor->createEditorIfNeeded());
+    if (editor) return;
+    editor.reset(processor->createEditorIfNeeded());
+    if (!editor) return;
+    editor->setOpaque(true);
+    frame = std::make_unique<EditorFrame>(*editor);
+    frame->setScale(hostScale > 0.0 ? hostScale : x11::desktopScale());
   });
   return editor != nullptr;
 }
@@ -245,17 +299,27 @@ bool JuceClapPlugin::guiCreate()
 void JuceClapPlugin::guiDestroy()
 {
   if (!editor) return;
+  const x11::EditorRemoval removal;
   OnMessageThread([this] {
     processor->editorBeingDeleted(editor.get());
+    frame.reset();
     editor.reset();
   });
 }
 
+bool JuceClapPlugin::guiSetScale(double scale)
+{
+  if (!std::isfinite(scale) || scale < 0.25 || scale > 8.0) return false;
+  hostScale = scale;
+  if (frame) OnMessageThread([&] { frame->setScale(scale); });
+  return true;
+}
+
 bool JuceClapPlugin::guiGetSize(uint32_t* width, uint32_t* height)
 {
-  if (!editor) return false;
-  *width = static_cast<uint32_t>(editor->getWidth());
-  *height = static_cast<uint32_t>(editor->getHeight());
+  if (!frame) return false;
+  *width = static_cast<uint32_t>(frame->getWidth());
+  *height = static_cast<uint32_t>(frame->getHeight());
   return true;
 }
 
@@ -263,37 +327,39 @@ bool JuceClapPlugin::guiCanResize() { return editor && editor->isResizable(); }
 
 bool JuceClapPlugin::guiAdjustSize(uint32_t* width, uint32_t* height)
 {
-  if (!editor) return false;
+  if (!frame) return false;
   if (auto* c = editor->getConstrainer()) {
-    *width = static_cast<uint32_t>(juce::jlimit(c->getMinimumWidth(), c->getMaximumWidth(), static_cast<int>(*width)));
-    *height =
-        static_cast<uint32_t>(juce::jlimit(c->getMinimumHeight(), c->getMaximumHeight(), static_cast<int>(*height)));
+    const double s = frame->scale();
+    const auto limit = [s](uint32_t size, int lowest, int highest) {
+      return static_cast<uint32_t>(juce::jlimit(std::ceil(lowest * s), std::floor(highest * s), double(size)));
+    };
+    *width = limit(*width, c->getMinimumWidth(), c->getMaximumWidth());
+    *height = limit(*height, c->getMinimumHeight(), c->getMaximumHeight());
   }
   return true;
 }
 
 bool JuceClapPlugin::guiSetSize(uint32_t width, uint32_t height)
 {
-  if (!editor) return false;
-  OnMessageThread([&] { editor->setSize(static_cast<int>(width), static_cast<int>(height)); });
+  if (!frame) return false;
+  OnMessageThread([&] { frame->setSize(static_cast<int>(width), static_cast<int>(height)); });
   return true;
 }
 
 bool JuceClapPlugin::guiSetParent(const clap_window_t* window)
 {
-  if (!editor || !window) return false;
+  if (!frame || !window) return false;
   OnMessageThread([&] {
-    editor->setOpaque(true);
-    editor->addToDesktop(0, reinterpret_cast<void*>(static_cast<juce::pointer_sized_int>(window->x11)));
-    editor->setVisible(true);
+    frame->addToDesktop(0, reinterpret_cast<void*>(static_cast<juce::pointer_sized_int>(window->x11)));
+    frame->setVisible(true);
   });
   return true;
 }
 
 bool JuceClapPlugin::guiShow(bool visible)
 {
-  if (!editor) return false;
-  OnMessageThread([&] { editor->setVisible(visible); });
+  if (!frame) return false;
+  OnMessageThread([&] { frame->setVisible(visible); });
   return true;
 }
 

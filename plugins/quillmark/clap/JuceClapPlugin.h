@@ -19,6 +19,8 @@ inline constexpr size_t kMaxStateBytes = 64u * 1024u * 1024u;
 
 const clap_plugin_descriptor_t& descriptor();
 
+class EditorFrame;
+
 class JuceClapPlugin : private juce::AudioProcessorListener {
 public:
   JuceClapPlugin(const clap_host_t* host, std::unique_ptr<juce::AudioProcessor> processor);
@@ -38,9 +40,11 @@ public:
   bool loadState(const clap_istream_t* stream);
   void readTrackInfo();
 
-  // The editor, embedded into the host's X11 window.
+  // The editor, embedded into the host's X11 window at the host's scale (else the desktop's). Sizes are the
+  // window's pixels.
   bool guiCreate();
   void guiDestroy();
+  bool guiSetScale(double scale);
   bool guiGetSize(uint32_t* width, uint32_t* height);
   bool guiSetSize(uint32_t width, uint32_t height);
   bool guiAdjustSize(uint32_t* width, uint32_t* height);
@@ -57,6 +61,8 @@ private:
   juce::ScopedJuceInitialiser_GUI juceInit;
   std::unique_ptr<juce::AudioProcessor> processor;
   std::unique_ptr<juce::AudioProcessorEditor> editor;
+  std::unique_ptr<EditorFrame> frame;  // on the desktop, holding the editor at its scale
+  double hostScale = 0.0;                  // 0: the host named none
   std::atomic<bool> dirty{false};
   bool attached = false;
 };

@@ -10,10 +10,28 @@ class ComponentPeer;
 
 namespace kelvara::x11 {
 
-// Before an editor is made: opens JUCE's connection unless it is open already.
+// Before an editor is made (inside the host's call that asks for it): opens JUCE's connection unless it is open.
 void editorOpening();
-// After an editor was deleted: once no editor is left, JUCE's connection closes with the next message.
+// After an editor was deleted: once no editor is left, JUCE's connection closes soon after on the message thread.
 void editorClosed();
+// For the length of a host's call that deletes editors (VST3 `removed` and the view's release, CLAP `destroy`), on
+// the host's thread: once it ends with no editor left, JUCE's connection closes on this thread. Opening and closing
+// a connection while another thread of the host does the same is not safe in Xlib's extension records (a host
+// crashed in its own XCloseDisplay), so both happen inside the host's own calls: at once when this thread runs
+// JUCE's messages, else after JUCE's message thread has let go of the connection's events.
+class EditorRemoval {
+public:
+  // Later: a call after which the host still holds the editor's view and gives it back in a call of its own (VST3
+  // `removed`, then the view's release): the connection closes in that later call, once JUCE's view is gone whole.
+  enum class Close { AtEnd, Later };
+  explicit EditorRemoval(Close when = Close::AtEnd);
+  ~EditorRemoval();
+  EditorRemoval(const EditorRemoval&) = delete;
+  EditorRemoval& operator=(const EditorRemoval&) = delete;
+
+private:
+  const Close when;
+};
 
 // A window manager gives the keyboard focus to the host's top-level window on every click, before the click reaches
 // the editor; JUCE takes the focus out of its window for a loss of the keyboard and, when it has its focus back,
@@ -32,5 +50,9 @@ bool paintWaitingNow(juce::ComponentPeer& peer);
 
 // What the display name lookup asks: true while the connection may be open.
 bool displayWanted();
+
+// The desktop's scale as the X server's resources give it (Xft.dpi / 96, within 1 to 4), read as the connection
+// opens; 1 without a connection or a setting. For editors whose host names no scale of its own.
+double desktopScale();
 
 }  // namespace kelvara::x11

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "AlbumSync.h"
 #include "Clock.h"
 #include "NotesRegistry.h"
@@ -139,6 +141,47 @@ TEST_F(AlbumSyncTest, RestoredMembershipNeverOverwritesAForeignTable)
   // The user joining it on purpose is the editor's decision; the synchroniser then writes.
   sync().setMembership(project, table.getFullPathName(), "Song");
   EXPECT_TRUE(sync().writeNow(project));
+}
+
+// What a project's state names is written only when it is our own table with its sidecar: nothing is made where a
+// table is missing, and nothing that is there otherwise is changed, a link's target included.
+TEST_F(AlbumSyncTest, RestoredMembershipWritesOnlyOverOurOwnTable)
+{
+  const juce::File thesis = temp.dir.getChildFile("thesis.docx");
+  thesis.replaceWithText("the user's own words");
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"no table yet", [] {}, album::kStatusTableMissing},
+      {"a folder named like a table", [&] { table.createDirectory(); }, album::kStatusForeignTable},
+      {"a link to the user's file", [&] { thesis.createSymbolicLink(table, true); }, album::kStatusForeignTable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const juce::File folder = table.getParentDirectory();
+    c.make();
+    const int filesBefore = folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*");
+    sync().restoreMembership(project, table.getFullPathName(), "Song", now += 1000);
+    PollAt(now + album::kRestoreSettleMs);
+    EXPECT_EQ(sync().statusOf(table.getFullPathName()), juce::String::fromUTF8(c.status));
+    EXPECT_FALSE(sync().hasDueSongs());
+    EXPECT_FALSE(sync().writeNow(project));
+    EXPECT_FALSE(albumSidecarFileFor(table).exists());
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
+              filesBefore);
+    EXPECT_EQ(thesis.loadFileAsString(), "the user's own words");
+    table.deleteRecursively(false);
+  }
+  // Our own table, as an earlier save left it, is brought up to date.
+  table.replaceWithText("old table");
+  albumSidecarFileFor(table).replaceWithText(writeAlbumSidecar({}));
+  sync().restoreMembership(project, table.getFullPathName(), "Song", now += 1000);
+  PollAt(now + album::kRestoreSettleMs);
+  EXPECT_TRUE(sync().statusOf(table.getFullPathName()).startsWith("Gespeichert "));
+  EXPECT_NE(table.loadFileAsString(), "old table");
 }
 
 // A FIFO or a folder where the sidecar belongs is refused unread (opening a FIFO would wait for a writer for ever),

@@ -1,5 +1,7 @@
 #include "Fonts.h"
 
+#include "FallbackTypeface.h"
+
 namespace kelvara {
 
 namespace fontdata {
@@ -9,21 +11,19 @@ extern const size_t caveatSize, sairaSize, michromaSize;
 
 juce::Typeface::Ptr getCaveatTypeface()
 {
-  static const juce::Typeface::Ptr face =
-      juce::Typeface::createSystemTypefaceFor(fontdata::caveat, fontdata::caveatSize);
+  static const juce::Typeface::Ptr face = makeTypefaceWithFallback(fontdata::caveat, fontdata::caveatSize);
   return face;
 }
 
 juce::Typeface::Ptr getSairaTypeface()
 {
-  static const juce::Typeface::Ptr face = juce::Typeface::createSystemTypefaceFor(fontdata::saira, fontdata::sairaSize);
+  static const juce::Typeface::Ptr face = makeTypefaceWithFallback(fontdata::saira, fontdata::sairaSize);
   return face;
 }
 
 juce::Typeface::Ptr getMichromaTypeface()
 {
-  static const juce::Typeface::Ptr face =
-      juce::Typeface::createSystemTypefaceFor(fontdata::michroma, fontdata::michromaSize);
+  static const juce::Typeface::Ptr face = makeTypefaceWithFallback(fontdata::michroma, fontdata::michromaSize);
   return face;
 }
 

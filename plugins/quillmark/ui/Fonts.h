@@ -1,5 +1,5 @@
 #pragma once
-// The three typefaces of the notes editor and the Reader, compiled in.
+// The three typefaces of the notes editor and the Reader, compiled in, with the system's faces for what they lack.
 #include <juce_graphics/juce_graphics.h>
 
 namespace kelvara {

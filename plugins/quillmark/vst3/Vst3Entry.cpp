@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "WrapperState.h"
+#include "editor/DisplayConnection.h"
 
 namespace kelvara::vst3 {
 
@@ -58,7 +59,12 @@ public:
 class OwnFrameView final : public IPlugView, public IPlugViewContentScaleSupport {
 public:
   explicit OwnFrameView(IPlugView* view) : inner(view) { ownFrame.outer = this; }
-  ~OwnFrameView() { inner->setFrame(nullptr); }
+  ~OwnFrameView()
+  {
+    const kelvara::x11::EditorRemoval removal;  // a host may release the view without removing it first
+    inner->setFrame(nullptr);
+    inner = nullptr;
+  }
 
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
   {
@@ -85,7 +91,11 @@ public:
 
   tresult PLUGIN_API isPlatformTypeSupported(FIDString type) override { return inner->isPlatformTypeSupported(type); }
   tresult PLUGIN_API attached(void* parent, FIDString type) override { return inner->attached(parent, type); }
-  tresult PLUGIN_API removed() override { return inner->removed(); }
+  tresult PLUGIN_API removed() override
+  {
+    const kelvara::x11::EditorRemoval removal(kelvara::x11::EditorRemoval::Close::Later);
+    return inner->removed();
+  }
   tresult PLUGIN_API onWheel(float distance) override { return inner->onWheel(distance); }
   tresult PLUGIN_API onKeyDown(char16 key, int16 keyCode, int16 modifiers) override
   {
@@ -104,6 +114,19 @@ public:
   {
     auto* scale = scaling();
     return scale ? scale->setContentScaleFactor(factor) : kNotImplemented;
+  }
+
+  // A host that names a scale does so through setContentScaleFactor, which overrides this; one that names none
+  // gets the editor at the desktop's scale. Before any frame exists, so no resize reaches the host yet: the view
+  // takes its new size itself, and its window opens at it.
+  void startAtDesktopScale()
+  {
+    const double desktop = kelvara::x11::desktopScale();
+    auto* scale = scaling();
+    if (!scale || desktop == 1.0 || scale->setContentScaleFactor(static_cast<ScaleFactor>(desktop)) != kResultTrue)
+      return;
+    ViewRect size;
+    if (inner->getSize(&size) == kResultTrue) inner->onSize(&size);
   }
 
   tresult PLUGIN_API setFrame(IPlugFrame* frame) override
@@ -192,6 +215,7 @@ public:
     if (view == nullptr) return nullptr;
     auto* outer = new OwnFrameView(view);
     view->release();
+    outer->startAtDesktopScale();
     return outer;
   }
 };

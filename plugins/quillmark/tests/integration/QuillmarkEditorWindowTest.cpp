@@ -1,11 +1,13 @@
 // The editors in a host's window on a private X server: what a host shows right after opening the CLAP editor,
 // without waiting for JUCE's own repaint timer; typing into the CLAP editor of an instance made after an earlier
 // one went; who serves the VST3 build's messages while its editor is open and after it closed; an X server that
-// goes away while no editor is open.
+// goes away while no editor is open; several processes on one X server opening and closing editors while they
+// process.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string_view>
@@ -314,6 +317,114 @@ INSTANTIATE_TEST_SUITE_P(BothFormats, QuillmarkDisplayLoss,
                                            DisplayLossCase{"Vst3EditorClosed", KV_QUILLMARK_VST3, true},
                                            DisplayLossCase{"ClapNoEditor", KV_QUILLMARK_CLAP, false},
                                            DisplayLossCase{"ClapEditorClosed", KV_QUILLMARK_CLAP, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- several hosts on one X server ------------------------------------------------------------------------------
+
+constexpr const char* kChildPlugin = "KV_QUILLMARK_EDITOR_CHILD";
+
+// One host of EditorsOpenAndCloseInSeveralProcessesAtOnce: 50 editors opened and closed one after another while an
+// audio thread processes. The others' windows coming and going reach JUCE's connection at any moment.
+TEST(QuillmarkEditorChild, OpensAndClosesEditorsWhileProcessing)
+{
+  const char* path = std::getenv(kChildPlugin);
+  if (!path) GTEST_SKIP() << "started by EditorsOpenAndCloseInSeveralProcessesAtOnce";
+  auto loaded = LoadPlugin(path);
+  loaded->Activate({48000.0, 256, false});
+  HostedPlugin* plugin = &loaded->Instance();
+  std::atomic<bool> stop{false}, streaming{false}, begun{false};
+  std::thread audio([&] {
+    streaming = plugin->BeginStream();
+    begun = true;
+    if (!streaming) return;
+    std::vector<float> in(2 * 256, 0.25f), out(2 * 256);
+    float* ins[] = {in.data(), in.data() + 256};
+    float* outs[] = {out.data(), out.data() + 256};
+    for (int64_t position = 0; !stop; position += 256) {
+      plugin->StreamBlock({ins, outs, nullptr, nullptr, 256, position, {}});
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // about the block's own length
+    }
+    plugin->EndStream();
+  });
+  while (!begun) std::this_thread::yield();
+  std::string error;
+  for (int round = 0; round < 50 && streaming && error.empty(); ++round) {
+    auto window = EditorWindow::Open(*plugin, error);
+    if (!window) break;
+    for (int i = 0; i < 2; ++i) {
+      plugin->ServeAlongsideStream();
+      window->Serve(false);
+    }
+    window.reset();
+    plugin->ServeAlongsideStream();
+  }
+  stop = true;
+  audio.join();
+  EXPECT_TRUE(streaming);
+  EXPECT_EQ(error, "");
+}
+
+struct ManyHostsCase {
+  const char* name;
+  const char* plugin;
+  bool windowManager;
+};
+
+class QuillmarkEditorsInManyHosts : public ::testing::TestWithParam<ManyHostsCase> {};
+
+TEST_P(QuillmarkEditorsInManyHosts, EditorsOpenAndCloseInSeveralProcessesAtOnce)
+{
+  OwnServer server;
+  if (!server.Running()) GTEST_SKIP() << "no Xvfb";
+  if (GetParam().windowManager && !server.StartWindowManager()) GTEST_SKIP() << "no openbox";
+  // A client of the test's own for the whole test: a server whose last client leaves starts afresh, and refuses
+  // connections meanwhile, whenever the hosts between two editors happen to hold none.
+  Display* keepsServer = XOpenDisplay(nullptr);
+  ASSERT_NE(keepsServer, nullptr);
+  setenv(kChildPlugin, GetParam().plugin, 1);
+  // The hosts are here to crash or not; what they may leak is not theirs to show (the test host's own Xlib
+  // extension records at times, never the plug-in's), and the single-process tests count leaks.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string ownSanitizer = sanitizer ? sanitizer : "";
+  setenv("ASAN_OPTIONS", (ownSanitizer + (ownSanitizer.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+  const char* argv[] = {"quillmark_editor_window_tests", "--gtest_filter=QuillmarkEditorChild.*", nullptr};
+  constexpr int kHosts = 3;
+  pid_t hosts[kHosts];
+  std::string logs[kHosts];
+  for (int k = 0; k < kHosts; ++k) {
+    logs[k] = ::testing::TempDir() + "quillmark-host-" + std::to_string(getpid()) + "-" + std::to_string(k) + ".txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, logs[k].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int spawned = posix_spawn(&hosts[k], "/proc/self/exe", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+  }
+  unsetenv(kChildPlugin);
+  if (sanitizer) setenv("ASAN_OPTIONS", ownSanitizer.c_str(), 1); else unsetenv("ASAN_OPTIONS");
+  for (int k = 0; k < kHosts; ++k) {
+    int status = 0;
+    ASSERT_EQ(waitpid(hosts[k], &status, 0), hosts[k]);
+    std::string log;
+    if (FILE* f = std::fopen(logs[k].c_str(), "r")) {
+      char buffer[4096];
+      for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) log.append(buffer, n);
+      std::fclose(f);
+    }
+    std::remove(logs[k].c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "host " << k << (WIFSIGNALED(status) ? " ended by signal " + std::to_string(WTERMSIG(status)) : "") << "\n"
+        << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+  }
+  XCloseDisplay(keepsServer);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, QuillmarkEditorsInManyHosts,
+                         ::testing::Values(ManyHostsCase{"Vst3", KV_QUILLMARK_VST3, false},
+                                           ManyHostsCase{"Vst3UnderWindowManager", KV_QUILLMARK_VST3, true},
+                                           ManyHostsCase{"Clap", KV_QUILLMARK_CLAP, false},
+                                           ManyHostsCase{"ClapUnderWindowManager", KV_QUILLMARK_CLAP, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

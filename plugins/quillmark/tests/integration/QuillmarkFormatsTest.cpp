@@ -1,9 +1,11 @@
 // KV Quillmark.vst3 and KV Quillmark.clap loaded through the kit's hosting layer: identity, audio that passes
-// bit-identical, the state's bytes and their round trip, and two tracks of one project sharing the project note.
+// bit-identical, the state's bytes and their round trip, two tracks of one project sharing the project note, and
+// album paths in crafted states.
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <chrono>
+#include <set>
 #include <cstring>
 #include <thread>
 
@@ -13,6 +15,7 @@
 #include "kvhost/StateFile.h"
 #include "kvhost/TestFormat.h"
 #include "kvhost/TestSignal.h"
+#include "../TestSupport.h"
 #include "../ThreadsInProcess.h"
 
 namespace {
@@ -153,6 +156,97 @@ TEST_P(QuillmarkFormats, TwoTracksOfOneProjectInASession)
   EXPECT_EQ(keys["projectId"].toString(), "0123456789abcdef0123456789abcdef");
   EXPECT_EQ(keys["projectNote"].toString(), "Tempo 92, Capo 2");
   EXPECT_EQ(keys["projectNoteTime"].toString(), "1700000000000");
+}
+
+// States a collaborator could send, naming files of the user as album tables: a document, a workbook of someone
+// else's, a link to the document and a table that is not there. None is written or made; the song of a project in
+// our own album, restored last, is saved as before, so once its table is new every other save has been decided.
+TEST_P(QuillmarkFormats, AlbumPathsInAStateWriteOnlyOverOurOwnTable)
+{
+  const kelvara::test::JuceTempFolder temp;
+  const juce::File thesis = temp.dir.getChildFile("thesis.docx"), budget = temp.dir.getChildFile("Budget.xlsx");
+  thesis.replaceWithText("the user's own words");
+  budget.replaceWithText("someone else's workbook");
+  ASSERT_TRUE(thesis.createSymbolicLink(temp.dir.getChildFile("Thesis.xlsx"), true));
+  const juce::File own = temp.dir.getChildFile("Album.xlsx");
+  own.replaceWithText("our table, before");
+  temp.dir.getChildFile(".Album.quillmark").replaceWithText(R"({"format": "kv-quillmark-album", "version": 1, "songs": []})");
+  const auto listing = [&] {
+    std::set<juce::String> names;
+    for (const auto& entry : juce::RangedDirectoryIterator(temp.dir, false, "*", juce::File::findFilesAndDirectories))
+      if (!entry.getFile().getFileName().startsWith(".Album.quillmark")) names.insert(entry.getFile().getFileName());
+    return names;
+  };
+  const std::set<juce::String> before = listing();
+
+  const std::vector<uint8_t> template_ = LoadPlugin(GetParam().path)->SaveState();
+  const auto stateFor = [&](const char* project, const juce::File& table) {
+    juce::ValueTree tree = TreeIn(template_);
+    tree.setProperty("projectId", project, nullptr);
+    tree.setProperty("note", "a note", nullptr);
+    tree.setProperty("albumPath", table.getFullPathName(), nullptr);
+    tree.setProperty("albumSong", "Song", nullptr);
+    tree.setProperty("albumTime", "1700000000000", nullptr);
+    tree.setProperty("albumCopy", R"({"format": "kv-quillmark-album", "version": 1, "songs": [{"id": "x", "title": "T", "time": "1"}]})", nullptr);
+    return WithTree(template_, tree);
+  };
+  std::vector<std::unique_ptr<ThrowingPlugin>> instances;
+  const std::pair<const char*, juce::File> crafted[] = {
+      {"00000000000000000000000000000001", thesis},
+      {"00000000000000000000000000000002", budget},
+      {"00000000000000000000000000000003", temp.dir.getChildFile("Thesis.xlsx")},
+      {"00000000000000000000000000000004", temp.dir.getChildFile("Neu.xlsx")},
+      {"ffffffffffffffffffffffffffffffff", own},
+  };
+  for (const auto& [project, table] : crafted) {
+    instances.push_back(LoadPlugin(GetParam().path));
+    instances.back()->LoadState(stateFor(project, table));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (own.loadFileAsString() == "our table, before" && std::chrono::steady_clock::now() < deadline) {
+    for (auto& instance : instances) instance->FireAllTimers();  // and the descriptors the host watches for them
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_NE(own.loadFileAsString(), "our table, before") << "our own album is saved";
+  instances.clear();
+  EXPECT_EQ(thesis.loadFileAsString(), "the user's own words");
+  EXPECT_EQ(budget.loadFileAsString(), "someone else's workbook");
+  EXPECT_TRUE(temp.dir.getChildFile("Thesis.xlsx").isSymbolicLink());
+  EXPECT_EQ(listing(), before) << "no file appears, none goes";
+}
+
+// A session with a Quillmark and a Brakkor track, saved and opened again ten times: every instance takes its state,
+// is activated and plays from its first block (Quillmark passes its input through unchanged, Brakkor its input after
+// its look-ahead), never a silent start.
+TEST_P(QuillmarkFormats, AReopenedSessionPlaysEveryTrackFromItsFirstBlock)
+{
+  const std::string brakkor = GetParam().name == std::string("VST3") ? KV_BRAKKOR_VST3 : KV_BRAKKOR_CLAP;
+  SessionSpec spec;
+  spec.frames = 8192;
+  spec.blockSize = 512;
+  const AudioBuffer input = MakeSignal(ParseSignalSpec("sine:440:-12"), 2, spec.frames, spec.sampleRate);
+  spec.tracks.push_back({.name = "Notes", .plugin = GetParam().path, .input = input});
+  spec.tracks.push_back({.name = "Drums", .plugin = brakkor, .input = input});
+  SessionResult first = RunSession(spec);
+  ASSERT_TRUE(first.ok()) << first.Errors();
+  spec.state = first.state;
+  for (int reopening = 1; reopening <= 10; ++reopening) {
+    SCOPED_TRACE("reopening " + std::to_string(reopening));
+    const SessionResult result = RunSession(spec);
+    ASSERT_TRUE(result.ok()) << result.Errors();
+    EXPECT_EQ(LargestDifference(result.tracks[0].output, input).largest, 0.0) << "Quillmark from its first sample";
+    const TrackResult& drums = result.tracks[1];
+    ASSERT_LT(drums.latency, spec.frames / 2);
+    // From the end of its look-ahead, block by block, against the input it delays.
+    for (int64_t start = drums.latency; start + 256 <= spec.frames; start += spec.blockSize) {
+      double energy = 0.0, reference = 0.0;
+      for (int64_t i = start; i < start + 256; ++i) {
+        energy += double(drums.output.channels[0][size_t(i)]) * drums.output.channels[0][size_t(i)];
+        reference += double(input.channels[0][size_t(i - drums.latency)]) * input.channels[0][size_t(i - drums.latency)];
+      }
+      EXPECT_NEAR(energy / reference, 1.0, 0.1) << "Brakkor's block at frame " << start;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, QuillmarkFormats, ::testing::Values(kVst3, kClap),
