@@ -24,6 +24,14 @@ inline std::set<pid_t> Threads()
   return ids;
 }
 
+// The threads running now, taken as the baseline of a test: one thread is started and joined first, since a
+// sanitizer's runtime starts its own helper thread with the process's first new thread and it stays to the end.
+inline std::set<pid_t> ThreadsBefore()
+{
+  std::thread([] {}).join();
+  return Threads();
+}
+
 // The threads running now that are not in `before`.
 inline std::set<pid_t> ThreadsSince(const std::set<pid_t>& before)
 {

@@ -92,7 +92,7 @@ TEST(WrapperMessageThread, SleepsUntilThereIsWorkAndStillDeliversIt)
 
 TEST(WrapperMessageThread, GoesThroughTheHandoverToAHostRunLoopAndEndsWithTheLibrary)
 {
-  const std::set<pid_t> before = test::Threads();
+  const std::set<pid_t> before = test::ThreadsBefore();
   {
     const juce::ScopedJuceInitialiser_GUI library;
     juce::SharedResourcePointer<juce::MessageThread> thread;

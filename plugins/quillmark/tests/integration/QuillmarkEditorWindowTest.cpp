@@ -89,7 +89,7 @@ TEST(QuillmarkEditorWindow, ClapEditorTakesTypedTextAfterAnEarlierInstanceWent)
 TEST(QuillmarkEditorWindow, Vst3MessageThreadSleepsAgainAfterTheEditorClosed)
 {
   KV_NEED_X_SERVER(display);
-  const std::set<pid_t> before = kelvara::test::Threads();
+  const std::set<pid_t> before = kelvara::test::ThreadsBefore();
   auto plugin = LoadPlugin(KV_QUILLMARK_VST3);
   {
     std::string error;
@@ -114,7 +114,7 @@ TEST_P(QuillmarkEditorIdle, TimersRestWhileNothingChanges)
   KV_NEED_X_SERVER(display);
   XWarpPointer(display->Display(), None, DefaultRootWindow(display->Display()), 0, 0, 0, 0, 2400, 1500);
   XSync(display->Display(), False);
-  const std::set<pid_t> before = kelvara::test::Threads();
+  const std::set<pid_t> before = kelvara::test::ThreadsBefore();
   auto plugin = LoadPlugin(GetParam());
   std::string error;
   auto window = EditorWindow::Open(*plugin, error);

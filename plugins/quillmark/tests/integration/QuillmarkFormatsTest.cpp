@@ -271,7 +271,7 @@ TEST(QuillmarkModuleInfo, NamesTheReplacedClass)
 // there is work (it used to look every millisecond), and it is gone once the module is unloaded.
 TEST(QuillmarkVst3, MessageThreadSleepsWithTheEditorClosedAndEndsWithTheModule)
 {
-  const std::set<pid_t> before = kelvara::test::Threads();
+  const std::set<pid_t> before = kelvara::test::ThreadsBefore();
   {
     auto plugin = LoadPlugin(KV_QUILLMARK_VST3);
     plugin->Activate({48000.0, 512, false});
