@@ -8,11 +8,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,27 +52,55 @@ constexpr int kBlocksPerPhase = 96;
 constexpr int kBlock = 512;
 constexpr double kRate = 48000.0;
 
-// What a product's audio thread may do in a phase (every phase: kNumPhases; a format or both: nullptr), and why.
+// What a product's audio thread may do in a phase (every phase: kNumPhases; a format or both: nullptr), and why: a
+// kind of call any number of times (kAny, waits included), or at most so many times in each block and for each
+// parameter the block changes (never waiting for a lock).
+constexpr int kAny = -1;
 struct Allowance {
   const char* product;
   const char* format;
   Phase phase;
-  bool allocations, locks;
+  int allocationsPerBlock, locksPerBlock, locksPerChangedParameter;
   const char* why;
 };
 const Allowance kAllowed[] = {
-    {"Zendrel", nullptr, kStorm, false, true,
+    {"Zendrel", nullptr, kStorm, 0, kAny, 0,
      "its rules let host automation reach the correction through ApplySettings, which takes the hand-over lock"},
-    // Not the product's rules but its dependency's code, which the suite does not change: JUCE 7.0.5's VST3 wrapper
-    // copies a channel mapping (a vector) and takes the processor's callback lock in every process call, and the
-    // parameter listeners' lock with each change it passes on.
-    {"Quillmark", "VST3", kNumPhases, true, true, "JUCE's own VST3 wrapper allocates and locks around processBlock"},
+    // Not the product's rules but its dependency's code, which the suite does not change. In each process call with
+    // audio, JUCE 7.0.5's VST3 wrapper copies the input bus's channel mapping, a vector (one allocation and one
+    // free: ClientBufferMapperData::setUpInputChannels), and takes the processor's callback lock around
+    // processBlock; each parameter change it passes on takes the parameter's listener lock
+    // (AudioProcessorParameter::sendValueChangedMessageToListeners).
+    {"Quillmark", "VST3", kNumPhases, 1, 1, 1,
+     "JUCE's own VST3 wrapper copies a channel mapping and locks around processBlock and each parameter change"},
 };
 
 bool Allowed(const Module& m, int phase, const Allowance& a)
 {
   return std::string(m.product) == a.product && (!a.format || std::string(m.format) == a.format) &&
          (a.phase == kNumPhases || a.phase == phase);
+}
+
+// What is left of a phase's counts beyond the allowances of its product: blocks and parameter changes (a parameter
+// changed at several frames of a block counts once) are the phase's.
+kvtest::AudioThreadCounts BeyondAllowed(const Module& m, int phase, kvtest::AudioThreadCounts counts, int64_t blocks,
+                                        int64_t changedParameters)
+{
+  const auto take = [](int64_t& count, int64_t allowed) { count = std::max<int64_t>(0, count - allowed); };
+  for (const Allowance& a : kAllowed) {
+    if (!Allowed(m, phase, a)) continue;
+    if (a.allocationsPerBlock == kAny) {
+      counts.allocations = counts.frees = 0;
+    } else {
+      take(counts.allocations, a.allocationsPerBlock * blocks);
+      take(counts.frees, a.allocationsPerBlock * blocks);
+    }
+    if (a.locksPerBlock == kAny)
+      counts.locks = counts.waits = 0;
+    else
+      take(counts.locks, a.locksPerBlock * blocks + a.locksPerChangedParameter * changedParameters);
+  }
+  return counts;
 }
 
 // Parameters left out of the storm and of the restored states, and why.
@@ -249,14 +279,19 @@ TEST_P(AudioThreadRules, ProcessingNeverAllocatesFreesOrWaits)
   const kvtest::StreamResult result = kvtest::StreamOnAudioThread(p, Program(), blocks, restores);
   ASSERT_TRUE(result.started) << "the plug-in refused to start processing";
   EXPECT_EQ(result.refused, 0) << "blocks the plug-in reported as failed";
+  int64_t blocksIn[kNumPhases] = {}, changedIn[kNumPhases] = {};
+  for (const kvtest::PlannedBlock& b : blocks) {
+    std::set<int> changed;
+    for (const kvhost::HostedPlugin::NativeChange& c : b.changes) changed.insert(c.index);
+    ++blocksIn[b.phase];
+    changedIn[b.phase] += int64_t(changed.size());
+  }
   for (int phase = 0; phase < kNumPhases; ++phase) {
-    kvtest::AudioThreadCounts counts = result.phases[size_t(phase)];
-    for (const Allowance& a : kAllowed)
-      if (Allowed(GetParam(), phase, a)) {
-        if (a.allocations) counts.allocations = counts.frees = 0;
-        if (a.locks) counts.locks = counts.waits = 0;
-      }
-    EXPECT_TRUE(counts.None()) << "during " << kPhaseNames[phase] << ": " << kvtest::Describe(counts);
+    const kvtest::AudioThreadCounts beyond =
+        BeyondAllowed(GetParam(), phase, result.phases[size_t(phase)], blocksIn[phase], changedIn[phase]);
+    EXPECT_TRUE(beyond.None()) << "during " << kPhaseNames[phase] << ": " << kvtest::Describe(beyond)
+                               << " beyond what it may do (" << kvtest::Describe(result.phases[size_t(phase)])
+                               << " in all)";
   }
 }
 

@@ -1,8 +1,8 @@
 // The compiled-in typefaces with the system's faces behind them: names in other scripts are drawn, not as the
 // face's box, and what the face has keeps its own outline and spacing.
 #include <gtest/gtest.h>
-#include <fontconfig/fontconfig.h>
 
+#include "platform/SystemFonts.h"
 #include "ui/Fonts.h"
 
 namespace kelvara {
@@ -20,26 +20,12 @@ juce::String OutlineOf(juce::Typeface& face, int glyph)
   return path.toString();
 }
 
-// True when some installed face has every character of the text. A configuration of its own: fontconfig's default
-// one loses some of what it reads, which the leak check would count.
+// True when every character of the text has an installed face.
 bool SystemHas(const juce::String& text)
 {
-  FcConfig* config = FcConfigCreate();
-  FcConfigParseAndLoad(config, nullptr, FcTrue);
-  FcConfigBuildFonts(config);
-  FcPattern* pattern = FcPatternCreate();
-  FcCharSet* chars = FcCharSetCreate();
-  for (auto t = text.getCharPointer(); !t.isEmpty();) FcCharSetAddChar(chars, FcChar32(t.getAndAdvance()));
-  FcPatternAddCharSet(pattern, FC_CHARSET, chars);
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-  FcFontSet* fonts = FcFontList(config, pattern, objects);
-  const bool found = fonts && fonts->nfont > 0;
-  if (fonts) FcFontSetDestroy(fonts);
-  FcObjectSetDestroy(objects);
-  FcCharSetDestroy(chars);
-  FcPatternDestroy(pattern);
-  FcConfigDestroy(config);
-  return found;
+  for (auto t = text.getCharPointer(); !t.isEmpty();)
+    if (!kv::platform::SystemFaceFor(char32_t(t.getAndAdvance()))) return false;
+  return true;
 }
 
 TEST(TypefaceFallback, NamesInOtherScriptsAreDrawnAndTheFacesOwnCharactersStayItsOwn)

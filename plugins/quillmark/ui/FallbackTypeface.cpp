@@ -1,12 +1,15 @@
 #include "FallbackTypeface.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/RegularFile.h"
+#include "platform/SystemFonts.h"
 
 namespace kelvara {
 
@@ -16,96 +19,14 @@ namespace {
 constexpr int kFaceShift = 21;
 constexpr int kCharMask = (1 << kFaceShift) - 1;
 constexpr int kMaxFaces = 1 << (31 - kFaceShift);
-
-// An installed outline face that has the character, found by fontconfig, with the characters it covers.
-struct SystemFace {
-  juce::Typeface::Ptr typeface;
-  FcCharSet* chars = nullptr;
-};
-
-juce::Typeface::Ptr LoadFace(FcPattern* font)
-{
-  FcChar8* file = nullptr;
-  int index = 0;
-  if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) return nullptr;
-  FcPatternGetInteger(font, FC_INDEX, 0, &index);
-  if (index == 0) {
-    juce::MemoryBlock data;
-    if (!juce::File(juce::String::fromUTF8(reinterpret_cast<const char*>(file))).loadFileAsData(data)) return nullptr;
-    return juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
-  }
-  // A face inside a collection: JUCE's own list of installed faces opens it by name.
-  FcChar8 *family = nullptr, *style = nullptr;
-  if (FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch) return nullptr;
-  FcPatternGetString(font, FC_STYLE, 0, &style);
-  return juce::Typeface::createSystemTypefaceFor(
-      juce::Font(juce::String::fromUTF8(reinterpret_cast<const char*>(family)),
-                 style ? juce::String::fromUTF8(reinterpret_cast<const char*>(style)) : juce::String("Regular"), 12.0f));
-}
-
-// The system's font configuration, read once and freed with the module. fontconfig's own process-wide one loses
-// some of what it reads (Debian 12's fontconfig 2.14).
-class SystemFonts {
-public:
-  static FcConfig* config()
-  {
-    static SystemFonts fonts;
-    return fonts.loaded;
-  }
-
-private:
-  SystemFonts()
-  {
-    loaded = FcConfigCreate();
-    if (loaded && (!FcConfigParseAndLoad(loaded, nullptr, FcTrue) || !FcConfigBuildFonts(loaded))) {
-      FcConfigDestroy(loaded);
-      loaded = nullptr;
-    }
-  }
-  ~SystemFonts()
-  {
-    if (loaded) FcConfigDestroy(loaded);
-  }
-  FcConfig* loaded = nullptr;
-};
-
-SystemFace FindSystemFace(juce::juce_wchar c)
-{
-  FcConfig* config = SystemFonts::config();
-  if (!config) return {};
-  SystemFace found;
-  FcPattern* pattern = FcPatternCreate();
-  FcCharSet* wanted = FcCharSetCreate();
-  FcCharSetAddChar(wanted, static_cast<FcChar32>(c));
-  FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-  FcConfigSubstitute(config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  if (FcFontSet* fonts = FcFontSort(config, pattern, FcTrue, nullptr, &result)) {
-    for (int i = 0; i < fonts->nfont && !found.typeface; ++i) {
-      FcPattern* font = fonts->fonts[i];
-      FcCharSet* chars = nullptr;
-      FcBool outline = FcFalse, colour = FcFalse;
-      if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !FcCharSetHasChar(chars, c)) continue;
-      if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline) continue;
-      if (FcPatternGetBool(font, FC_COLOR, 0, &colour) == FcResultMatch && colour) continue;  // pictures, no outlines
-      if (juce::Typeface::Ptr typeface = LoadFace(font)) found = {typeface, FcCharSetCopy(chars)};
-    }
-    FcFontSetDestroy(fonts);
-  }
-  FcCharSetDestroy(wanted);
-  FcPatternDestroy(pattern);
-  return found;
-}
+constexpr size_t kMaxFaceBytes = size_t(64) << 20;
 
 class FallbackTypeface final : public juce::Typeface {
 public:
   FallbackTypeface(juce::Typeface::Ptr primary, const void* data, size_t size)
       : Typeface(primary->getName(), primary->getStyle())
   {
-    faces.push_back({primary, nullptr});
+    faces.push_back({primary, {}});
     if (FT_Init_FreeType(&library) == 0 &&
         FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data), static_cast<FT_Long>(size), 0, &face) != 0)
       face = nullptr;
@@ -113,8 +34,6 @@ public:
 
   ~FallbackTypeface() override
   {
-    for (SystemFace& f : faces)
-      if (f.chars) FcCharSetDestroy(f.chars);
     if (face) FT_Done_Face(face);
     if (library) FT_Done_FreeType(library);
   }
@@ -161,6 +80,11 @@ public:
   }
 
 private:
+  struct Face {
+    juce::Typeface::Ptr typeface;
+    kv::platform::SystemFace source;  // empty for the product's own
+  };
+
   juce::Typeface::Ptr faceAt(int index)
   {
     const std::lock_guard lock(mutex);
@@ -168,7 +92,7 @@ private:
   }
 
   // The face that draws c: the product's own when it has the character (and for white space and controls, which
-  // draw nothing), else a system face that has it, else the product's own box.
+  // draw nothing), else the system face that has it, else the product's own box.
   int faceFor(juce::juce_wchar c)
   {
     const std::lock_guard lock(mutex);
@@ -176,17 +100,9 @@ private:
     if (c >= 0x10000)
       if (const auto known = astral.find(c); known != astral.end()) return known->second;
     int index = 0;
-    if (c > 0x20 && !juce::CharacterFunctions::isWhitespace(c) && (!face || FT_Get_Char_Index(face, FT_ULong(c)) == 0)) {
-      index = -1;
-      for (size_t i = 1; i < faces.size() && index < 0; ++i)
-        if (FcCharSetHasChar(faces[i].chars, FcChar32(c))) index = int(i);
-      if (index < 0 && faces.size() < size_t(kMaxFaces))
-        if (SystemFace found = FindSystemFace(c); found.typeface) {
-          faces.push_back(found);
-          index = int(faces.size() - 1);
-        }
-      if (index < 0) index = 0;
-    }
+    if (c > 0x20 && !juce::CharacterFunctions::isWhitespace(c) && (!face || FT_Get_Char_Index(face, FT_ULong(c)) == 0))
+      if (const std::optional<kv::platform::SystemFace> source = kv::platform::SystemFaceFor(char32_t(c)))
+        index = systemFace(*source);
     if (c < 0x10000)
       bmp[size_t(c)] = int16_t(index);
     else
@@ -194,10 +110,39 @@ private:
     return index;
   }
 
+  // The number of a system face, loaded at its first use; 0 (the product's own) when it cannot be.
+  int systemFace(const kv::platform::SystemFace& source)
+  {
+    for (size_t i = 1; i < faces.size(); ++i)
+      if (faces[i].source == source) return faces[i].typeface ? int(i) : 0;
+    if (faces.size() >= size_t(kMaxFaces)) return 0;
+    faces.push_back({load(source), source});  // a face that failed stays as nothing, so it is tried once
+    return faces.back().typeface ? int(faces.size() - 1) : 0;
+  }
+
+  juce::Typeface::Ptr load(const kv::platform::SystemFace& source)
+  {
+    if (source.index == 0) {
+      std::vector<uint8_t> bytes;
+      if (kv::platform::ReadRegularFile(source.path, bytes, kMaxFaceBytes) != kv::platform::ReadOutcome::Read)
+        return nullptr;
+      return juce::Typeface::createSystemTypefaceFor(bytes.data(), bytes.size());
+    }
+    // JUCE reads only a file's first face from memory; one further in a collection it opens from its own list of
+    // installed faces, by the names the face gives itself.
+    FT_Face other = nullptr;
+    if (!library || FT_New_Face(library, source.path.c_str(), source.index, &other) != 0) return nullptr;
+    const juce::String family = juce::String::fromUTF8(other->family_name ? other->family_name : "");
+    const juce::String style = juce::String::fromUTF8(other->style_name ? other->style_name : "Regular");
+    FT_Done_Face(other);
+    if (family.isEmpty()) return nullptr;
+    return juce::Typeface::createSystemTypefaceFor(juce::Font(family, style, 12.0f));
+  }
+
   FT_Library library = nullptr;
   FT_Face face = nullptr;  // the product's face as FreeType reads it: which characters it has
   std::mutex mutex;        // guards what follows
-  std::vector<SystemFace> faces;  // [0]: the product's own
+  std::vector<Face> faces;  // [0]: the product's own
   std::vector<int16_t> bmp = std::vector<int16_t>(0x10000, -1);
   std::unordered_map<juce::juce_wchar, int> astral;
 };
