@@ -42,6 +42,10 @@ public:
   virtual void OnRescale() {}
   virtual void OnAttached() {}
 
+  // Before the frame's vector drawing, into the freshly cleared framebuffer: a control that keeps a picture of its own
+  // (a RetainedPicture, drawn with the graphics' NanoVG context outside any frame) copies it in here, so that Draw
+  // only adds what moves.
+  virtual void DrawBackdrop(IGraphics& g) { (void)g; }
   virtual void Draw(IGraphics& g) = 0;
   // Asked once per frame; true makes the editor redraw.
   virtual bool IsDirty() { return mDirty; }

@@ -118,6 +118,8 @@ void IGraphics::Draw()
   if (!mVG) return;
   const int pw = WindowWidth(), ph = WindowHeight();
   ClearFramebuffer(pw, ph, mBackgroundColor);
+  for (auto& control : mControls)
+    if (!control->IsHidden()) control->DrawBackdrop(*this);
   nvgBeginFrame(mVG, float(pw), float(ph), 1.f);
   nvgScale(mVG, mDrawScale, mDrawScale);
   for (auto& control : mControls) {
