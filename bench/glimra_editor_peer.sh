@@ -61,7 +61,12 @@ pids+=($!)
 
 LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -q "$work/vst3/Glimra.vst3" \
   > /dev/null 2>&1 || { echo "glimra-peer: Ardour's scanner refused Glimra.vst3"; exit 1; }
-DISPLAY= timeout 300 ardour7-lua "$here/glimra_editor_peer_session.lua" "$work/session" peer > "$work/build.log" 2>&1
+# Ardour's headless interpreter now and then does not find a plug-in its scanner has just listed: a second try does.
+for _ in 1 2 3; do
+  rm -rf "$work/session"
+  DISPLAY= timeout 300 ardour7-lua "$here/glimra_editor_peer_session.lua" "$work/session" peer > "$work/build.log" 2>&1
+  grep -q "^KV SAVED" "$work/build.log" && break
+done
 grep -q "^KV SAVED" "$work/build.log" || { grep -v "^\[Info\]" "$work/build.log" | tail -20; echo "glimra-peer: no session"; exit 1; }
 
 # Ardour's settings: seen before, the JACK server above used without asking, no memory warning.

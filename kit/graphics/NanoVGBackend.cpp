@@ -56,16 +56,13 @@ bool RetainedPicture::Resize(int pixelWidth, int pixelHeight)
   glBindTexture(GL_TEXTURE_2D, mColour);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixelWidth, pixelHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  // Laid out as window pictures are (blue first): copying into a window's frame is then a plain copy, not a
+  // conversion drawn pixel by pixel.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixelWidth, pixelHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   glBindTexture(GL_TEXTURE_2D, GLuint(texture));
   glGenFramebuffers(1, &mFramebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mColour, 0);
-  glGenRenderbuffers(1, &mStencil);
-  glBindRenderbuffer(GL_RENDERBUFFER, mStencil);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, pixelWidth, pixelHeight);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, mStencil);
-  glBindRenderbuffer(GL_RENDERBUFFER, 0);
   const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
   if (!complete) {
@@ -83,12 +80,25 @@ bool RetainedPicture::BeginDrawing(int pixelWidth, int pixelHeight, const IColor
   glGetIntegerv(GL_VIEWPORT, mPreviousViewport);
   if (!Resize(pixelWidth, pixelHeight)) return false;
   glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
+  glGenRenderbuffers(1, &mStencil);
+  glBindRenderbuffer(GL_RENDERBUFFER, mStencil);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, pixelWidth, pixelHeight);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, mStencil);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    EndDrawing();
+    return false;
+  }
   ClearFramebuffer(pixelWidth, pixelHeight, clear);
   return true;
 }
 
 void RetainedPicture::EndDrawing()
 {
+  // The stencil serves the drawing only: it goes until the next.
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+  glDeleteRenderbuffers(1, &mStencil);
+  mStencil = 0;
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(mPrevious));
   glViewport(mPreviousViewport[0], mPreviousViewport[1], mPreviousViewport[2], mPreviousViewport[3]);
 }
@@ -109,14 +119,14 @@ bool RetainedPicture::Read(int x, int y, int w, int h, std::vector<unsigned char
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &framebuffer);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, mFramebuffer);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  std::vector<unsigned char> bottomUp(size_t(w) * size_t(h) * 4);
-  glReadPixels(x, mHeight - y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  rgba.resize(size_t(w) * size_t(h) * 4);
+  glReadPixels(x, mHeight - y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(framebuffer));
-  rgba.resize(bottomUp.size());
   const size_t row = size_t(w) * 4;
-  for (int r = 0; r < h; ++r)
-    std::copy_n(bottomUp.begin() + std::ptrdiff_t(size_t(h - 1 - r) * row), row, rgba.begin() + std::ptrdiff_t(size_t(r) * row));
+  for (int r = 0; r < h / 2; ++r)
+    std::swap_ranges(rgba.begin() + std::ptrdiff_t(size_t(r) * row), rgba.begin() + std::ptrdiff_t(size_t(r + 1) * row),
+                     rgba.begin() + std::ptrdiff_t(size_t(h - 1 - r) * row));
   return true;
 }
 

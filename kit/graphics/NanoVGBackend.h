@@ -34,7 +34,8 @@ public:
   // Resizes, binds the picture's framebuffer and clears it to the colour; false when GL refuses (nothing is bound
   // then). Every drawing until EndDrawing goes into the picture.
   bool BeginDrawing(int pixelWidth, int pixelHeight, const IColor& clear);
-  // Binds the framebuffer and viewport that were current before BeginDrawing again.
+  // Binds the framebuffer and viewport that were current before BeginDrawing again (the stencil the drawing had is
+  // let go).
   void EndDrawing();
   bool Read(int x, int y, int width, int height, std::vector<unsigned char>& rgba) const;
   bool Write(int x, int y, int width, int height, const unsigned char* rgba);

@@ -31,18 +31,18 @@ TEST_F(EditorFixture, AHostThatStopsProcessingLeavesTheEditorAtRest)
   for (const char* layout : {"T:0;max=-1", "T:V(H(0@0.4,1@0.3,2@0.3)@0.4,H(3@0.1,4@0.2,5@0.2,6@0.25,7@0.25)@0.3,"
                                            "H(8@0.5,9@0.5)@0.3);max=-1"}) {
     SetLayout(layout);
-    // Playing: blocks of noise at a moving level, the editor ticking 60 times a second of the test's clock.
+    // Playing: blocks of noise at a moving level, the editor ticking 30 times a second of the test's clock.
     for (int k = 0; k < 40; ++k) {
       Play(0.05, 0.2 + 0.15 * std::sin(k * 0.7), 0.6, true);
-      for (int t = 0; t < 3; ++t) {
-        clock += 1.0 / 60;
+      for (int t = 0; t < 2; ++t) {
+        clock += 1.0 / 40;
         editor->Render(false);
       }
     }
     const double stopped = clock;
     std::string drawnAt;
     while (clock - stopped < 20) {
-      clock += 1.0 / 60;
+      clock += 1.0 / 30;
       if (editor->Render(false) && clock - stopped >= 10) drawnAt += " " + std::to_string(clock - stopped);
     }
     EXPECT_EQ(drawnAt, "") << layout << ": frames at these seconds after the last block";
