@@ -56,9 +56,7 @@ bool RetainedPicture::Resize(int pixelWidth, int pixelHeight)
   glBindTexture(GL_TEXTURE_2D, mColour);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  // Laid out as window pictures are (blue first): copying into a window's frame is then a plain copy, not a
-  // conversion drawn pixel by pixel.
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixelWidth, pixelHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixelWidth, pixelHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glBindTexture(GL_TEXTURE_2D, GLuint(texture));
   glGenFramebuffers(1, &mFramebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
