@@ -13,6 +13,7 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
 realhosts="$root/tests/real-hosts"
+source "$realhosts/ardour-gui.sh"
 bundles="$(cd "${1:-$root/build/release/out/vst3}" && pwd)" || exit 1
 display=":${2:-73}"
 rounds="${3:-2}"
@@ -30,29 +31,8 @@ for tool in ardour ardour7-lua Xvfb openbox xdotool jackd cc python3; do
 done
 [[ -z "${PERF_DATA:-}" ]] || command -v perf > /dev/null || { echo "glimra-peer: perf is missing"; exit 1; }
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/kv-glimra-peer.XXXXXX")"
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2> /dev/null; done
-  wait 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-export XDG_DATA_HOME="$work/home/.local/share" VST3_PATH="$work/vst3"
-config="$XDG_CONFIG_HOME/ardour7"
-mkdir -p "$config/scripts" "$work/vst3"
-cp "$realhosts/kv_test_signal.lua" "$config/scripts/"
+ardour_gui_setup glimra-peer "$display" 2600x2000 || exit 1
 ln -s "$bundles/Glimra.vst3" "$work/vst3/"
-cc -O1 -o "$work/count_frames" "$realhosts/count_frames.c" -lX11 -lXdamage || exit 1
-
-xdpyinfo -display "$display" > /dev/null 2>&1 && { echo "glimra-peer: display $display is in use"; exit 1; }
-Xvfb "$display" -screen 0 2600x1800x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
-openbox > "$work/openbox.log" 2>&1 &
-pids+=($!)
 
 # A JACK server of our own name, so that it meets no other on the machine.
 export JACK_DEFAULT_SERVER="kv-glimra-peer-$$" JACK_NO_AUDIO_RESERVATION=1
@@ -64,56 +44,17 @@ LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanne
 # Ardour's headless interpreter now and then does not find a plug-in its scanner has just listed: a second try does.
 for _ in 1 2 3; do
   rm -rf "$work/session"
-  DISPLAY= timeout 300 ardour7-lua "$here/glimra_editor_peer_session.lua" "$work/session" peer > "$work/build.log" 2>&1
+  DISPLAY= timeout 300 ardour7-lua "$realhosts/editor_frames_session.lua" "$work/session" peer peer > "$work/build.log" 2>&1
   grep -q "^KV SAVED" "$work/build.log" && break
 done
 grep -q "^KV SAVED" "$work/build.log" || { grep -v "^\[Info\]" "$work/build.log" | tail -20; echo "glimra-peer: no session"; exit 1; }
 
-# Ardour's settings: seen before, the JACK server above used without asking, no memory warning.
-touch "$config/.a7"
-cat > "$config/config" << 'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="try-autostart-engine" value="1"/>
-  </Config>
-  <Extra>
-    <AudioMIDISetup>
-      <EngineStates>
-        <State backend="JACK" driver="Dummy" device="Dummy" input-device="" output-device="" sample-rate="48000" buffer-size="1024" n-periods="2" input-latency="0" output-latency="0" lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="" lru="1"><MIDIDevices/></State>
-      </EngineStates>
-    </AudioMIDISetup>
-  </Extra>
-</Ardour>
-EOF
-cat > "$config/instant.xml" << 'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<instant>
-  <no-memory-warning/>
-  <Main x="0" y="900" w="1600" h="800" current-tab="editor"/>
-</instant>
-EOF
+# Ardour's settings: the JACK server above, the main window below the plug-in's.
+ardour_settings "$config" JACK Dummy Dummy 900
 
 # Ardour reopens the plug-in windows the session lists as open: at most the one of the named track.
 show_window() {  # show_window <track name or nothing>
-  python3 - "$work/session/peer.ardour" "${1:-}" << 'EOF'
-import sys, xml.etree.ElementTree as ET
-path, shown = sys.argv[1], sys.argv[2]
-tree = ET.parse(path)
-session = tree.getroot()
-extra = session.find("Extra") or ET.SubElement(session, "Extra")
-ui = extra.find("UI")
-if ui is not None:
-    extra.remove(ui)
-ui = ET.SubElement(extra, "UI")
-for route in session.iter("Route"):
-    for p in route.iter("Processor"):
-        if p.get("type") in ("vst3", "lv2"):
-            ET.SubElement(ui, "Window", {"name": "P-%s-%s" % (route.get("id"), p.get("id")),
-                                         "visible": "1" if route.get("name") == shown else "0",
-                                         "x-off": "0", "y-off": "0", "custom-ui": "1"})
-tree.write(path, encoding="UTF-8", xml_declaration=True)
-EOF
+  ardour_plugin_windows "$work/session/peer.ardour" only ${1:+"$1"}
 }
 
 ardour_pid=""
@@ -141,10 +82,7 @@ stop_ardour() {
   wait "$ardour_pid" 2> /dev/null
 }
 
-cpu_seconds() {  # CPU seconds (user + system) of every thread of the Ardour process so far
-  awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); t += $12 + $13 } END { printf "%.3f", t / hz }' \
-    /proc/"$ardour_pid"/task/*/stat 2> /dev/null
-}
+cpu_seconds() { ardour_cpu_seconds "$ardour_pid"; }  # every thread of the Ardour process
 rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' /proc/"$ardour_pid"/status; }
 
 # One phase: Ardour with at most one plug-in window open, playing. Prints and keeps "<phase> <cpu %> <rss MB> <frames>".

@@ -159,6 +159,28 @@ BENCHMARK(BM_AllModulesFrame)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
+// The parts a window's frame paints in software over its backdrop, alone (no GL): the spectrum's curves (kind 0)
+// in the ten-module layout and, with -1, over the whole view as the editor's default layout shows them; the scope's
+// traces (5); the phase correlation's curve (9).
+void BM_PaintedLayer(benchmark::State& state)
+{
+  Canvas& c = Fixture();
+  ViewState s = c.state;
+  const int kind = int(state.range(0));
+  if (kind < 0) s.layout = ModuleLayout();
+  const ViewLayout layout = BuildLayout(s);
+  const ColourSettings colours;
+  const std::vector<uint8_t> backdrop(size_t(kWidth) * kHeight * 4, 40);
+  size_t pixels = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(glimra_modules::PaintModuleLayer(std::max(kind, 0), s, layout, colours, c.meters, 1.0f,
+                                                              backdrop.data(), size_t(kWidth) * 4));
+    pixels = c.meters.painted[size_t(std::max(kind, 0))].raster.Pixels().size() / 4;
+  }
+  state.counters["kpx"] = double(pixels) / 1000;
+}
+BENCHMARK(BM_PaintedLayer)->ArgName("kind")->Arg(-1)->Arg(0)->Arg(5)->Arg(9)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -25,12 +25,15 @@ void DeleteNanoVGContext(NVGcontext* vg)
   if (vg) nvgDeleteGL2(vg);
 }
 
-void ClearFramebuffer(int pixelWidth, int pixelHeight, const IColor& color)
+void ClearFramebuffer(int pixelWidth, int pixelHeight, const IColor& color, bool colour, bool stencil)
 {
   glViewport(0, 0, pixelWidth, pixelHeight);
   glClearColor(float(color.R) / 255.f, float(color.G) / 255.f, float(color.B) / 255.f, float(color.A) / 255.f);
   glClearStencil(0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  // The depth goes with the stencil, unused: the two share their pixels, and a software renderer clears both in one
+  // fill where it clears the stencil alone by reading and writing back every pixel.
+  glClearDepth(1);
+  glClear((colour ? GL_COLOR_BUFFER_BIT : 0) | (stencil ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0));
 }
 
 RetainedPicture::~RetainedPicture() { Release(); }

@@ -14,8 +14,8 @@ namespace iplug::igraphics {
 NVGcontext* CreateNanoVGContext();
 void DeleteNanoVGContext(NVGcontext* vg);
 
-// Sets the viewport to the frame and clears colour and stencil.
-void ClearFramebuffer(int pixelWidth, int pixelHeight, const IColor& color);
+// Sets the viewport to the frame and clears its colour and its stencil, or one of them.
+void ClearFramebuffer(int pixelWidth, int pixelHeight, const IColor& color, bool colour = true, bool stencil = true);
 
 // A picture kept on the GL side between frames: drawn with NanoVG into a framebuffer of its own when it changes (or
 // written from memory), then copied into each frame, which costs a copy of its pixels instead of drawing them again

@@ -55,11 +55,47 @@ VECTOR_FLOAT_WIDE void BlendRun(uint8_t* p, size_t count, const RasterPaint::Col
     }
 }
 
-// Source over, premultiplied, into 8 bits.
-inline void BlendPixel(uint8_t* p, const RasterPaint::Colour& c, float coverage)
+// A premultiplied colour in fixed point, 255 * 256 for a whole channel: a pixel blends with it in integers.
+struct FixedColour {
+  std::array<uint32_t, 4> v;
+};
+FixedColour Fixed(const RasterPaint::Colour& c)
 {
-  const float keep = 1.0f - c[3] * coverage, scale = coverage * 255.0f;
-  for (size_t k = 0; k < 4; ++k) p[k] = uint8_t(std::min(c[k] * scale + float(p[k]) * keep + 0.5f, 255.0f));
+  FixedColour f;
+  for (size_t k = 0; k < 4; ++k) f.v[k] = uint32_t(std::lround(std::clamp(c[k], 0.0f, 1.0f) * 65280.0f));
+  return f;
+}
+
+// A paint's colours in fixed point, looked up as RasterPaint::At does.
+struct FixedPaint {
+  explicit FixedPaint(const RasterPaint& paint)
+    : kind(paint.table.empty() ? RasterPaint::Solid : paint.kind), origin(paint.origin)
+  {
+    if (kind == RasterPaint::Solid) colours.push_back(Fixed(paint.solid));
+    else
+      for (const RasterPaint::Colour& c : paint.table) colours.push_back(Fixed(c));
+  }
+  const FixedColour& At(int column, int row) const
+  {
+    if (kind == RasterPaint::Solid) return colours[0];
+    return colours[size_t(std::clamp((kind == RasterPaint::ByRow ? row : column) - origin, 0, int(colours.size()) - 1))];
+  }
+  RasterPaint::Kind kind;
+  int origin;
+  std::vector<FixedColour> colours;
+};
+
+// The coverage in 256ths.
+inline uint32_t FixedCoverage(float coverage) { return uint32_t(coverage * 256.0f + 0.5f); }
+
+// Source over, premultiplied, into 8 bits, rounded once at the end.
+inline void BlendPixel(uint8_t* p, const FixedColour& c, uint32_t coverage)
+{
+  const uint32_t keep = 65280 - ((c.v[3] * coverage) >> 8);
+  for (size_t k = 0; k < 4; ++k) {
+    const uint32_t v = (((c.v[k] * coverage) >> 8) + uint32_t(p[k]) * keep / 255 + 128) >> 8;
+    p[k] = uint8_t(v < 255 ? v : 255);
+  }
 }
 
 // Squared distances from the pixel centres down a column (x px, y from py0 by 1, both from the segment's start) to
@@ -184,7 +220,6 @@ void CurveRaster::Clip(float cx0, float cy0, float cx1, float cy1)
   }
 }
 
-void CurveRaster::Blend(size_t i, const RasterPaint::Colour& c, float coverage) { BlendPixel(pixels.data() + i, c, coverage); }
 
 void CurveRaster::FillBelow(const CurvePoints& line, float bottom, const RasterPaint& paint)
 {
@@ -210,6 +245,7 @@ void CurveRaster::FillBelow(const CurvePoints& line, float bottom, const RasterP
     solidRow[size_t(c)] = std::clamp(int(std::ceil(hi + 0.5f)) - y0, 0, h);
   }
   const int lastRow = std::clamp(int(std::ceil(bottom + 0.5f)) - y0, 0, h);
+  const FixedPaint fixed(paint);
   const int top = *std::min_element(firstRow.begin(), firstRow.end());
   // The cover of each column by the vertical edges and the clip.
   std::vector<float> columnCover(static_cast<size_t>(w));
@@ -222,6 +258,7 @@ void CurveRaster::FillBelow(const CurvePoints& line, float bottom, const RasterP
     const float toBottom = bottom - y, rowCover = Clamp01(0.5f + toBottom) * clipY[size_t(r)];
     uint8_t* row = pixels.data() + size_t(r) * size_t(w) * 4;
     const RasterPaint::Colour rowColour = paint.At(x0, y0 + r);
+    const FixedColour& rowFixed = fixed.At(x0, y0 + r);
     const bool byRow = paint.kind != RasterPaint::ByColumn;
     size_t seg = 0;
     for (int c = 0; c < w; ++c) {
@@ -251,9 +288,9 @@ void CurveRaster::FillBelow(const CurvePoints& line, float bottom, const RasterP
         const float inside = std::min({toBottom, x - left, right - x, y > curveY ? d : -d});
         coverage = Clamp01(0.5f + inside) * clipX[size_t(c)] * clipY[size_t(r)];
       }
-      if (!(coverage > 0)) continue;
-      const RasterPaint::Colour& colour = paint.kind == RasterPaint::ByRow ? rowColour : paint.At(x0 + c, y0 + r);
-      BlendPixel(row + size_t(c) * 4, colour, coverage);
+      const uint32_t cover = FixedCoverage(coverage);
+      if (cover == 0) continue;
+      BlendPixel(row + size_t(c) * 4, paint.kind == RasterPaint::ByRow ? rowFixed : fixed.At(x0 + c, y0 + r), cover);
     }
   }
 }
@@ -262,12 +299,13 @@ void CurveRaster::FillRect(float rx0, float ry0, float rx1, float ry1, const Ras
 {
   const int c0 = std::clamp(int(std::floor(rx0 - 0.5f)) - x0, 0, w), c1 = std::clamp(int(std::ceil(rx1 + 0.5f)) - x0, 0, w);
   const int r0 = std::clamp(int(std::floor(ry0 - 0.5f)) - y0, 0, h), r1 = std::clamp(int(std::ceil(ry1 + 0.5f)) - y0, 0, h);
+  const FixedPaint fixed(paint);
   for (int r = r0; r < r1; ++r) {
     const float y = float(y0 + r) + 0.5f, ky = Clamp01(0.5f + std::min(y - ry0, ry1 - y));
     for (int c = c0; c < c1; ++c) {
       const float x = float(x0 + c) + 0.5f;
-      const float coverage = ky * Clamp01(0.5f + std::min(x - rx0, rx1 - x)) * Coverage(c, r);
-      if (coverage > 0) Blend((size_t(r) * size_t(w) + size_t(c)) * 4, paint.At(x0 + c, y0 + r), coverage);
+      const uint32_t cover = FixedCoverage(ky * Clamp01(0.5f + std::min(x - rx0, rx1 - x)) * Coverage(c, r));
+      if (cover > 0) BlendPixel(pixels.data() + (size_t(r) * size_t(w) + size_t(c)) * 4, fixed.At(x0 + c, y0 + r), cover);
     }
   }
 }
@@ -284,6 +322,7 @@ void CurveRaster::FillPolygon(const CurvePoints& corners, const RasterPaint& pai
   }
   const int r0 = std::clamp(int(std::floor(lo)) - y0, 0, h), r1 = std::clamp(int(std::ceil(hi)) - y0, 0, h);
   const int c0 = std::clamp(int(std::floor(left)) - x0, 0, w), c1 = std::clamp(int(std::ceil(right)) - x0, 0, w);
+  const FixedPaint fixed(paint);
   for (int r = r0; r < r1; ++r) {
     const float y = float(y0 + r) + 0.5f;
     for (int c = c0; c < c1; ++c) {
@@ -296,8 +335,8 @@ void CurveRaster::FillPolygon(const CurvePoints& corners, const RasterPaint& pai
         const float cross = (b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y);
         if (b.y > a.y ? cross > 0 : cross < 0) winding += b.y > a.y ? 1 : -1;
       }
-      const float coverage = winding != 0 ? Coverage(c, r) : 0.0f;
-      if (coverage > 0) Blend((size_t(r) * size_t(w) + size_t(c)) * 4, paint.At(x0 + c, y0 + r), coverage);
+      const uint32_t cover = winding != 0 ? FixedCoverage(Coverage(c, r)) : 0;
+      if (cover > 0) BlendPixel(pixels.data() + (size_t(r) * size_t(w) + size_t(c)) * 4, fixed.At(x0 + c, y0 + r), cover);
     }
   }
 }
@@ -336,10 +375,66 @@ void CurveRaster::Measure(const CurvePoints& line, float reach)
 
 void CurveRaster::Stroke(float width, const RasterPaint& paint) { Strokes({{width, paint}}); }
 
+namespace {
+
+// Rows of a column worked on together: the column's arrays are padded to whole blocks, so that the loops over them
+// run in vectors without a scalar tail.
+constexpr int kBlock = 8;
+
+// One column's stroke layers, down `rows` pixels (a multiple of kBlock) at distances d (beyond every layer: far)
+// and clip coverages clip: each layer's colour (channel k of layer l at colours[4 * l + k][row]) at its coverage,
+// folded over the ones before as source over folds them, into one premultiplied colour (fold[k * rows + row]) and
+// the share of the pixel below that it leaves (keep[row]).
+VECTOR_FLOAT_WIDE void FoldStrokeLayers(int rows, const float* d, const float* clip, size_t layers,
+                                        const float* halfWidths, const float* const* colours, float* fold, float* keep)
+{
+  for (int b = 0; b < rows; b += kBlock) {
+    float f0[kBlock] = {}, f1[kBlock] = {}, f2[kBlock] = {}, f3[kBlock] = {}, k[kBlock];
+    for (int j = 0; j < kBlock; ++j) k[j] = 1;
+    for (size_t l = 0; l < layers; ++l) {
+      const float half = halfWidths[l];
+      const float *c0 = colours[4 * l] + b, *c1 = colours[4 * l + 1] + b, *c2 = colours[4 * l + 2] + b,
+                  *c3 = colours[4 * l + 3] + b;
+      for (int j = 0; j < kBlock; ++j) {
+        const float cover = vector_float::ClampMagnitude(vector_float::NonNegative(half - d[b + j]), 1.0f) * clip[b + j];
+        const float left = 1.0f - c3[j] * cover;
+        f0[j] = f0[j] * left + c0[j] * cover;
+        f1[j] = f1[j] * left + c1[j] * cover;
+        f2[j] = f2[j] * left + c2[j] * cover;
+        f3[j] = f3[j] * left + c3[j] * cover;
+        k[j] *= left;
+      }
+    }
+    for (int j = 0; j < kBlock; ++j) {
+      fold[b + j] = f0[j];
+      fold[rows + b + j] = f1[j];
+      fold[2 * rows + b + j] = f2[j];
+      fold[3 * rows + b + j] = f3[j];
+      keep[b + j] = k[j];
+    }
+  }
+}
+
+// The folded colours over the pixels (channel k of row r at pixels[k * rows + r], 0..255; rows a multiple of
+// kBlock), source over, rounded once into 8 bits.
+VECTOR_FLOAT_WIDE void BlendFolded(int rows, const float* fold, const float* keep, int32_t* pixels)
+{
+  for (int k = 0; k < 4; ++k)
+    for (int b = 0; b < rows; b += kBlock)
+      for (int j = 0; j < kBlock; ++j) {
+        const int i = k * rows + b + j;
+        const float v = fold[i] * 255.0f + float(pixels[i]) * keep[b + j] + 0.5f;
+        pixels[i] = int32_t(vector_float::ClampMagnitude(vector_float::NonNegative(v), 255.0f));
+      }
+}
+
+}  // namespace
+
 void CurveRaster::Strokes(const std::vector<StrokeLayer>& layers)
 {
   // NanoVG draws a stroke thinner than a pixel a pixel wide and fades it by the square of its width.
   std::vector<StrokeLayer> used = layers;
+  std::vector<float> halfWidths;
   float reach = 0;
   for (StrokeLayer& l : used) {
     if (l.width < 1) {
@@ -347,21 +442,64 @@ void CurveRaster::Strokes(const std::vector<StrokeLayer>& layers)
       l.paint = l.paint.Faded(w2 * w2);
       l.width = 1;
     }
-    l.width = l.width * 0.5f + 0.5f;  // from here the half width with its fringe
-    reach = std::max(reach, l.width);
+    halfWidths.push_back(l.width * 0.5f + 0.5f);  // the half width with its fringe
+    reach = std::max(reach, halfWidths.back());
   }
+  if (used.empty() || w == 0 || h == 0) return;
+  // The colours down the canvas's rows, per layer and channel: a paint by rows as it is, any other filled in
+  // column by column.
+  const size_t count = used.size(), rowsAll = size_t(h);
+  const size_t section = rowsAll + kBlock;  // room for a column's last block
+  std::vector<float> rowColours(count * 4 * section);
+  for (size_t l = 0; l < count; ++l)
+    if (used[l].paint.kind == RasterPaint::ByRow)
+      for (int r = 0; r < h; ++r) {
+        const RasterPaint::Colour c = used[l].paint.At(x0, y0 + r);
+        for (size_t k = 0; k < 4; ++k) rowColours[(l * 4 + k) * section + size_t(r)] = c[k];
+      }
+  const float reach2 = reach * reach, far = 2 * reach + 2;
+  const size_t padded = (rowsAll + kBlock - 1) / kBlock * kBlock;
+  std::vector<float> d(padded), clip(padded), fold(4 * padded), keep(padded);
+  std::vector<int32_t> column8(4 * padded);
+  std::vector<const float*> colours(count * 4);
   for (int c = 0; c < w; ++c) {
-    const float* column = distance.data() + size_t(c) * size_t(h);
-    for (int r = bandTop[size_t(c)]; r <= bandBottom[size_t(c)]; ++r) {
+    const float clipColumn = clipX[size_t(c)];
+    const int top = bandTop[size_t(c)], rows = bandBottom[size_t(c)] - top + 1;
+    if (!(clipColumn > 0) || rows <= 0) continue;
+    const float* column = distance.data() + size_t(c) * rowsAll + size_t(top);
+    bool any = false;
+    for (int r = 0; r < rows; ++r) {
       const float d2 = column[r];
-      if (!(d2 < reach * reach)) continue;
-      const float d = std::sqrt(d2), clip = Coverage(c, r);
-      uint8_t* p = pixels.data() + (size_t(r) * size_t(w) + size_t(c)) * 4;
-      for (const StrokeLayer& l : used) {
-        const float coverage = Clamp01(l.width - d) * clip;
-        if (coverage > 0) BlendPixel(p, l.paint.At(x0 + c, y0 + r), coverage);
+      const bool near = d2 < reach2;
+      any |= near;
+      d[size_t(r)] = near ? std::sqrt(d2) : far;
+      clip[size_t(r)] = clipColumn * clipY[size_t(top + r)];
+    }
+    if (!any) continue;
+    const int blockRows = (rows + kBlock - 1) / kBlock * kBlock;
+    for (int r = rows; r < blockRows; ++r) d[size_t(r)] = far, clip[size_t(r)] = 0;
+    for (size_t l = 0; l < count; ++l) {
+      const RasterPaint& paint = used[l].paint;
+      if (paint.kind == RasterPaint::ByRow) {
+        for (size_t k = 0; k < 4; ++k) colours[l * 4 + k] = rowColours.data() + (l * 4 + k) * section + size_t(top);
+      } else {
+        const RasterPaint::Colour colour = paint.At(x0 + c, y0 + top);
+        for (size_t k = 0; k < 4; ++k) {
+          float* fill = rowColours.data() + (l * 4 + k) * section;
+          std::fill_n(fill, blockRows, colour[k]);
+          colours[l * 4 + k] = fill;
+        }
       }
     }
+    FoldStrokeLayers(blockRows, d.data(), clip.data(), count, halfWidths.data(), colours.data(), fold.data(),
+                     keep.data());
+    uint8_t* p = pixels.data() + (size_t(top) * size_t(w) + size_t(c)) * 4;
+    const size_t stride = size_t(w) * 4, n = size_t(blockRows);
+    for (int r = 0; r < rows; ++r)
+      for (size_t k = 0; k < 4; ++k) column8[k * n + size_t(r)] = p[size_t(r) * stride + k];
+    BlendFolded(blockRows, fold.data(), keep.data(), column8.data());
+    for (int r = 0; r < rows; ++r)
+      for (size_t k = 0; k < 4; ++k) p[size_t(r) * stride + k] = uint8_t(column8[k * n + size_t(r)]);
   }
 }
 

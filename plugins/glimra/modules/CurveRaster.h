@@ -68,7 +68,6 @@ public:
   const std::vector<uint8_t>& Pixels() const { return pixels; }
 
 private:
-  void Blend(size_t index, const RasterPaint::Colour& c, float coverage);
   float Coverage(int column, int row) const { return clipX[size_t(column)] * clipY[size_t(row)]; }
 
   int x0 = 0, y0 = 0, w = 0, h = 0;

@@ -199,20 +199,20 @@ ViewState StillPartOf(const ViewState& s)
 
 }  // namespace
 
-void AnalyzerView::DrawBackdrop(ig::IGraphics& g)
+bool AnalyzerView::DrawBackdrop(ig::IGraphics& g)
 {
   // An offscreen render draws without asking first; a window's frame always follows its tick.
   if (!advanced) Advance(g);
   backdropCopied = false;
   // The settings pages hold the meters still, and a module on the move lies over everything: drawn whole.
-  if (state.settingsOpen || state.movingModule >= 0) return;
+  if (state.settingsOpen || state.movingModule >= 0) return false;
   const ViewLayout layout = BuildLayout(state);
   const int width = g.WindowWidth(), height = g.WindowHeight();
   const float scale = g.GetDrawScale();
   BackdropKey key{StillPartOf(state), glimra_modules::SpectrumShowsReadout(state, layout), width, height, scale};
   if (!backdropKey || !(*backdropKey == key) || !backdrop.Valid()) {
     backdropKey.reset();
-    if (!backdrop.BeginDrawing(width, height, g.GetBackgroundColor())) return;
+    if (!backdrop.BeginDrawing(width, height, g.GetBackgroundColor())) return false;
     NVGcontext* vg = g.GetDrawContext();
     const ig::IRECT& r = GetRECT();
     nvgBeginFrame(vg, float(width), float(height), 1.f);
@@ -223,7 +223,7 @@ void AnalyzerView::DrawBackdrop(ig::IGraphics& g)
     glimra_modules::SetDrawPass(glimra_modules::DrawPass::Whole);
     nvgEndFrame(vg);
     backdrop.EndDrawing();
-    if (!backdrop.Read(0, 0, width, height, backdropPixels)) return;
+    if (!backdrop.Read(0, 0, width, height, backdropPixels)) return false;
     for (auto& region : paintedRegions) region.reset();
     backdropKey = std::move(key);
   }
@@ -244,14 +244,15 @@ void AnalyzerView::DrawBackdrop(ig::IGraphics& g)
         std::copy_n(backdropPixels.begin() + std::ptrdiff_t((size_t(y + row) * size_t(width) + size_t(x)) * 4),
                     size_t(w) * 4, original.begin() + std::ptrdiff_t(size_t(row) * size_t(w) * 4));
       last.reset();
-      if (!backdrop.Write(x, y, w, h, original.data())) return;
+      if (!backdrop.Write(x, y, w, h, original.data())) return false;
     }
     if (painted) {
-      if (!backdrop.Write(region[0], region[1], region[2], region[3], r.Pixels().data())) return;
+      if (!backdrop.Write(region[0], region[1], region[2], region[3], r.Pixels().data())) return false;
       last = region;
     }
   }
   backdropCopied = backdrop.CopyToFramebuffer();
+  return backdropCopied;
 }
 
 void AnalyzerView::Draw(ig::IGraphics& g)

@@ -34,7 +34,7 @@ public:
   void OnMouseOut() override;
   void OnTextEntryCompletion(const char* text, int valIdx) override;
   // The still parts of the frame, kept as a picture and drawn again only when they change, copied in first.
-  void DrawBackdrop(iplug::igraphics::IGraphics& g) override;
+  bool DrawBackdrop(iplug::igraphics::IGraphics& g) override;
   void Draw(iplug::igraphics::IGraphics& g) override;
   // The tick: advances the state to the graphics' clock, then compares it with what the last frame showed.
   bool IsDirty() override;
