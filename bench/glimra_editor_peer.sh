@@ -5,7 +5,8 @@
 # each plug-in, the transport rolling. Each round starts Ardour three times on the same session: no plug-in window
 # open, Glimra's editor at its default layout open, the peer's window open. A window's cost is the Ardour process's
 # CPU (every thread, Mesa's rasteriser threads included, from /proc) over 10 s minus the same with no window open;
-# its memory the process's resident set minus the same. Prints a line per phase and the ratio Glimra / peer.
+# its memory the process's resident set minus the same, and the anonymous part of it (without the pages of the
+# libraries it maps, such as the software renderer's compiler). Prints a line per phase and the ratio Glimra / peer.
 # Usage: glimra_editor_peer.sh [folder of VST3 bundles] [X display number] [rounds]
 #   default: build/release/out/vst3 (a Release build, as run.sh makes it), display 73, 2 rounds.
 # With PERF_DATA=<file> set, `perf record -g` also samples Ardour for 10 s while Glimra's editor is open.
@@ -83,9 +84,10 @@ stop_ardour() {
 }
 
 cpu_seconds() { ardour_cpu_seconds "$ardour_pid"; }  # every thread of the Ardour process
-rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' /proc/"$ardour_pid"/status; }
+# The resident set and its anonymous part (the heap and what the renderer allocates, without the libraries' pages).
+rss_mb() { awk '/^(VmRSS|RssAnon):/ { printf "%.1f ", $2 / 1024 }' /proc/"$ardour_pid"/status; }
 
-# One phase: Ardour with at most one plug-in window open, playing. Prints and keeps "<phase> <cpu %> <rss MB> <frames>".
+# One phase: Ardour with at most one plug-in window open, playing. Prints and keeps "<phase> <cpu %> <rss MB> <anonymous MB> <frames>".
 phase() {  # phase <name> <track whose window opens, or nothing>
   local before after frames=0
   start_ardour "${2:-}"
@@ -96,7 +98,7 @@ phase() {  # phase <name> <track whose window opens, or nothing>
   before="$(cpu_seconds)"
   if [[ -n "$window" ]]; then frames="$("$work/count_frames" 10 "$window" | awk '{ print $2 }')"; else sleep 10; fi
   after="$(cpu_seconds)"
-  echo "$1 $(python3 -c "print('%.1f' % ((${after} - ${before}) * 10))") $(rss_mb) $frames" | tee -a "$work/phases.txt"
+  echo "$1 $(python3 -c "print('%.1f' % ((${after} - ${before}) * 10))") $(rss_mb)$frames" | tee -a "$work/phases.txt"
   if [[ "$1" == glimra && -n "${PERF_DATA:-}" ]]; then
     perf record -g -p "$ardour_pid" -o "$PERF_DATA" -- sleep 10 > /dev/null 2>&1
     PERF_DATA=""
@@ -114,18 +116,18 @@ python3 - "$work/phases.txt" << 'EOF'
 import sys, statistics
 rows = {}
 for line in open(sys.argv[1]):
-    name, cpu, rss, frames = line.split()
-    rows.setdefault(name, []).append((float(cpu), float(rss), int(frames)))
+    name, cpu, rss, anon, frames = line.split()
+    rows.setdefault(name, []).append((float(cpu), float(rss), int(frames), float(anon)))
 med = lambda name, i: statistics.median(r[i] for r in rows[name])
-none_cpu, none_rss = med("none", 0), med("none", 1)
-print("\n| window | CPU, % of a core (Ardour with it / without) | frames in 10 s | CPU per frame, ms | memory beyond the host's, MB |")
+none_cpu, none_rss, none_anon = med("none", 0), med("none", 1), med("none", 3)
+print("\n| window | CPU, % of a core (Ardour with it / without) | frames in 10 s | CPU per frame, ms | memory beyond the host's, MB (anonymous) |")
 print("|---|---|---|---|---|")
 cost = {}
 for name, label in (("glimra", "Glimra's editor, default layout"), ("peer", "LSP Spectrum Analyzer x2")):
     cpu, frames = med(name, 0), med(name, 2)
     cost[name] = cpu - none_cpu
     per_frame = cost[name] * 100 / frames if frames else float("nan")
-    print("| %s | %.1f (%.1f / %.1f) | %d | %.1f | %.0f |" % (label, cost[name], cpu, none_cpu, frames, per_frame,
-                                                           med(name, 1) - none_rss))
+    print("| %s | %.1f (%.1f / %.1f) | %d | %.1f | %.0f (%.0f) |" % (label, cost[name], cpu, none_cpu, frames, per_frame,
+                                                                 med(name, 1) - none_rss, med(name, 3) - none_anon))
 print("\nratio Glimra / peer: %.2f (target at most 3)" % (cost["glimra"] / cost["peer"] if cost["peer"] > 0 else float("nan")))
 EOF

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,14 +57,19 @@ constexpr auto kCountFrom = std::chrono::seconds(10);
 constexpr auto kSettleAtMost = std::chrono::seconds(30);
 constexpr auto kCounted = std::chrono::seconds(10);
 
-// A tone whose frequency and level keep moving for the played part, silence after it.
-AudioBuffer PlayedThenSilent(int64_t frames)
+enum class Played { Tone, Noise };
+
+// A tone whose frequency and level keep moving for the played part, or noise (every bin of a spectrum moving) at a
+// moving level; silence after it.
+AudioBuffer PlayedThenSilent(int64_t frames, Played played)
 {
   AudioBuffer input(1, frames, kRate);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> noise(-1.0, 1.0);
   double phase = 0.0;
   for (int64_t i = 0; i < kPlayFrames; ++i) {
     const double level = 0.1 + 0.4 * (0.5 + 0.5 * std::sin(double(i) * 2e-4));
-    input.channels[0][size_t(i)] = float(level * std::sin(phase));
+    input.channels[0][size_t(i)] = float(level * (played == Played::Noise ? noise(rng) : std::sin(phase)));
     phase += 0.03 + 0.02 * std::sin(double(i) * 3e-5);
   }
   return input;
@@ -86,7 +92,9 @@ void ExpectRestAfterTheStop(const RestingEditor& editor, AfterTheStop after)
   SessionSpec spec;
   spec.realTime = true;
   spec.frames = total;
-  spec.tracks = {{.name = "Track 1", .plugin = editor.path, .input = PlayedThenSilent(total)}};
+  // Stopped in the middle of noise, a spectrum analyser holds a spectrum whose every bin is still on its way.
+  const Played played = after == AfterTheStop::StopsProcessing ? Played::Noise : Played::Tone;
+  spec.tracks = {{.name = "Track 1", .plugin = editor.path, .input = PlayedThenSilent(total, played)}};
   spec.transport = {{TransportEvent::Stop, kPlayFrames}};
   Session session(spec);
   ASSERT_EQ(session.TrackError(0), "");
