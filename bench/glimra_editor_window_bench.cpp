@@ -2,14 +2,17 @@
 // session paced by the wall clock plays steady noise through the VST3 as a host would: the CPU of the whole process
 // (every thread, the software renderer's included) first for 5 s with the editor closed, then for 10 s with it open.
 // The editor's cost is the difference; per frame the window showed (counted through the X server's Damage
-// extension, as a host's compositor sees them), and frames per second. Unlike the offscreen frame of
+// extension, as a host's compositor sees them), frames per second, and what the open editor adds to the process's
+// memory. Unlike the offscreen frame of
 // glimra_view_bench, this includes what a window costs the renderer: its clears, the copy into it, the swap.
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -29,6 +32,15 @@ double ProcessSeconds()
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The process's resident set or its anonymous part (heap and the renderer's buffers, without mapped libraries), MB.
+double ResidentMb(const char* field)
+{
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) / 1024;
+  return 0;
 }
 
 kvhost::AudioBuffer Noise(int64_t frames)
@@ -77,6 +89,7 @@ void BM_EditorWindow(benchmark::State& state)
       return ProcessSeconds() - cpu;
     };
     const double closed = run(kClosedSeconds) / kClosedSeconds;
+    const double closedRss = ResidentMb("VmRSS:"), closedAnon = ResidentMb("RssAnon:");
     std::string error;
     window = kvhost::EditorWindow::Open(*session.Plugin(0), error);
     if (!window) {
@@ -91,6 +104,8 @@ void BM_EditorWindow(benchmark::State& state)
     state.counters["open_cores"] = open;
     state.counters["frames_per_s"] = double(drawn) / kOpenSeconds;
     state.counters["editor_ms_per_frame"] = drawn > 0 ? (open - closed) * 1000.0 * kOpenSeconds / drawn : 0.0;
+    state.counters["editor_rss_mb"] = ResidentMb("VmRSS:") - closedRss;
+    state.counters["editor_anon_mb"] = ResidentMb("RssAnon:") - closedAnon;
     state.counters["width"] = window->Width();
     state.counters["height"] = window->Height();
     frames.reset();
