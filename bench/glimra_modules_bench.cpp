@@ -1,6 +1,7 @@
-// Glimra's module drawers on the user-interface thread: all ten modules of a 1100 x 640 view drawn offscreen
-// through the module dispatcher in the modern and in the vintage look, with meters fed from a noise analysis, as
-// shares of the 16.7 ms frame at 60 frames per second.
+// Glimra's module drawers: all ten modules of a 1100 x 640 view drawn whole offscreen through the module
+// dispatcher in the modern and in the vintage look, with meters fed from a noise analysis, each frame read back;
+// CPU time on every thread (Mesa's software renderer shades on threads of its own), as shares of the 16.7 ms frame
+// at 60 frames per second, with the NanoVG draw calls and pixels of a frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "SpectrumCurveState.h"
 #include "kit/graphics/NanoVGBackend.h"
 #include "kit/window/OffscreenContext.h"
+#include "NanoVGWork.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ struct Canvas {
     if (!context || !context->MakeCurrent() || !framebuffer.Resize(kWidth, kHeight)) return;
     vg = iplug::igraphics::CreateNanoVGContext();
     if (!vg) return;
+    work.Watch(vg);
     const std::string dir = KV_FONTS_DIR;
     nvgCreateFont(vg, "Saira", (dir + "/Saira-Medium.ttf").c_str());
     nvgCreateFont(vg, "Rajdhani", (dir + "/Rajdhani-SemiBold.ttf").c_str());
@@ -79,6 +82,7 @@ struct Canvas {
     curve.lowFrequency = 20;
     curve.highFrequency = 20000;
     for (int frame = 0; frame < 30; ++frame) {
+      snap.measuredSeconds += 1.0 / 60;
       spectrumCurve.Update(snap, curve, 240, 1.0 / 60);
       meters.spectrogram.Update(state, spectrogramCurve, snap, 1.0 / 60, 1.0f);
       meters.stereoSpectrum.Update(state, stereoSpectrumCurve, snap, 1.0 / 60);
@@ -109,6 +113,7 @@ struct Canvas {
   glimra_modules::ModuleMeters meters;
   SpectrumCurveState spectrumCurve, spectrogramCurve, stereoSpectrumCurve;
   BandCorrelationDisplay bandCorrelation;
+  kv_bench::NanoVGWork work;
 };
 
 Canvas& Fixture()
@@ -128,6 +133,8 @@ void BM_AllModulesFrame(benchmark::State& state)
   colours.skin = int(state.range(0));
   const ViewLayout layout = BuildLayout(c.state);
   double now = 100;
+  std::vector<uint8_t> pixels;
+  c.work.Restart();
   for (auto _ : state) {
     c.state.nowSeconds = now += 1.0 / 60;
     iplug::igraphics::ClearFramebuffer(kWidth, kHeight, iplug::igraphics::IColor(255, 0, 0, 0));
@@ -139,10 +146,9 @@ void BM_AllModulesFrame(benchmark::State& state)
       nvgRestore(c.vg);
     }
     nvgEndFrame(c.vg);
+    c.framebuffer.ReadRGBA(pixels);
   }
-  // Waits for the GPU once, so queued frames are counted.
-  std::vector<uint8_t> pixels;
-  c.framebuffer.ReadRGBA(pixels);
+  c.work.Report(state);
   state.counters["budget_share"] = benchmark::Counter(double(state.iterations()) * kFrameBudgetMs * 1e-3,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -150,7 +156,30 @@ void BM_AllModulesFrame(benchmark::State& state)
 BENCHMARK(BM_AllModulesFrame)
     ->ArgsProduct({{0, 1}, {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}})
     ->ArgNames({"vintage", "kind"})
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
+
+// The parts a window's frame paints in software over its backdrop, alone (no GL): the spectrum's curves (kind 0)
+// in the ten-module layout and, with -1, over the whole view as the editor's default layout shows them; the scope's
+// traces (5); the phase correlation's curve (9).
+void BM_PaintedLayer(benchmark::State& state)
+{
+  Canvas& c = Fixture();
+  ViewState s = c.state;
+  const int kind = int(state.range(0));
+  if (kind < 0) s.layout = ModuleLayout();
+  const ViewLayout layout = BuildLayout(s);
+  const ColourSettings colours;
+  const std::vector<uint8_t> backdrop(size_t(kWidth) * kHeight * 4, 40);
+  size_t pixels = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(glimra_modules::PaintModuleLayer(std::max(kind, 0), s, layout, colours, c.meters, 1.0f,
+                                                              backdrop.data(), size_t(kWidth) * 4));
+    pixels = c.meters.painted[size_t(std::max(kind, 0))].raster.Pixels().size() / 4;
+  }
+  state.counters["kpx"] = double(pixels) / 1000;
+}
+BENCHMARK(BM_PaintedLayer)->ArgName("kind")->Arg(-1)->Arg(0)->Arg(5)->Arg(9)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

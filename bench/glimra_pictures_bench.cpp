@@ -91,6 +91,9 @@ struct Pictures {
   }
   void Frame()
   {
+    // A frame's worth of audio analysed each frame, as while the host plays.
+    snapshot.measuredSeconds += kFrame;
+    beat.measuredSeconds = snapshot.measuredSeconds;
     SpectrogramFrame();
     StereoFrame();
     GoniometerFrame();

@@ -14,13 +14,35 @@
 
 #include "AnalyzerView.h"
 #include "SpectrumAnalyzer.h"
+#include "NanoVGWork.h"
 #include "kit/window/OffscreenEditor.h"
 
 namespace {
 
 constexpr double kFrameBudgetMs = 1000.0 / 60.0;
 
+ModuleLayout TenModuleLayout()
+{
+  ModuleLayout layout = ModuleLayout::Empty();
+  ModuleLayout::Parse("T:V(H(0@0.4,1@0.3,2@0.3)@0.4,H(3@0.1,4@0.2,5@0.2,6@0.25,7@0.25)@0.3,"
+                      "H(8@0.5,9@0.5)@0.3);max=-1",
+                      layout);
+  return layout;
+}
+
 struct TenModules {
+  // A sixtieth of a second of noise, the worker caught up with it.
+  void Play()
+  {
+    for (int i = 0; i < 800; ++i) l[size_t(i)] = noise(rng), r[size_t(i)] = noise(rng);
+    double* in[2] = {l.data(), r.data()};
+    double* out[2] = {outL.data(), outR.data()};
+    played += 800;
+    plug->ProcessBlock(in, out, 800);
+    const double wanted = double(played) / 48000 - 0.05;
+    while (plug->Analysis().Pending() > 0 || plug->Analysis().CopySnapshot().measuredSeconds < wanted)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
   TenModules()
   {
     setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
@@ -30,25 +52,16 @@ struct TenModules {
     plug->OnReset();
     plug->GetParam(kFftSize)->Set(3);
     plug->OnParamChange(kFftSize);
-    ModuleLayout layout = ModuleLayout::Empty();
-    ModuleLayout::Parse("T:V(H(0@0.4,1@0.3,2@0.3)@0.4,H(3@0.1,4@0.2,5@0.2,6@0.25,7@0.25)@0.3,"
-                        "H(8@0.5,9@0.5)@0.3);max=-1",
-                        layout);
-    plug->SetLayout(layout);
+    plug->SetLayout(TenModuleLayout());
     // Noise until the worker has published an analysis at the requested size.
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> noise(-0.5, 0.5);
-    std::vector<double> l(512), r(512), outL(512), outR(512);
-    double* in[2] = {l.data(), r.data()};
-    double* out[2] = {outL.data(), outR.data()};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (plug->Analysis().CopySnapshot().fftSize != 32768 && std::chrono::steady_clock::now() < deadline) {
-      for (int i = 0; i < 512; ++i) l[size_t(i)] = noise(rng), r[size_t(i)] = noise(rng);
-      plug->ProcessBlock(in, out, 512);
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    while (plug->Analysis().CopySnapshot().fftSize != 32768 && std::chrono::steady_clock::now() < deadline) Play();
   }
   std::unique_ptr<SpectrumAnalyzer> plug;
+  std::mt19937 rng{7};
+  std::uniform_real_distribution<double> noise{-0.5, 0.5};
+  std::vector<double> l = std::vector<double>(800), r = l, outL = l, outR = l;
+  int64_t played = 0;
 };
 
 TenModules& Fixture()
@@ -85,19 +98,36 @@ void BM_ViewWorkPerFrame(benchmark::State& state)
 }
 BENCHMARK(BM_ViewWorkPerFrame)->Unit(benchmark::kMicrosecond);
 
+// A whole frame while audio plays, drawn offscreen and read back: each frame follows a sixtieth of a second of noise
+// (fed and analysed outside the timing), so the meters, curves and pictures move as in a playing host. CPU time on
+// every thread of the process: Mesa's software renderer works on threads of its own. Layout 0 is the editor's
+// default (the spectrum alone), 1 all ten modules.
 void BM_WholeOffscreenFrame(benchmark::State& state)
 {
-  SpectrumAnalyzer& plug = *Fixture().plug;
+  TenModules& fixture = Fixture();
+  SpectrumAnalyzer& plug = *fixture.plug;
+  plug.SetLayout(state.range(0) == 0 ? ModuleLayout() : TenModuleLayout());
   std::string error;
   auto editor = iplug::window::OffscreenEditor::Open(plug, error);
   if (!editor) {
     state.SkipWithError(("no offscreen GL: " + error).c_str());
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(editor->Render());
+  kv_bench::NanoVGWork work;
+  work.Watch(editor->Graphics().GetDrawContext());
+  editor->Render();
+  work.Restart();
+  for (auto _ : state) {
+    state.PauseTiming();
+    fixture.Play();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(editor->Render());
+  }
+  work.Report(state);
   SetBudgetShare(state);
+  plug.SetLayout(TenModuleLayout());
 }
-BENCHMARK(BM_WholeOffscreenFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeOffscreenFrame)->ArgName("layout")->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

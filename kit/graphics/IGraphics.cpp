@@ -117,7 +117,13 @@ void IGraphics::Draw()
   mRetired.clear();
   if (!mVG) return;
   const int pw = WindowWidth(), ph = WindowHeight();
-  ClearFramebuffer(pw, ph, mBackgroundColor);
+  // A software renderer spends as much on clearing a window's colour as on copying a picture over it: cleared only
+  // when no control's backdrop covers it.
+  ClearFramebuffer(pw, ph, mBackgroundColor, false, true);
+  bool covered = false;
+  for (auto& control : mControls)
+    if (!control->IsHidden() && control->DrawBackdrop(*this)) covered = true;
+  if (!covered) ClearFramebuffer(pw, ph, mBackgroundColor, true, false);
   nvgBeginFrame(mVG, float(pw), float(ph), 1.f);
   // Drawn at the screen's pixels, so texts are rasterised at their size there, never scaled up.
   nvgScale(mVG, GetTotalScale(), GetTotalScale());

@@ -127,6 +127,7 @@ public:
   ICornerResizerControl* GetCornerResizer() const { return mCornerResizer.get(); }
 
   void SetBackgroundColor(const IColor& color) { mBackgroundColor = color; }
+  const IColor& GetBackgroundColor() const { return mBackgroundColor; }
   void EnableMouseOver(bool enable) { mEnableMouseOver = enable; }
   bool MouseOverEnabled() const { return mEnableMouseOver; }
   void EnableTooltips(bool enable) { mEnableTooltips = enable; }

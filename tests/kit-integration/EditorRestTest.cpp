@@ -2,8 +2,10 @@
 // it: a moving signal while the transport plays, then the transport stops and the input falls silent, the pointer
 // enters and leaves, the editor takes the keyboard focus, a key it has no use for is pressed and the focus goes
 // away. Once its meters have fallen the editor must draw nothing for 10 s; a product whose picture moves by itself
-// (a counting clock) may draw as often as its figures change. One case per product and format, so they run side by
-// side; waiting is mostly sleeping between paced blocks, so a resting editor costs little.
+// (a counting clock) may draw as often as its figures change. The same again for Glimra with a host that stops
+// calling process in the middle of the signal, as some hosts do when their transport stops: the last analysis is
+// held, and what approaches it must come to rest. One case per product and format, so they run side by side;
+// waiting is mostly sleeping between paced blocks, so a resting editor costs little.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -13,7 +15,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DrawnFrames.h"
@@ -53,36 +57,44 @@ constexpr auto kCountFrom = std::chrono::seconds(10);
 constexpr auto kSettleAtMost = std::chrono::seconds(30);
 constexpr auto kCounted = std::chrono::seconds(10);
 
-// A tone whose frequency and level keep moving for the played part, silence after it.
-AudioBuffer PlayedThenSilent(int64_t frames)
+enum class Played { Tone, Noise };
+
+// A tone whose frequency and level keep moving for the played part, or noise (every bin of a spectrum moving) at a
+// moving level; silence after it.
+AudioBuffer PlayedThenSilent(int64_t frames, Played played)
 {
   AudioBuffer input(1, frames, kRate);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> noise(-1.0, 1.0);
   double phase = 0.0;
   for (int64_t i = 0; i < kPlayFrames; ++i) {
     const double level = 0.1 + 0.4 * (0.5 + 0.5 * std::sin(double(i) * 2e-4));
-    input.channels[0][size_t(i)] = float(level * std::sin(phase));
+    input.channels[0][size_t(i)] = float(level * (played == Played::Noise ? noise(rng) : std::sin(phase)));
     phase += 0.03 + 0.02 * std::sin(double(i) * 3e-5);
   }
   return input;
 }
 
-class EditorAtRest : public ::testing::TestWithParam<RestingEditor> {};
+enum class AfterTheStop { ProcessesSilence, StopsProcessing };
 
-TEST_P(EditorAtRest, DrawsNothingAfterPlaybackStopsAndFocusAndKeysCome)
+// Plays, stops, pokes the editor and lets it settle as the file's comment says; then expects at most the editor's
+// allowed frames in 10 s.
+void ExpectRestAfterTheStop(const RestingEditor& editor, AfterTheStop after)
 {
   KV_NEED_X_SERVER(server);
   setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
   kelvara::test::TempFolder folder("editor-rest");
   setenv("XDG_CONFIG_HOME", (folder.Path() + "/config").c_str(), 1);
   setenv("XDG_DATA_HOME", (folder.Path() + "/data").c_str(), 1);
-  const RestingEditor& editor = GetParam();
 
   const int64_t total =
     kPlayFrames + int64_t(kRate) * (std::chrono::duration_cast<std::chrono::seconds>(kSettleAtMost + kCounted).count() + 5);
   SessionSpec spec;
   spec.realTime = true;
   spec.frames = total;
-  spec.tracks = {{.name = "Track 1", .plugin = editor.path, .input = PlayedThenSilent(total)}};
+  // Stopped in the middle of noise, a spectrum analyser holds a spectrum whose every bin is still on its way.
+  const Played played = after == AfterTheStop::StopsProcessing ? Played::Noise : Played::Tone;
+  spec.tracks = {{.name = "Track 1", .plugin = editor.path, .input = PlayedThenSilent(total, played)}};
   spec.transport = {{TransportEvent::Stop, kPlayFrames}};
   Session session(spec);
   ASSERT_EQ(session.TrackError(0), "");
@@ -96,10 +108,17 @@ TEST_P(EditorAtRest, DrawsNothingAfterPlaybackStopsAndFocusAndKeysCome)
   auto frames = std::make_unique<kvtest::DrawnFrames>(display, window->Window());
   if (!frames->Valid()) GTEST_SKIP() << "the X server lacks the Damage extension";
 
-  // Renders and serves one chunk; true when the window was drawn into meanwhile.
+  // Renders and serves one chunk; true when the window was drawn into meanwhile. A host that has stopped
+  // processing still serves the editor's timers for a chunk's time.
+  bool processing = true;
   const auto step = [&] {
-    EXPECT_TRUE(session.Render(kChunk)) << "the session ended early";
-    window->Serve(false);
+    if (processing) {
+      EXPECT_TRUE(session.Render(kChunk)) << "the session ended early";
+      window->Serve(false);
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(int64_t(1e6 * kChunk / kRate)));
+      window->Serve(true);
+    }
     return frames->TakeDrawn();
   };
   std::vector<double> drawnAt;  // seconds after the stop, of the frames counted
@@ -117,6 +136,7 @@ TEST_P(EditorAtRest, DrawsNothingAfterPlaybackStopsAndFocusAndKeysCome)
 
   while (session.RenderedFrames() < kPlayFrames) step();
   stopped = Clock::now();
+  processing = after == AfterTheStop::ProcessesSilence;
 
   // The pointer comes in and rests on the middle, the editor takes the focus, a key it has no use for, the pointer
   // leaves and the focus goes elsewhere.
@@ -136,10 +156,11 @@ TEST_P(EditorAtRest, DrawsNothingAfterPlaybackStopsAndFocusAndKeysCome)
   served();
 
   // Meters fall and holds release in their own time; then nothing may move. A picture that moves by itself is never
-  // quiet for long, so it is counted from kCountFrom on.
-  const bool movesByItself = editor.framesIn10s > 0;
+  // quiet for long, so it is counted from kCountFrom on; so is an editor whose host has stopped processing, which
+  // has nothing left to fall.
+  const bool waitsForQuiet = editor.framesIn10s == 0 && after == AfterTheStop::ProcessesSilence;
   for (auto quietSince = Clock::now();
-       ((!movesByItself && Clock::now() - quietSince < kQuietEnough) || Clock::now() - stopped < kCountFrom) &&
+       ((waitsForQuiet && Clock::now() - quietSince < kQuietEnough) || Clock::now() - stopped < kCountFrom) &&
        Clock::now() - stopped < kSettleAtMost;)
     if (step()) quietSince = Clock::now();
   const int drawn = framesFor(kCounted);
@@ -151,9 +172,35 @@ TEST_P(EditorAtRest, DrawsNothingAfterPlaybackStopsAndFocusAndKeysCome)
   window.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Products, EditorAtRest, ::testing::ValuesIn(Editors()),
-                         [](const ::testing::TestParamInfo<RestingEditor>& info) {
-                           return std::string(info.param.product) + "_" + info.param.format;
-                         });
+std::string CaseName(const ::testing::TestParamInfo<RestingEditor>& info)
+{
+  return std::string(info.param.product) + "_" + info.param.format;
+}
+
+class EditorAtRest : public ::testing::TestWithParam<RestingEditor> {};
+
+TEST_P(EditorAtRest, DrawsNothingAfterPlaybackStopsAndFocusAndKeysCome)
+{
+  ExpectRestAfterTheStop(GetParam(), AfterTheStop::ProcessesSilence);
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, EditorAtRest, ::testing::ValuesIn(Editors()), CaseName);
+
+std::vector<RestingEditor> EditorsOf(const std::string& product)
+{
+  std::vector<RestingEditor> found;
+  for (const RestingEditor& e : Editors())
+    if (e.product == product) found.push_back(e);
+  return found;
+}
+
+class EditorAtRestWithoutProcess : public ::testing::TestWithParam<RestingEditor> {};
+
+TEST_P(EditorAtRestWithoutProcess, DrawsNothingOnceTheHostStopsCallingProcess)
+{
+  ExpectRestAfterTheStop(GetParam(), AfterTheStop::StopsProcessing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, EditorAtRestWithoutProcess, ::testing::ValuesIn(EditorsOf("Glimra")), CaseName);
 
 }  // namespace

@@ -12,6 +12,7 @@
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
+source "$here/ardour-gui.sh"
 bundles="$(cd "${1:-$root/build/release/out/vst3}" && pwd)" || exit 1
 display=":${2:-72}"
 closed="${*:3}"
@@ -19,29 +20,8 @@ for tool in ardour ardour7-lua Xvfb openbox xdotool cc python3; do
   command -v "$tool" > /dev/null || { echo "editor-frames: $tool is missing"; exit 1; }
 done
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/kv-editor-frames.XXXXXX")"
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2> /dev/null; done
-  wait 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-export XDG_DATA_HOME="$work/home/.local/share" VST3_PATH="$work/vst3"
-config="$XDG_CONFIG_HOME/ardour7"
-mkdir -p "$config/scripts" "$work/vst3"
-cp "$here/kv_test_signal.lua" "$config/scripts/"
+ardour_gui_setup editor-frames "$display" 5600x3400 || exit 1
 for b in "$bundles"/*.vst3; do ln -s "$b" "$work/vst3/"; done
-cc -O1 -o "$work/count_frames" "$here/count_frames.c" -lX11 -lXdamage || exit 1
-
-xdpyinfo -display "$display" > /dev/null 2>&1 && { echo "editor-frames: display $display is in use"; exit 1; }
-Xvfb "$display" -screen 0 5600x3400x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
-openbox > "$work/openbox.log" 2>&1 &
-pids+=($!)
 
 for b in "$work"/vst3/*.vst3; do
   LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -q "$b" > /dev/null 2>&1 ||
@@ -50,58 +30,14 @@ done
 DISPLAY= timeout 300 ardour7-lua "$here/editor_frames_session.lua" "$work/session" frames > "$work/build.log" 2>&1
 grep -q "^KV SAVED" "$work/build.log" || { grep -v "^\[Info\]" "$work/build.log" | tail -20; echo "editor-frames: no session"; exit 1; }
 
-# Ardour's settings: seen before, its dummy engine at 48 kHz and 1024 frames started without asking (a JACK server
-# of its own clashed with another one on the machine), no memory warning; the main window below the editors.
-touch "$config/.a7"
-cat > "$config/config" << 'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="try-autostart-engine" value="1"/>
-    <Option name="hide-dummy-backend" value="0"/>
-  </Config>
-  <Extra>
-    <AudioMIDISetup>
-      <EngineStates>
-        <State backend="None (Dummy)" driver="" device="Silence" input-device="" output-device="" sample-rate="48000" buffer-size="1024" n-periods="2" input-latency="0" output-latency="0" lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="" lru="1"><MIDIDevices/></State>
-      </EngineStates>
-    </AudioMIDISetup>
-  </Extra>
-</Ardour>
-EOF
-cat > "$config/instant.xml" << 'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<instant>
-  <no-memory-warning/>
-  <Main x="0" y="2300" w="2500" h="1000" current-tab="editor"/>
-</instant>
-EOF
+# Ardour's settings: its dummy engine (a JACK server of its own clashed with another one on the machine), the main
+# window below the editors.
+ardour_settings "$config" "None (Dummy)" "" "Silence" 2300
 
 # Each plug-in's window open at load (Ardour keeps the open plug-in windows in the session), tiled in two rows.
 with_editors() {  # with_editors <visible 0 or 1> [track whose editor stays closed]...
-  python3 - "$work/session/frames.ardour" "$@" << 'EOF'
-import sys, xml.etree.ElementTree as ET
-path, visible, closed = sys.argv[1], sys.argv[2], sys.argv[3:]
-tree = ET.parse(path)
-session = tree.getroot()
-extra = session.find("Extra") or ET.SubElement(session, "Extra")
-ui = extra.find("UI")
-if ui is not None:
-    extra.remove(ui)
-ui = ET.SubElement(extra, "UI")
-x, y, row = 0, 0, 0
-for route in session.iter("Route"):
-    for p in route.iter("Processor"):
-        if p.get("type") != "vst3":
-            continue
-        shown = "0" if route.get("name") in closed else visible
-        ET.SubElement(ui, "Window", {"name": "P-%s-%s" % (route.get("id"), p.get("id")), "visible": shown,
-                                     "x-off": str(x), "y-off": str(y), "custom-ui": "1"})
-        x += 1640 if route.get("name") == "Duovex" else 1180
-        if x > 4400:
-            x, y = 0, y + 1140
-tree.write(path, encoding="UTF-8", xml_declaration=True)
-EOF
+  if [[ "$1" == 1 ]]; then ardour_plugin_windows "$work/session/frames.ardour" all "${@:2}"
+  else ardour_plugin_windows "$work/session/frames.ardour" only; fi
 }
 
 editors=()
@@ -129,11 +65,8 @@ stop_ardour() {
 
 main_window() { xdotool search --name "^frames - Ardour" | head -1; }
 
-# CPU seconds (user + system) of every thread of the Ardour process so far, or of its main (GUI) thread only.
-cpu_seconds() {
-  awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); t += $12 + $13 } END { printf "%.3f", t / hz }' \
-    /proc/"$ardour_pid"/task/${1:-*}/stat 2> /dev/null
-}
+# CPU seconds of every thread of the Ardour process so far, or of its main (GUI) thread only.
+cpu_seconds() { ardour_cpu_seconds "$ardour_pid" "${1:-}"; }
 
 # One phase: frames per editor and the process's CPU over 10 s. Prints "<phase> <cpu %> <name>=<frames> ...".
 measure() {

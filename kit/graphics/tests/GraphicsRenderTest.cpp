@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include "TestEditor.h"
+#include "kit/graphics/NanoVGBackend.h"
 
 namespace iplug::igraphics::test {
 namespace {
@@ -194,6 +195,86 @@ TEST_F(EditorTest, FramesOfTheSameStateAreIdentical)
   auto& second = Open(80, 60, 1.5f, layout);
   ASSERT_TRUE(second.Render());
   EXPECT_EQ(a, second.Pixels());
+}
+
+// Keeps a picture of the whole window, made once: red above the middle, blue below, a green 4 x 4 patch written from
+// memory at (2, 3). Copied in before each frame when `cover` is set; a white square drawn over it either way.
+class BackdropControl : public IControl {
+public:
+  BackdropControl(const IRECT& r, bool cover) : IControl(r), mCover(cover) {}
+  bool DrawBackdrop(IGraphics& g) override
+  {
+    const int w = g.WindowWidth(), h = g.WindowHeight();
+    if (!mPicture.Valid()) {
+      if (!mPicture.BeginDrawing(w, h, COLOR_BLACK)) return false;
+      NVGcontext* vg = g.GetDrawContext();
+      nvgBeginFrame(vg, float(w), float(h), 1.f);
+      nvgBeginPath(vg);
+      nvgRect(vg, 0, 0, float(w), float(h) / 2);
+      nvgFillColor(vg, nvgRGBA(255, 0, 0, 255));
+      nvgFill(vg);
+      nvgBeginPath(vg);
+      nvgRect(vg, 0, float(h) / 2, float(w), float(h) / 2);
+      nvgFillColor(vg, nvgRGBA(0, 0, 255, 255));
+      nvgFill(vg);
+      nvgEndFrame(vg);
+      mPicture.EndDrawing();
+      const std::vector<unsigned char> green = [] {
+        std::vector<unsigned char> p(4 * 4 * 4, 0);
+        for (size_t i = 0; i < p.size(); i += 4) p[i + 1] = p[i + 3] = 255;
+        return p;
+      }();
+      EXPECT_TRUE(mPicture.Write(2, 3, 4, 4, green.data()));
+      EXPECT_TRUE(mPicture.Read(0, 0, w, h, read));
+    }
+    return mCover && mPicture.CopyToFramebuffer();
+  }
+  void Draw(IGraphics& g) override
+  {
+    NVGcontext* vg = g.GetDrawContext();
+    nvgBeginPath(vg);
+    nvgRect(vg, 20, 10, 10, 10);
+    nvgFillColor(vg, nvgRGBA(255, 255, 255, 255));
+    nvgFill(vg);
+  }
+  std::vector<unsigned char> read;
+
+private:
+  bool mCover;
+  RetainedPicture mPicture;
+};
+
+TEST_F(EditorTest, ABackdropCoveringTheWindowStandsForItsBackground)
+{
+  for (const bool cover : {true, false}) {
+    BackdropControl* control = nullptr;
+    auto& ed = Open(40, 30, 1.f, [&](IGraphics* g) {
+      g->SetBackgroundColor(IColor(255, 17, 19, 23));
+      control = new BackdropControl(g->GetBounds(), cover);
+      g->AttachControl(control);
+    });
+    for (int frame = 0; frame < 2; ++frame) {
+      ASSERT_TRUE(ed.Render());
+      EXPECT_TRUE(Near(ed.PixelAt(25, 15), 255, 255, 255)) << cover;
+      if (cover) {
+        EXPECT_TRUE(Near(ed.PixelAt(10, 5), 255, 0, 0));
+        EXPECT_TRUE(Near(ed.PixelAt(10, 25), 0, 0, 255));
+        EXPECT_TRUE(Near(ed.PixelAt(3, 4), 0, 255, 0));
+        EXPECT_TRUE(Near(ed.PixelAt(5, 6), 0, 255, 0));
+        EXPECT_TRUE(Near(ed.PixelAt(6, 7), 255, 0, 0));
+      } else {
+        EXPECT_TRUE(Near(ed.PixelAt(10, 5), 17, 19, 23));
+        EXPECT_TRUE(Near(ed.PixelAt(3, 4), 17, 19, 23));
+      }
+    }
+    // Read back top down as written: the first row red, the patch where it went.
+    ASSERT_EQ(control->read.size(), size_t(40 * 30 * 4));
+    EXPECT_EQ(control->read[0], 255);
+    EXPECT_EQ(control->read[2], 0);
+    const size_t patch = (size_t(4) * 40 + 3) * 4;
+    EXPECT_EQ(control->read[patch], 0);
+    EXPECT_EQ(control->read[patch + 1], 255);
+  }
 }
 
 }  // namespace

@@ -23,29 +23,6 @@ NVGcolor Lerp(NVGcolor a, NVGcolor b, double u)
   return c;
 }
 
-void BuildCurvePath(NVGcontext* vg, const CurvePoints& curve, const ViewRect& plot, bool fill)
-{
-  nvgBeginPath(vg);
-  AddSmoothCurvePath(vg, curve);
-  if (fill) {
-    nvgLineTo(vg, plot.x + plot.w, plot.y + plot.h);
-    nvgLineTo(vg, plot.x, plot.y + plot.h);
-    nvgClosePath(vg);
-  }
-}
-
-void PaintBand(NVGcontext* vg, NVGpaint paint, bool stroke, float width)
-{
-  if (stroke) {
-    nvgStrokePaint(vg, paint);
-    nvgStrokeWidth(vg, width);
-    nvgStroke(vg);
-  } else {
-    nvgFillPaint(vg, paint);
-    nvgFill(vg);
-  }
-}
-
 }  // namespace
 
 float FrequencyX(double f, float x0, float w) { return x0 + w * float(std::log(f / 20.0) / std::log(1000.0)); }
@@ -114,49 +91,13 @@ void StrokeCurveWithGlow(NVGcontext* vg, const CurvePoints& points, NVGcolor col
   nvgStroke(vg);
 }
 
-int PaintCurveByLevelBands(NVGcontext* vg, const ViewRect& R, const std::vector<GradientStop>& s,
-                           const CurvePoints& curve, const ViewRect& plot, bool stroke, float width)
+ByteRgb VisibleLightStopColour(int i)
 {
-  if (curve.empty()) return 0;
-  int bands = 0;
-  const size_t m = s.size();
-  for (size_t i = 0; i + 1 < m; ++i) {
-    const float t = i > 0 && s[i].y > R.y ? s[i].y : R.y;
-    const float b = s[i + 1].y < R.y + R.h && i + 2 != m ? s[i + 1].y : R.y + R.h;
-    if (t >= b || s[i].y >= s[i + 1].y) continue;
-    nvgSave(vg);
-    nvgIntersectScissor(vg, R.x, t, R.w, b - t);
-    BuildCurvePath(vg, curve, plot, !stroke);
-    PaintBand(vg, nvgLinearGradient(vg, 0, s[i].y, 0, s[i + 1].y, s[i].colour, s[i + 1].colour), stroke, width);
-    nvgRestore(vg);
-    ++bands;
-  }
-  return bands;
+  const LightStop& p = kVisibleLightStops[std::clamp(i, 0, 7)];
+  return {p.r, p.g, p.b};
 }
 
-int PaintCurveVisibleLight(NVGcontext* vg, const ViewRect& R, const ViewRect& plot, const CurvePoints& curve,
-                           float alpha, bool stroke, float width)
-{
-  if (curve.empty()) return 0;
-  int bands = 0;
-  const uint8_t a = uint8_t(std::clamp(int(alpha * 255.0f), 0, 255));
-  for (int i = 0; i < 7; ++i) {
-    const LightStop& p = kVisibleLightStops[i];
-    const LightStop& q = kVisibleLightStops[i + 1];
-    const float xp = FrequencyX(p.f, plot.x, plot.w), xq = FrequencyX(q.f, plot.x, plot.w);
-    const float l = i == 0 ? R.x : std::max(xp, R.x);
-    const float r = i == 6 ? R.x + R.w : std::min(xq, R.x + R.w);
-    if (r <= l) continue;
-    nvgSave(vg);
-    nvgIntersectScissor(vg, l, R.y, r - l, R.h);
-    BuildCurvePath(vg, curve, plot, !stroke);
-    PaintBand(vg, nvgLinearGradient(vg, xp, 0, xq, 0, nvgRGBA(p.r, p.g, p.b, a), nvgRGBA(q.r, q.g, q.b, a)), stroke,
-              width);
-    nvgRestore(vg);
-    ++bands;
-  }
-  return bands;
-}
+double VisibleLightStopFrequency(int i) { return kVisibleLightStops[std::clamp(i, 0, 7)].f; }
 
 NVGcolor SpectrumLevelColour(double x, NVGcolor base, bool classic)
 {

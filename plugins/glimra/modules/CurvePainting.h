@@ -1,6 +1,7 @@
 #pragma once
 // The spectrum's curve painting kit: dB arrays to plot points, a frequency-weighted smoothing, a smooth path, glow
-// strokes, and multi-colour paint built from two-colour gradients under narrower clips (by level or by frequency).
+// strokes, gradient stops and the two colour scales (by level and by frequency); the multi-colour paint itself is
+// CurveRaster's.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -37,16 +38,11 @@ void AddSmoothCurvePath(NVGcontext* vg, const CurvePoints& points);
 void StrokeCurveWithGlow(NVGcontext* vg, const CurvePoints& points, NVGcolor colour, NVGcolor glowColour, float width,
                          float glow);
 
-// Painted (stroked or filled) in bands between consecutive stops; a fill is closed along the plot's bottom edge.
-// Returns the number of bands painted.
-int PaintCurveByLevelBands(NVGcontext* vg, const ViewRect& paint, const std::vector<GradientStop>& stops,
-                           const CurvePoints& curve, const ViewRect& plot, bool stroke, float width);
-int PaintCurveVisibleLight(NVGcontext* vg, const ViewRect& paint, const ViewRect& plot, const CurvePoints& curve,
-                           float alpha, bool stroke, float width);
-
 // The level colour ramp anchored on a base colour (classic: green to red over the top 30 dB).
 NVGcolor SpectrumLevelColour(double level, NVGcolor base, bool classic);
-// The visible-light scale: red at the low end through green to violet at the top.
+// The visible-light scale: red at the low end through green to violet at the top; its eight stops.
 ByteRgb VisibleLightColour(double frequency);
+ByteRgb VisibleLightStopColour(int index);
+double VisibleLightStopFrequency(int index);
 
 }  // namespace glimra_modules

@@ -208,10 +208,13 @@ void DrawCorrelationMeter(NVGcontext* vg, const ViewRect& R, double value, bool 
 void DrawGoniometerModern(NVGcontext* vg, const ViewState& st, const ViewLayout& l, const GoniometerData& d)
 {
   const ViewRect& F = l.moduleFrame[4];
-  glimra_draw::DrawModulePanel(vg, F);
-  glimra_draw::DrawModuleTitle(vg, F, "GONIOMETER");
   const GoniometerGeometry g = GoniometerGeometryOf(F, false);
-  DrawGoniometerGrid(vg, g, PaletteColour(st, 4, kGrid, 24 / 255.0f), Rgb(88, 91, 97, 153));
+  if (DrawsStill()) {
+    glimra_draw::DrawModulePanel(vg, F);
+    glimra_draw::DrawModuleTitle(vg, F, "GONIOMETER");
+    DrawGoniometerGrid(vg, g, PaletteColour(st, 4, kGrid, 24 / 255.0f), Rgb(88, 91, 97, 153));
+  }
+  if (!DrawsMoving()) return;
   const int blur = st.ParamInt(50);
   nvgSave(vg);
   nvgIntersectScissor(vg, g.square.x, g.square.y, g.square.w, g.square.h);

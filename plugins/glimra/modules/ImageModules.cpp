@@ -71,15 +71,20 @@ void DrawSpectrogramModern(NVGcontext* vg, const ViewState& s, const ViewLayout&
 {
   const ViewRect& F = l.moduleFrame[6];
   const ViewRect& A = l.spectrogramPlot;
-  glimra_draw::DrawModulePanel(vg, F);
-  glimra_draw::DrawModuleTitle(vg, F, "SPECTROGRAM");
-  char subtitle[64];
-  std::snprintf(subtitle, sizeof subtitle, "%s  |  %.0f DB", SpectrogramChannelName(s), s.Param(30));
-  const float w = glimra_draw::TextWidth(vg, "Saira", 11, 2, subtitle);
-  if (l.moduleSettingsButton[6].x - 10 > F.x + 200 + w) Text(vg, F.x + 200, F.y + 23, "Saira", 11, 2, 0, Rgb(88, 91, 97), subtitle);
-  glimra_draw::FillRoundRect(vg, A, 3, Rgb(14, 15, 18));
+  // The axes' labels lie around the picture: still parts.
+  if (DrawsStill()) {
+    glimra_draw::DrawModulePanel(vg, F);
+    glimra_draw::DrawModuleTitle(vg, F, "SPECTROGRAM");
+    char subtitle[64];
+    std::snprintf(subtitle, sizeof subtitle, "%s  |  %.0f DB", SpectrogramChannelName(s), s.Param(30));
+    const float w = glimra_draw::TextWidth(vg, "Saira", 11, 2, subtitle);
+    if (l.moduleSettingsButton[6].x - 10 > F.x + 200 + w)
+      Text(vg, F.x + 200, F.y + 23, "Saira", 11, 2, 0, Rgb(88, 91, 97), subtitle);
+    glimra_draw::FillRoundRect(vg, A, 3, Rgb(14, 15, 18));
+    DrawSpectrogramAxes(vg, s, A, Rgb(88, 91, 97));
+  }
+  if (!DrawsMoving()) return;
   DrawSpectrogramImage(vg, image, A, Waterfall(s));
-  DrawSpectrogramAxes(vg, s, A, Rgb(88, 91, 97));
   DrawSpectrogramReadout(vg, s, A, &image);
 }
 
@@ -105,9 +110,13 @@ void DrawStereoSpectrumModern(NVGcontext* vg, const ViewState& s, const ViewLayo
 {
   const ViewRect& F = l.moduleFrame[7];
   const ViewRect& A = l.stereoSpectrumPlot;
-  glimra_draw::DrawModulePanel(vg, F);
-  glimra_draw::DrawModuleTitle(vg, F, "STEREO SPECTRUM");
-  glimra_draw::FillRoundRect(vg, A, 3, Rgb(14, 15, 18));
+  if (DrawsStill()) {
+    glimra_draw::DrawModulePanel(vg, F);
+    glimra_draw::DrawModuleTitle(vg, F, "STEREO SPECTRUM");
+    glimra_draw::FillRoundRect(vg, A, 3, Rgb(14, 15, 18));
+  }
+  // The scales lie over the picture: they are drawn with it.
+  if (!DrawsMoving()) return;
   nvgSave(vg);
   nvgIntersectScissor(vg, A.x, A.y, A.w, A.h);
   DrawStereoSpectrumImage(vg, image, A);

@@ -110,8 +110,11 @@ void FormatLevelReadout(double value, char* out, int size)
 void DrawLevelModule(NVGcontext* vg, const ViewState& st, const ViewLayout& l, const LevelDisplayData& d)
 {
   const ViewRect& F = l.moduleFrame[3];
-  glimra_draw::DrawModulePanel(vg, F);
-  glimra_draw::DrawModuleTitle(vg, F, "LEVEL");
+  const bool still = DrawsStill(), moving = DrawsMoving();
+  if (still) {
+    glimra_draw::DrawModulePanel(vg, F);
+    glimra_draw::DrawModuleTitle(vg, F, "LEVEL");
+  }
   const LevelGeometry g = LevelModuleGeometry(F, false);
   const bool wide = g.wide;
   const LevelColours colours{-std::clamp(st.Param(21), 24.0, 96.0), PaletteColour(st, 3, kCurve1),
@@ -131,8 +134,12 @@ void DrawLevelModule(NVGcontext* vg, const ViewState& st, const ViewLayout& l, c
       main = c == 0 ? ViewRect{B.x, B.y, M, B.h} : ViewRect{B.x + B.w - M, B.y, M, B.h};
       strip = c == 0 ? ViewRect{B.x + B.w - O, B.y, O, B.h} : ViewRect{B.x, B.y, O, B.h};
     }
-    glimra_draw::FillRoundRect(vg, main, 3, Rgb(13, 14, 17));
-    glimra_draw::FillRoundRect(vg, strip, 3, Rgb(13, 14, 17));
+    if (still) {
+      glimra_draw::FillRoundRect(vg, main, 3, Rgb(13, 14, 17));
+      glimra_draw::FillRoundRect(vg, strip, 3, Rgb(13, 14, 17));
+      if (wide) Text(vg, B.x - 9, B.y + B.h / 2, "Saira", 13, 1, 1, Rgb(140, 143, 149), c == 0 ? "L" : "R");
+    }
+    if (!moving) continue;
     DrawLevelBar(vg, colours, A, wide, main, d.rms[c] + rmsOffset, 1.0f);
     DrawLevelBar(vg, colours, A, wide, strip, d.peak[c], 0.85f);
     SegmentLines(vg, main, wide);
@@ -144,13 +151,12 @@ void DrawLevelModule(NVGcontext* vg, const ViewState& st, const ViewLayout& l, c
     }
     glimra_draw::FillRoundRect(vg, wide ? ViewRect{B.x + B.w + 4, B.y, 5, B.h} : ViewRect{B.x, B.y - 9, B.w, 5}, 2,
                                d.clip[c] >= -0.01 ? colours.over : Rgb(40, 42, 46));
-    if (wide) Text(vg, B.x - 9, B.y + B.h / 2, "Saira", 13, 1, 1, Rgb(140, 143, 149), c == 0 ? "L" : "R");
   }
   const ViewRect& S = g.scale;
   const float w60 = glimra_draw::TextWidth(vg, "Rajdhani", 14.5f, 0, "-60");
   const float half = 0.5f * (wide ? S.h - 15 : S.w - w60);
   const float K = std::clamp(std::roundf(0.6f * half), 3.0f, 7.0f), U = std::max(1.0f, std::roundf(0.5f * (half - K)));
-  for (int c = 0; c < 2; ++c) {
+  for (int c = 0; c < 2 && moving; ++c) {
     if (!std::isfinite(d.crest[c]) || !std::isfinite(d.rms[c]) || !(d.crest[c] > 0)) continue;
     const double from = d.rms[c] + rmsOffset, to = std::min(from + d.crest[c], 0.0);
     if (!(from > lo && from < to)) continue;
@@ -160,7 +166,8 @@ void DrawLevelModule(NVGcontext* vg, const ViewState& st, const ViewLayout& l, c
     glimra_draw::FillRoundRect(vg, r, std::min(K / 2, 2.0f), Rgb(220, 224, 230, 70));
   }
   const double step = ChooseLevelScaleStep(-lo, wide ? A.w : A.h, wide ? 38 : 20);
-  for (double dB = 0; dB >= lo - 1e-6; dB -= step) {
+  // The scale's figures lie over the crest factor's marks.
+  for (double dB = 0; moving && dB >= lo - 1e-6; dB -= step) {
     char text[16];
     std::snprintf(text, sizeof text, "%.0f", dB);
     Text(vg, wide ? px(dB) : S.x + S.w / 2, wide ? S.y + S.h / 2 : px(dB), "Rajdhani", 14.5f, 0, 1,
@@ -173,8 +180,10 @@ void DrawLevelModule(NVGcontext* vg, const ViewState& st, const ViewLayout& l, c
     xR = R.x + 0.82f * R.w;
     xMid = R.x + 0.5f * R.w;
     const float e = std::min((R.h - 16) / 3, 38.0f), a = R.w * 0.36f * 0.32f;
-    Text(vg, xL, R.y + 7, "Saira", 14, 1, 1, Rgb(140, 143, 149), "L");
-    Text(vg, xR, R.y + 7, "Saira", 14, 1, 1, Rgb(140, 143, 149), "R");
+    if (still) {
+      Text(vg, xL, R.y + 7, "Saira", 14, 1, 1, Rgb(140, 143, 149), "L");
+      Text(vg, xR, R.y + 7, "Saira", 14, 1, 1, Rgb(140, 143, 149), "R");
+    }
     for (int i = 0; i < 3; ++i) rows[i] = R.y + 8 + float(i + 1) * e;
     labelSize = std::clamp(0.6f * a, 14.0f, 16.0f);
     valueSize = std::clamp(a, 18.0f, 28.0f);
@@ -193,8 +202,8 @@ void DrawLevelModule(NVGcontext* vg, const ViewState& st, const ViewLayout& l, c
   static constexpr const char* kLabels[3] = {"TP", "RMS", "CREST"};
   static constexpr float kSpacing[3] = {1.5f, 1.0f, 0.8f};
   for (int i = 0; i < 3; ++i) {
-    Text(vg, xMid, rows[i], "Saira", labelSize, kSpacing[i], 1, Rgb(140, 143, 149), kLabels[i]);
-    for (int c = 0; c < 2; ++c) {
+    if (still) Text(vg, xMid, rows[i], "Saira", labelSize, kSpacing[i], 1, Rgb(140, 143, 149), kLabels[i]);
+    for (int c = 0; c < 2 && moving; ++c) {
       const double v = i == 0 ? d.tpMax[c] : i == 1 ? d.rms[c] + rmsOffset : d.crest[c];
       const NVGcolor ink = i == 0   ? (d.tpMax[c] > st.Param(15) ? colours.over : Rgb(214, 216, 220))
                            : i == 1 ? colours.curve
@@ -204,6 +213,7 @@ void DrawLevelModule(NVGcontext* vg, const ViewState& st, const ViewLayout& l, c
       Text(vg, c == 0 ? xL : xR, rows[i], "Rajdhani", valueSize, 0.5f, 1, ink, text);
     }
   }
+  if (!still) return;
   const ViewRect& Q = g.button;
   const bool hovered = st.hoverItem == HitLevelReset;
   glimra_draw::FillRoundRect(vg, Q, 6, hovered ? Rgb(44, 46, 50) : Rgb(32, 34, 38));

@@ -128,15 +128,14 @@ std::string LoudnessTargetText(const ViewState& s, bool compact)
   return text;
 }
 
-void DrawLoudnessModern(NVGcontext* vg, const ViewState& st, const ViewLayout& l, const LoudnessReadout& d)
+namespace {
+
+void DrawLoudnessHeader(NVGcontext* vg, const ViewState& st, const ViewLayout& l, NVGcolor targetColour,
+                        NVGcolor shortColour, NVGcolor momentColour)
 {
   const ViewRect& F = l.moduleFrame[1];
   const bool compact = l.loudnessNarrow;
-  const LoudnessScale sc = LoudnessScaleOf(st);
-  const NVGcolor targetColour = PaletteColour(st, 1, kTarget), over = PaletteColour(st, 1, kOver);
-  const NVGcolor shortColour = PaletteColour(st, 1, kShortTerm), momentColour = PaletteColour(st, 1, kMomentary);
   glimra_draw::DrawModulePanel(vg, F);
-
   const ViewRect& T = l.loudnessTargetButton;
   const bool targetHovered = st.hoverItem == HitLoudnessTarget;
   std::string value = LoudnessTargetText(st, compact);
@@ -166,6 +165,19 @@ void DrawLoudnessModern(NVGcontext* vg, const ViewState& st, const ViewLayout& l
     DrawLegendItem(x, vg, right, F.y + 23, "MOMENTARY", momentColour);
     DrawLegendItem(x, vg, right, F.y + 23, "TARGET", targetColour);
   }
+}
+
+}  // namespace
+
+void DrawLoudnessModern(NVGcontext* vg, const ViewState& st, const ViewLayout& l, const LoudnessReadout& d)
+{
+  const bool compact = l.loudnessNarrow;
+  const LoudnessScale sc = LoudnessScaleOf(st);
+  const NVGcolor targetColour = PaletteColour(st, 1, kTarget), over = PaletteColour(st, 1, kOver);
+  const NVGcolor shortColour = PaletteColour(st, 1, kShortTerm), momentColour = PaletteColour(st, 1, kMomentary);
+  // The title row stays still; the readouts are placed by their own widths, and the history moves.
+  if (DrawsStill()) DrawLoudnessHeader(vg, st, l, targetColour, shortColour, momentColour);
+  if (!DrawsMoving()) return;
 
   const ViewRect& R = l.loudnessReadout;
   const bool small = R.h < 300, tiny = R.h < 240;

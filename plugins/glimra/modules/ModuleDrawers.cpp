@@ -18,8 +18,34 @@ namespace {
 
 const ColourSettings* gColours = nullptr;
 const ModuleMeters* gFrameMeters = nullptr;
+DrawPass gPass = DrawPass::Whole;
 
 }  // namespace
+
+bool DrawsInTwoPasses(const ColourSettings& colours, int kind) { return !ModuleLookIsVintage(colours, kind); }
+
+bool PaintModuleLayer(int kind, const ViewState& s, const ViewLayout& l, const ColourSettings& colours,
+                      const ModuleMeters& m, float scale, const uint8_t* base, size_t stride)
+{
+  if (kind < 0 || kind >= kModuleKindCount || ModuleLookIsVintage(colours, kind)) return false;
+  CurveRaster& raster = m.painted[size_t(kind)].raster;
+  switch (kind) {
+    case 0: return PaintSpectrumCurves(s, l, colours, scale, raster, base, stride);
+    case 5: return PaintScopeTraces(s, l, colours, m.scope, scale, raster, base, stride);
+    case 9: return PaintPhaseCurve(s, l, colours, scale, raster, base, stride);
+    default: return false;
+  }
+}
+
+bool LayoutDrawsInTwoPasses(const ViewLayout& l, const ColourSettings& colours)
+{
+  for (const ModuleRect& m : l.modules)
+    if (!DrawsInTwoPasses(colours, m.kind)) return false;
+  return true;
+}
+
+void SetDrawPass(DrawPass pass) { gPass = pass; }
+DrawPass CurrentDrawPass() { return gPass; }
 
 void SetFrameMeters(const ModuleMeters* meters) { gFrameMeters = meters; }
 const ModuleMeters* FrameMeters() { return gFrameMeters; }
@@ -30,12 +56,17 @@ const ColourSettings& CurrentModuleColours()
   return gColours ? *gColours : defaults;
 }
 
+NVGcolor PaletteColour(const ColourSettings& colours, int kind, int index, float alpha)
+{
+  const Rgb c = colours.moduleColours[size_t(std::clamp(kind, 0, kColourKinds - 1))]
+                                     [size_t(std::clamp(index, 0, kColourCount - 1))];
+  return nvgRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, alpha);
+}
+
 NVGcolor PaletteColour(const ViewState& s, int kind, int index, float alpha)
 {
   (void)s;
-  const Rgb c = CurrentModuleColours().moduleColours[size_t(std::clamp(kind, 0, kColourKinds - 1))]
-                                       [size_t(std::clamp(index, 0, kColourCount - 1))];
-  return nvgRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, alpha);
+  return PaletteColour(CurrentModuleColours(), kind, index, alpha);
 }
 
 float FirstHeaderButtonX(const ViewLayout& l, int kind) { return l.moduleCloseButton[kind].x; }
@@ -51,13 +82,18 @@ void DrawModuleContent(NVGcontext* vg, const ViewState& s, const ViewLayout& l, 
   nvgIntersectScissor(vg, F.x - 1, F.y - 1, F.w + 2, F.h + 2);
   static const ModuleMeters silence;
   const ModuleMeters& m = meters ? *meters : silence;
-  gColours = &colours;
   const bool vintage = ModuleLookIsVintage(colours, kind);
+  const DrawPass pass = gPass;
+  if (!DrawsInTwoPasses(colours, kind)) {
+    if (pass == DrawPass::Backdrop) return;
+    gPass = DrawPass::Whole;
+  }
+  gColours = &colours;
   SetVintageDetails(
       VintageDetailsFrom(colours.vintageWear, colours.vintageGlow, colours.vintageLamp, colours.vintageFlicker));
   switch (kind) {
     case 0:
-      vintage ? DrawVintageSpectrumModule(vg, s, l) : DrawSpectrumModule(vg, s, l);
+      vintage ? DrawVintageSpectrumModule(vg, s, l) : DrawSpectrumModule(vg, s, l, m);
       break;
     case 1:
       vintage ? DrawLoudnessVintage(vg, s, l, m.loudness) : DrawLoudnessModern(vg, s, l, m.loudness);
@@ -72,14 +108,14 @@ void DrawModuleContent(NVGcontext* vg, const ViewState& s, const ViewLayout& l, 
       vintage ? DrawPhaseScopeVintage(vg, s, l, m.goniometer) : DrawGoniometerModern(vg, s, l, m.goniometer);
       break;
     case 5:
-      vintage ? DrawOscilloscopeVintage(vg, s, l, m.scope) : DrawOscilloscopeModern(vg, s, l, m.scope);
+      vintage ? DrawOscilloscopeVintage(vg, s, l, m.scope) : DrawOscilloscopeModern(vg, s, l, m.scope, m.painted[5]);
       break;
     case 8:
       vintage ? DrawSurroundVintage(vg, s, l, m.level) : DrawSurroundModern(vg, s, l, m.level);
       break;
     case 9:
       vintage ? DrawPhaseCorrelationVintage(vg, s, l, m.level)
-              : DrawPhaseCorrelationModern(vg, s, l, m.level, m.phaseHistory);
+              : DrawPhaseCorrelationModern(vg, s, l, m.level, m.phaseHistory, m.painted[9]);
       break;
     case 6:
       vintage ? DrawSpectrogramVintage(vg, s, l, m.spectrogram) : DrawSpectrogramModern(vg, s, l, m.spectrogram);
@@ -89,6 +125,7 @@ void DrawModuleContent(NVGcontext* vg, const ViewState& s, const ViewLayout& l, 
               : DrawStereoSpectrumModern(vg, s, l, m.stereoSpectrum);
       break;
   }
+  gPass = pass;
   gColours = nullptr;
 }
 

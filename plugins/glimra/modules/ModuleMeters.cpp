@@ -29,7 +29,9 @@ void LevelDisplayData::Update(const spectrum::Snapshot& s, double holdSeconds, d
   const double peaks[2] = {s.peakL, s.peakR}, rmss[2] = {s.rmsL, s.rmsR};
   const double clips[2] = {s.samplePeakL, s.samplePeakR}, tps[2] = {s.truePeakL, s.truePeakR};
   const double hold = std::clamp(holdSeconds, 0.5, 10.0);
-  const double k = 1.0 - std::exp(-dt / 3.0);
+  // The RMS behind the crest factor is averaged over the audio, not the frames: it holds still with the analysis.
+  const double heard = std::isfinite(s.measuredSeconds) ? analysed.Advance(s.measuredSeconds) : 0.0;
+  const double k = 1.0 - std::exp(-heard / 3.0);
   for (int c = 0; c < 2; ++c) {
     peak[c] = peaks[c];
     rms[c] = rmss[c];
@@ -39,6 +41,8 @@ void LevelDisplayData::Update(const spectrum::Snapshot& s, double holdSeconds, d
     HoldPeak(peak[c], crestPeak[c], crestTimer[c], 3.0, dt);
     const double p = std::isfinite(rms[c]) ? std::pow(10.0, rms[c] / 10.0) : 0.0;
     power[c] += (p - power[c]) * k;
+    // Within a hundredth of a dB of the live level, or below what the crest factor reads: the average stops.
+    if (std::fabs(p - power[c]) <= 0.0023 * p || (p == 0 && power[c] <= 1e-12)) power[c] = p;
     const double averaged = power[c] > 1e-12 ? 10.0 * std::log10(power[c]) : -240.0;
     crest[c] = std::isfinite(crestPeak[c]) && averaged > -70.0 ? std::max(0.0, crestPeak[c] - averaged)
                                                                 : std::numeric_limits<double>::quiet_NaN();

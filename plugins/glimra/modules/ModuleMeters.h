@@ -1,11 +1,14 @@
 #pragma once
 // What the drawers show beyond the view state: the level values with their peak hold and crest factor, moved
 // at each tick of the editor from the newest analysis copy. Owned by the view, UI thread only.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "CurveRaster.h"
+#include "SpectrumCurveState.h"
 #include "SpectrogramImage.h"
 #include "StereoSpectrumImage.h"
 #include "GoniometerImage.h"
@@ -25,6 +28,7 @@ struct LevelDisplayData {
   double crest[2] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
   // Crest factor pieces: the 3-s held peak and the RMS averaged in the power domain.
   double holdTimer[2] = {}, crestPeak[2] = {kNone, kNone}, crestTimer[2] = {}, power[2] = {};
+  AnalysedTime analysed;  // the clock of the averaged RMS
   double correlation = 0;
   bool correlationValid = false;
   // The surround channels and pairs of the analysed format; no channels while the input is stereo.
@@ -34,7 +38,7 @@ struct LevelDisplayData {
   double pairCorrelation[6] = {};
   bool pairValid[6] = {};
 
-  // holdSeconds is Level Peak Hold (clamped to 0.5..10 s); dt the frame interval in seconds.
+  // holdSeconds is Level Peak Hold (clamped to 0.5..10 s); dt the frame interval in seconds (the holds' clock).
   void Update(const spectrum::Snapshot& snapshot, double holdSeconds, double dt);
   void Reset();
 };
@@ -91,6 +95,9 @@ struct ModuleMeters {
   LoudnessReadout loudness;
   // The phase correlation drawer's history picture and its image, rewritten every frame it is drawn.
   mutable PhaseHistoryImage phaseHistory;
+  // The modern modules' parts painted in software, by module kind: the spectrum's curves, the oscilloscope's traces
+  // and the phase correlation's curve.
+  mutable std::array<CurveLayer, 10> painted;
   // The pictures the view updates before the drawers run.
   SpectrogramImage spectrogram;
   StereoSpectrumImage stereoSpectrum;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "CurveRaster.h"
 #include "ModuleDrawers.h"
 #include "Oscilloscope.h"
 #include "ViewDrawing.h"
@@ -17,14 +18,20 @@ namespace {
 
 constexpr int kCurve1 = 0, kCurve2 = 1, kGlow = 3, kGrid = 4;
 
-// Draws both traces in the plot and returns the window shown.
-ScopeWindow DrawScopeTraces(NVGcontext* vg, const ViewState& st, const ScopeData& d, const ViewRect& plot,
-                            NVGcolor firstColour, NVGcolor secondColour, NVGcolor glow, float lineWidth)
+// The two traces' paths over the plot and the window they show.
+struct ScopeTraces {
+  ScopeWindow window;
+  CurvePoints first, second;
+};
+
+ScopeTraces TraceScope(const ViewState& st, const ScopeData& d, const ViewRect& plot)
 {
+  ScopeTraces t;
   const double T = std::clamp(st.Param(27), 2.0, 80.0);
   const bool trigger = st.Param(28) >= 0.5, midSide = st.ParamInt(29) == 1;
   const size_t n = d.first.size();
-  if (n < 64 || d.second.size() != n) return {0, 0, T, false};
+  t.window = {0, 0, T, false};
+  if (n < 64 || d.second.size() != n) return t;
   std::vector<float> ch1(d.first), ch2(d.second);
   if (midSide)
     for (size_t i = 0; i < n; ++i) {
@@ -32,26 +39,44 @@ ScopeWindow DrawScopeTraces(NVGcontext* vg, const ViewState& st, const ScopeData
       ch2[i] = (d.first[i] - d.second[i]) / 2;
     }
   const ScopeWindow w = ChooseScopeWindow(ch1, n, d.sampleRate, T, trigger);
-  if (w.length == 0) return w;
+  t.window = w;
+  if (w.length == 0) return t;
   const int F = std::max(int(plot.w), 2);
   auto y = [&](float v) { return plot.y + plot.h / 2 - plot.h * 0.46f * std::clamp(v * d.gain, -1.1f, 1.1f); };
-  auto path = [&](const std::vector<float>& ch) {
-    nvgBeginPath(vg);
+  auto path = [&](const std::vector<float>& ch, CurvePoints& out) {
+    out.reserve(size_t(2 * F));
     for (int j = 0; j < F; ++j) {
       size_t a = w.start + size_t(j) * w.length / size_t(F), b = w.start + size_t(j + 1) * w.length / size_t(F);
       a = std::min(a, n - 1);
       b = std::clamp(b, a + 1, n);
       const auto [lo, hi] = std::minmax_element(ch.begin() + std::ptrdiff_t(a), ch.begin() + std::ptrdiff_t(b));
       const float x = plot.x + float(j) * plot.w / float(F - 1);
-      j == 0 ? nvgMoveTo(vg, x, y(*hi)) : nvgLineTo(vg, x, y(*hi));
-      if (*hi - *lo > 0.002f) nvgLineTo(vg, x, y(*lo));
+      out.push_back({x, y(*hi)});
+      if (*hi - *lo > 0.002f) out.push_back({x, y(*lo)});
     }
   };
-  path(ch2);
+  path(ch1, t.first);
+  path(ch2, t.second);
+  return t;
+}
+
+// Draws both traces in the plot (the second channel first, the first with its glow on top) and returns the window
+// shown.
+ScopeWindow DrawScopeTraces(NVGcontext* vg, const ViewState& st, const ScopeData& d, const ViewRect& plot,
+                            NVGcolor firstColour, NVGcolor secondColour, NVGcolor glow, float lineWidth)
+{
+  const ScopeTraces t = TraceScope(st, d, plot);
+  if (t.window.length == 0) return t.window;
+  auto path = [&](const CurvePoints& points) {
+    nvgBeginPath(vg);
+    for (size_t i = 0; i < points.size(); ++i)
+      i == 0 ? nvgMoveTo(vg, points[i].x, points[i].y) : nvgLineTo(vg, points[i].x, points[i].y);
+  };
+  path(t.second);
   nvgStrokeColor(vg, secondColour);
   nvgStrokeWidth(vg, lineWidth);
   nvgStroke(vg);
-  path(ch1);
+  path(t.first);
   if (glow.a > 0) {
     nvgStrokeColor(vg, glow);
     nvgStrokeWidth(vg, 4 * lineWidth);
@@ -60,7 +85,24 @@ ScopeWindow DrawScopeTraces(NVGcontext* vg, const ViewState& st, const ScopeData
   nvgStrokeColor(vg, firstColour);
   nvgStrokeWidth(vg, lineWidth);
   nvgStroke(vg);
-  return w;
+  return t.window;
+}
+
+// The modern look's plot: the window above the plot at the frame's top, the plot, and its traces' colours.
+struct ModernScope {
+  ViewRect plot;
+  NVGcolor first, second, glow;
+};
+
+ModernScope ModernScopeOf(const ViewState& st, const ViewLayout& l, const ColourSettings& colours)
+{
+  const ViewRect& F = l.moduleFrame[5];
+  static constexpr float kGlowStrength[3] = {0, 1, 2};
+  const float strength = kGlowStrength[std::clamp(st.ParamInt(11), 0, 2)];
+  return {{F.x + 16, F.y + 40, F.w - 32, std::max(F.h - 72, 30.0f)},
+          PaletteColour(colours, 5, kCurve1),
+          PaletteColour(colours, 5, kCurve2, 200 / 255.0f),
+          PaletteColour(colours, 5, kGlow, float(int(strength * 0.12f * 255)) / 255.0f)};
 }
 
 }  // namespace
@@ -90,12 +132,14 @@ ScopeWindow ChooseScopeWindow(const std::vector<float>& ch1, size_t n, double ra
   return w;
 }
 
-void DrawOscilloscopeModern(NVGcontext* vg, const ViewState& st, const ViewLayout& l, const ScopeData& d)
+namespace {
+
+// The panel, the plot's well and grid, the legend in the title row and the "0" under the plot.
+void DrawScopeFrame(NVGcontext* vg, const ViewState& st, const ViewLayout& l, const ViewRect& P)
 {
   const ViewRect& F = l.moduleFrame[5];
   glimra_draw::DrawModulePanel(vg, F);
   glimra_draw::DrawModuleTitle(vg, F, "OSCILLOSCOPE");
-  const ViewRect P{F.x + 16, F.y + 40, F.w - 32, std::max(F.h - 72, 30.0f)};
   glimra_draw::FillRoundRect(vg, P, 4, Rgb(14, 15, 18));
   nvgBeginPath(vg);
   for (int i = 1; i <= 9; ++i) {
@@ -117,13 +161,6 @@ void DrawOscilloscopeModern(NVGcontext* vg, const ViewState& st, const ViewLayou
   nvgLineTo(vg, P.x + P.w, mid);
   nvgStrokeColor(vg, PaletteColour(st, 5, kGrid, 34 / 255.0f));
   nvgStroke(vg);
-  static constexpr float kGlowStrength[3] = {0, 1, 2};
-  const float strength = kGlowStrength[std::clamp(st.ParamInt(11), 0, 2)];
-  nvgSave(vg);
-  nvgIntersectScissor(vg, P.x, P.y, P.w, P.h);
-  const ScopeWindow w = DrawScopeTraces(vg, st, d, P, PaletteColour(st, 5, kCurve1), PaletteColour(st, 5, kCurve2, 200 / 255.0f),
-                                        PaletteColour(st, 5, kGlow, float(int(strength * 0.12f * 255)) / 255.0f), 1.3f);
-  nvgRestore(vg);
   const bool midSide = st.ParamInt(29) == 1;
   const char* names[2] = {midSide ? "MID" : "LEFT", midSide ? "SIDE" : "RIGHT"};
   float x = F.x + 160;
@@ -132,6 +169,54 @@ void DrawOscilloscopeModern(NVGcontext* vg, const ViewState& st, const ViewLayou
     const float wName = Text(vg, x + 22, F.y + 23, "Saira", 11, 2, 0, Rgb(140, 143, 149), names[i]);
     x += 22 + wName + 22;
   }
+  Text(vg, P.x, P.y + P.h + 14, "Rajdhani", 11, 1, 0, Rgb(88, 91, 97), "0");
+}
+
+}  // namespace
+
+bool PaintScopeTraces(const ViewState& st, const ViewLayout& l, const ColourSettings& colours, const ScopeData& d,
+                      float scale, CurveRaster& raster, const uint8_t* base, size_t stride)
+{
+  const ModernScope m = ModernScopeOf(st, l, colours);
+  const ViewRect& P = m.plot;
+  const ScopeTraces t = TraceScope(st, d, P);
+  if (t.window.length == 0 || !(P.w > 0 && P.h > 0)) return false;
+  const float cx0 = P.x * scale, cy0 = P.y * scale, cx1 = (P.x + P.w) * scale, cy1 = (P.y + P.h) * scale;
+  const int x = int(std::floor(cx0)), y = int(std::floor(cy0));
+  raster.Begin(x, y, int(std::ceil(cx1)) - x, int(std::ceil(cy1)) - y,
+               base ? base + size_t(y) * stride + size_t(x) * 4 : nullptr, stride);
+  raster.Clip(cx0, cy0, cx1, cy1);
+  const float w = 1.3f * scale;
+  auto pixels = [scale](const CurvePoints& points) {
+    CurvePoints out(points);
+    for (CurvePoint& p : out) p = {p.x * scale, p.y * scale};
+    return out;
+  };
+  raster.Measure(pixels(t.second), 0.5f * w + 0.5f);
+  raster.Stroke(w, RasterPaint::Of(m.second));
+  raster.Measure(pixels(t.first), (m.glow.a > 0 ? 2 * w : 0.5f * w) + 0.5f);
+  std::vector<CurveRaster::StrokeLayer> layers;
+  if (m.glow.a > 0) layers.push_back({4 * w, RasterPaint::Of(m.glow)});
+  layers.push_back({w, RasterPaint::Of(m.first)});
+  raster.Strokes(layers);
+  return true;
+}
+
+void DrawOscilloscopeModern(NVGcontext* vg, const ViewState& st, const ViewLayout& l, const ScopeData& d,
+                            CurveLayer& traces)
+{
+  const ModernScope m = ModernScopeOf(st, l, CurrentModuleColours());
+  const ViewRect& P = m.plot;
+  // The legend lies in the title row and the "0" under the plot, beside the traces: still parts.
+  if (DrawsStill()) DrawScopeFrame(vg, st, l, P);
+  if (!DrawsMoving()) return;
+  // The traces: painted in software, put in with the backdrop in a window's live pass, else drawn here.
+  if (CurrentDrawPass() == DrawPass::Whole) {
+    float xform[6];
+    nvgCurrentTransform(vg, xform);
+    if (PaintScopeTraces(st, l, CurrentModuleColours(), d, xform[0], traces.raster)) DrawCurveLayer(vg, traces);
+  }
+  const ScopeWindow w = TraceScope(st, d, P).window;
   const bool trigger = st.Param(28) >= 0.5;
   char gain[24] = "";
   if (d.gain > 1.05f) std::snprintf(gain, sizeof gain, "  |  x%.1f", double(d.gain));
@@ -139,7 +224,6 @@ void DrawOscilloscopeModern(NVGcontext* vg, const ViewState& st, const ViewLayou
   std::snprintf(status, sizeof status, "%.0f MS%s%s", w.shownMs, w.triggered ? "  |  TRIG" : trigger ? "  |  FREE" : "",
                 gain);
   Text(vg, P.x + P.w, P.y + P.h + 14, "Saira", 11, 2, 2, w.triggered ? Rgb(255, 183, 74) : Rgb(88, 91, 97), status);
-  Text(vg, P.x, P.y + P.h + 14, "Rajdhani", 11, 1, 0, Rgb(88, 91, 97), "0");
 }
 
 void DrawOscilloscopeVintage(NVGcontext* vg, const ViewState& st, const ViewLayout& l, const ScopeData& d)

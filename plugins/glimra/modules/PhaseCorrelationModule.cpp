@@ -4,6 +4,7 @@
 
 #include "Goniometer.h"
 #include "HitTest.h"
+#include "CurveRaster.h"
 #include "ModuleDrawers.h"
 #include "PhaseCorrelation.h"
 #include "ViewDrawing.h"
@@ -180,32 +181,11 @@ void FormatMonoText(double v, char* out, size_t size)
   else std::snprintf(out, size, "MONO %+.1f dB", 10 * std::log10((v + 1) / 2));
 }
 
-void DrawPhaseCorrelationModern(NVGcontext* vg, const ViewState& st, const ViewLayout& l, const LevelDisplayData& level,
-                                PhaseHistoryImage& history)
-{
-  const ViewRect& F = l.moduleFrame[9];
-  const ColourSet& set = CurrentModuleColours().moduleColours[9];
-  glimra_draw::DrawModulePanel(vg, F);
-  glimra_draw::DrawModuleTitle(vg, F, "PHASE CORRELATION");
-  const float tw = glimra_draw::TextWidth(vg, "Saira", 13, 2.4f, "PHASE CORRELATION");
-  const float b = F.x + 22 + tw + 30, S = FirstHeaderButtonX(l, 9) - 40 - b;
-  if (S > 70) {
-    Text(vg, b, F.y + 23, "Saira", 12, 1.2f, 0, Rgb(88, 91, 97, 204), "SUM");
-    char value[16];
-    if (level.correlationValid) std::snprintf(value, sizeof value, "%+.2f", level.correlation);
-    else std::snprintf(value, sizeof value, "-.--");
-    Text(vg, b + 40, F.y + 23, "Rajdhani", 15, 0.2f, 0,
-         level.correlationValid ? Colour(CorrelationColour(set, level.correlation), 0.9f) : Rgb(88, 91, 97, 230),
-         value);
-    if (S > 200) {
-      static constexpr const char* kEmpty[3] = {"", "", ""};
-      DrawCorrelationMeter(vg, {b + 96, F.y + 20, std::min(S - 110, 180.0f), 6}, level.correlation,
-                           level.correlationValid, Colour(CorrelationColour(set, level.correlation)), kEmpty);
-    }
-  }
+namespace {
 
-  const ViewRect& P = l.phasePlot;
-  const ViewRect& H = l.phaseHistory;
+// The plot's ground below the middle line, its grid and its labels.
+void DrawPhasePlotFrame(NVGcontext* vg, const ViewRect& P, const ViewRect& H, const ColourSet& set)
+{
   const float mid = CorrY(0, P);
   nvgBeginPath(vg);
   nvgRect(vg, P.x, mid, P.w, P.y + P.h - mid);
@@ -240,6 +220,88 @@ void DrawPhaseCorrelationModern(NVGcontext* vg, const ViewState& st, const ViewL
     Text(vg, FreqX(kGridFrequencies[i], P), labelsY, "Rajdhani", 13, 0.5f, i == 0 ? 0 : i == 9 ? 2 : 1,
          Rgb(88, 91, 97, 217), kGridLabels[i]);
   }
+}
+
+}  // namespace
+
+bool PaintPhaseCurve(const ViewState& st, const ViewLayout& l, const ColourSettings& colours, float scale,
+                     CurveRaster& raster, const uint8_t* base, size_t stride)
+{
+  const BandCorrelationDisplay* d = st.bandCorrelation;
+  const ViewRect& P = l.phasePlot;
+  if (!d || !d->initialised || std::clamp(st.ParamInt(57), 0, 1) != 0 || !(P.w > 0 && P.h > 0)) return false;
+  const ColourSet& set = colours.moduleColours[9];
+  const bool holds = std::clamp(st.ParamInt(60), 0, 3) != 0;
+  const float mid = CorrY(0, P);
+  // The plot's clip, 3 units of slack above and below.
+  const float cx0 = P.x * scale, cy0 = (P.y - 3) * scale, cx1 = (P.x + P.w) * scale, cy1 = (P.y + P.h + 3) * scale;
+  const int x = int(std::floor(cx0)), y = int(std::floor(cy0));
+  raster.Begin(x, y, int(std::ceil(cx1)) - x, int(std::ceil(cy1)) - y,
+               base ? base + size_t(y) * stride + size_t(x) * 4 : nullptr, stride);
+  raster.Clip(cx0, cy0, cx1, cy1);
+  constexpr int n = BandCorrelationDisplay::kBands;
+  float xs[n], ys[n], ws[n];
+  for (int m = 0; m < n; ++m) {
+    xs[m] = FreqX(20 * std::pow(2.0, (m + 0.5) / 12), P) * scale;
+    ys[m] = CorrY(d->correlation[m], P) * scale;
+    ws[m] = float(PhaseLevelWeight(d->level[m], d->maxLevel));
+  }
+  // Under the curve to the middle line, band by band, without antialiasing.
+  for (int m = 0; m + 1 < n; ++m) {
+    const double c = (double(d->correlation[m]) + d->correlation[m + 1]) / 2;
+    raster.FillPolygon({{xs[m], mid * scale}, {xs[m], ys[m]}, {xs[m + 1], ys[m + 1]}, {xs[m + 1], mid * scale}},
+                       RasterPaint::Of(Colour(CorrelationColour(set, c), int(55 * (ws[m] + ws[m + 1])))));
+  }
+  if (holds) {
+    CurvePoints lowest(n);
+    for (int m = 0; m < n; ++m) lowest[size_t(m)] = {xs[m], CorrY(d->lowest[m], P) * scale};
+    raster.Measure(lowest, 0.6f * scale + 0.5f);
+    raster.Stroke(1.2f * scale, RasterPaint::Of(Colour(set[kHold], 160)));
+  }
+  // Each band's stretch of the curve a stroke of its own, round at its ends: a glow, then the line.
+  for (int pass = 0; pass < 2; ++pass)
+    for (int m = 0; m + 1 < n; ++m) {
+      const float L = (ws[m] + ws[m + 1]) / 2;
+      const ::Rgb c = CorrelationColour(set, (double(d->correlation[m]) + d->correlation[m + 1]) / 2);
+      const float width = (pass == 0 ? 6 * L : 1.2f + 1.2f * L) * scale;
+      raster.Measure({{xs[m], ys[m]}, {xs[m + 1], ys[m + 1]}}, std::max(width, 1.0f) * 0.5f + 0.5f);
+      raster.Stroke(width, RasterPaint::Of(pass == 0 ? Colour(c, int(60 * L)) : Colour(c, int((0.3f + 0.7f * L) * 255))));
+    }
+  return true;
+}
+
+void DrawPhaseCorrelationModern(NVGcontext* vg, const ViewState& st, const ViewLayout& l, const LevelDisplayData& level,
+                                PhaseHistoryImage& history, CurveLayer& layer)
+{
+  const ViewRect& F = l.moduleFrame[9];
+  const ColourSet& set = CurrentModuleColours().moduleColours[9];
+  const bool still = DrawsStill(), moving = DrawsMoving();
+  if (still) {
+    glimra_draw::DrawModulePanel(vg, F);
+    glimra_draw::DrawModuleTitle(vg, F, "PHASE CORRELATION");
+  }
+  const float tw = glimra_draw::TextWidth(vg, "Saira", 13, 2.4f, "PHASE CORRELATION");
+  const float b = F.x + 22 + tw + 30, S = FirstHeaderButtonX(l, 9) - 40 - b;
+  if (S > 70 && still) Text(vg, b, F.y + 23, "Saira", 12, 1.2f, 0, Rgb(88, 91, 97, 204), "SUM");
+  if (S > 70 && moving) {
+    char value[16];
+    if (level.correlationValid) std::snprintf(value, sizeof value, "%+.2f", level.correlation);
+    else std::snprintf(value, sizeof value, "-.--");
+    Text(vg, b + 40, F.y + 23, "Rajdhani", 15, 0.2f, 0,
+         level.correlationValid ? Colour(CorrelationColour(set, level.correlation), 0.9f) : Rgb(88, 91, 97, 230),
+         value);
+    if (S > 200) {
+      static constexpr const char* kEmpty[3] = {"", "", ""};
+      DrawCorrelationMeter(vg, {b + 96, F.y + 20, std::min(S - 110, 180.0f), 6}, level.correlation,
+                           level.correlationValid, Colour(CorrelationColour(set, level.correlation)), kEmpty);
+    }
+  }
+
+  const ViewRect& P = l.phasePlot;
+  const ViewRect& H = l.phaseHistory;
+  const float mid = CorrY(0, P);
+  if (still) DrawPhasePlotFrame(vg, P, H, set);
+  if (!moving) return;
 
   const BandCorrelationDisplay* d = st.bandCorrelation;
   const bool valid = d && d->initialised;
@@ -247,48 +309,13 @@ void DrawPhaseCorrelationModern(NVGcontext* vg, const ViewState& st, const ViewL
   if (valid) {
     nvgSave(vg);
     nvgIntersectScissor(vg, P.x, P.y - 3, P.w, P.h + 6);
-    constexpr int n = BandCorrelationDisplay::kBands;
     if (std::clamp(st.ParamInt(57), 0, 1) == 0) {
-      float xs[n], ys[n], ws[n];
-      for (int m = 0; m < n; ++m) {
-        xs[m] = FreqX(20 * std::pow(2.0, (m + 0.5) / 12), P);
-        ys[m] = CorrY(d->correlation[m], P);
-        ws[m] = float(PhaseLevelWeight(d->level[m], d->maxLevel));
+      // The curve: painted in software, put in with the backdrop in a window's live pass, else drawn here.
+      if (CurrentDrawPass() == DrawPass::Whole) {
+        float xform[6];
+        nvgCurrentTransform(vg, xform);
+        if (PaintPhaseCurve(st, l, CurrentModuleColours(), xform[0], layer.raster)) DrawCurveLayer(vg, layer);
       }
-      nvgShapeAntiAlias(vg, 0);
-      for (int m = 0; m + 1 < n; ++m) {
-        nvgBeginPath(vg);
-        nvgMoveTo(vg, xs[m], mid);
-        nvgLineTo(vg, xs[m], ys[m]);
-        nvgLineTo(vg, xs[m + 1], ys[m + 1]);
-        nvgLineTo(vg, xs[m + 1], mid);
-        nvgClosePath(vg);
-        const double c = (double(d->correlation[m]) + d->correlation[m + 1]) / 2;
-        nvgFillColor(vg, Colour(CorrelationColour(set, c), int(55 * (ws[m] + ws[m + 1]))));
-        nvgFill(vg);
-      }
-      nvgShapeAntiAlias(vg, 1);
-      if (holds) {
-        nvgBeginPath(vg);
-        for (int m = 0; m < n; ++m)
-          m == 0 ? nvgMoveTo(vg, xs[m], CorrY(d->lowest[m], P)) : nvgLineTo(vg, xs[m], CorrY(d->lowest[m], P));
-        nvgStrokeColor(vg, Colour(set[kHold], 160));
-        nvgStrokeWidth(vg, 1.2f);
-        nvgStroke(vg);
-      }
-      nvgLineCap(vg, NVG_ROUND);
-      for (int pass = 0; pass < 2; ++pass)
-        for (int m = 0; m + 1 < n; ++m) {
-          const float L = (ws[m] + ws[m + 1]) / 2;
-          const ::Rgb c = CorrelationColour(set, (double(d->correlation[m]) + d->correlation[m + 1]) / 2);
-          nvgBeginPath(vg);
-          nvgMoveTo(vg, xs[m], ys[m]);
-          nvgLineTo(vg, xs[m + 1], ys[m + 1]);
-          nvgStrokeColor(vg, pass == 0 ? Colour(c, int(60 * L)) : Colour(c, int((0.3f + 0.7f * L) * 255)));
-          nvgStrokeWidth(vg, pass == 0 ? 6 * L : 1.2f + 1.2f * L);
-          nvgStroke(vg);
-        }
-      nvgLineCap(vg, NVG_BUTT);
     } else {
       for (int j = 0; j <= 30; ++j) {
         const ThirdOctaveBand band = ThirdOctaveOf(*d, j);

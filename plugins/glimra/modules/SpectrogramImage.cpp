@@ -175,6 +175,14 @@ int SpectrogramImage::Advance(const std::vector<float>& column, float columnLift
   return written;
 }
 
+bool AudioArrival::Update(double measuredSeconds, double dt)
+{
+  const bool moved = std::isfinite(measuredSeconds) && measuredSeconds != last;
+  last = measuredSeconds;
+  since = moved ? 0.0 : since + (std::isfinite(dt) ? std::max(dt, 0.0) : 0.0);
+  return since < 0.5;
+}
+
 void SpectrogramImage::Update(const ViewState& s, SpectrumCurveState& curve, const spectrum::Snapshot& snap,
                               double dt, float deviceScale)
 {
@@ -212,7 +220,7 @@ void SpectrogramImage::Update(const ViewState& s, SpectrumCurveState& curve, con
   std::vector<float> column = curve.display[0];
   if (request.channel == 4 && curve.display[1].size() == column.size())
     for (size_t i = 0; i < column.size(); ++i) column[i] = PowerMeanDb(curve.display[0][i], curve.display[1][i]);
-  Advance(column, columnLift, kSeconds[std::clamp(s.ParamInt(31), 0, 3)], dt);
+  Advance(column, columnLift, kSeconds[std::clamp(s.ParamInt(31), 0, 3)], arrival.Update(snap.measuredSeconds, dt) ? dt : 0.0);
 }
 
 void DrawSpectrogramImage(NVGcontext* vg, const SpectrogramImage& im, const ViewRect& p, bool waterfall)

@@ -21,6 +21,14 @@ namespace glimra_modules {
 
 using Palette = std::array<ByteRgb, 256>;
 
+// Whether audio still arrives: the analysis moved on within the last half second of frames. The pictures that run
+// on the frames' clock (the spectrogram's scrolling, the stereo spectrum's glow streaks) run while it does, so a host
+// that stops processing leaves them still instead of painting its last spectrum on.
+struct AudioArrival {
+  double last = -1, since = 0;
+  bool Update(double measuredSeconds, double dt);
+};
+
 struct SpectrogramImage {
   static constexpr int kMaxSide = 2048;
   static constexpr float kEmpty = -400.0f;
@@ -36,6 +44,7 @@ struct SpectrogramImage {
   float contrast = 0;
   double accumulator = 0;
   std::vector<float> previous;  // the curve of the last written step
+  AudioArrival arrival;
   // The drawer's NanoVG image of the pixels: made again in another context or after a resize.
   mutable int image = 0;
   mutable NVGcontext* imageContext = nullptr;

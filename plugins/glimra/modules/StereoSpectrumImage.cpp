@@ -155,7 +155,7 @@ void StereoSpectrumImage::Accumulate(const std::vector<float>& left, const std::
 }
 
 void StereoSpectrumImage::AccumulateGlow(const std::vector<float>& left, const std::vector<float>& right,
-                                         double range, double dt, double afterglow)
+                                         double range, double dt, double afterglow, bool streaks)
 {
   if (!PrepareRows(left, right, range, dt)) return;
   const float fade = float(std::exp(-dt / std::max(0.6 * afterglow, 0.05)));
@@ -168,6 +168,7 @@ void StereoSpectrumImage::AccumulateGlow(const std::vector<float>& left, const s
     const double p = std::pow(10.0, S / 10);
     double& average = rowAverage[size_t(i)];
     average = average > 0 ? average + (p - average) * follow : p;
+    if (std::fabs(p - average) <= 0.0023 * p) average = p;  // within a hundredth of a dB: it stops
     if (!(I > 0)) {
       lastPosition[size_t(i)] = -1;
       continue;
@@ -178,8 +179,8 @@ void StereoSpectrumImage::AccumulateGlow(const std::vector<float>& left, const s
     const double L = lastPosition[size_t(i)] < 0 ? K : lastPosition[size_t(i)];
     lastPosition[size_t(i)] = float(K);
     const size_t rowStart = size_t(H - 1 - i) * size_t(W);
-    const int streaks = int(Unit(Next()) + 3 * I * I) + 1;
-    for (int n = 0; n < streaks; ++n) {
+    const int count = streaks ? int(Unit(Next()) + 3 * I * I) + 1 : 0;
+    for (int n = 0; n < count; ++n) {
       const double u1 = Unit(Next()), u2 = Unit(Next()), u3 = Unit(Next()), u4 = Unit(Next()), u5 = Unit(Next());
       const double U = (u4 - 0.5) * 2 * m + (L - K);
       const double C = (u1 + u2 + u3 - 1.5) * 1.6 * m + K;
@@ -341,8 +342,9 @@ void StereoSpectrumImage::Update(const ViewState& s, SpectrumCurveState& curve, 
   const double range = std::clamp(s.Param(33), 36.0, 96.0);
   const double afterglow = kAfterglow[std::clamp(s.ParamInt(34), 0, 2)];
   const double step = std::isfinite(dt) ? std::max(dt, 0.0) : 0.0;
+  const bool arriving = arrival.Update(snap.measuredSeconds, step);
   if (W >= 1 && curve.display[0].size() >= size_t(H) && curve.display[1].size() >= size_t(H)) {
-    if (glowStyle) AccumulateGlow(curve.display[0], curve.display[1], range, step, afterglow);
+    if (glowStyle) AccumulateGlow(curve.display[0], curve.display[1], range, step, afterglow, arriving);
     else Accumulate(curve.display[0], curve.display[1], range, step, afterglow);
   } else if (dirty) {
     Repaint();

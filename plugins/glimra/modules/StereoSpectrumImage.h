@@ -26,6 +26,7 @@ struct StereoSpectrumImage {
   std::vector<ByteRgb> rowColours;  // empty, or H entries in visible-light mode
   std::vector<double> rowAverage;
   std::vector<float> lastPosition;  // balance column of each row in the previous frame, -1 none
+  AudioArrival arrival;  // the glow's streaks come with the audio
   uint32_t random = 0x2545F491u;
   float thickness = 0;
   int blur = -1;
@@ -41,8 +42,9 @@ struct StereoSpectrumImage {
   // One frame of left and right levels (dB, lowest frequency first, H values each).
   void Accumulate(const std::vector<float>& left, const std::vector<float>& right, double range, double dt,
                   double afterglow);
+  // Without streaks the glow only fades: no audio arrives.
   void AccumulateGlow(const std::vector<float>& left, const std::vector<float>& right, double range, double dt,
-                      double afterglow);
+                      double afterglow, bool streaks = true);
   void Repaint();
   void RepaintGlow();
   void Clear();

@@ -169,8 +169,13 @@ std::vector<double> SurroundScaleLevels(double bottom, float height)
 void DrawSurroundModern(NVGcontext* vg, const ViewState& st, const ViewLayout& l, const LevelDisplayData& level)
 {
   const ViewRect& F = l.moduleFrame[8];
-  glimra_draw::DrawModulePanel(vg, F);
-  const float titleEnd = F.x + 22 + glimra_draw::DrawModuleTitle(vg, F, "SURROUND");
+  // Where everything else goes follows the channels the meters report: only the panel and the title stay still.
+  if (DrawsStill()) {
+    glimra_draw::DrawModulePanel(vg, F);
+    glimra_draw::DrawModuleTitle(vg, F, "SURROUND");
+  }
+  if (!DrawsMoving()) return;
+  const float titleEnd = F.x + 22 + glimra_draw::TextWidth(vg, "Saira", 13, 2.4f, "SURROUND");
   const SurroundMeters m = GetSurroundMeters(level);
   const char* badge = SurroundFormatText(m.format);
   const float bw = glimra_draw::TextWidth(vg, "Saira", 10, 1.4f, badge);

@@ -169,17 +169,20 @@ void DrawHorizonVuFace(NVGcontext* vg, const VuDial& d, double u, float n, NVGco
 void DrawVuMeterModule(NVGcontext* vg, const ViewState& st, const ViewLayout& l)
 {
   const ViewRect& F = l.moduleFrame[2];
-  glimra_draw::DrawModulePanel(vg, F);
-  Text(vg, F.x + 27, F.y + 23, "Saira", 13, 2.4f, 0, Rgb(140, 143, 149), "VU");
-  char ref[32];
-  std::snprintf(ref, sizeof ref, "%.1f dBFS", st.Param(1));
-  const float x0 = F.x + 74;
-  const float wh = glimra_draw::TextWidth(vg, "Saira", 13, 1.6f, "0 VU =");
-  const float wv = glimra_draw::TextWidth(vg, "Rajdhani", 17, 0.5f, ref);
-  const float xv = x0 + wh + 8;
-  if (xv + wv < FirstHeaderButtonX(l, 2) - 12) {
-    Text(vg, x0, F.y + 23, "Saira", 13, 1.6f, 0, Rgb(140, 143, 149), "0 VU =");
-    Text(vg, xv, F.y + 23.5f, "Rajdhani", 17, 0.5f, 0, Rgb(214, 216, 220), ref);
+  const bool still = DrawsStill(), moving = DrawsMoving();
+  if (still) {
+    glimra_draw::DrawModulePanel(vg, F);
+    Text(vg, F.x + 27, F.y + 23, "Saira", 13, 2.4f, 0, Rgb(140, 143, 149), "VU");
+    char ref[32];
+    std::snprintf(ref, sizeof ref, "%.1f dBFS", st.Param(1));
+    const float x0 = F.x + 74;
+    const float wh = glimra_draw::TextWidth(vg, "Saira", 13, 1.6f, "0 VU =");
+    const float wv = glimra_draw::TextWidth(vg, "Rajdhani", 17, 0.5f, ref);
+    const float xv = x0 + wh + 8;
+    if (xv + wv < FirstHeaderButtonX(l, 2) - 12) {
+      Text(vg, x0, F.y + 23, "Saira", 13, 1.6f, 0, Rgb(140, 143, 149), "0 VU =");
+      Text(vg, xv, F.y + 23.5f, "Rajdhani", 17, 0.5f, 0, Rgb(214, 216, 220), ref);
+    }
   }
   const int channels = std::clamp(st.ParamInt(19), 0, 2);
   const int meters = channels == 1 ? 1 : 2;
@@ -189,44 +192,53 @@ void DrawVuMeterModule(NVGcontext* vg, const ViewState& st, const ViewLayout& l)
   const NVGcolor needle = PaletteColour(st, 2, kNeedle);
   static constexpr const char* kLetters[3][2] = {{"L", "R"}, {nullptr, nullptr}, {"M", "S"}};
   static constexpr const char* kCaptions[3][2] = {{"LEFT", "RIGHT"}, {"MONO", "MONO"}, {"MID", "SIDE"}};
+  // The face's scale and lettering stay still under the needle; the horizon face moves with the level, and what
+  // lies on it with it. The peak lamp's halo reaches its caption: both move.
+  const bool onFace = horizon ? moving : still;
   for (int m = 0; m < meters; ++m) {
     const ViewRect& R = l.vuFaces[m];
     const float x = R.x, y = R.y, w = R.w, h = R.h;
     const VuDial d = VuDialOf(x, y, w, h);
     const float s = d.s, B = y + h - s;
     const double u = st.vuLevel[m] - st.Param(1);
-    nvgBeginPath(vg);
-    nvgRoundedRect(vg, x, y, w, h, 6);
-    const NVGcolor top = nvgRGBAf(std::min(face.r + 10 / 255.0f, 1.0f), std::min(face.g + 10 / 255.0f, 1.0f),
-                                  std::min(face.b + 11 / 255.0f, 1.0f), 1.0f);
-    nvgFillPaint(vg, nvgLinearGradient(vg, x, y, x, y + h, top, face));
-    nvgFill(vg);
+    if (still) {
+      nvgBeginPath(vg);
+      nvgRoundedRect(vg, x, y, w, h, 6);
+      const NVGcolor top = nvgRGBAf(std::min(face.r + 10 / 255.0f, 1.0f), std::min(face.g + 10 / 255.0f, 1.0f),
+                                    std::min(face.b + 11 / 255.0f, 1.0f), 1.0f);
+      nvgFillPaint(vg, nvgLinearGradient(vg, x, y, x, y + h, top, face));
+      nvgFill(vg);
+    }
     nvgSave(vg);
     nvgIntersectScissor(vg, x, y, w, h);
-    if (horizon) DrawHorizonVuFace(vg, d, u, st.vuNeedle[m], scale, hot);
-    else DrawClassicVuScale(vg, d, scale, hot, false, "Rajdhani");
+    if (horizon && moving) DrawHorizonVuFace(vg, d, u, st.vuNeedle[m], scale, hot);
+    else if (!horizon && still) DrawClassicVuScale(vg, d, scale, hot, false, "Rajdhani");
     NVGcolor faint = scale;
     faint.a = 0.55f;
-    Text(vg, d.cx, B + 0.6f * s, "Michroma", std::clamp(0.13f * s, 11.0f, 30.0f), 2, 1, faint, "VU");
     const float K = std::clamp(0.07f * s, 9.0f, 14.0f);
-    if (const char* letter = kLetters[channels][m]) {
-      NVGcolor c = scale;
-      c.a = 0.7f;
-      Text(vg, x + 0.05f * w, y + 0.13f * s, "Saira", K, 2, 0, c, letter);
+    if (onFace) {
+      Text(vg, d.cx, B + 0.6f * s, "Michroma", std::clamp(0.13f * s, 11.0f, 30.0f), 2, 1, faint, "VU");
+      if (const char* letter = kLetters[channels][m]) {
+        NVGcolor c = scale;
+        c.a = 0.7f;
+        Text(vg, x + 0.05f * w, y + 0.13f * s, "Saira", K, 2, 0, c, letter);
+      }
     }
     const float lx = x + 0.86f * w, ly = B + 0.74f * s, b = std::clamp(0.028f * s, 2.5f, 5.0f);
-    const bool lit = std::isfinite(st.vuPeak[m]) && st.vuPeak[m] >= st.Param(20);
-    kelvara::ui::DrawGlowDot(vg, lx, ly, b, lit ? peak : WithAlpha(peak, 0.18f), lit);
     const float V = std::clamp(0.1f * s, 12.0f, 26.0f);
     const float yl = ly + std::max(0.5f * V + 0.55f * K, 1.3f * K);
-    Text(vg, lx, yl, "Saira", 0.8f * K, 1.5f, 1, faint, "PEAK");
-    const double v = std::isfinite(u) ? std::clamp(u, -20.0, 20.0) : -20.0;
-    char readout[16];
-    std::snprintf(readout, sizeof readout, "%+.1f", v);
-    const NVGcolor ink = horizon ? HorizonVuColour(u, hot) : (u > 0 ? hot : Rgb(214, 216, 220));
-    Text(vg, x + 0.2f * w, ly + 0.06f * V, "Rajdhani", V, 0.3f, 1, ink, readout);
-    Text(vg, x + 0.2f * w, yl, "Saira", 0.8f * K, 1.5f, 1, faint, "VU");
-    if (!horizon) {
+    if (moving) {
+      const bool lit = std::isfinite(st.vuPeak[m]) && st.vuPeak[m] >= st.Param(20);
+      kelvara::ui::DrawGlowDot(vg, lx, ly, b, lit ? peak : WithAlpha(peak, 0.18f), lit);
+      Text(vg, lx, yl, "Saira", 0.8f * K, 1.5f, 1, faint, "PEAK");
+      const double v = std::isfinite(u) ? std::clamp(u, -20.0, 20.0) : -20.0;
+      char readout[16];
+      std::snprintf(readout, sizeof readout, "%+.1f", v);
+      const NVGcolor ink = horizon ? HorizonVuColour(u, hot) : (u > 0 ? hot : Rgb(214, 216, 220));
+      Text(vg, x + 0.2f * w, ly + 0.06f * V, "Rajdhani", V, 0.3f, 1, ink, readout);
+    }
+    if (onFace) Text(vg, x + 0.2f * w, yl, "Saira", 0.8f * K, 1.5f, 1, faint, "VU");
+    if (!horizon && moving) {
       const float phi = VuNeedleAngle(VuScalePosition(u)), r = 0.88f * s;
       const float tx = d.cx + r * std::sin(phi), ty = d.cy - r * std::cos(phi);
       for (int pass = 0; pass < 2; ++pass) {
@@ -246,8 +258,9 @@ void DrawVuMeterModule(NVGcontext* vg, const ViewState& st, const ViewLayout& l)
       nvgStroke(vg);
     }
     nvgRestore(vg);
-    glimra_draw::StrokeRoundRect(vg, R, 6, Rgb(6, 7, 9), 1.5f);
-    Text(vg, x + w / 2, y + h + 16, "Saira", 16, 2.8f, 1, Rgb(140, 143, 149), kCaptions[channels][m]);
+    // The face's rim lies over the needle's hub.
+    if (moving) glimra_draw::StrokeRoundRect(vg, R, 6, Rgb(6, 7, 9), 1.5f);
+    if (still) Text(vg, x + w / 2, y + h + 16, "Saira", 16, 2.8f, 1, Rgb(140, 143, 149), kCaptions[channels][m]);
   }
 }
 

@@ -181,9 +181,82 @@ bool AnalyzerView::IsDirty()
   return IControl::IsDirty() || !shown.Matches(Sources());
 }
 
-void AnalyzerView::Draw(ig::IGraphics& g)
+namespace {
+
+// The state as the still parts of a frame read it: without what only the moving parts show.
+ViewState StillPartOf(const ViewState& s)
+{
+  ViewState still = s;
+  still.nowSeconds = 0;
+  still.pointerX = still.pointerY = 0;
+  still.moveX = still.moveY = 0;
+  for (int i = 0; i < 2; ++i) {
+    still.vuLevel[i] = still.vuPeak[i] = 0;
+    still.vuNeedle[i] = 0;
+  }
+  return still;
+}
+
+}  // namespace
+
+bool AnalyzerView::DrawBackdrop(ig::IGraphics& g)
 {
   // An offscreen render draws without asking first; a window's frame always follows its tick.
+  if (!advanced) Advance(g);
+  backdropCopied = false;
+  // The settings pages hold the meters still, and a module on the move lies over everything: drawn whole.
+  if (state.settingsOpen || state.movingModule >= 0) return false;
+  const ViewLayout layout = BuildLayout(state);
+  const int width = g.WindowWidth(), height = g.WindowHeight();
+  const float scale = g.GetDrawScale();
+  BackdropKey key{StillPartOf(state), glimra_modules::SpectrumShowsReadout(state, layout), width, height, scale};
+  if (!backdropKey || !(*backdropKey == key) || !backdrop.Valid()) {
+    backdropKey.reset();
+    if (!backdrop.BeginDrawing(width, height, g.GetBackgroundColor())) return false;
+    NVGcontext* vg = g.GetDrawContext();
+    const ig::IRECT& r = GetRECT();
+    nvgBeginFrame(vg, float(width), float(height), 1.f);
+    nvgScale(vg, scale, scale);
+    nvgScissor(vg, r.L, r.T, r.W(), r.H());
+    glimra_modules::SetDrawPass(glimra_modules::DrawPass::Backdrop);
+    DrawAnalyzerFrame(vg, state);
+    glimra_modules::SetDrawPass(glimra_modules::DrawPass::Whole);
+    nvgEndFrame(vg);
+    backdrop.EndDrawing();
+    if (!backdrop.Read(0, 0, width, height, backdropPixels)) return false;
+    for (auto& region : paintedRegions) region.reset();
+    backdropKey = std::move(key);
+  }
+  // The modules' painted parts (the spectrum's curves, the scope's traces, the phase correlation's curve), painted
+  // over the backdrop's pixels in memory, go into the backdrop's picture (where one was last, the backdrop's own
+  // pixels go back first); the picture then comes into the frame as one copy, before anything drawn over them.
+  for (int kind = 0; kind < kModuleKindCount; ++kind) {
+    const bool shown = LayoutShows(state.layout, kind);
+    const glimra_modules::CurveRaster& r = moduleMeters.painted[size_t(kind)].raster;
+    const bool painted = shown && glimra_modules::PaintModuleLayer(kind, state, layout, state.colours, moduleMeters,
+                                                                   scale, backdropPixels.data(), size_t(width) * 4);
+    const std::array<int, 4> region{r.X(), r.Y(), r.Width(), r.Height()};
+    std::optional<std::array<int, 4>>& last = paintedRegions[size_t(kind)];
+    if (last && !(painted && *last == region)) {
+      const auto [x, y, w, h] = *last;
+      std::vector<uint8_t> original(size_t(w) * size_t(h) * 4);
+      for (int row = 0; row < h; ++row)
+        std::copy_n(backdropPixels.begin() + std::ptrdiff_t((size_t(y + row) * size_t(width) + size_t(x)) * 4),
+                    size_t(w) * 4, original.begin() + std::ptrdiff_t(size_t(row) * size_t(w) * 4));
+      last.reset();
+      if (!backdrop.Write(x, y, w, h, original.data())) return false;
+    }
+    if (painted) {
+      if (!backdrop.Write(region[0], region[1], region[2], region[3], r.Pixels().data())) return false;
+      last = region;
+    }
+  }
+  backdropCopied = backdrop.CopyToFramebuffer();
+  return backdropCopied;
+}
+
+void AnalyzerView::Draw(ig::IGraphics& g)
+{
   if (!advanced) Advance(g);
   advanced = false;
   clockUse = {};
@@ -191,10 +264,13 @@ void AnalyzerView::Draw(ig::IGraphics& g)
   nvgSave(vg);
   glimra_modules::SetFrameMeters(&moduleMeters);
   glimra_modules::SetFrameClockUse(&clockUse);
+  glimra_modules::SetDrawPass(backdropCopied ? glimra_modules::DrawPass::Live : glimra_modules::DrawPass::Whole);
   DrawAnalyzerFrame(vg, state);
+  glimra_modules::SetDrawPass(glimra_modules::DrawPass::Whole);
   glimra_modules::SetFrameClockUse(nullptr);
   glimra_modules::SetFrameMeters(nullptr);
   nvgRestore(vg);
+  backdropCopied = false;
   shown.Take(Sources());
 }
 

@@ -3,6 +3,7 @@
 // and advances the meters from the newest analysis copy, and asks for a frame only when it would look different
 // from the last one; the frame draws the header, the module frames or the settings pages from that state. Pointer
 // input arrives here too; the view has no keyboard shortcuts.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "ViewLayout.h"
 #include "ViewState.h"
 #include "kit/graphics/IControl.h"
+#include "kit/graphics/NanoVGBackend.h"
 
 class SpectrumAnalyzer;
 struct NVGcontext;
@@ -31,6 +33,8 @@ public:
   void OnMouseOver(float x, float y, const iplug::igraphics::IMouseMod& mod) override;
   void OnMouseOut() override;
   void OnTextEntryCompletion(const char* text, int valIdx) override;
+  // The still parts of the frame, kept as a picture and drawn again only when they change, copied in first.
+  bool DrawBackdrop(iplug::igraphics::IGraphics& g) override;
   void Draw(iplug::igraphics::IGraphics& g) override;
   // The tick: advances the state to the graphics' clock, then compares it with what the last frame showed.
   bool IsDirty() override;
@@ -96,6 +100,21 @@ private:
   bool advanced = false;  // stepped since the last frame
   glimra_modules::FrameClockUse clockUse;
   ShownPicture shown;
+  // The backdrop (its pixels kept in memory too) and what it was drawn from: the still parts of the state, at a size
+  // in pixels and a scale.
+  struct BackdropKey {
+    ViewState still;
+    bool spectrumReadout = false;
+    int width = 0, height = 0;
+    float scale = 0;
+    bool operator==(const BackdropKey&) const = default;
+  };
+  iplug::igraphics::RetainedPicture backdrop;
+  std::vector<uint8_t> backdropPixels;
+  // By module kind, x, y, w, h of the painted parts last written into the backdrop's picture.
+  std::array<std::optional<std::array<int, 4>>, kModuleKindCount> paintedRegions;
+  std::optional<BackdropKey> backdropKey;
+  bool backdropCopied = false;  // this frame's backdrop is in the framebuffer
   std::optional<int64_t> lastAudioRefresh;
   int dragMode = 0;
   int dragRow = -1;

@@ -182,6 +182,37 @@ void DrawRemoteDisplayPage(NVGcontext* vg, const ViewState& s, const ViewLayout&
 }
 
 namespace {
+// While a module moves the frame is drawn whole (the view keeps no backdrop then).
+void DrawModuleMove(NVGcontext* vg, const ViewState& s, const ViewLayout& l)
+{
+  const ViewRect& A = l.moduleArea;
+  if (l.modules.size() > 1) {
+    nvgBeginPath(vg);
+    nvgRect(vg, A.x, A.y, A.w, 30);
+    nvgRect(vg, A.x, A.y + A.h - 30, A.w, 30);
+    nvgRect(vg, A.x, A.y + 30, 30, A.h - 60);
+    nvgRect(vg, A.x + A.w - 30, A.y + 30, 30, A.h - 60);
+    nvgFillColor(vg, Rgb(62, 232, 242, 12));
+    nvgFill(vg);
+  }
+  const DropTarget t = FindModuleDropTarget(s, l, s.moveX, s.moveY);
+  if (t.valid) {
+    FillRoundRect(vg, t.preview, 10, Rgb(62, 232, 242, 40));
+    StrokeRoundRect(vg, t.preview, 10, Rgb(62, 232, 242, 200), 2);
+    if (!t.caption.empty() && t.preview.w > 90 && t.preview.h > 26)
+      Text(vg, t.preview.x + t.preview.w / 2, t.preview.y + t.preview.h / 2, "Saira", 12, 2, 1, kAccent,
+           t.caption.c_str());
+  }
+  const char* name = ModuleCatalogue(std::clamp(s.movingModule, 0, 9)).name;
+  const float w = TextWidth(vg, "Saira", 12, 2, name);
+  const ViewRect pill{s.moveX + 12, s.moveY + 10, w + 28, 26};
+  FillRoundRect(vg, pill, 13, Rgb(16, 52, 57, 240));
+  StrokeRoundRect(vg, pill, 13, kAccent, 1);
+  Text(vg, s.moveX + 26, s.moveY + 23.5f, "Saira", 12, 2, 0, kAccent, name);
+}
+
+// The modules, then what lies over and beside them. The frames' controls, the split bars and the header's buttons
+// lie beside what moves in the modules: still parts; the menus lie over the modules and are drawn with what moves.
 void DrawModuleArea(NVGcontext* vg, const ViewState& s, const ViewLayout& l)
 {
   for (const ModuleRect& m : l.modules) {
@@ -189,13 +220,16 @@ void DrawModuleArea(NVGcontext* vg, const ViewState& s, const ViewLayout& l)
     DrawModule(vg, s, l, m.kind);
     nvgRestore(vg);
   }
+  const bool still = glimra_modules::DrawsStill(), moving = glimra_modules::DrawsMoving();
+  // What lies on the modules' frames goes over them: with what moves when a module is drawn whole with it.
+  const bool onFrames = glimra_modules::LayoutDrawsInTwoPasses(l, ColourSettingsInstance()) ? still : moving;
   const ViewRect& A = l.moduleArea;
-  if (l.modules.empty()) {
+  if (still && l.modules.empty()) {
     const float cx = A.x + A.w / 2, cy = A.y + A.h / 2;
     Text(vg, cx, cy - 12, "Saira", 15, 4, 1, Rgb(140, 143, 149), "NO MODULES");
     Text(vg, cx, cy + 16, "Saira", 13.5f, 0.4f, 1, Rgb(88, 91, 97), "Add one with + MODULE in the top right corner");
   }
-  if (s.hoverItem == 51 && s.hoverIndex >= 0 && size_t(s.hoverIndex) < l.splitBars.size()) {
+  if (onFrames && s.hoverItem == 51 && s.hoverIndex >= 0 && size_t(s.hoverIndex) < l.splitBars.size()) {
     const SplitterBar& b = l.splitBars[size_t(s.hoverIndex)];
     const ViewRect& r = b.rect;
     if (b.vertical) {
@@ -206,39 +240,22 @@ void DrawModuleArea(NVGcontext* vg, const ViewState& s, const ViewLayout& l)
       FillRoundRect(vg, {r.x + r.w / 2 - 1, r.y + 2, 2, r.h - 4}, 0, Rgb(62, 232, 242, 230));
     }
   }
-  DrawCurveButton(vg, s, l);
-  DrawModuleFrameControls(vg, s, l);
-  if (s.movingModule >= 0) {
-    if (l.modules.size() > 1) {
-      nvgBeginPath(vg);
-      nvgRect(vg, A.x, A.y, A.w, 30);
-      nvgRect(vg, A.x, A.y + A.h - 30, A.w, 30);
-      nvgRect(vg, A.x, A.y + 30, 30, A.h - 60);
-      nvgRect(vg, A.x + A.w - 30, A.y + 30, 30, A.h - 60);
-      nvgFillColor(vg, Rgb(62, 232, 242, 12));
-      nvgFill(vg);
-    }
-    const DropTarget t = FindModuleDropTarget(s, l, s.moveX, s.moveY);
-    if (t.valid) {
-      FillRoundRect(vg, t.preview, 10, Rgb(62, 232, 242, 40));
-      StrokeRoundRect(vg, t.preview, 10, Rgb(62, 232, 242, 200), 2);
-      if (!t.caption.empty() && t.preview.w > 90 && t.preview.h > 26)
-        Text(vg, t.preview.x + t.preview.w / 2, t.preview.y + t.preview.h / 2, "Saira", 12, 2, 1, kAccent,
-             t.caption.c_str());
-    }
-    const char* name = ModuleCatalogue(std::clamp(s.movingModule, 0, 9)).name;
-    const float w = TextWidth(vg, "Saira", 12, 2, name);
-    const ViewRect pill{s.moveX + 12, s.moveY + 10, w + 28, 26};
-    FillRoundRect(vg, pill, 13, Rgb(16, 52, 57, 240));
-    StrokeRoundRect(vg, pill, 13, kAccent, 1);
-    Text(vg, s.moveX + 26, s.moveY + 23.5f, "Saira", 12, 2, 0, kAccent, name);
+  if (onFrames) {
+    // Its own drawing state: what follows is drawn in either pass and must not find it changed.
+    nvgSave(vg);
+    DrawCurveButton(vg, s, l);
+    DrawModuleFrameControls(vg, s, l);
+    nvgRestore(vg);
   }
-  DrawAddModuleButton(vg, s, l);
-  DrawPresetsButton(vg, s, l);
-  DrawInputDeviceButton(vg, s, l);
-  DrawAudioStatusBanner(vg, s, l);
-  if (s.addMenuOpen) DrawModulePicker(vg, s, l);
-  if (s.presetsMenuOpen) DrawPresetsMenu(vg, s, l);
+  if (moving && s.movingModule >= 0) DrawModuleMove(vg, s, l);
+  if (still) {
+    DrawAddModuleButton(vg, s, l);
+    DrawPresetsButton(vg, s, l);
+    DrawInputDeviceButton(vg, s, l);
+    DrawAudioStatusBanner(vg, s, l);
+  }
+  if (moving && s.addMenuOpen) DrawModulePicker(vg, s, l);
+  if (moving && s.presetsMenuOpen) DrawPresetsMenu(vg, s, l);
 }
 }  // namespace
 
@@ -248,7 +265,7 @@ void DrawAnalyzerFrame(NVGcontext* vg, const ViewState& s)
 {
   using namespace glimra_draw;
   const ViewLayout l = BuildLayout(s);
-  DrawHeader(vg, s, l);
+  if (glimra_modules::DrawsStill()) DrawHeader(vg, s, l);
   if (s.settingsOpen) {
     DrawModulePanel(vg, l.moduleArea);
     DrawSettingsPanelHeader(vg, s, l);
@@ -262,5 +279,5 @@ void DrawAnalyzerFrame(NVGcontext* vg, const ViewState& s)
   } else {
     DrawModuleArea(vg, s, l);
   }
-  if (s.aboutOpen) DrawAboutCard(vg, s, l);
+  if (s.aboutOpen && glimra_modules::DrawsMoving()) DrawAboutCard(vg, s, l);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ModuleAreaGeometry.h"
+#include "ModuleDrawers.h"
 
 namespace gm = glimra_modules;
 
@@ -206,7 +207,9 @@ bool ShownPicture::SameModules(const PictureSources& now) const
     const double floor = std::isfinite(state.Param(6)) ? -std::clamp(state.Param(6), 30.0, 160.0) : -90.0;
     if (c.lastChannel != spectrum.channel || !SameLevels(c.display[0], spectrum.display[0], floor) ||
         !SameLevels(c.display[1], spectrum.display[1], floor) || (hold && !SameLevels(c.hold, spectrum.hold, floor)) ||
-        (average && !SameLevels(c.average, spectrum.average, floor)) || c.meanLevel != spectrum.meanLevel)
+        (average && !SameLevels(c.average, spectrum.average, floor)) ||
+        // The mean level anchors the colours by level, the only place it shows.
+        (!state.IsVintage(0) && gm::SpectrumPaintsByLevel(state, state.colours) && c.meanLevel != spectrum.meanLevel))
       return false;
   }
   if (LayoutShows(layout, 1) &&

@@ -10,6 +10,10 @@
 namespace {
 
 constexpr float kPowerPerDb = 0.230258509f;  // ln 10 / 10: a level in dB to the exponent of its power
+// Within a hundredth of a dB of its aim a smoothed value stops instead of creeping on: no picture shows the rest,
+// and a spectrum held still (a host that stopped processing) then costs no frames.
+constexpr double kStillDb = 0.01;
+constexpr double kStillPowerRatio = 0.0023;  // 10^(0.01 / 10) - 1
 
 VECTOR_FLOAT_WIDE void BinPowers(const float* __restrict level, double* __restrict power, size_t bins)
 {
@@ -35,6 +39,13 @@ double PrefixAt(const std::vector<double>& prefix, size_t bins, double y)
 }
 
 }  // namespace
+
+double AnalysedTime::Advance(double measuredSeconds)
+{
+  const double since = last >= 0 && measuredSeconds >= last ? measuredSeconds - last : 0.0;
+  last = measuredSeconds;
+  return since;
+}
 
 void SpectrumCurveState::ResetHold()
 {
@@ -146,11 +157,12 @@ void SpectrumCurveState::Update(const spectrum::Snapshot& snap, const SpectrumCu
     }
     for (size_t i = 0; i < n; ++i) {
       const double r = raw[c][i], d = display[c][i];
-      // Within a hundredth of a dB the point stops instead of creeping on, so a still spectrum costs no frames.
-      display[c][i] = std::fabs(r - d) < 0.01 ? float(r) : float(d + (r - d) * (r > d ? rise : fall));
+      display[c][i] = std::fabs(r - d) < kStillDb ? float(r) : float(d + (r - d) * (r > d ? rise : fall));
     }
   }
 
+  // The mean level and the average follow the audio: they advance by the audio analysed since the last update.
+  const double heard = std::isfinite(snap.measuredSeconds) ? std::clamp(analysed.Advance(snap.measuredSeconds), 0.0, 0.25) : 0.0;
   const double ref = -45.6 - 2.13 * std::log2(double(std::max<uint64_t>(fftSize, 256)) / 16384.0);
   if (meanLevel <= -200) meanLevel = ref;
   double sum = 0;
@@ -163,17 +175,24 @@ void SpectrumCurveState::Update(const spectrum::Snapshot& snap, const SpectrumCu
       }
   if (counted > 0) {
     const double m = sum / double(counted);
-    if (m > ref - 40) meanLevel += (1.0 - std::exp(-0.25 * step)) * (std::clamp(m, ref - 24, ref + 18) - meanLevel);
+    if (m > ref - 40) {
+      const double aim = std::clamp(m, ref - 24, ref + 18);
+      meanLevel += (1.0 - std::exp(-0.25 * heard)) * (aim - meanLevel);
+      if (std::fabs(aim - meanLevel) < kStillDb) meanLevel = aim;
+    }
   }
 
-  const double a = 1.0 - std::exp(-step / std::max(0.5, set.averageSeconds));
+  const double a = 1.0 - std::exp(-heard / std::max(0.5, set.averageSeconds));
   for (size_t i = 0; i < n; ++i) {
     double p = 0;
     for (int c = 0; c < curves; ++c)
       if (raw[c][i] > kNone) p += std::pow(10.0, raw[c][i] / 10.0);
     p /= curves;
-    averagePower[i] += (p - averagePower[i]) * a;
-    average[i] = averagePower[i] > 1e-24 ? float(10.0 * std::log10(averagePower[i])) : float(kNone);
+    double& power = averagePower[i];
+    power += (p - power) * a;
+    // Arrived, or faded below what shows (-240 dB): the average stops there.
+    if (std::fabs(p - power) <= kStillPowerRatio * p || (p == 0 && power <= 1e-24)) power = p;
+    average[i] = power > 1e-24 ? float(10.0 * std::log10(power)) : float(kNone);
   }
 
   if (!set.peakHold) {

@@ -21,6 +21,14 @@ struct SpectrumCurveSettings {
   double innerFrequency1 = 0, innerPosition1 = 0, innerFrequency2 = 0, innerPosition2 = 0;
 };
 
+// Seconds of audio analysed since the last call, from the snapshot's running count; 0 on the first call and when the
+// count went back (a restarted measurement). What averages the audio itself advances by it, so a host that stops
+// processing holds it still.
+struct AnalysedTime {
+  double last = -1;
+  double Advance(double measuredSeconds);
+};
+
 struct SpectrumCurveState {
   static constexpr float kNone = -200.0f;
 
@@ -42,8 +50,9 @@ struct SpectrumCurveState {
   int32_t lastChannel = -1;
   int32_t lastSmoothing = -1;
   uint64_t lastFftSize = 0;
+  AnalysedTime analysed;  // the clock of the mean level and the average
 
-  // points below 2 count as 2; dt is the frame time in seconds.
+  // points below 2 count as 2; dt is the frame time in seconds (the ballistics' and the hold's clock).
   void Update(const spectrum::Snapshot& snapshot, const SpectrumCurveSettings& settings, int points, double dt);
   void ResetHold();
   // Curves of the last update: two for the L/R and M/S pairs, else one.

@@ -3,11 +3,14 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "CurvePainting.h"
 #include "EditorFixture.h"
+#include "ModuleCanvas.h"
+#include "ModuleDrawers.h"
 #include "HitTest.h"
 #include "PhaseCorrelation.h"
 #include "VintageSpectrum.h"
@@ -18,43 +21,8 @@ using namespace glimra_modules;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 class EngineRender : public EditorFixture {
 protected:
-  // Plays `seconds` of a 1 kHz sine of peak `amplitude`, or of white noise of that peak (seeded), the right
-  // channel times `right`, and waits for the worker to have analysed it.
-  void Play(double seconds, double amplitude, double right, bool noise = false)
-  {
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> white(-1.0, 1.0);
-    plug->SetChannelConnections(2, 2);
-    std::vector<double> l(512), r(512), o0(512), o1(512);
-    double* in[2] = {l.data(), r.data()};
-    double* out[2] = {o0.data(), o1.data()};
-    const int blocks = int(seconds * 48000 / 512);
-    for (int b = 0; b < blocks; ++b) {
-      for (int i = 0; i < 512; ++i) {
-        l[size_t(i)] = amplitude * (noise ? white(rng) : std::sin(2 * kPi * 1000 * double(played + i) / 48000));
-        r[size_t(i)] = right * l[size_t(i)];
-      }
-      played += 512;
-      plug->ProcessBlock(in, out, 512);
-      // The ring holds about 1.4 s: the worker keeps up before more is handed over.
-      if (b % 32 == 31) WaitForWorker();
-    }
-    WaitForWorker();
-  }
-  // The worker is a real thread: a generous deadline rather than a fixed pause.
-  void WaitForWorker()
-  {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const double wanted = double(played) / 48000 - 0.1;
-    while (plug->Analysis().Pending() > 0 || plug->Analysis().CopySnapshot().measuredSeconds < wanted) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the analysis did not catch up";
-      std::this_thread::yield();
-    }
-  }
   // Frames at 20 per second of the test's clock, so meters and curves settle.
   void Frames(int n)
   {
@@ -70,7 +38,6 @@ protected:
     return p[0] + p[1] + p[2];
   }
 
-  int64_t played = 0;
 };
 
 TEST_F(EngineRender, SpectrumPeakStandsAtTheSineInBothLooks)
@@ -156,6 +123,52 @@ TEST_F(EngineRender, OppositeChannelsCancelInBothLooks)
   for (int n : {10, 20}) {
     EXPECT_GT(led(n, 0), 200) << n;
     EXPECT_LT(led(n, 15), 150) << n;
+  }
+}
+
+// The editor's window draws its frame in two passes: the still parts into a backdrop it keeps, then what moves over
+// it (the spectrum's curves painted in software). The picture is the one frame drawn whole, all modules in both
+// looks, the pointer over the spectrum (its readout and keyboard) and the average shown, but for the curves'
+// rounding: they come in over the backdrop pixel by pixel instead of as an image.
+TEST_F(EngineRender, TheWindowsTwoPassesShowTheWholeFrame)
+{
+  std::string error;
+  auto canvas = glimra::test::ModuleCanvas::Create(1100, 640, error);
+  if (!canvas) GTEST_SKIP() << "no GL context: " << error;
+  SetLayout("T:V(H(0@0.4,1@0.3,2@0.3)@0.4,H(3@0.1,4@0.2,5@0.2,6@0.25,7@0.25)@0.3,H(8@0.5,9@0.5)@0.3);max=-1");
+  plug->GetParam(40)->Set(2);  // the spectrum's average shown
+  for (int look = 0; look < 2; ++look) {
+    SetLook(look);
+    Frames(2);
+    Play(0.8, 0.4, 0.7, true);
+    Frames(10);
+    const ViewRect P = Layout().spectrumPlot;
+    G().OnMouseOver(P.x + 0.3f * P.w, P.y + 0.4f * P.h, {});
+    Frames(1);
+    const std::vector<uint8_t> window = editor->Pixels();
+    canvas->Render([&](NVGcontext* vg) {
+      nvgBeginPath(vg);
+      nvgRect(vg, 0, 0, 1100, 640);
+      nvgFillColor(vg, nvgRGB(16, 17, 19));
+      nvgFill(vg);
+      glimra_modules::SetFrameMeters(&View().Meters());
+      DrawAnalyzerFrame(vg, S());
+      glimra_modules::SetFrameMeters(nullptr);
+    });
+    int worst = 0;
+    size_t differing = 0;
+    for (int y = 0; y < 640; ++y)
+      for (int x = 0; x < 1100; ++x) {
+        if (x >= 1100 - 24 && y >= 640 - 24) continue;  // the corner grip is a control of its own
+        const size_t i = (size_t(y) * 1100 + size_t(x)) * 4;
+        const auto whole = canvas->At(x, y);
+        int d = 0;
+        for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int(window[i + size_t(k)]) - int(whole[size_t(k)])));
+        worst = std::max(worst, d);
+        differing += d > 1;
+      }
+    EXPECT_LE(worst, 3) << "look " << look;
+    EXPECT_LT(differing, 200u) << "look " << look;
   }
 }
 

@@ -58,16 +58,21 @@ TEST(LevelDisplay, PeakHoldWaitsThenFallsAndCrestNeedsSignal)
 {
   LevelDisplayData d;
   spectrum::Snapshot s;
+  // Frames of dt seconds, each with as much audio analysed.
+  const auto frame = [&](double dt) {
+    s.measuredSeconds += dt;
+    d.Update(s, 1.0, dt);
+  };
   s.peakL = -6;
   s.rmsL = -20;
-  d.Update(s, 1.0, 0.0);
+  frame(0.0);
   EXPECT_EQ(d.peakHold[0], -6);
   s.peakL = -30;
-  for (int i = 0; i < 10; ++i) d.Update(s, 1.0, 0.1);  // 1 s: still held
+  for (int i = 0; i < 10; ++i) frame(0.1);  // 1 s: still held
   EXPECT_EQ(d.peakHold[0], -6);
-  d.Update(s, 1.0, 0.1);
+  frame(0.1);
   EXPECT_NEAR(d.peakHold[0], -8, 1e-9);  // then 20 dB per second
-  for (int i = 0; i < 30; ++i) d.Update(s, 1.0, 0.1);
+  for (int i = 0; i < 30; ++i) frame(0.1);
   EXPECT_EQ(d.peakHold[0], -30);  // never below the live peak
   EXPECT_TRUE(std::isfinite(d.crest[0]));
   EXPECT_TRUE(std::isnan(d.crest[1])) << "a silent channel has no crest factor";

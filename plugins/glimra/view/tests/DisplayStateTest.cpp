@@ -11,9 +11,10 @@
 
 namespace {
 
-spectrum::Snapshot FlatSpectrum(float dB, uint64_t fftSize = 4096, double sampleRate = 48000)
+spectrum::Snapshot FlatSpectrum(float dB, uint64_t fftSize = 4096, double sampleRate = 48000, double heard = 0)
 {
   spectrum::Snapshot s;
+  s.measuredSeconds = heard;
   s.fftSize = fftSize;
   s.sampleRate = sampleRate;
   for (auto& curve : s.spectra) curve.assign(fftSize / 2 + 1, dB);
@@ -197,7 +198,9 @@ TEST(SpectrumCurve, AverageAndMeanLevel)
   SpectrumCurveSettings set = Axis(500, 2000);
   set.averageSeconds = 0.1;  // at least 0.5 s is used
   SpectrumCurveState c;
-  c.Update(FlatSpectrum(-30), set, 3, 0.25);
+  c.Update(FlatSpectrum(-30), set, 3, 0);
+  // Both follow the audio analysed: a quarter second of it.
+  c.Update(FlatSpectrum(-30, 4096, 48000, 0.25), set, 3, 0.25);
   const double a = 1 - std::exp(-0.25 / 0.5);
   EXPECT_NEAR(c.average[1], 10 * std::log10(a * 1e-3), 1e-3);
   // The mean level starts at the FFT size's reference and moves towards the curve within bounds.
@@ -206,6 +209,36 @@ TEST(SpectrumCurve, AverageAndMeanLevel)
   SpectrumCurveState quiet;
   quiet.Update(FlatSpectrum(-140), set, 3, 0.25);
   EXPECT_DOUBLE_EQ(quiet.meanLevel, ref);  // far below the reference: not followed
+}
+
+// A steady spectrum brings every smoothed value to rest within a hundredth of a dB of its aim (the slow ones, the 4 s
+// mean level and a 30 s average, included), so the picture stops changing; an analysis held still (a host that
+// stopped processing) stops the mean level and the average where they are and lets the curve settle on it.
+TEST(SpectrumCurve, SteadyAndHeldSpectraComeToRest)
+{
+  for (const float level : {-30.0f, -200.0f}) {
+    SpectrumCurveSettings set = Axis(500, 2000, 4);
+    set.peakHold = true;
+    set.averageSeconds = 30;
+    SpectrumCurveState c;
+    double heard = 0;
+    for (int i = 0; i < 300; ++i) c.Update(FlatSpectrum(i % 2 ? -20.0f : -45.0f, 4096, 48000, heard += 1.0 / 60), set, 3, 1.0 / 60);
+    SpectrumCurveState before = c;
+    for (int i = 0; i < 60 * 20; ++i) c.Update(FlatSpectrum(level, 4096, 48000, heard), set, 3, 1.0 / 60);
+    EXPECT_EQ(c.meanLevel, before.meanLevel) << level << " dB, held";
+    EXPECT_EQ(c.averagePower, before.averagePower) << level << " dB, held";
+    EXPECT_NEAR(c.display[0][1], level, 1e-4) << level << " dB, held";
+    int frames = 0;
+    for (; frames < 60 * 3600; ++frames) {
+      before = c;
+      c.Update(FlatSpectrum(level, 4096, 48000, heard += 1.0 / 60), set, 3, 1.0 / 60);
+      if (c.display[0] == before.display[0] && c.display[1] == before.display[1] && c.hold == before.hold &&
+          c.average == before.average && c.averagePower == before.averagePower && c.meanLevel == before.meanLevel)
+        break;
+    }
+    EXPECT_LT(frames, 60 * 3600) << level << " dB never came to rest";
+    EXPECT_NEAR(c.average[1], level, 1e-4);
+  }
 }
 
 TEST(BandCorrelation, SilenceAndEdgesOfTheResolution)

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "AnalyzerView.h"
 #include "ColourSettings.h"
@@ -87,8 +92,44 @@ protected:
     return BuildLayout(S());
   }
 
+  // Plays `seconds` of a 1 kHz sine of peak `amplitude`, or of white noise of that peak (seeded), the right
+  // channel times `right`, and waits for the worker to have analysed it.
+  void Play(double seconds, double amplitude, double right, bool noise = false)
+  {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> white(-1.0, 1.0);
+    plug->SetChannelConnections(2, 2);
+    std::vector<double> l(512), r(512), o0(512), o1(512);
+    double* in[2] = {l.data(), r.data()};
+    double* out[2] = {o0.data(), o1.data()};
+    const int blocks = int(seconds * 48000 / 512);
+    for (int b = 0; b < blocks; ++b) {
+      for (int i = 0; i < 512; ++i) {
+        l[size_t(i)] = amplitude * (noise ? white(rng) : std::sin(2 * kPi * 1000 * double(played + i) / 48000));
+        r[size_t(i)] = right * l[size_t(i)];
+      }
+      played += 512;
+      plug->ProcessBlock(in, out, 512);
+      // The ring holds about 1.4 s: the worker keeps up before more is handed over.
+      if (b % 32 == 31) WaitForWorker();
+    }
+    WaitForWorker();
+  }
+  // The worker is a real thread: a generous deadline rather than a fixed pause.
+  void WaitForWorker()
+  {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const double wanted = double(played) / 48000 - 0.1;
+    while (plug->Analysis().Pending() > 0 || plug->Analysis().CopySnapshot().measuredSeconds < wanted) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the analysis did not catch up";
+      std::this_thread::yield();
+    }
+  }
+
+  static constexpr double kPi = 3.14159265358979323846;
   std::string root;
   double clock = 100.0;
+  int64_t played = 0;
   iplug::test::RecordingHost host;
   std::unique_ptr<SpectrumAnalyzer> plug;
   std::unique_ptr<iplug::window::OffscreenEditor> editor;

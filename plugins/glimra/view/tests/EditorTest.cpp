@@ -1,6 +1,8 @@
 // The editor as a whole: opened offscreen from the plug-in, driven with pointer events, probed by its state, the
 // plug-in's layout and parameters, and pixels.
+#include <cmath>
 #include <fstream>
+#include <string>
 
 #include "EditorFixture.h"
 #include "HitTest.h"
@@ -20,6 +22,31 @@ TEST_F(EditorFixture, OpensAsOneControlAndDrawsTheDefaultLayout)
   EXPECT_TRUE(Near(At(500, 400), 24, 26, 29, 6)) << "SPECTRUM's panel";
   EXPECT_TRUE(Near(At(4, 300), 16, 17, 19, 2)) << "background beside the module area";
   EXPECT_EQ(S().layout.root.kind, 0);
+}
+
+// A host that stops calling process leaves the last analysis held: every smoothed value comes to rest on it, and
+// from 10 s after the last block the editor draws nothing, in the default layout and with all ten modules.
+TEST_F(EditorFixture, AHostThatStopsProcessingLeavesTheEditorAtRest)
+{
+  for (const char* layout : {"T:0;max=-1", "T:V(H(0@0.4,1@0.3,2@0.3)@0.4,H(3@0.1,4@0.2,5@0.2,6@0.25,7@0.25)@0.3,"
+                                           "H(8@0.5,9@0.5)@0.3);max=-1"}) {
+    SetLayout(layout);
+    // Playing: blocks of noise at a moving level, the editor ticking 30 times a second of the test's clock.
+    for (int k = 0; k < 40; ++k) {
+      Play(0.05, 0.2 + 0.15 * std::sin(k * 0.7), 0.6, true);
+      for (int t = 0; t < 2; ++t) {
+        clock += 1.0 / 40;
+        editor->Render(false);
+      }
+    }
+    const double stopped = clock;
+    std::string drawnAt;
+    while (clock - stopped < 20) {
+      clock += 1.0 / 30;
+      if (editor->Render(false) && clock - stopped >= 10) drawnAt += " " + std::to_string(clock - stopped);
+    }
+    EXPECT_EQ(drawnAt, "") << layout << ": frames at these seconds after the last block";
+  }
 }
 
 TEST_F(EditorFixture, EmptyLayoutSaysSo)

@@ -1,0 +1,120 @@
+// Glimra's editor in an X11 window of its own on $DISPLAY (an Xvfb gives software GL), its default layout, while a
+// session paced by the wall clock plays steady noise through the VST3 as a host would: the CPU of the whole process
+// (every thread, the software renderer's included) first for 5 s with the editor closed, then for 10 s with it open.
+// The editor's cost is the difference; per frame the window showed (counted through the X server's Damage
+// extension, as a host's compositor sees them), frames per second, and what the open editor adds to the process's
+// memory. Unlike the offscreen frame of
+// glimra_view_bench, this includes what a window costs the renderer: its clears, the copy into it, the swap.
+#include <benchmark/benchmark.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "DrawnFrames.h"
+#include "kit/hosting/EditorWindow.h"
+#include "kit/hosting/Session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kRate = 48000.0;
+constexpr int kChunk = 1024;  // audio between two looks at the window
+
+double ProcessSeconds()
+{
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The process's resident set or its anonymous part (heap and the renderer's buffers, without mapped libraries), MB.
+double ResidentMb(const char* field)
+{
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) / 1024;
+  return 0;
+}
+
+kvhost::AudioBuffer Noise(int64_t frames)
+{
+  kvhost::AudioBuffer input(2, frames, kRate);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
+  for (auto& channel : input.channels)
+    for (float& v : channel) v = noise(rng);
+  return input;
+}
+
+void BM_EditorWindow(benchmark::State& state)
+{
+  setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    state.SkipWithError("no X server: run under Xvfb");
+    return;
+  }
+  constexpr int kClosedSeconds = 5, kSettleSeconds = 3, kOpenSeconds = 10;
+  const int64_t total = int64_t(kRate) * (kClosedSeconds + kSettleSeconds + kOpenSeconds + 5);
+  kvhost::SessionSpec spec;
+  spec.realTime = true;
+  spec.blockSize = 1024;
+  spec.frames = total;
+  spec.tracks = {{.name = "Glimra", .plugin = KV_GLIMRA_VST3, .input = Noise(total)}};
+  kvhost::Session session(spec);
+  if (!session.TrackError(0).empty()) {
+    state.SkipWithError(session.TrackError(0).c_str());
+    XCloseDisplay(display);
+    return;
+  }
+  for (auto _ : state) {
+    // Span of wall clock rendered and served; returns the CPU seconds it took and counts the frames drawn.
+    std::unique_ptr<kvhost::EditorWindow> window;
+    std::unique_ptr<kvtest::DrawnFrames> frames;
+    int drawn = 0;
+    const auto run = [&](int seconds) {
+      const double cpu = ProcessSeconds();
+      for (const auto until = Clock::now() + std::chrono::seconds(seconds); Clock::now() < until;) {
+        session.Render(kChunk);
+        if (window) window->Serve(false);
+        if (frames && frames->TakeDrawn()) ++drawn;
+      }
+      return ProcessSeconds() - cpu;
+    };
+    const double closed = run(kClosedSeconds) / kClosedSeconds;
+    const double closedRss = ResidentMb("VmRSS:"), closedAnon = ResidentMb("RssAnon:");
+    std::string error;
+    window = kvhost::EditorWindow::Open(*session.Plugin(0), error);
+    if (!window) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    frames = std::make_unique<kvtest::DrawnFrames>(display, window->Window());
+    run(kSettleSeconds);
+    drawn = 0;
+    const double open = run(kOpenSeconds) / kOpenSeconds;
+    state.counters["closed_cores"] = closed;
+    state.counters["open_cores"] = open;
+    state.counters["frames_per_s"] = double(drawn) / kOpenSeconds;
+    state.counters["editor_ms_per_frame"] = drawn > 0 ? (open - closed) * 1000.0 * kOpenSeconds / drawn : 0.0;
+    state.counters["editor_rss_mb"] = ResidentMb("VmRSS:") - closedRss;
+    state.counters["editor_anon_mb"] = ResidentMb("RssAnon:") - closedAnon;
+    state.counters["width"] = window->Width();
+    state.counters["height"] = window->Height();
+    frames.reset();
+    window.reset();
+  }
+  XCloseDisplay(display);
+}
+BENCHMARK(BM_EditorWindow)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,532 @@
+#include "CurveRaster.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "VectorFloat.h"
+
+namespace glimra_modules {
+
+namespace {
+
+constexpr float kFar = std::numeric_limits<float>::max();
+
+// NanoVG's flattening of a cubic Bezier (recursive halving to a flatness of 0.25 pixel, ten levels at most),
+// done in the same float operations so that the points come out the same.
+void Flatten(CurvePoints& out, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+             int level)
+{
+  if (level > 10) return;
+  const float x12 = (x1 + x2) * 0.5f, y12 = (y1 + y2) * 0.5f;
+  const float x23 = (x2 + x3) * 0.5f, y23 = (y2 + y3) * 0.5f;
+  const float x34 = (x3 + x4) * 0.5f, y34 = (y3 + y4) * 0.5f;
+  const float x123 = (x12 + x23) * 0.5f, y123 = (y12 + y23) * 0.5f;
+  const float dx = x4 - x1, dy = y4 - y1;
+  const float d2 = std::fabs((x2 - x4) * dy - (y2 - y4) * dx);
+  const float d3 = std::fabs((x3 - x4) * dy - (y3 - y4) * dx);
+  if ((d2 + d3) * (d2 + d3) < 0.25f * (dx * dx + dy * dy)) {
+    // Points closer than a hundredth of a pixel to the last one are one point.
+    const CurvePoint& last = out.back();
+    const float ex = x4 - last.x, ey = y4 - last.y;
+    if (ex * ex + ey * ey >= 0.01f * 0.01f) out.push_back({x4, y4});
+    return;
+  }
+  const float x234 = (x23 + x34) * 0.5f, y234 = (y23 + y34) * 0.5f;
+  const float x1234 = (x123 + x234) * 0.5f, y1234 = (y123 + y234) * 0.5f;
+  Flatten(out, x1, y1, x12, y12, x123, y123, x1234, y1234, level + 1);
+  Flatten(out, x1234, y1234, x234, y234, x34, y34, x4, y4, level + 1);
+}
+
+float Clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+
+// Source over, premultiplied, into 8 bits: pixels wholly covered by one colour, in integers (x / 255 rounded as the
+// renderer's blending does) so that the loop runs in vectors.
+VECTOR_FLOAT_WIDE void BlendRun(uint8_t* p, size_t count, const RasterPaint::Colour& c)
+{
+  uint32_t s[4];
+  for (size_t k = 0; k < 4; ++k) s[k] = uint32_t(std::lround(std::clamp(c[k], 0.0f, 1.0f) * 255.0f));
+  const uint32_t keep = 255 - s[3];
+  for (size_t i = 0; i < count; ++i)
+    for (size_t k = 0; k < 4; ++k) {
+      const uint32_t v = s[k] + (uint32_t(p[4 * i + k]) * keep + 127) / 255;
+      p[4 * i + k] = uint8_t(v < 255 ? v : 255);
+    }
+}
+
+// A premultiplied colour in fixed point, 255 * 256 for a whole channel: a pixel blends with it in integers.
+struct FixedColour {
+  std::array<uint32_t, 4> v;
+};
+FixedColour Fixed(const RasterPaint::Colour& c)
+{
+  FixedColour f;
+  for (size_t k = 0; k < 4; ++k) f.v[k] = uint32_t(std::lround(std::clamp(c[k], 0.0f, 1.0f) * 65280.0f));
+  return f;
+}
+
+// A paint's colours in fixed point, looked up as RasterPaint::At does.
+struct FixedPaint {
+  explicit FixedPaint(const RasterPaint& paint)
+    : kind(paint.table.empty() ? RasterPaint::Solid : paint.kind), origin(paint.origin)
+  {
+    if (kind == RasterPaint::Solid) colours.push_back(Fixed(paint.solid));
+    else
+      for (const RasterPaint::Colour& c : paint.table) colours.push_back(Fixed(c));
+  }
+  const FixedColour& At(int column, int row) const
+  {
+    if (kind == RasterPaint::Solid) return colours[0];
+    return colours[size_t(std::clamp((kind == RasterPaint::ByRow ? row : column) - origin, 0, int(colours.size()) - 1))];
+  }
+  RasterPaint::Kind kind;
+  int origin;
+  std::vector<FixedColour> colours;
+};
+
+// The coverage in 256ths.
+inline uint32_t FixedCoverage(float coverage) { return uint32_t(coverage * 256.0f + 0.5f); }
+
+// Source over, premultiplied, into 8 bits, rounded once at the end.
+inline void BlendPixel(uint8_t* p, const FixedColour& c, uint32_t coverage)
+{
+  const uint32_t keep = 65280 - ((c.v[3] * coverage) >> 8);
+  for (size_t k = 0; k < 4; ++k) {
+    const uint32_t v = (((c.v[k] * coverage) >> 8) + uint32_t(p[k]) * keep / 255 + 128) >> 8;
+    p[k] = uint8_t(v < 255 ? v : 255);
+  }
+}
+
+// Squared distances from the pixel centres down a column (x px, y from py0 by 1, both from the segment's start) to
+// a segment (dx, dy; inv = 1 / its squared length, 0 for a point), kept where they are nearer than what the column
+// holds and within reach. Compared through the bits, so that the loop runs in vectors.
+VECTOR_FLOAT_WIDE void NearerToSegment(float* column, int rows, float py0, float px, float dx, float dy, float inv,
+                                       float reach2)
+{
+  const int32_t within = std::bit_cast<int32_t>(reach2), far = std::bit_cast<int32_t>(kFar);
+  for (int r = 0; r < rows; ++r) {
+    const float py = py0 + float(r);
+    const float t = vector_float::ClampMagnitude(vector_float::NonNegative((px * dx + py * dy) * inv), 1.0f);
+    const float ex = t * dx - px, ey = t * dy - py;
+    const int32_t d = std::bit_cast<int32_t>(ex * ex + ey * ey), kept = std::bit_cast<int32_t>(column[r]);
+    const int32_t near = d <= within ? d : far;
+    column[r] = std::bit_cast<float>(near < kept ? near : kept);
+  }
+}
+
+// Squared distance from (px, py) to the segment a-b.
+float SegmentDistance2(float px, float py, const CurvePoint& a, const CurvePoint& b)
+{
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  const float len2 = dx * dx + dy * dy;
+  float t = len2 > 0 ? ((px - a.x) * dx + (py - a.y) * dy) / len2 : 0;
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  const float ex = a.x + t * dx - px, ey = a.y + t * dy - py;
+  return ex * ex + ey * ey;
+}
+
+}  // namespace
+
+RasterPaint::Colour Premultiplied(NVGcolor c) { return {c.r * c.a, c.g * c.a, c.b * c.a, c.a}; }
+
+RasterPaint RasterPaint::Of(NVGcolor colour)
+{
+  RasterPaint p;
+  p.solid = Premultiplied(colour);
+  return p;
+}
+
+RasterPaint RasterPaint::VerticalGradient(float y0, float y1, NVGcolor from, NVGcolor to, float scale, int firstRow,
+                                          int rows)
+{
+  // NanoVG's linear gradient: the colours mix (premultiplied) over the distance between the two points, feathered
+  // over at least one unit, and stay at the end colours beyond them.
+  RasterPaint p;
+  p.kind = ByRow;
+  p.origin = firstRow;
+  const Colour a = Premultiplied(from), b = Premultiplied(to);
+  const float d = std::fabs(y1 - y0), feather = std::max(1.0f, d), sign = y1 >= y0 ? 1.0f : -1.0f;
+  p.table.resize(size_t(std::max(rows, 0)));
+  for (int r = 0; r < rows; ++r) {
+    const float y = (float(firstRow + r) + 0.5f) / scale;
+    const float t = Clamp01((sign * (y - y0) - d * 0.5f + feather * 0.5f) / feather);
+    for (int k = 0; k < 4; ++k) p.table[size_t(r)][size_t(k)] = a[size_t(k)] + (b[size_t(k)] - a[size_t(k)]) * t;
+  }
+  return p;
+}
+
+RasterPaint RasterPaint::Faded(float alpha) const
+{
+  RasterPaint p = *this;
+  for (float& v : p.solid) v *= alpha;
+  for (Colour& c : p.table)
+    for (float& v : c) v *= alpha;
+  return p;
+}
+
+RasterPaint::Colour RasterPaint::At(int column, int row) const
+{
+  if (kind == Solid || table.empty()) return solid;
+  const int i = std::clamp((kind == ByRow ? row : column) - origin, 0, int(table.size()) - 1);
+  return table[size_t(i)];
+}
+
+CurvePoints SmoothCurvePolyline(const CurvePoints& p, float scale)
+{
+  CurvePoints out;
+  if (p.empty()) return out;
+  const size_t n = p.size();
+  auto at = [&](size_t i) { return CurvePoint{p[i].x * scale, p[i].y * scale}; };
+  out.push_back(at(0));
+  for (size_t k = 0; k + 1 < n; ++k) {
+    // The control points of AddSmoothCurvePath, made in view units and then taken to pixels, as NanoVG does.
+    const CurvePoint& prev = p[k == 0 ? 0 : k - 1];
+    const CurvePoint& next2 = p[std::min(k + 2, n - 1)];
+    const float c1x = p[k].x + (p[k + 1].x - prev.x) / 8, c1y = p[k].y + (p[k + 1].y - prev.y) / 8;
+    const float c2x = p[k + 1].x - (next2.x - p[k].x) / 8, c2y = p[k + 1].y - (next2.y - p[k].y) / 8;
+    const CurvePoint start = out.back(), end = at(k + 1);
+    Flatten(out, start.x, start.y, c1x * scale, c1y * scale, c2x * scale, c2y * scale, end.x, end.y, 0);
+  }
+  return out;
+}
+
+void CurveRaster::Begin(int x, int y, int width, int height, const uint8_t* base, size_t stride)
+{
+  x0 = x;
+  y0 = y;
+  w = std::max(width, 0);
+  h = std::max(height, 0);
+  const size_t row = size_t(w) * 4;
+  pixels.assign(row * size_t(h), 0);
+  if (base)
+    for (int r = 0; r < h; ++r) std::copy_n(base + size_t(r) * stride, row, pixels.begin() + std::ptrdiff_t(size_t(r) * row));
+  clipX.assign(size_t(w), 1.0f);
+  clipY.assign(size_t(h), 1.0f);
+  distance.assign(size_t(w) * size_t(h), kFar);
+  bandTop.assign(size_t(w), h);
+  bandBottom.assign(size_t(w), -1);
+}
+
+void CurveRaster::Clip(float cx0, float cy0, float cx1, float cy1)
+{
+  for (int c = 0; c < w; ++c) {
+    const float x = float(x0 + c) + 0.5f;
+    clipX[size_t(c)] = Clamp01(0.5f + std::min(x - cx0, cx1 - x));
+  }
+  for (int r = 0; r < h; ++r) {
+    const float y = float(y0 + r) + 0.5f;
+    clipY[size_t(r)] = Clamp01(0.5f + std::min(y - cy0, cy1 - y));
+  }
+}
+
+
+void CurveRaster::FillBelow(const CurvePoints& line, float bottom, const RasterPaint& paint)
+{
+  if (line.size() < 2 || w == 0 || h == 0) return;
+  const float left = line.front().x, right = line.back().x;
+  // Per column: the rows above which nothing is covered, from which all is covered as far as the curve goes, and
+  // between them the signed distances to the nearby segments.
+  std::vector<int> firstRow(size_t(w), h), solidRow(size_t(w), h);
+  size_t segment = 0;
+  for (int c = 0; c < w; ++c) {
+    const float x = float(x0 + c) + 0.5f;
+    if (x < left - 0.5f || x > right + 0.5f) continue;
+    while (segment + 2 < line.size() && line[segment + 1].x < x - 0.5f) ++segment;
+    float lo = kFar, hi = -kFar;
+    for (size_t s = segment; s + 1 < line.size() && line[s].x <= x + 0.5f; ++s) {
+      const CurvePoint &a = line[s], &b = line[s + 1];
+      if (b.x < x - 0.5f) continue;
+      lo = std::min({lo, a.y, b.y});
+      hi = std::max({hi, a.y, b.y});
+    }
+    if (lo > hi) lo = hi = x < left ? line.front().y : line.back().y;
+    firstRow[size_t(c)] = std::clamp(int(std::floor(lo - 0.5f)) - y0, 0, h);
+    solidRow[size_t(c)] = std::clamp(int(std::ceil(hi + 0.5f)) - y0, 0, h);
+  }
+  const int lastRow = std::clamp(int(std::ceil(bottom + 0.5f)) - y0, 0, h);
+  const FixedPaint fixed(paint);
+  const int top = *std::min_element(firstRow.begin(), firstRow.end());
+  // The cover of each column by the vertical edges and the clip.
+  std::vector<float> columnCover(static_cast<size_t>(w));
+  for (int c = 0; c < w; ++c) {
+    const float x = float(x0 + c) + 0.5f;
+    columnCover[size_t(c)] = Clamp01(0.5f + std::min(x - left, right - x)) * clipX[size_t(c)];
+  }
+  for (int r = top; r < lastRow; ++r) {
+    const float y = float(y0 + r) + 0.5f;
+    const float toBottom = bottom - y, rowCover = Clamp01(0.5f + toBottom) * clipY[size_t(r)];
+    uint8_t* row = pixels.data() + size_t(r) * size_t(w) * 4;
+    const RasterPaint::Colour rowColour = paint.At(x0, y0 + r);
+    const FixedColour& rowFixed = fixed.At(x0, y0 + r);
+    const bool byRow = paint.kind != RasterPaint::ByColumn;
+    size_t seg = 0;
+    for (int c = 0; c < w; ++c) {
+      if (r < firstRow[size_t(c)] || !(columnCover[size_t(c)] > 0)) continue;
+      float coverage = rowCover * columnCover[size_t(c)];
+      if (byRow && coverage == 1.0f && r >= solidRow[size_t(c)]) {
+        // A run wholly inside: one colour, all covered.
+        int end = c + 1;
+        while (end < w && r >= solidRow[size_t(end)] && columnCover[size_t(end)] == 1.0f) ++end;
+        BlendRun(row + size_t(c) * 4, size_t(end - c), rowColour);
+        c = end - 1;
+        continue;
+      }
+      if (r < solidRow[size_t(c)]) {
+        // Near the curve: the distance to it, positive below it, within the other edges' own.
+        const float x = float(x0 + c) + 0.5f;
+        while (seg + 2 < line.size() && line[seg + 1].x < x - 0.5f) ++seg;
+        float d2 = kFar, curveY = line.back().y;
+        for (size_t k = seg; k + 1 < line.size() && line[k].x <= x + 0.5f; ++k) {
+          const CurvePoint &a = line[k], &b = line[k + 1];
+          if (b.x < x - 0.5f) continue;
+          d2 = std::min(d2, SegmentDistance2(x, y, a, b));
+          if (a.x <= x && x <= b.x) curveY = b.x > a.x ? a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x) : a.y;
+        }
+        if (x < left) curveY = line.front().y;
+        const float d = d2 < kFar ? std::sqrt(d2) : 1.0f;
+        const float inside = std::min({toBottom, x - left, right - x, y > curveY ? d : -d});
+        coverage = Clamp01(0.5f + inside) * clipX[size_t(c)] * clipY[size_t(r)];
+      }
+      const uint32_t cover = FixedCoverage(coverage);
+      if (cover == 0) continue;
+      BlendPixel(row + size_t(c) * 4, paint.kind == RasterPaint::ByRow ? rowFixed : fixed.At(x0 + c, y0 + r), cover);
+    }
+  }
+}
+
+void CurveRaster::FillRect(float rx0, float ry0, float rx1, float ry1, const RasterPaint& paint)
+{
+  const int c0 = std::clamp(int(std::floor(rx0 - 0.5f)) - x0, 0, w), c1 = std::clamp(int(std::ceil(rx1 + 0.5f)) - x0, 0, w);
+  const int r0 = std::clamp(int(std::floor(ry0 - 0.5f)) - y0, 0, h), r1 = std::clamp(int(std::ceil(ry1 + 0.5f)) - y0, 0, h);
+  const FixedPaint fixed(paint);
+  for (int r = r0; r < r1; ++r) {
+    const float y = float(y0 + r) + 0.5f, ky = Clamp01(0.5f + std::min(y - ry0, ry1 - y));
+    for (int c = c0; c < c1; ++c) {
+      const float x = float(x0 + c) + 0.5f;
+      const uint32_t cover = FixedCoverage(ky * Clamp01(0.5f + std::min(x - rx0, rx1 - x)) * Coverage(c, r));
+      if (cover > 0) BlendPixel(pixels.data() + (size_t(r) * size_t(w) + size_t(c)) * 4, fixed.At(x0 + c, y0 + r), cover);
+    }
+  }
+}
+
+void CurveRaster::FillPolygon(const CurvePoints& corners, const RasterPaint& paint)
+{
+  if (corners.size() < 3) return;
+  float lo = kFar, hi = -kFar, left = kFar, right = -kFar;
+  for (const CurvePoint& p : corners) {
+    lo = std::min(lo, p.y);
+    hi = std::max(hi, p.y);
+    left = std::min(left, p.x);
+    right = std::max(right, p.x);
+  }
+  const int r0 = std::clamp(int(std::floor(lo)) - y0, 0, h), r1 = std::clamp(int(std::ceil(hi)) - y0, 0, h);
+  const int c0 = std::clamp(int(std::floor(left)) - x0, 0, w), c1 = std::clamp(int(std::ceil(right)) - x0, 0, w);
+  const FixedPaint fixed(paint);
+  for (int r = r0; r < r1; ++r) {
+    const float y = float(y0 + r) + 0.5f;
+    for (int c = c0; c < c1; ++c) {
+      const float x = float(x0 + c) + 0.5f;
+      // Non-zero winding: edges crossing the pixel centre's row, counted by direction where they pass left of it.
+      int winding = 0;
+      for (size_t i = 0; i < corners.size(); ++i) {
+        const CurvePoint &a = corners[i], &b = corners[(i + 1) % corners.size()];
+        if ((a.y <= y) == (b.y <= y)) continue;
+        const float cross = (b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y);
+        if (b.y > a.y ? cross > 0 : cross < 0) winding += b.y > a.y ? 1 : -1;
+      }
+      const uint32_t cover = winding != 0 ? FixedCoverage(Coverage(c, r)) : 0;
+      if (cover > 0) BlendPixel(pixels.data() + (size_t(r) * size_t(w) + size_t(c)) * 4, fixed.At(x0 + c, y0 + r), cover);
+    }
+  }
+}
+
+void CurveRaster::Measure(const CurvePoints& line, float reach)
+{
+  // Column by column (the buffer runs down the columns), so that the rows of a column are worked out side by side.
+  for (int c = 0; c < w; ++c) {
+    float* column = distance.data() + size_t(c) * size_t(h);
+    if (bandTop[size_t(c)] <= bandBottom[size_t(c)])
+      std::fill(column + bandTop[size_t(c)], column + bandBottom[size_t(c)] + 1, kFar);
+    bandTop[size_t(c)] = h;
+    bandBottom[size_t(c)] = -1;
+  }
+  if (line.empty()) return;
+  const float reach2 = reach * reach;
+  for (size_t s = 0; s < line.size(); ++s) {
+    const CurvePoint& a = line[s];
+    const CurvePoint& b = line[std::min(s + 1, line.size() - 1)];
+    const int c0 = std::max(int(std::floor(std::min(a.x, b.x) - reach - 0.5f)) - x0, 0);
+    const int c1 = std::min(int(std::ceil(std::max(a.x, b.x) + reach - 0.5f)) - x0, w - 1);
+    const int r0 = std::max(int(std::floor(std::min(a.y, b.y) - reach - 0.5f)) - y0, 0);
+    const int r1 = std::min(int(std::ceil(std::max(a.y, b.y) + reach - 0.5f)) - y0, h - 1);
+    if (c0 > c1 || r0 > r1) continue;
+    const float dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    const float inv = len2 > 0 ? 1.0f / len2 : 0.0f;
+    for (int c = c0; c <= c1; ++c) {
+      const float px = float(x0 + c) + 0.5f - a.x;
+      float* column = distance.data() + size_t(c) * size_t(h);
+      NearerToSegment(column + r0, r1 - r0 + 1, float(y0 + r0) + 0.5f - a.y, px, dx, dy, inv, reach2);
+      bandTop[size_t(c)] = std::min(bandTop[size_t(c)], r0);
+      bandBottom[size_t(c)] = std::max(bandBottom[size_t(c)], r1);
+    }
+  }
+}
+
+void CurveRaster::Stroke(float width, const RasterPaint& paint) { Strokes({{width, paint}}); }
+
+namespace {
+
+// Rows of a column worked on together: the column's arrays are padded to whole blocks, so that the loops over them
+// run in vectors without a scalar tail.
+constexpr int kBlock = 8;
+
+// One column's stroke layers, down `rows` pixels (a multiple of kBlock) at distances d (beyond every layer: far)
+// and clip coverages clip: each layer's colour (channel k of layer l at colours[4 * l + k][row]) at its coverage,
+// folded over the ones before as source over folds them, into one premultiplied colour (fold[k * rows + row]) and
+// the share of the pixel below that it leaves (keep[row]).
+VECTOR_FLOAT_WIDE void FoldStrokeLayers(int rows, const float* d, const float* clip, size_t layers,
+                                        const float* halfWidths, const float* const* colours, float* fold, float* keep)
+{
+  for (int b = 0; b < rows; b += kBlock) {
+    float f0[kBlock] = {}, f1[kBlock] = {}, f2[kBlock] = {}, f3[kBlock] = {}, k[kBlock];
+    for (int j = 0; j < kBlock; ++j) k[j] = 1;
+    for (size_t l = 0; l < layers; ++l) {
+      const float half = halfWidths[l];
+      const float *c0 = colours[4 * l] + b, *c1 = colours[4 * l + 1] + b, *c2 = colours[4 * l + 2] + b,
+                  *c3 = colours[4 * l + 3] + b;
+      for (int j = 0; j < kBlock; ++j) {
+        const float cover = vector_float::ClampMagnitude(vector_float::NonNegative(half - d[b + j]), 1.0f) * clip[b + j];
+        const float left = 1.0f - c3[j] * cover;
+        f0[j] = f0[j] * left + c0[j] * cover;
+        f1[j] = f1[j] * left + c1[j] * cover;
+        f2[j] = f2[j] * left + c2[j] * cover;
+        f3[j] = f3[j] * left + c3[j] * cover;
+        k[j] *= left;
+      }
+    }
+    for (int j = 0; j < kBlock; ++j) {
+      fold[b + j] = f0[j];
+      fold[rows + b + j] = f1[j];
+      fold[2 * rows + b + j] = f2[j];
+      fold[3 * rows + b + j] = f3[j];
+      keep[b + j] = k[j];
+    }
+  }
+}
+
+// The folded colours over the pixels (channel k of row r at pixels[k * rows + r], 0..255; rows a multiple of
+// kBlock), source over, rounded once into 8 bits.
+VECTOR_FLOAT_WIDE void BlendFolded(int rows, const float* fold, const float* keep, int32_t* pixels)
+{
+  for (int k = 0; k < 4; ++k)
+    for (int b = 0; b < rows; b += kBlock)
+      for (int j = 0; j < kBlock; ++j) {
+        const int i = k * rows + b + j;
+        const float v = fold[i] * 255.0f + float(pixels[i]) * keep[b + j] + 0.5f;
+        pixels[i] = int32_t(vector_float::ClampMagnitude(vector_float::NonNegative(v), 255.0f));
+      }
+}
+
+}  // namespace
+
+void CurveRaster::Strokes(const std::vector<StrokeLayer>& layers)
+{
+  // NanoVG draws a stroke thinner than a pixel a pixel wide and fades it by the square of its width.
+  std::vector<StrokeLayer> used = layers;
+  std::vector<float> halfWidths;
+  float reach = 0;
+  for (StrokeLayer& l : used) {
+    if (l.width < 1) {
+      const float w2 = std::max(l.width, 0.0f);
+      l.paint = l.paint.Faded(w2 * w2);
+      l.width = 1;
+    }
+    halfWidths.push_back(l.width * 0.5f + 0.5f);  // the half width with its fringe
+    reach = std::max(reach, halfWidths.back());
+  }
+  if (used.empty() || w == 0 || h == 0) return;
+  // The colours down the canvas's rows, per layer and channel: a paint by rows as it is, any other filled in
+  // column by column.
+  const size_t count = used.size(), rowsAll = size_t(h);
+  const size_t section = rowsAll + kBlock;  // room for a column's last block
+  std::vector<float> rowColours(count * 4 * section);
+  for (size_t l = 0; l < count; ++l)
+    if (used[l].paint.kind == RasterPaint::ByRow)
+      for (int r = 0; r < h; ++r) {
+        const RasterPaint::Colour c = used[l].paint.At(x0, y0 + r);
+        for (size_t k = 0; k < 4; ++k) rowColours[(l * 4 + k) * section + size_t(r)] = c[k];
+      }
+  const float reach2 = reach * reach, far = 2 * reach + 2;
+  const size_t padded = (rowsAll + kBlock - 1) / kBlock * kBlock;
+  std::vector<float> d(padded), clip(padded), fold(4 * padded), keep(padded);
+  std::vector<int32_t> column8(4 * padded);
+  std::vector<const float*> colours(count * 4);
+  for (int c = 0; c < w; ++c) {
+    const float clipColumn = clipX[size_t(c)];
+    const int top = bandTop[size_t(c)], rows = bandBottom[size_t(c)] - top + 1;
+    if (!(clipColumn > 0) || rows <= 0) continue;
+    const float* column = distance.data() + size_t(c) * rowsAll + size_t(top);
+    bool any = false;
+    for (int r = 0; r < rows; ++r) {
+      const float d2 = column[r];
+      const bool near = d2 < reach2;
+      any |= near;
+      d[size_t(r)] = near ? std::sqrt(d2) : far;
+      clip[size_t(r)] = clipColumn * clipY[size_t(top + r)];
+    }
+    if (!any) continue;
+    const int blockRows = (rows + kBlock - 1) / kBlock * kBlock;
+    for (int r = rows; r < blockRows; ++r) d[size_t(r)] = far, clip[size_t(r)] = 0;
+    for (size_t l = 0; l < count; ++l) {
+      const RasterPaint& paint = used[l].paint;
+      if (paint.kind == RasterPaint::ByRow) {
+        for (size_t k = 0; k < 4; ++k) colours[l * 4 + k] = rowColours.data() + (l * 4 + k) * section + size_t(top);
+      } else {
+        const RasterPaint::Colour colour = paint.At(x0 + c, y0 + top);
+        for (size_t k = 0; k < 4; ++k) {
+          float* fill = rowColours.data() + (l * 4 + k) * section;
+          std::fill_n(fill, blockRows, colour[k]);
+          colours[l * 4 + k] = fill;
+        }
+      }
+    }
+    FoldStrokeLayers(blockRows, d.data(), clip.data(), count, halfWidths.data(), colours.data(), fold.data(),
+                     keep.data());
+    uint8_t* p = pixels.data() + (size_t(top) * size_t(w) + size_t(c)) * 4;
+    const size_t stride = size_t(w) * 4, n = size_t(blockRows);
+    for (int r = 0; r < rows; ++r)
+      for (size_t k = 0; k < 4; ++k) column8[k * n + size_t(r)] = p[size_t(r) * stride + k];
+    BlendFolded(blockRows, fold.data(), keep.data(), column8.data());
+    for (int r = 0; r < rows; ++r)
+      for (size_t k = 0; k < 4; ++k) p[size_t(r) * stride + k] = uint8_t(column8[k * n + size_t(r)]);
+  }
+}
+
+void DrawCurveLayer(NVGcontext* vg, CurveLayer& layer)
+{
+  const CurveRaster& raster = layer.raster;
+  const int w = raster.Width(), h = raster.Height();
+  if (w <= 0 || h <= 0) return;
+  if (layer.imageContext != vg || layer.image == 0 || layer.imageWidth != w || layer.imageHeight != h) {
+    if (layer.image != 0 && layer.imageContext == vg) nvgDeleteImage(vg, layer.image);
+    layer.image = nvgCreateImageRGBA(vg, w, h, NVG_IMAGE_PREMULTIPLIED | NVG_IMAGE_NEAREST, raster.Pixels().data());
+    layer.imageContext = vg;
+    layer.imageWidth = w;
+    layer.imageHeight = h;
+  } else {
+    nvgUpdateImage(vg, layer.image, raster.Pixels().data());
+  }
+  if (layer.image == 0) return;
+  nvgSave(vg);
+  nvgResetScissor(vg);
+  nvgResetTransform(vg);
+  const float x = float(raster.X()), y = float(raster.Y());
+  nvgBeginPath(vg);
+  nvgRect(vg, x, y, float(w), float(h));
+  nvgFillPaint(vg, nvgImagePattern(vg, x, y, float(w), float(h), 0, layer.image, 1));
+  nvgFill(vg);
+  nvgRestore(vg);
+}
+
+}  // namespace glimra_modules

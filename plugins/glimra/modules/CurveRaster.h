@@ -1,0 +1,91 @@
+#pragma once
+// Curves painted in software, in device pixels, the way NanoVG paints them: the same polyline through the smooth
+// path's points, edges antialiased over one pixel, a stroke covering each pixel once with its width plus a pixel of
+// fringe, clips with antialiased edges, source-over blending into 8-bit premultiplied RGBA. The spectrum's curves
+// are long paths stroked several times over: a software GL renderer spends thousands of triangles on each stroke,
+// here a stroke is a band of pixels along the curve.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <nanovg.h>
+
+#include "CurvePainting.h"
+
+namespace glimra_modules {
+
+// A premultiplied colour by device row or by device column (clamped at the table's ends), or one colour.
+struct RasterPaint {
+  enum Kind { Solid, ByRow, ByColumn };
+  using Colour = std::array<float, 4>;
+  Kind kind = Solid;
+  Colour solid{};
+  int origin = 0;  // device row or column of table[0]
+  std::vector<Colour> table;
+
+  static RasterPaint Of(NVGcolor colour);
+  // NanoVG's linear gradient from y0 to y1 (logical units, `scale` device pixels each), two colours.
+  static RasterPaint VerticalGradient(float y0, float y1, NVGcolor from, NVGcolor to, float scale, int firstRow,
+                                      int rows);
+  // The paint at alpha times its own (NanoVG's paint alpha).
+  RasterPaint Faded(float alpha) const;
+  Colour At(int column, int row) const;
+};
+RasterPaint::Colour Premultiplied(NVGcolor c);
+
+// The polyline NanoVG flattens the smooth path of `points` into (AddSmoothCurvePath), in device pixels at `scale`.
+CurvePoints SmoothCurvePolyline(const CurvePoints& points, float scale);
+
+class CurveRaster {
+public:
+  // The canvas: device pixels [x, x + w) x [y, y + h), starting from nothing or from `base`, RGBA rows top down
+  // `stride` bytes apart whose first pixel is the canvas's corner; the clip is the whole canvas.
+  void Begin(int x, int y, int w, int h, const uint8_t* base = nullptr, size_t stride = 0);
+  // The clip in device pixels, its edges antialiased as NanoVG's scissor.
+  void Clip(float x0, float y0, float x1, float y1);
+  // The area below an x-ordered polyline down to `bottom`, closed by vertical edges at its ends.
+  void FillBelow(const CurvePoints& polyline, float bottom, const RasterPaint& paint);
+  void FillRect(float x0, float y0, float x1, float y1, const RasterPaint& paint);
+  // A polygon without antialiasing (NanoVG's with its shape antialiasing off): the pixels whose centres it winds
+  // around.
+  void FillPolygon(const CurvePoints& corners, const RasterPaint& paint);
+  // Measures the distances to a polyline out to `reach` pixels, for the strokes along it that follow.
+  void Measure(const CurvePoints& polyline, float reach);
+  // A stroke of `width` pixels with round joins and caps along the polyline measured last.
+  void Stroke(float width, const RasterPaint& paint);
+  // Several strokes along it, one over the other in this order, in one pass.
+  struct StrokeLayer {
+    float width;
+    RasterPaint paint;
+  };
+  void Strokes(const std::vector<StrokeLayer>& layers);
+
+  int X() const { return x0; }
+  int Y() const { return y0; }
+  int Width() const { return w; }
+  int Height() const { return h; }
+  // RGBA premultiplied, rows top down.
+  const std::vector<uint8_t>& Pixels() const { return pixels; }
+
+private:
+  float Coverage(int column, int row) const { return clipX[size_t(column)] * clipY[size_t(row)]; }
+
+  int x0 = 0, y0 = 0, w = 0, h = 0;
+  std::vector<uint8_t> pixels;
+  std::vector<float> clipX, clipY;
+  // The measured polyline: squared distances per pixel within the reach, and the rows each column holds of them.
+  std::vector<float> distance;
+  std::vector<int> bandTop, bandBottom;
+};
+
+// Painted pixels and the NanoVG image that shows them when a frame is drawn whole.
+struct CurveLayer {
+  CurveRaster raster;
+  int image = 0;
+  NVGcontext* imageContext = nullptr;
+  int imageWidth = 0, imageHeight = 0;
+};
+// Shows the layer's pixels as an image over their rectangle, unclipped (the clip is in the pixels).
+void DrawCurveLayer(NVGcontext* vg, CurveLayer& layer);
+
+}  // namespace glimra_modules
