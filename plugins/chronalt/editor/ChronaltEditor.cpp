@@ -197,6 +197,7 @@ private:
     s.albumName.clear();
     s.albumLocation.clear();
     s.albumStatus.clear();
+    s.albumRefused = false;
     s.songTitle.clear();
     s.albumSongs.clear();
     s.albumTotalSeconds = 0.0;
@@ -209,6 +210,7 @@ private:
       s.albumName = FileStem(album.tablePath);
       s.albumLocation = FolderDisplayName(album.tablePath);
       s.albumStatus = album.statusText;
+      s.albumRefused = album.tableRefused;
       s.songTitle = album.songName.empty() ? projectName : album.songName;
       rows = album.rows;
       key = album.songKey;

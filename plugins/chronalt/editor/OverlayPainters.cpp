@@ -397,7 +397,7 @@ void DrawAlbumPage(NVGcontext* vg, const OverlayState& s)
   const bool linked = !s.albumName.empty();
   if (linked) {
     FittedSaira(vg, 71, 166, s.albumName, 19, Bright(), 310);
-    kelvara::ui::DrawGlowDot(vg, 392, 166, 4.5f, Cyan(), true);
+    kelvara::ui::DrawGlowDot(vg, 392, 166, 4.5f, s.albumRefused ? Amber() : Cyan(), !s.albumRefused);
     FittedSaira(vg, 71, 188, s.albumLocation, 13, Grey(), 330);
     Spaced(vg, 71, 216, Tr("SONG TITLE IN THE ALBUM"), "Saira", 12, 2.4f, Grey(), 0);
     RoundedBox(vg, 71, 232, 330, 30, 6, Rgba(24, 26, 29), Hovered(s, kHitSongTitle) ? Cyan(220) : Rgba(70, 73, 78),
@@ -406,9 +406,11 @@ void DrawAlbumPage(NVGcontext* vg, const OverlayState& s)
     DrawPillButton(vg, 66, 280, 108, 28, Tr("OPEN"), false, Hovered(s, kHitAlbumOpen), true);
     DrawPillButton(vg, 182, 280, 108, 28, Tr("CSV ..."), false, Hovered(s, kHitAlbumCsv), true);
     DrawPillButton(vg, 298, 280, 102, 28, Tr("UNLINK"), false, Hovered(s, kHitAlbumUnlink), true);
-    DrawSpacedTextFitted(vg, 71, 330, s.albumStatus.c_str(), 13, Grey(), 0.4f, 330, 0, "Saira");
-    DrawSpacedTextFitted(vg, 71, 348, Tr("The table is written again after every change."), 13, Dim(), 0.4f, 330, 0,
+    DrawSpacedTextFitted(vg, 71, 330, s.albumStatus.c_str(), 13, s.albumRefused ? Amber() : Grey(), 0.4f, 330, 0,
                          "Saira");
+    if (!s.albumRefused)
+      DrawSpacedTextFitted(vg, 71, 348, Tr("The table is written again after every change."), 13, Dim(), 0.4f, 330, 0,
+                           "Saira");
   } else {
     SairaText(vg, 71, 166, Tr("This song is not in an album yet."), 16, Dim());
     const char* lines[3] = {"The working time of all songs goes into one Excel table,",

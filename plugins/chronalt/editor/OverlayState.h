@@ -63,6 +63,7 @@ struct OverlayState {
   std::string albumName;
   std::string albumLocation;
   std::string albumStatus;
+  bool albumRefused = false;  // the table was not found or is not ours: nothing is written
   std::string songTitle;
   std::string lastAlbumName;
   std::vector<AlbumSong> albumSongs;

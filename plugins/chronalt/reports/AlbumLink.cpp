@@ -36,6 +36,7 @@ void AlbumLink::Parse(AlbumState& album, const std::string& text)
   const std::string before = album.tablePath;
   album.tablePath.clear();
   album.statusText.clear();
+  album.tableRefused = false;
   album.songName.clear();
   album.rows.rows.clear();
   album.ownRowValid = false;

@@ -54,6 +54,7 @@ public:
   std::string songKey;
   std::string songName;
   std::string statusText;  // translated
+  bool tableRefused = false;  // the last job left the files alone: not found, or not ours
   AlbumTable rows;
   AlbumRow ownRow;
   bool ownRowValid = false;

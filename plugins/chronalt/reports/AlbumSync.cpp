@@ -136,6 +136,7 @@ void AlbumState::Unlink()
   tablePath.clear();
   tableChosen = false;
   statusText.clear();
+  tableRefused = false;
   rows.rows.clear();
   ownRowValid = false;
   rewriteDueAt = -1.0;
@@ -161,6 +162,7 @@ void AlbumSyncJob::Run()
   if (state->tablePath == tablePath) {
     MergeAlbumRows(state->rows, merged);
     if (write || !writable) state->statusText = status;
+    state->tableRefused = !writable;
     if (write) state->retryPending = retry;
     else if (writable && !files.sidecarRead && state->statusText.empty()) state->statusText = Tr(kFolderMissing);
   }
@@ -253,6 +255,7 @@ int AlbumState::Join(const std::string& path, bool create, double now)
   if (path != tablePath) {
     rows.rows.clear();
     statusText.clear();
+    tableRefused = false;
   }
   tablePath = path;
   tableChosen = true;

@@ -288,6 +288,7 @@ TEST_F(AlbumSync, AStoredTableIsWrittenOnlyOverOurOwnTable)
     a.ScheduleWrite(3, Data("S", Log(60)));
     a.JoinWorker();
     EXPECT_EQ(a.statusText, c.status);
+    EXPECT_TRUE(a.tableRefused);  // the page then shows the link as not written
     EXPECT_FALSE(a.retryPending);
     EXPECT_EQ(a.tablePath, at + "/" + c.table);
     ASSERT_EQ(a.rows.rows.size(), 1u);  // the page shows the song's own row, as after a failed write
@@ -319,6 +320,7 @@ TEST_F(AlbumSync, AStoredTableOfOursIsWrittenAsBefore)
     a.ScheduleWrite(3, Data("Outro", Log(120)));
     a.JoinWorker();
     EXPECT_EQ(a.statusText, "Saved 09:00");
+    EXPECT_FALSE(a.tableRefused);
     EXPECT_EQ(Sidecar(at + "/Album.xlsx").rows.size(), 2u);
     EXPECT_NE(test::ReadBytes(at + "/Album.xlsx").find(">Outro<"), std::string::npos);
     EXPECT_EQ(IsSymbolicLink(at + "/Alias.xlsx"), viaLinks);
