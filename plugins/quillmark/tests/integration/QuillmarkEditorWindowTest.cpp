@@ -2,10 +2,11 @@
 // without waiting for JUCE's own repaint timer; typing into the CLAP editor of an instance made after an earlier
 // one went; who serves the VST3 build's messages while its editor is open and after it closed; an X server that
 // goes away while no editor is open.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
