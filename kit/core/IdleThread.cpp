@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ThreadName.h"
+
 namespace iplug {
 
 // ---- InstanceLock --------------------------------------------------------------------------------------------------
@@ -70,7 +72,7 @@ IdleThread::IdleThread(std::function<void()> tick, InstanceLock* lock, std::chro
 IdleThread::~IdleThread() { Stop(); }
 
 // On the idle thread itself neither touches mThread, which its owner may be assigning meanwhile.
-void IdleThread::Start()
+void IdleThread::Start(const std::string& threadName)
 {
   if (OnIdleThread()) {  // stopped from inside its own tick and started again before the tick ended
     mStop.store(false);
@@ -81,6 +83,7 @@ void IdleThread::Start()
     mThread.join();
   }
   mStop.store(false);
+  mThreadName = threadName;
   mThread = std::thread([this] { Loop(); });
 }
 
@@ -99,6 +102,7 @@ void IdleThread::Stop()
 
 void IdleThread::Loop()
 {
+  if (!mThreadName.empty()) kv::platform::NameThisThread(mThreadName);
   mIdleId.store(std::this_thread::get_id());
   // Thread ids are reused: once this thread ends, no other thread may pass for it.
   struct Forget {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace iplug {
@@ -44,7 +45,8 @@ public:
 
   // One caller at a time (the owner's host calls), the lock held or not. Stop() returns once no tick runs any
   // more, except on the idle thread itself (a host calling back from inside a tick): that thread ends after the tick.
-  void Start();
+  // A thread that Start() starts carries threadName (platform/ThreadName.h); an empty one keeps the starter's.
+  void Start(const std::string& threadName = {});
   void Stop();
   bool Running() const { return !mStop.load(); }
   bool OnIdleThread() const { return std::this_thread::get_id() == mIdleId.load(); }
@@ -55,6 +57,7 @@ private:
   std::function<void()> mTick;
   InstanceLock* mLock;
   std::chrono::milliseconds mPeriod;
+  std::string mThreadName;  // written only while no thread runs
   std::mutex mWaitMutex;
   std::condition_variable mWake;
   std::atomic<bool> mStop{true};

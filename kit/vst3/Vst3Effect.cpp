@@ -11,6 +11,7 @@
 #include "kit/vst3/Vst3Strings.h"
 #include "kit/vst3/Vst3Transport.h"
 #include "kit/vst3/Vst3View.h"
+#include "platform/ThreadName.h"
 #include "pluginterfaces/vst/ivstattributes.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 
@@ -530,7 +531,7 @@ void Vst3Effect::SetOwnIdle(bool on)
   if (list.empty())
     clock.thread.Stop();
   else
-    clock.thread.Start();
+    clock.thread.Start(kv::platform::ThreadName(mPlug->GetConfig().pluginName, "Idle"));
 }
 
 void Vst3Effect::ReadHostName(FUnknown* hostObject)

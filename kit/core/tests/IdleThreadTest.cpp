@@ -1,10 +1,13 @@
 #include "kit/core/IdleThread.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace iplug {
@@ -55,6 +58,32 @@ TEST(IdleThread, TicksAtItsPeriodUntilStoppedAndStartsAgain)
   EXPECT_EQ(ticks.load(), stopped) << "no tick after Stop() returned";
   idle.Start();
   EXPECT_TRUE(Eventually([&] { return ticks.load() > stopped; }));
+}
+
+// What top -H shows for it: the name it was started with, cut where Linux cuts names.
+TEST(IdleThread, CarriesTheNameItWasStartedWith)
+{
+  std::mutex lock;
+  std::string seen;
+  IdleThread idle(
+      [&] {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        const std::lock_guard guard(lock);
+        seen = name;
+      },
+      nullptr, 5ms);
+  const auto named = [&](const std::string& expected) {
+    return Eventually([&] {
+      const std::lock_guard guard(lock);
+      return seen == expected;
+    });
+  };
+  idle.Start("KVProbeIdle");
+  EXPECT_TRUE(named("KVProbeIdle"));
+  idle.Stop();
+  idle.Start("KVAVeryLongProductIdle");
+  EXPECT_TRUE(named("KVAVeryLongProd"));
 }
 
 TEST(IdleThread, TicksHoldTheLockAndWaitForTheHostsCalls)
