@@ -1,13 +1,13 @@
 # kv_add_test(name SOURCES ... LIBS ... [LABELS ...]): a GoogleTest program registered with ctest.
 # Label "tsan" marks tests that also run in the ThreadSanitizer build. Every test also carries the label of what it
-# tests (kv_test_area): `ctest -L levora` runs Levora's tests.
+# tests (kv_test_area): `ctest -L levora` runs Levora's tests, and target kv_levora_tests builds their programs.
 # kv_add_test_library(name SOURCES ... LIBS ...): helpers that several test programs share, compiled once with the
 # tests' settings; a program names the library in LIBS instead of listing the helper's sources.
 # KV_TEST_PCH: every test compiles against one precompiled GoogleTest + GoogleMock header, which is most of a small
 # test's compile time (clang; test.sh switches it on).
 option(KV_TEST_PCH "Tests share one precompiled GoogleTest header" OFF)
-# The products by their labels; a case whose parameter names one (".../Levora_VST3") carries its label too, wherever
-# its program is declared.
+# The products by their labels; a case whose parameter names one (".../Levora_VST3", ".../KVDuovex") carries its label
+# too, wherever its program is declared.
 set(KV_PRODUCT_LABELS stiltor orbestin ferrowin zendrel brakkor levora versamo duovex glimra chronalt quillmark pondrel)
 
 # kv_test_area(out name): the label of what the test program or fuzz target `name` declared in the current folder
@@ -52,7 +52,7 @@ function(kv_label_cases_by_product name labels)
       string(SUBSTRING ${product} 0 1 first)
       string(SUBSTRING ${product} 1 -1 rest)
       string(TOUPPER ${first} first)
-      string(APPEND script "  if(test MATCHES \"/${first}${rest}([^a-z]|$)\")\n    list(APPEND labels ${product})\n  endif()\n")
+      string(APPEND script "  if(test MATCHES \"/(KV_?)?${first}${rest}([^a-z]|$)\")\n    list(APPEND labels ${product})\n  endif()\n")
     endif()
   endforeach()
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_product_labels.cmake)
@@ -136,6 +136,12 @@ function(kv_add_test name)
   set(labels ${T_LABELS} ${area})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${environment} LABELS "${labels}")
   kv_label_cases_by_product(${name} "${labels}")
+  if(area)
+    if(NOT TARGET kv_${area}_tests)
+      add_custom_target(kv_${area}_tests)
+    endif()
+    add_dependencies(kv_${area}_tests ${name})
+  endif()
   if("tsan" IN_LIST T_LABELS)
     add_dependencies(kv_tsan_tests ${name})
   endif()

@@ -816,7 +816,8 @@ TEST_F(Vst3Wrapper, InstancesWithoutARunLoopTakeTurnsOnTheKitsIdleThread)
   EXPECT_EQ(std::count(threads.begin(), threads.end(), "KitTestGainIdle"), 1) << "one thread, named for the product";
   EXPECT_EQ(first->component->terminate(), kResultOk);
   EXPECT_EQ(TicksOverAWhile(*first), 0);
-  EXPECT_GT(TicksOverAWhile(*second), 0) << "the other instance keeps its ticks";
+  const int before = ReadProbes(second->State()).idleTicks;
+  EXPECT_GT(WaitForIdleTicks(*second, before + 1), before) << "the other instance keeps its ticks";
 }
 
 // Loaded, run and unloaded again and again, with and without terminate(): the module's code is unmapped each time,

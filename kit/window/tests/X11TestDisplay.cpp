@@ -237,7 +237,7 @@ std::vector<unsigned long> X11TestDisplay::TopLevelWindowsTitled(const std::stri
 
 bool X11TestDisplay::Until(const std::function<bool()>& done, const std::function<void()>& step)
 {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     step();
     if (done()) return true;

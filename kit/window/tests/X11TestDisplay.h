@@ -42,7 +42,8 @@ public:
   std::string Title(unsigned long window);
   // The top-level windows with this title, as a window manager would list them.
   std::vector<unsigned long> TopLevelWindowsTitled(const std::string& title);
-  // Calls step until done says so, up to a few seconds; false when it never did.
+  // Calls step until done says so, for up to a minute (a bound for a loaded machine, not a pace); false when it
+  // never did.
   static bool Until(const std::function<bool()>& done, const std::function<void()>& step);
 
   ~X11TestDisplay();
