@@ -43,6 +43,17 @@ function(kv_test_area out name)
   set(${out} ${area} PARENT_SCOPE)
 endfunction()
 
+# kv_label_tests(test...): a test declared with add_test in the current folder (a script, a program run whole) gets
+# the label of what it tests as well, as kv_add_test gives its programs.
+function(kv_label_tests)
+  foreach(test IN LISTS ARGN)
+    kv_test_area(area ${test})
+    if(area)
+      set_property(TEST ${test} APPEND PROPERTY LABELS ${area})
+    endif()
+  endforeach()
+endfunction()
+
 # After the discovered cases of program `name` are known to ctest: a case whose parameter names a product gets that
 # product's label beside the program's `labels`.
 function(kv_label_cases_by_product name labels)
