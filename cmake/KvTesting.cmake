@@ -43,15 +43,28 @@ function(kv_test_area out name)
   set(${out} ${area} PARENT_SCOPE)
 endfunction()
 
-# kv_label_tests(test...): a test declared with add_test in the current folder (a script, a program run whole) gets
-# the label of what it tests as well, as kv_add_test gives its programs.
+# kv_label_tests(TESTS test... [NEEDS target...]): tests declared with add_test in the current folder (a script, a
+# program run whole) get the label of what they test as well, as kv_add_test gives its programs, and the label's
+# kv_<label>_tests target builds the targets they run.
 function(kv_label_tests)
-  foreach(test IN LISTS ARGN)
+  cmake_parse_arguments(L "" "" "TESTS;NEEDS" ${ARGN})
+  foreach(test IN LISTS L_TESTS)
     kv_test_area(area ${test})
     if(area)
       set_property(TEST ${test} APPEND PROPERTY LABELS ${area})
+      kv_area_target_needs(${area} ${L_NEEDS})
     endif()
   endforeach()
+endfunction()
+
+# Target kv_<area>_tests builds these targets.
+function(kv_area_target_needs area)
+  if(NOT TARGET kv_${area}_tests)
+    add_custom_target(kv_${area}_tests)
+  endif()
+  if(ARGN)
+    add_dependencies(kv_${area}_tests ${ARGN})
+  endif()
 endfunction()
 
 # After the discovered cases of program `name` are known to ctest: a case whose parameter names a product gets that
@@ -148,10 +161,7 @@ function(kv_add_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${environment} LABELS "${labels}")
   kv_label_cases_by_product(${name} "${labels}")
   if(area)
-    if(NOT TARGET kv_${area}_tests)
-      add_custom_target(kv_${area}_tests)
-    endif()
-    add_dependencies(kv_${area}_tests ${name})
+    kv_area_target_needs(${area} ${name})
   endif()
   if("tsan" IN_LIST T_LABELS)
     add_dependencies(kv_tsan_tests ${name})
