@@ -1,10 +1,90 @@
 # kv_add_test(name SOURCES ... LIBS ... [LABELS ...]): a GoogleTest program registered with ctest.
-# Label "tsan" marks tests that also run in the ThreadSanitizer build.
+# Label "tsan" marks tests that also run in the ThreadSanitizer build. Every test also carries the label of what it
+# tests (kv_test_area): `ctest -L levora` runs Levora's tests, and target kv_levora_tests builds their programs.
 # kv_add_test_library(name SOURCES ... LIBS ...): helpers that several test programs share, compiled once with the
 # tests' settings; a program names the library in LIBS instead of listing the helper's sources.
 # KV_TEST_PCH: every test compiles against one precompiled GoogleTest + GoogleMock header, which is most of a small
 # test's compile time (clang; test.sh switches it on).
 option(KV_TEST_PCH "Tests share one precompiled GoogleTest header" OFF)
+# The products by their labels; a case whose parameter names one (".../Levora_VST3", ".../KVDuovex") carries its label
+# too, wherever its program is declared.
+set(KV_PRODUCT_LABELS stiltor orbestin ferrowin zendrel brakkor levora versamo duovex glimra chronalt quillmark pondrel)
+
+# kv_test_area(out name): the label of what the test program or fuzz target `name` declared in the current folder
+# tests. A name that starts with a product's ("levora_editor_tests", "chronalt_state") is that product's, wherever
+# the kit declares it; else the folder says it: plugins/<product>, apps/pondrel, apps/quillmark-reader (quillmark),
+# apps/shell (shell), tools/ (tools), platform/, shared/, and the kit's own folders and tests/ (kit). Empty when none
+# fits (fuzz/'s readers of shared files).
+function(kv_test_area out name)
+  string(TOLOWER "${name}" lower)
+  foreach(product IN LISTS KV_PRODUCT_LABELS)
+    if(lower MATCHES "^${product}_")
+      set(${out} ${product} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(area "")
+  if(lower MATCHES "^(kvhost|kvshot)_")
+    set(area tools)
+  elseif(lower MATCHES "^kit_")
+    set(area kit)
+  elseif(folder MATCHES "^plugins/([^/]+)")
+    set(area ${CMAKE_MATCH_1})
+  elseif(folder MATCHES "^apps/quillmark-reader(/|$)")
+    set(area quillmark)
+  elseif(folder MATCHES "^apps/([^/]+)")
+    set(area ${CMAKE_MATCH_1})
+  elseif(folder MATCHES "^(tools|platform|shared|kit)(/|$)")
+    set(area ${CMAKE_MATCH_1})
+  elseif(folder MATCHES "^tests/")
+    set(area kit)
+  endif()
+  set(${out} ${area} PARENT_SCOPE)
+endfunction()
+
+# kv_label_tests(TESTS test... [NEEDS target...]): tests declared with add_test in the current folder (a script, a
+# program run whole) get the label of what they test as well, as kv_add_test gives its programs, and the label's
+# kv_<label>_tests target builds the targets they run.
+function(kv_label_tests)
+  cmake_parse_arguments(L "" "" "TESTS;NEEDS" ${ARGN})
+  foreach(test IN LISTS L_TESTS)
+    kv_test_area(area ${test})
+    if(area)
+      set_property(TEST ${test} APPEND PROPERTY LABELS ${area})
+      kv_area_target_needs(${area} ${L_NEEDS})
+    endif()
+  endforeach()
+endfunction()
+
+# Target kv_<area>_tests builds these targets.
+function(kv_area_target_needs area)
+  if(NOT TARGET kv_${area}_tests)
+    add_custom_target(kv_${area}_tests)
+  endif()
+  if(ARGN)
+    add_dependencies(kv_${area}_tests ${ARGN})
+  endif()
+endfunction()
+
+# After the discovered cases of program `name` are known to ctest: a case whose parameter names a product gets that
+# product's label beside the program's `labels`.
+function(kv_label_cases_by_product name labels)
+  set(script "")
+  foreach(product IN LISTS KV_PRODUCT_LABELS)
+    if(NOT product IN_LIST labels)
+      string(SUBSTRING ${product} 0 1 first)
+      string(SUBSTRING ${product} 1 -1 rest)
+      string(TOUPPER ${first} first)
+      string(APPEND script "  if(test MATCHES \"/(KV_?)?${first}${rest}([^a-z]|$)\")\n    list(APPEND labels ${product})\n  endif()\n")
+    endif()
+  endforeach()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_product_labels.cmake)
+  file(WRITE ${file} "foreach(test IN LISTS ${name}_TESTS)\n  set(labels \"${labels}\")\n${script}"
+                     "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"\${labels}\")\nendforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 if(KV_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
@@ -76,7 +156,13 @@ function(kv_add_test name)
   if("$ENV{DISPLAY}" STREQUAL "")
     set(environment ENVIRONMENT "DISPLAY=:65534")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${environment} LABELS "${T_LABELS}")
+  kv_test_area(area ${name})
+  set(labels ${T_LABELS} ${area})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${environment} LABELS "${labels}")
+  kv_label_cases_by_product(${name} "${labels}")
+  if(area)
+    kv_area_target_needs(${area} ${name})
+  endif()
   if("tsan" IN_LIST T_LABELS)
     add_dependencies(kv_tsan_tests ${name})
   endif()

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <thread>
 
+#include "ThreadName.h"
+
 extern char** environ;
 
 namespace kv::platform {
@@ -92,6 +94,7 @@ bool OpenLinkWith(const char* program, const std::string& address)
   if (spawned != 0) return false;
   // Reaped in the background so the opener never lingers as a zombie.
   std::thread([pid] {
+    NameThisThread("KVOpenLinkWait");
     int status = 0;
     waitpid(pid, &status, 0);
   }).detach();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/ThreadName.h"
 #include "platform/UserFolders.h"
 
 namespace iplug {
@@ -271,8 +272,14 @@ bool IPlugAPPHost::OpenAndStart(const StreamChannels* output, const StreamChanne
   ResetPlug(sampleRate);
   unsigned frames = bufferSize;
   IPlugAPP* app = mApp.get();
-  if (!mAudio->OpenStream(output, input, sampleRate, frames,
-                          [app](double* out, double* in, int n) { app->AudioCallback(out, in, n); }, error)) {
+  // The audio library's thread would show the program's name: it names itself, once, with its job.
+  auto callback = [app, nameThread = kv::platform::NameOnFirstCall(
+                            kv::platform::ThreadName(mSetup.identity.displayName, "Audio"))](
+                      double* out, double* in, int n) mutable {
+    nameThread();
+    app->AudioCallback(out, in, n);
+  };
+  if (!mAudio->OpenStream(output, input, sampleRate, frames, std::move(callback), error)) {
     mAudio->CloseStream();
     return false;
   }
@@ -363,7 +370,12 @@ bool IPlugAPPHost::InitMidi()
     mMidiIn = mSetup.devices->MakeMidiInput(mMidiDriverType, "RtMidi Input Client", error);
     if (!mMidiIn) return false;
     IPlugAPP* app = mApp.get();
-    mMidiIn->SetCallback([app](const unsigned char* bytes, size_t size) { app->OnMidiInput(bytes, size); });
+    mMidiIn->SetCallback([app, nameThread = kv::platform::NameOnFirstCall(
+                                   kv::platform::ThreadName(mSetup.identity.displayName, "MidiIn"))](
+                             const unsigned char* bytes, size_t size) mutable {
+      nameThread();
+      app->OnMidiInput(bytes, size);
+    });
   }
   if (!mMidiOut) mMidiOut = mSetup.devices->MakeMidiOutput(mMidiDriverType, "RtMidi Output Client", error);
   return mMidiOut != nullptr;

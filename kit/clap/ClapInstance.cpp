@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/ThreadName.h"
+
 namespace iplug {
 
 namespace {
@@ -98,10 +100,7 @@ bool ClapInstance::Init()
   if (mHostTimer && mHostTimer->register_timer && mHostTimer->register_timer(mHost, kIdlePeriodMs, &timerId))
     mTimerId = timerId;
   static_assert(IdleThread::kPeriod.count() == kIdlePeriodMs, "the kit's own idle keeps the host timer's pace");
-  if (mTimerId == CLAP_INVALID_ID) {
-    mOwnIdle.SetName(IdleThreadName(mPlugin->GetConfig().pluginName));
-    mOwnIdle.Start();
-  }
+  if (mTimerId == CLAP_INVALID_ID) mOwnIdle.Start(kv::platform::ThreadName(mPlugin->GetConfig().pluginName, "Idle"));
 
   const uint32_t latency = NonNegative(mPlugin->GetLatency());
   mWantedLatency.store(latency);

@@ -1,27 +1,10 @@
 #include "kit/core/IdleThread.h"
 
-#include <pthread.h>
-
 #include <algorithm>
-#include <string_view>
+
+#include "platform/ThreadName.h"
 
 namespace iplug {
-
-std::string IdleThreadName(const std::string& product)
-{
-  constexpr size_t kLongest = 15;  // a thread name's 16 bytes hold 15 and the terminator
-  std::string_view rest = product;
-  if (rest.starts_with("KV")) rest.remove_prefix(2);
-  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-  std::string name = "KVIdle " + std::string(rest);
-  if (name.size() > kLongest) {
-    size_t cut = kLongest;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
-    name.resize(cut);
-  }
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  return name;
-}
 
 // ---- InstanceLock --------------------------------------------------------------------------------------------------
 
@@ -89,7 +72,7 @@ IdleThread::IdleThread(std::function<void()> tick, InstanceLock* lock, std::chro
 IdleThread::~IdleThread() { Stop(); }
 
 // On the idle thread itself neither touches mThread, which its owner may be assigning meanwhile.
-void IdleThread::Start()
+void IdleThread::Start(const std::string& threadName)
 {
   if (OnIdleThread()) {  // stopped from inside its own tick and started again before the tick ended
     mStop.store(false);
@@ -100,10 +83,8 @@ void IdleThread::Start()
     mThread.join();
   }
   mStop.store(false);
-  mThread = std::thread([this, name = mName] {
-    pthread_setname_np(pthread_self(), name.c_str());
-    Loop();
-  });
+  mThreadName = threadName;
+  mThread = std::thread([this] { Loop(); });
 }
 
 void IdleThread::Stop()
@@ -121,6 +102,7 @@ void IdleThread::Stop()
 
 void IdleThread::Loop()
 {
+  if (!mThreadName.empty()) kv::platform::NameThisThread(mThreadName);
   mIdleId.store(std::this_thread::get_id());
   // Thread ids are reused: once this thread ends, no other thread may pass for it.
   struct Forget {

@@ -12,9 +12,6 @@
 
 namespace iplug {
 
-// "KVIdle " and the product's name without a leading "KV", cut to the 15 bytes a thread name holds.
-std::string IdleThreadName(const std::string& product);
-
 // One instance's lock. Recursive, because a host may call back into the instance from inside a callback the
 // instance made on the same thread. Never taken on the audio thread.
 class InstanceLock {
@@ -46,11 +43,10 @@ public:
   IdleThread(const IdleThread&) = delete;
   IdleThread& operator=(const IdleThread&) = delete;
 
-  // The name the thread is started with ("KVIdle" unless set), seen in debuggers and process lists.
-  void SetName(std::string name) { mName = std::move(name); }
   // One caller at a time (the owner's host calls), the lock held or not. Stop() returns once no tick runs any
   // more, except on the idle thread itself (a host calling back from inside a tick): that thread ends after the tick.
-  void Start();
+  // A thread that Start() starts carries threadName (platform/ThreadName.h); an empty one keeps the starter's.
+  void Start(const std::string& threadName = {});
   void Stop();
   bool Running() const { return !mStop.load(); }
   bool OnIdleThread() const { return std::this_thread::get_id() == mIdleId.load(); }
@@ -60,8 +56,8 @@ private:
 
   std::function<void()> mTick;
   InstanceLock* mLock;
-  std::string mName = "KVIdle";
   std::chrono::milliseconds mPeriod;
+  std::string mThreadName;  // written only while no thread runs
   std::mutex mWaitMutex;
   std::condition_variable mWake;
   std::atomic<bool> mStop{true};

@@ -77,6 +77,28 @@ struct InstanceInfo {};
 
 struct EditorRings;
 
+// Threads, as the hooks below name them:
+// - audio thread: the host's processing thread (VST3 process, CLAP process, the standalone program's device
+//   callback), one block at a time. It never waits, locks or allocates.
+// - main thread: the host's main (user-interface) thread, where it activates the instance and shows its editor.
+// - idle thread: where RunIdle runs. The main thread, or in a VST3 host that offers no timer while no editor of the
+//   instance is seen, the kit's own idle thread ("KV<Product>Idle"), which ticks the module's instances one after the
+//   other holding the instance lock. Never two at once, never during a host call on the main thread.
+// - restoring thread: where the host loads a state, also while the audio thread processes. CLAP: the main thread.
+//   VST3: whichever thread the host calls setState on (its main thread, or a worker that loads the project),
+//   holding the instance lock.
+// The instance lock (IdleThread.h) is the VST3 wrapper's, one for all instances of the module: held around every
+// host call on the main thread but process, around each tick of the kit's idle thread and around every state call.
+// A CLAP instance needs none: its host calls other than processing, its idle and its states all come on the main
+// thread.
+//
+// Lifetime: the constructor runs on the thread the host creates the instance on (VST3 instances one at a time,
+// whichever the thread), before any wrapper is attached: no host, so edits reach no one and GetHostName() is empty.
+// Each module also makes one probe instance that only describes the plug-in (its Config) and is destroyed without
+// any other call. Then rate and block size are set, OnReset and OnActivate(true) come before the first ProcessBlock
+// and OnActivate(false) after the last one. The destructor runs once the editor is closed and processing has
+// stopped, on the main thread (CLAP destroy; VST3 the last release, normally there); no idle tick runs during or
+// after it.
 class Plugin {
 public:
   // Creates config.nParams parameters; the product's constructor then calls GetParam(i)->Init...().
@@ -86,31 +108,55 @@ public:
   Plugin& operator=(const Plugin&) = delete;
 
   // ---- Hooks for the product -------------------------------------------------------------------------------------
-  virtual void OnReset() {}                      // sample rate or block size set; not while processing
+  // Main thread, on activation (VST3 setActive(true), CLAP activate, the standalone program's new rate): rate, block
+  // size and channel connections are set. Never while ProcessBlock runs.
+  virtual void OnReset() {}
+  // Main thread: true before the first block (in the plug-in formats right after OnReset); false once the host has
+  // stopped processing.
   virtual void OnActivate(bool active) { (void)active; }
-  // Double buffers for the connected channels; NInChansConnected()/NOutChansConnected() tell how many.
+  // Audio thread. Double buffers for the connected channels; NInChansConnected()/NOutChansConnected() tell how many.
   virtual void ProcessBlock(sample** inputs, sample** outputs, int nFrames);
+  // A parameter has its new value. Where it runs depends on the source:
+  // - kHost: the audio thread, before the block the change belongs to (VST3 process, CLAP process, or CLAP
+  //   params.flush while active); CLAP params.flush while inactive: the main thread.
+  // - kUI: the thread of SetParameterValue: the main thread (an editor gesture) or the idle thread (idle code).
+  // - kPresetRecall: the restoring thread, once per parameter from OnRestoreState.
+  // - kReset: the standalone program's main thread, once per parameter before its stream starts.
+  // Calls from different threads may overlap (a VST3 restore on a worker while the audio thread takes automation):
+  // keep it to what the audio thread may do, such as storing the new value in atomics.
   virtual void OnParamChange(int paramIdx) { (void)paramIdx; }
   virtual void OnParamChange(int paramIdx, EParamSource source) { (void)source; OnParamChange(paramIdx); }
+  // The value is being shown (SendParameterValueFromDelegate): the idle thread after a host change, the main thread
+  // after a restore there or a VST3 host's setParamNormalized (on the thread of that call, normally the main one).
   virtual void OnParamChangeUI(int paramIdx, EParamSource source = kUnknown) { (void)paramIdx; (void)source; }
-  virtual void OnIdle() {}                       // from RunIdle, with or without an editor
+  // Idle thread, about every 33 ms from RunIdle, with or without an editor.
+  virtual void OnIdle() {}
   // Work the idle calls still have to finish (a restored state to apply, files being read on a worker); tools that
-  // picture a settled state keep calling RunIdle until it is false.
+  // picture a settled state keep calling RunIdle until it is false. Asked on the thread that calls RunIdle.
   virtual bool IdleWorkPending() const { return false; }
+  // Main thread: the editor opened in the host's window (VST3 attached, CLAP set_parent), its controls laid out;
+  // GetEditor() is it until OnUIClose, which comes when it closes (VST3 removed or the view released, CLAP destroy
+  // or another parent), before its controls go.
   virtual void OnUIOpen() {}
   virtual void OnUIClose() {}
   // Products with their own chunk override these; the default is the kit's parameter block.
+  // Saving: CLAP state.save on the main thread; VST3 getState on whichever thread the host saves on, holding the
+  // instance lock (so never during idle or a main-thread host call), also while the audio thread processes.
   virtual bool SerializeState(IByteChunk& chunk) const { return SerializeParams(chunk); }
-  // Returns the position after the state, or -1 when the chunk is refused (the state stays as it was).
+  // Restoring thread, holding the instance lock. Returns the position after the state, or -1 when the chunk is
+  // refused (the state stays as it was).
   virtual int UnserializeState(const IByteChunk& chunk, int startPos) { return UnserializeParams(chunk, startPos); }
-  virtual void OnRestoreState();                 // after a successful restore: tells the editor every value
-  // MIDI reaching the audio side (from a device or the editor), in the block it belongs to. Audio thread.
+  // Restoring thread, after UnserializeState took the chunk: OnParamChange(kPresetRecall) for every parameter, and an
+  // open editor is shown every value, at once on the main thread, else by the next RunIdle.
+  virtual void OnRestoreState();
+  // MIDI reaching the audio side (from a device or the editor), in the block it belongs to. Audio thread, in the
+  // standalone program: the plug-in formats deliver no MIDI here.
   virtual void ProcessMidiMsg(const IMidiMsg& msg) { (void)msg; }
   virtual void ProcessSysEx(const ISysEx& msg) { (void)msg; }
-  // MIDI the audio side processed, shown to the editor by RunIdle. Main thread.
+  // MIDI the audio side processed, shown to the editor by RunIdle. Idle thread.
   virtual void OnMidiMsgUI(const IMidiMsg& msg) { (void)msg; }
   virtual void OnSysexMsgUI(const ISysEx& msg) { (void)msg; }
-  // A program's About and manual commands ask first; false lets the program show its own.
+  // A program's About and manual commands ask first (its main thread); false lets the program show its own.
   virtual bool OnHostRequestingAboutBox() { return false; }
   virtual bool OnHostRequestingProductHelp() { return false; }
 
@@ -189,7 +235,9 @@ public:
   // Asks the host for a new size, kept within the size limits; the size is remembered when the host agrees.
   bool EditorResize(int width, int height);
   // Set by a product's constructor to declare its editor; kit/graphics calls them when the editor opens: the first
-  // returns a new graphics object (igraphics::MakeGraphics), the second fills it with controls.
+  // returns a new graphics object (igraphics::MakeGraphics) when the host asks for an editor (CLAP gui.create on the
+  // main thread, VST3 createView on the host's thread holding the instance lock), the second fills it with controls
+  // on the main thread as it opens in the host's window (and at a resize, for editors that lay out anew then).
   std::function<igraphics::IGraphics*()> mMakeGraphicsFunc;
   std::function<void(igraphics::IGraphics*)> mLayoutFunc;
   // The editor's size limits (0 = none); products whose views differ in size change them at run time, and with them

@@ -155,7 +155,7 @@ struct IKeyPress {
   IKeyPress() = default;
   IKeyPress(const char* text, int vk, bool s = false, bool c = false, bool a = false) : VK(vk), S(s), C(c), A(a)
   {
-    if (text) std::strncpy(utf8, text, sizeof(utf8) - 1);
+    if (text) std::memcpy(utf8, text, strnlen(text, sizeof(utf8) - 1));
   }
 };
 

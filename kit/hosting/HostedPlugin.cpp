@@ -7,6 +7,7 @@
 #include "HostError.h"
 #include "StateFile.h"
 #include "TextUtil.h"
+#include "platform/ThreadName.h"
 
 namespace kvhost {
 
@@ -363,6 +364,7 @@ void HostedPlugin::RunOnAudioThread(const std::function<void()>& job)
   bool done = false;
   std::string error;
   std::thread audio([&] {
+    kv::platform::NameThisThread("KVHostAudio");
     mAudioThread = std::this_thread::get_id();
     try {
       job();

@@ -9,6 +9,7 @@
 
 #include "HostError.h"
 #include "PluginLoader.h"
+#include "platform/ThreadName.h"
 
 namespace kvhost {
 namespace {
@@ -255,6 +256,7 @@ void Session::Impl::RunJob(Job next, int frames)
 
 void Session::Impl::AudioLoop()
 {
+  kv::platform::NameThisThread("KVSessionAudio");
   for (;;) {
     Job j;
     {

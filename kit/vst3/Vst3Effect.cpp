@@ -12,6 +12,7 @@
 #include "kit/vst3/Vst3Strings.h"
 #include "kit/vst3/Vst3Transport.h"
 #include "kit/vst3/Vst3View.h"
+#include "platform/ThreadName.h"
 #include "pluginterfaces/vst/ivstattributes.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 
@@ -529,12 +530,10 @@ void Vst3Effect::SetOwnIdle(bool on)
   const auto it = std::find(list.begin(), list.end(), this);
   if (on && it == list.end()) list.push_back(this);
   if (!on && it != list.end()) list.erase(it);
-  if (list.empty()) {
+  if (list.empty())
     clock.thread.Stop();
-  } else {
-    clock.thread.SetName(IdleThreadName(mPlug->GetConfig().pluginName));
-    clock.thread.Start();
-  }
+  else
+    clock.thread.Start(kv::platform::ThreadName(mPlug->GetConfig().pluginName, "Idle"));
 }
 
 void Vst3Effect::ReadHostName(FUnknown* hostObject)

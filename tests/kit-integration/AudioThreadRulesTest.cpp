@@ -143,10 +143,10 @@ std::string SavedText(kvhost::HostedPlugin& p)
 
 std::vector<uint8_t> DuovexState(kvhost::HostedPlugin& p, const std::string& text)
 {
-  std::vector<uint8_t> chunk(8);
+  std::vector<uint8_t> chunk(8 + text.size());
   const int32_t head[2] = {2, int32_t(text.size())};
   std::memcpy(chunk.data(), head, 8);
-  chunk.insert(chunk.end(), text.begin(), text.end());
+  std::copy(text.begin(), text.end(), chunk.begin() + 8);
   return kvhost::WithKitChunk(p.SaveState().value, chunk);
 }
 

@@ -51,10 +51,13 @@ const std::vector<RestingEditor>& Editors()
 constexpr double kRate = 48000.0;
 constexpr int64_t kPlayFrames = 2 * 48000;
 constexpr int kChunk = 1024;                  // audio between two looks at the window: about 21 ms
-constexpr auto kQuietEnough = std::chrono::seconds(5);
+// Seconds of audio rendered after the stop, since meters fall with the audio processed: a loaded machine renders
+// less of it than the wall clock says, and never more.
+constexpr int64_t kQuietEnough = 5;
 // After the stop: a meter whose smoothed energy decays to nothing shows "no signal" once, seconds later.
-constexpr auto kCountFrom = std::chrono::seconds(10);
-constexpr auto kSettleAtMost = std::chrono::seconds(30);
+constexpr int64_t kCountFrom = 10;
+constexpr int64_t kSettleAtMost = 30;
+// Counted on the wall clock: a picture that moves by itself (a counting clock) follows it.
 constexpr auto kCounted = std::chrono::seconds(10);
 
 enum class Played { Tone, Noise };
@@ -87,8 +90,7 @@ void ExpectRestAfterTheStop(const RestingEditor& editor, AfterTheStop after)
   setenv("XDG_CONFIG_HOME", (folder.Path() + "/config").c_str(), 1);
   setenv("XDG_DATA_HOME", (folder.Path() + "/data").c_str(), 1);
 
-  const int64_t total =
-    kPlayFrames + int64_t(kRate) * (std::chrono::duration_cast<std::chrono::seconds>(kSettleAtMost + kCounted).count() + 5);
+  const int64_t total = kPlayFrames + int64_t(kRate) * (kSettleAtMost + kCounted.count() + 5);
   SessionSpec spec;
   spec.realTime = true;
   spec.frames = total;
@@ -157,12 +159,17 @@ void ExpectRestAfterTheStop(const RestingEditor& editor, AfterTheStop after)
 
   // Meters fall and holds release in their own time; then nothing may move. A picture that moves by itself is never
   // quiet for long, so it is counted from kCountFrom on; so is an editor whose host has stopped processing, which
-  // has nothing left to fall.
-  const bool waitsForQuiet = editor.framesIn10s == 0 && after == AfterTheStop::ProcessesSilence;
-  for (auto quietSince = Clock::now();
-       ((waitsForQuiet && Clock::now() - quietSince < kQuietEnough) || Clock::now() - stopped < kCountFrom) &&
-       Clock::now() - stopped < kSettleAtMost;)
-    if (step()) quietSince = Clock::now();
+  // has nothing left to fall. Time after the stop is the audio rendered while the host processes, else the clock.
+  const bool waitsForQuiet = editor.framesIn10s == 0 && processing;
+  const auto secondsAfterStop = [&] {
+    if (!processing) return int64_t(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - stopped).count());
+    return (session.RenderedFrames() - kPlayFrames) / int64_t(kRate);
+  };
+  const auto quietSeconds = [&](int64_t since) { return (session.RenderedFrames() - since) / int64_t(kRate); };
+  for (int64_t quietSince = session.RenderedFrames();
+       ((waitsForQuiet && quietSeconds(quietSince) < kQuietEnough) || secondsAfterStop() < kCountFrom) &&
+       secondsAfterStop() < kSettleAtMost;)
+    if (step()) quietSince = session.RenderedFrames();
   const int drawn = framesFor(kCounted);
   std::string when;
   for (const double t : drawnAt) when += " " + std::to_string(t).substr(0, 5);

@@ -40,17 +40,22 @@ std::string Quote(const std::string& arg)
 
 class KvhostCli : public ::testing::Test {
 protected:
-  // under: a program that runs kvhost (xvfb-run and its options).
+  // under: a program that runs kvhost (xvfb-run and its options). Its own lines go elsewhere, so out and err are
+  // kvhost's alone; err is the program's when kvhost never ran.
   Result Run(const std::vector<std::string>& args, const std::vector<std::string>& under = {}) const
   {
-    std::string command;
-    for (const std::string& u : under) command += Quote(u) + " ";
-    command += Quote(KV_KVHOST);
+    const fs::path out = mDir / "stdout", err = mDir / "stderr", underErr = mDir / "under-stderr";
+    for (const fs::path& p : {out, err, underErr}) fs::remove(p);
+    std::string command = Quote(KV_KVHOST);
     for (const std::string& a : args) command += " " + Quote(a);
-    const fs::path out = mDir / "stdout", err = mDir / "stderr";
     command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+    if (!under.empty()) {
+      std::string wrapped;
+      for (const std::string& u : under) wrapped += Quote(u) + " ";
+      command = wrapped + "/bin/sh -c " + Quote(command) + " >/dev/null 2>" + Quote(underErr.string());
+    }
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(fs::exists(err) ? err : underErr)};
   }
 
   std::string Path(const std::string& name) const { return (mDir / name).string(); }

@@ -28,6 +28,7 @@ constinit thread_local bool tInside = false;
 constinit thread_local bool tTracing = false;  // printing a trace: what that allocates is not the plug-in's
 std::atomic<int64_t> gAllocations{0}, gFrees{0}, gLocks{0}, gWaits{0};
 
+#ifdef KV_WATCH_SANITIZER
 bool Tracing()
 {
   static const bool on = [] {
@@ -36,6 +37,7 @@ bool Tracing()
   }();
   return on;
 }
+#endif
 
 void Count(std::atomic<int64_t>& counter)
 {

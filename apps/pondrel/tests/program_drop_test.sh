@@ -32,13 +32,16 @@ export XDG_CONFIG_HOME="$work/config"
 folder="$work/config/Kelvara Audio/KV Pondrel"
 mkdir -p "$folder" "$work/media"
 
-# Starts the program and waits until its TERM handler is in place (the event loop runs).
+# Starts the program and waits until its TERM handler is in place (the event loop runs); until the child has become
+# the program it is a copy of this shell, which catches TERM too.
 start() {
   "$program" &
   pid=$!
   for _ in $(seq 600); do
     caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
-    if (((16#$caught >> 14) & 1)); then return 0; fi
+    if [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$(readlink -f "$program")" ] && (((16#$caught >> 14) & 1)); then
+      return 0
+    fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done

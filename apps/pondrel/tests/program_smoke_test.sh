@@ -27,10 +27,13 @@ printf '{"window":[120,80,320,400],"ui":{"target":"-23","showTarget":true},"old"
 
 XDG_CONFIG_HOME="$work/config" "$program" &
 pid=$!
-# The TERM handler is in place once the event loop runs; until then TERM would end the program outright.
+# The TERM handler is in place once the event loop runs; until then TERM would end the program outright. Until the
+# child has become the program it is a copy of this shell, which catches TERM too.
 for _ in $(seq 600); do
   caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
-  if (((16#$caught >> 14) & 1)); then break; fi
+  if [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$(readlink -f "$program")" ] && (((16#$caught >> 14) & 1)); then
+    break
+  fi
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done

@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "FakeClapHost.h"
 #include "kit/core/DenormalMode.h"
+#include "tests/support/ThreadNames.h"
 
 namespace {
 
@@ -675,11 +679,17 @@ TEST_F(ClapWrapperTest, WithoutTimerSupportIdleRunsThroughMainThreadCallbacks)
   const clap_plugin_t* p = Create();
   // The kit's own thread asks, with nothing processed, one request at a time; idle itself runs on the main thread.
   ASSERT_TRUE(WaitForCallbackRequests(host, 1));
+  const std::vector<std::string> threads = kelvara::test::ThreadNamesOfThisProcess();
+  EXPECT_NE(std::find(threads.begin(), threads.end(), "KitProbeIdle"), threads.end()) << "named for the product";
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  EXPECT_EQ(host.callbackRequests.load(), 1) << "one request at a time";
+  if (host.callbackRequests.load() > 1) {  // this thread slept longer than it asked: the request may be overdue
+    EXPECT_GE(host.CallbackRequestTime(1) - host.CallbackRequestTime(0), std::chrono::milliseconds(150))
+        << "one request at a time";
+  }
+  const int unanswered = host.callbackRequests.load();
   p->on_main_thread(p);
   EXPECT_EQ(Report(p, "idle"), "1");
-  EXPECT_TRUE(WaitForCallbackRequests(host, 2));
+  EXPECT_TRUE(WaitForCallbackRequests(host, unanswered + 1));
 
   // Processing asks too, so an offline render gets its idle ticks by the audio it renders.
   ASSERT_TRUE(p->activate(p, 48000, 1, 2048));
@@ -703,9 +713,8 @@ TEST_F(ClapWrapperTest, WithoutTimerSupportADroppedOrRefusedCallbackIsAskedForAg
   ASSERT_TRUE(WaitForCallbackRequests(host, 1));
 
   // Dropped: after a short while the request is made again, though not on every tick of the own thread.
-  const auto dropped = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitForCallbackRequests(host, 2));
-  EXPECT_GE(std::chrono::steady_clock::now() - dropped, std::chrono::milliseconds(150));
+  EXPECT_GE(host.CallbackRequestTime(1) - host.CallbackRequestTime(0), std::chrono::milliseconds(150));
   p->on_main_thread(p);
   EXPECT_EQ(Report(p, "idle"), "1");
 

@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,7 +66,14 @@ struct FakeHost {
     host.get_extension = [](const clap_host_t* h, const char* id) { return Self(h).Extension(id); };
     host.request_restart = [](const clap_host_t* h) { ++Self(h).restartRequests; };
     host.request_process = [](const clap_host_t* h) { ++Self(h).processRequests; };
-    host.request_callback = [](const clap_host_t* h) { ++Self(h).callbackRequests; };
+    host.request_callback = [](const clap_host_t* h) {
+      FakeHost& self = Self(h);
+      {
+        const std::lock_guard guard(self.mRequestTimesLock);
+        self.mCallbackRequestTimes.push_back(std::chrono::steady_clock::now());
+      }
+      ++self.callbackRequests;
+    };
   }
   FakeHost(const FakeHost&) = delete;
   FakeHost& operator=(const FakeHost&) = delete;
@@ -82,6 +91,14 @@ struct FakeHost {
     if (name == CLAP_EXT_TIMER_SUPPORT && offerTimer) return &timer;
     if (name == trackInfoId) return &trackInfo;
     return nullptr;
+  }
+
+  // When the plug-in made its request number `index` (from 0) of a main-thread callback: the pace of its requests
+  // as it kept it, whatever the test's own thread was doing meanwhile.
+  std::chrono::steady_clock::time_point CallbackRequestTime(size_t index)
+  {
+    const std::lock_guard guard(mRequestTimesLock);
+    return index < mCallbackRequestTimes.size() ? mCallbackRequestTimes[index] : std::chrono::steady_clock::time_point{};
   }
 
   bool HasLog(const std::string& part) const
@@ -111,6 +128,8 @@ struct FakeHost {
   std::vector<std::string> logLines;
 
 private:
+  std::mutex mRequestTimesLock;
+  std::vector<std::chrono::steady_clock::time_point> mCallbackRequestTimes;
   const clap_host_thread_check_t threadCheck = {
       [](const clap_host_t* h) { return Self(h).callsFromMainThread; },
       [](const clap_host_t* h) { return !Self(h).callsFromMainThread; },

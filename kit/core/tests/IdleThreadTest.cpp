@@ -1,7 +1,6 @@
 #include "kit/core/IdleThread.h"
 
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 
 #include <atomic>
@@ -9,7 +8,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <thread>
 
 namespace iplug {
@@ -62,33 +60,30 @@ TEST(IdleThread, TicksAtItsPeriodUntilStoppedAndStartsAgain)
   EXPECT_TRUE(Eventually([&] { return ticks.load() > stopped; }));
 }
 
-// Debuggers and process lists tell the thread by its name: the kit's and the product's.
-TEST(IdleThread, RunsUnderTheProductsName)
+// What top -H shows for it: the name it was started with, cut where Linux cuts names.
+TEST(IdleThread, CarriesTheNameItWasStartedWith)
 {
-  const std::pair<const char*, const char*> names[] = {
-      {"KV Ferrowin", "KVIdle Ferrowin"}, {"KVBrakkor", "KVIdle Brakkor"}, {"Orbestin", "KVIdle Orbestin"},
-      {"Kit Test Gain", "KVIdle Kit Test"}, {"", "KVIdle"},
-  };
-  for (const auto& [product, expected] : names) EXPECT_EQ(IdleThreadName(product), expected) << product;
-
-  std::mutex seenLock;
+  std::mutex lock;
   std::string seen;
   IdleThread idle(
       [&] {
         char name[16] = {};
         pthread_getname_np(pthread_self(), name, sizeof name);
-        std::lock_guard guard(seenLock);
+        const std::lock_guard guard(lock);
         seen = name;
       },
       nullptr, 5ms);
-  idle.SetName(IdleThreadName("KV Levora"));
-  idle.Start();
-  EXPECT_TRUE(Eventually([&] {
-    std::lock_guard guard(seenLock);
-    return !seen.empty();
-  }));
+  const auto named = [&](const std::string& expected) {
+    return Eventually([&] {
+      const std::lock_guard guard(lock);
+      return seen == expected;
+    });
+  };
+  idle.Start("KVProbeIdle");
+  EXPECT_TRUE(named("KVProbeIdle"));
   idle.Stop();
-  EXPECT_EQ(seen, "KVIdle Levora");
+  idle.Start("KVAVeryLongProductIdle");
+  EXPECT_TRUE(named("KVAVeryLongProd"));
 }
 
 TEST(IdleThread, TicksHoldTheLockAndWaitForTheHostsCalls)

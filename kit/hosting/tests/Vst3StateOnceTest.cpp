@@ -25,6 +25,10 @@ std::unique_ptr<HostedPlugin> Load()
 // A component state of the plug-in carrying a document of `size` bytes.
 std::vector<uint8_t> WithDocument(std::vector<uint8_t> state, size_t size)
 {
+  if (state.size() < kFrameHeader + 8) {
+    ADD_FAILURE() << "a component state of " << state.size() << " bytes holds no document";
+    return state;
+  }
   const uint32_t length = uint32_t(size);
   std::memcpy(state.data() + state.size() - 4, &length, 4);
   state.resize(state.size() + size, 0x5A);

@@ -10,11 +10,14 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Vst3TestHost.h"
 #include "kit/core/DenormalMode.h"
 #include "kit/core/IByteChunk.h"
+#include "tests/support/ThreadNames.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "pluginterfaces/base/smartpointer.h"
@@ -830,9 +833,12 @@ TEST_F(Vst3Wrapper, InstancesWithoutARunLoopTakeTurnsOnTheKitsIdleThread)
   auto second = Make(false);
   EXPECT_GE(WaitForIdleTicks(*first, 2), 2);
   EXPECT_GE(WaitForIdleTicks(*second, 2), 2);
+  const std::vector<std::string> threads = kelvara::test::ThreadNamesOfThisProcess();
+  EXPECT_EQ(std::count(threads.begin(), threads.end(), "KitTestGainIdle"), 1) << "one thread, named for the product";
   EXPECT_EQ(first->component->terminate(), kResultOk);
   EXPECT_EQ(TicksOverAWhile(*first), 0);
-  EXPECT_GT(TicksOverAWhile(*second), 0) << "the other instance keeps its ticks";
+  const int before = ReadProbes(second->State()).idleTicks;
+  EXPECT_GT(WaitForIdleTicks(*second, before + 1), before) << "the other instance keeps its ticks";
 }
 
 // Loaded, run and unloaded again and again, with and without terminate(): the module's code is unmapped each time,

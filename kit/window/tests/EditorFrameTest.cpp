@@ -28,6 +28,10 @@ using namespace kvhost;
 
 constexpr int kTickFrames = 1024;  // audio between two frame ticks: about 21 ms at 48 kHz
 constexpr auto kTickTime = std::chrono::microseconds(1'000'000 * kTickFrames / 48000);
+// Quiet long enough to be at rest: 10 s of audio (a meter's smoothed energy takes about 8 s of silence to show its
+// lost signal) and 5 s on the wall clock (holds and animations that keep their own time).
+constexpr int kQuietTicks = 10 * 48000 / kTickFrames;
+constexpr auto kQuietTime = std::chrono::seconds(5);
 
 class KV_SUITE : public ::testing::TestWithParam<Format> {};
 
@@ -76,20 +80,20 @@ public:
     while (drawn < count && std::chrono::steady_clock::now() < giveUp) drawn += Tick(amplitude) ? 1 : 0;
     return drawn >= count;
   }
-  // Silence until 5 s and 100 ticks drew nothing (meters fall, holds release after their own time, a live window
-  // scrolls its last signal out, animations end), for at most 120 s: on a loaded machine each of those frames is
-  // slow; false when the picture never came to rest. Shorter quiet spells were seen to end in a hold's release on a
-  // loaded machine.
+  // Silence until kQuietTicks ticks and kQuietTime drew nothing (meters fall, holds release after their own time,
+  // a live window scrolls its last signal out, animations end), for at most 240 s: on a loaded machine each of
+  // those frames is slow; false when the picture never came to rest. The meters fall with the audio processed, and a
+  // loaded machine processes less of it in a second: quiet is counted in ticks, not only in seconds.
   bool Settle()
   {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(240);
     auto quietSince = std::chrono::steady_clock::now();
     int quiet = 0;
     while (std::chrono::steady_clock::now() < giveUp) {
       if (Tick(0.f)) {
         quiet = 0;
         quietSince = std::chrono::steady_clock::now();
-      } else if (++quiet >= 100 && std::chrono::steady_clock::now() - quietSince >= std::chrono::seconds(5)) {
+      } else if (++quiet >= kQuietTicks && std::chrono::steady_clock::now() - quietSince >= kQuietTime) {
         return true;
       }
     }

@@ -249,7 +249,7 @@ void X11TestDisplay::SetResources(const std::string& resources)
 
 bool X11TestDisplay::Until(const std::function<bool()>& done, const std::function<void()>& step)
 {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     step();
     if (done()) return true;

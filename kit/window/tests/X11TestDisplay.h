@@ -45,7 +45,8 @@ public:
   // The X resource database the server hands new connections, as xrdb sets it ("Xft.dpi:\t192\n"); empty for
   // none. Connections made before keep what they read.
   void SetResources(const std::string& resources);
-  // Calls step until done says so, up to a few seconds; false when it never did.
+  // Calls step until done says so, for up to a minute (a bound for a loaded machine, not a pace); false when it
+  // never did.
   static bool Until(const std::function<bool()>& done, const std::function<void()>& step);
 
   ~X11TestDisplay();

@@ -15,6 +15,7 @@
 #include "kit/hosting/Session.h"
 #include "kvhost/Cli.h"
 #include "tests/support/Picture.h"
+#include "tests/support/WindowPixels.h"
 
 namespace {
 
@@ -58,18 +59,7 @@ std::vector<Toggle> Toggles()
 // Pixels that differ by more than a little within a box around (x, y).
 int ChangedAround(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width, int x, int y)
 {
-  int changed = 0;
-  for (int py = y - 12; py <= y + 12; ++py)
-    for (int px = x - 40; px <= x + 40; ++px) {
-      const size_t i = (size_t(py) * size_t(width) + size_t(px)) * 3;
-      if (i + 2 >= a.size() || i + 2 >= b.size()) continue;
-      for (int c = 0; c < 3; ++c)
-        if (std::abs(int(a[i + size_t(c)]) - int(b[i + size_t(c)])) > 8) {
-          ++changed;
-          break;
-        }
-    }
-  return changed;
+  return kelvara::test::ChangedPixelsAround(a, b, width, x, y, 40, 12, 8);
 }
 
 // The edit calls for one parameter, in order.
@@ -104,16 +94,20 @@ TEST_P(EditorWindowTest, AClickOnAToggleChangesItsParameterForTheHost)
   for (int i = 0; i < 3; ++i) window->Serve();
   const std::vector<uint8_t> shown = window->Capture();
 
+  // The editor reads the press and the release from its own connection, whenever the server delivers them: each
+  // result is waited for, not a number of serves.
   ASSERT_EQ(window->SendAll({{EditorInput::Press, t.x, t.y}, {EditorInput::Release, t.x, t.y}}), "");
+  using K = HostRecord::Edit::Kind;
+  const std::vector<K> gesture = {K::Begin, K::Perform, K::End};
   ASSERT_TRUE(kvtest::X11TestDisplay::Until(
       [&] { return plugin->Params()[size_t(index)].value != before.value; }, [&] { window->Serve(); }))
       << t.param << " did not change";
-  for (int i = 0; i < 3; ++i) window->Serve();
-  const std::vector<uint8_t> clicked = window->Capture();
-  EXPECT_GT(ChangedAround(shown, clicked, window->Width(), t.x, t.y), 20) << "the picture does not show the click";
-
-  using K = HostRecord::Edit::Kind;
-  EXPECT_EQ(EditsOf(plugin->Record(), before.id), (std::vector<K>{K::Begin, K::Perform, K::End}));
+  kvtest::X11TestDisplay::Until([&] { return EditsOf(plugin->Record(), before.id) == gesture; },
+                                [&] { window->Serve(); });
+  EXPECT_EQ(EditsOf(plugin->Record(), before.id), gesture);
+  EXPECT_TRUE(kvtest::X11TestDisplay::Until(
+      [&] { return ChangedAround(shown, window->Capture(), window->Width(), t.x, t.y) > 20; }, [&] { window->Serve(); }))
+      << "the picture does not show the click";
   const std::string png = (std::filesystem::path(KV_BINARY_DIR) / (std::string("kvhost-editor-") + t.name + ".png")).string();
   EXPECT_EQ(window->WritePng(png), "");
   EXPECT_GT(std::filesystem::file_size(png), 1000u);

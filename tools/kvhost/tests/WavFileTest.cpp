@@ -16,7 +16,10 @@ void Put32(std::vector<uint8_t>& v, uint32_t x)
 {
   v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24)});
 }
-void Tag(std::vector<uint8_t>& v, const char* t) { v.insert(v.end(), t, t + 4); }
+void Tag(std::vector<uint8_t>& v, const char* t)
+{
+  for (int i = 0; i < 4; ++i) v.push_back(uint8_t(t[i]));
+}
 
 // A WAV file with the given format fields and raw sample bytes; `extensible` wraps the tag in WAVE_FORMAT_EXTENSIBLE.
 std::vector<uint8_t> MakeWav(uint16_t tag, uint16_t channels, uint16_t bits, const std::vector<uint8_t>& data,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -119,10 +120,17 @@ protected:
     G().OnKeyDown(0, 0, iplug::igraphics::IKeyPress("", iplug::igraphics::kVK_RETURN));
   }
 
-  double Param(int index) const { return plug->GetParam(index)->Value(); }
+  double Param(int index) const
+  {
+    const iplug::IParam* param = plug->GetParam(index);
+    if (!param) ADD_FAILURE() << "no parameter " << index;
+    return param ? param->Value() : std::nan("");
+  }
   void SetParam(int index, double value)
   {
-    plug->GetParam(index)->Set(value);
+    iplug::IParam* param = plug->GetParam(index);
+    ASSERT_NE(param, nullptr) << "no parameter " << index;
+    param->Set(value);
     plug->SendParameterValueFromDelegate(index, value, false);
   }
 

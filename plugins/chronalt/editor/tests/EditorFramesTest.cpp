@@ -74,7 +74,9 @@ TEST_F(EditorFrames, CountingDrawsOnlyTheFramesItsDigitsNeed)
     View(c.compact, c.overlay, c.page);
     const int frames = FramesOver(3.0);  // 24 ticks
     EXPECT_LE(frames, c.atMost);
-    if (c.atMost > 0) EXPECT_GE(frames, 2);
+    if (c.atMost > 0) {
+      EXPECT_GE(frames, 2);
+    }
   }
   // Not counting: paused, or waiting for activity that does not come.
   View(false, false, 0);

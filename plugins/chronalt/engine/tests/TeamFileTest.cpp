@@ -132,8 +132,12 @@ TEST_F(TeamMerge, OnlyATeamFileIsWrittenUnlessThePathWasChosen)
     SCOPED_TRACE(c.what);
     const std::string file = c.viaLink ? elsewhere + "/target" : path;
     for (const std::string& p : {path, path + ".lock", file, file + ".lock"}) std::filesystem::remove(p);
-    if (c.content) ASSERT_TRUE(chronalt::WriteFileAtomic(file, *c.content));
-    if (c.viaLink) ASSERT_EQ(::symlink(file.c_str(), path.c_str()), 0);
+    if (c.content) {
+      ASSERT_TRUE(chronalt::WriteFileAtomic(file, *c.content));
+    }
+    if (c.viaLink) {
+      ASSERT_EQ(::symlink(file.c_str(), path.c_str()), 0);
+    }
 
     WorkLog log;
     log.entries.push_back({"a-1", "ann", 1, 2, "", false, 2});
@@ -144,7 +148,9 @@ TEST_F(TeamMerge, OnlyATeamFileIsWrittenUnlessThePathWasChosen)
     std::string text;
     const bool there = chronalt::ReadRegularFile(file, text, 1 << 20) == chronalt::ReadOutcome::Read;
     EXPECT_EQ(there, written || c.content != nullptr);
-    if (there) EXPECT_EQ(text, written ? chronalt::BuildTeamFileText(log, "Song") : *c.content);
+    if (there) {
+      EXPECT_EQ(text, written ? chronalt::BuildTeamFileText(log, "Song") : *c.content);
+    }
     EXPECT_EQ(std::filesystem::exists(file + ".lock"), written);
     EXPECT_EQ(chronalt::IsSymbolicLink(path), c.viaLink);
   }

@@ -7,8 +7,6 @@
 #include <stb/stb_truetype.h>
 #pragma GCC diagnostic pop
 
-#include <cstring>
-
 #include "ReportTools.h"
 #include "TrueTypeSubset.h"
 #include "platform/SystemFonts.h"
@@ -56,7 +54,16 @@ TEST(TrueTypeSubset, KeepsTheGlyphsAskedForUnderTheirNumbers)
     const int na = stbtt_GetGlyphShape(&original, glyph, &a), nb = stbtt_GetGlyphShape(&cut, glyph, &b);
     EXPECT_GT(nb, 0) << glyph;
     ASSERT_EQ(na, nb) << glyph;
-    EXPECT_EQ(std::memcmp(a, b, sizeof(stbtt_vertex) * size_t(na)), 0) << glyph;
+    // Field by field: stb_truetype leaves a vertex's padding, and the second control point of every vertex but a
+    // cubic one, unwritten.
+    for (int v = 0; v < na; ++v) {
+      const stbtt_vertex& p = a[v];
+      const stbtt_vertex& q = b[v];
+      const bool cubic = p.type == STBTT_vcubic;
+      EXPECT_TRUE(p.type == q.type && p.x == q.x && p.y == q.y && p.cx == q.cx && p.cy == q.cy &&
+                  (!cubic || (p.cx1 == q.cx1 && p.cy1 == q.cy1)))
+          << "glyph " << glyph << ", vertex " << v;
+    }
     stbtt_FreeShape(&original, a);
     stbtt_FreeShape(&cut, b);
     int advanceA = 0, advanceB = 0, bearing = 0;

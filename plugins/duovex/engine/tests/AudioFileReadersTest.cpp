@@ -32,7 +32,10 @@ void Be(Bytes& b, uint64_t v, int n)
 {
   for (int i = n - 1; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
 }
-void Tag(Bytes& b, const char* t) { b.insert(b.end(), t, t + 4); }
+void Tag(Bytes& b, const char* t)
+{
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(t[i]));
+}
 
 struct WavSpec {
   int tag = 1, channels = 1, rate = 48000, bits = 16;

@@ -534,10 +534,16 @@ TEST(RemoteServerPeers, StalledPeersAreDroppedWithoutHoldingOthers)
   }));
   EXPECT_EQ(silent.ReadAll(), "");
   EXPECT_EQ(halfway.ReadAll(), "");
+  // Frames made before this point may still be on their way: read until one made after it came.
   const int framesBefore = counters.fullFrames.load();
-  reader.pending.clear();
-  EXPECT_NE(reader.ReadUntil("\"\n\n", 2).find("data: \"x"), std::string::npos);
-  EXPECT_GT(counters.fullFrames.load(), framesBefore);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        reader.pending.clear();
+        return reader.ReadUntil("\"\n\n").find("data: \"x") != std::string::npos &&
+               counters.fullFrames.load() > framesBefore;
+      },
+      std::chrono::seconds(30)))
+      << "the reader gets no new frames";
 
   // Stop does not wait for anyone, and every display's stream ends.
   Socket stuck(port, 4096);

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <thread>
 
-#include "../ThreadsInProcess.h"
+#include "../ThreadsAtRest.h"
 #include "X11TestDisplay.h"
 #include "kit/hosting/EditorWindow.h"
 #include "kvhost/PluginLoader.h"
@@ -97,10 +97,9 @@ TEST(QuillmarkEditorWindow, Vst3MessageThreadSleepsAgainAfterTheEditorClosed)
     ASSERT_TRUE(window) << error;
     window->Serve();
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const std::set<pid_t> pluginThreads = kelvara::test::ThreadsSince(before);
-  ASSERT_FALSE(pluginThreads.empty());
-  EXPECT_LT(kelvara::test::SleepsIn300Ms(pluginThreads), 30);
+  const long sleeps = kelvara::test::SleepsIn300MsOnceAtRest(before, 30);
+  EXPECT_GE(sleeps, 0) << "no thread came with the plug-in";
+  EXPECT_LT(sleeps, 30);
 }
 
 // The open editor with nothing changing and the pointer elsewhere, its host serving JUCE's descriptors as soon as

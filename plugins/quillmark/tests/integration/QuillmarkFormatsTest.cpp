@@ -5,8 +5,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <chrono>
-#include <set>
 #include <cstring>
+#include <set>
 #include <thread>
 
 #include "kit/hosting/HostError.h"
@@ -16,6 +16,7 @@
 #include "kvhost/TestFormat.h"
 #include "kvhost/TestSignal.h"
 #include "../TestSupport.h"
+#include "../ThreadsAtRest.h"
 #include "../ThreadsInProcess.h"
 
 namespace {
@@ -275,10 +276,9 @@ TEST(QuillmarkVst3, MessageThreadSleepsWithTheEditorClosedAndEndsWithTheModule)
   {
     auto plugin = LoadPlugin(KV_QUILLMARK_VST3);
     plugin->Activate({48000.0, 512, false});
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the instance's first messages
-    const std::set<pid_t> pluginThreads = kelvara::test::ThreadsSince(before);
-    ASSERT_FALSE(pluginThreads.empty());
-    EXPECT_LT(kelvara::test::SleepsIn300Ms(pluginThreads), 30);
+    const long sleeps = kelvara::test::SleepsIn300MsOnceAtRest(before, 30);  // once the first messages are run
+    EXPECT_GE(sleeps, 0) << "no thread came with the plug-in";
+    EXPECT_LT(sleeps, 30);
     plugin->Deactivate();
   }
   EXPECT_TRUE(kelvara::test::OnlyThreadsOf(before));

@@ -4,7 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +20,7 @@
 #include "kvhost/TestFormat.h"
 #include "kvhost/WavFile.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WindowPixels.h"
 
 namespace {
 
@@ -28,10 +29,10 @@ using namespace kvhost;
 
 std::vector<uint8_t> Chunk(const std::string& text)
 {
-  std::vector<uint8_t> c(8);
+  std::vector<uint8_t> c(8 + text.size());
   const int32_t head[2] = {2, int32_t(text.size())};
   std::memcpy(c.data(), head, 8);
-  c.insert(c.end(), text.begin(), text.end());
+  std::copy(text.begin(), text.end(), c.begin() + 8);
   return c;
 }
 
@@ -87,8 +88,10 @@ TEST_P(DuovexEditorInHost, ClickOnTheABBlockPlaysTheSelectedVersion)
     state = WithKitChunk(probe->SaveState(), Chunk("kelvara-duovex-preset 1\nfolder=" + versions.string() +
                                                    "\nb=take 1.wav\nmatching=0\n"));
   }
+  // Preparing takes the worker seconds, minutes on a loaded machine, while the session plays on.
+  constexpr int64_t kPrepareAtMost = 48000 * 150;
   SessionSpec spec;
-  spec.frames = 48000 * 60;
+  spec.frames = kPrepareAtMost + 48000 * 10;
   spec.realTime = true;  // the worker prepares in real time; B's position follows the rendered audio
   spec.tracks.push_back({.name = "Mix", .plugin = GetParam().path, .state = state});
   Session session(spec);
@@ -100,8 +103,7 @@ TEST_P(DuovexEditorInHost, ClickOnTheABBlockPlaysTheSelectedVersion)
   // The idle ticks (served by the session's render) select the version once the worker has prepared it.
   const std::string selected = "\nb=" + (versions / "take 1.wav").string() + "\n";
   bool ready = false;
-  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-       !ready && std::chrono::steady_clock::now() < until && session.RenderedFrames() < 48000 * 30;) {
+  while (!ready && session.RenderedFrames() < kPrepareAtMost) {
     session.Render(2400);
     window->Serve(false);
     const std::vector<uint8_t> chunk = KitChunkOf(session.Plugin(0)->SaveState().value);
@@ -109,11 +111,22 @@ TEST_P(DuovexEditorInHost, ClickOnTheABBlockPlaysTheSelectedVersion)
   }
   ASSERT_TRUE(ready) << "the version was never selected";
 
+  // The click takes effect from the block after the editor read it, which is when the server delivered it: the
+  // session renders until the A/B block shows it.
   const int64_t before = session.RenderedFrames();
   const double scale = window->Width() / 1584.0;
   const int x = int(150 * scale), y = int(860 * scale);
+  const std::vector<uint8_t> unclicked = window->Capture();
   ASSERT_EQ(window->SendAll({{EditorInput::Move, x, y}, {EditorInput::Press, x, y}, {EditorInput::Release, x, y}}),
             "");
+  int64_t shown = before;
+  while (kelvara::test::ChangedPixelsAround(unclicked, window->Capture(), window->Width(), x, y, 30, 30) == 0 &&
+         shown < before + 48000 * 10) {
+    session.Render(480);
+    window->Serve(false);
+    shown = session.RenderedFrames();
+  }
+  ASSERT_LT(shown, before + 48000 * 10) << "the editor never showed the click";
   session.Render(48000);
   window.reset();
   const SessionResult result = session.Finish();
@@ -123,7 +136,7 @@ TEST_P(DuovexEditorInHost, ClickOnTheABBlockPlaysTheSelectedVersion)
   // Side A is the host's silence until the click; B fades in from the next block on.
   int64_t start = before;
   while (start < out.NumFrames() && out.channels[0][size_t(start)] == 0.f) ++start;
-  ASSERT_LT(start, before + 2400) << "the click switched nothing";
+  ASSERT_LT(start, shown + 2400) << "the click switched nothing";
   const size_t settled = size_t(start) + 720;
   const size_t length = 24000;
   ASSERT_LE(settled + length, size_t(out.NumFrames()));

@@ -41,10 +41,10 @@ const std::string kFreshText =
 
 std::vector<uint8_t> Chunk(const std::string& text)
 {
-  std::vector<uint8_t> c(8);
+  std::vector<uint8_t> c(8 + text.size());
   const int32_t head[2] = {2, int32_t(text.size())};
   std::memcpy(c.data(), head, 8);
-  c.insert(c.end(), text.begin(), text.end());
+  std::copy(text.begin(), text.end(), c.begin() + 8);
   return c;
 }
 

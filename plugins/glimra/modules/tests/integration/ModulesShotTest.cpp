@@ -114,11 +114,31 @@ std::vector<uint8_t> WithChunk(const std::vector<uint8_t>& saved, const std::vec
   return kvhost::EncodeStateFile(file);
 }
 
+ViewLayout TenModuleLayout();
+
+// Mean of the channels' absolute differences of two window captures (RGB, editor units) over a rectangle.
+double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const ViewRect& r)
+{
+  double sum = 0;
+  size_t n = 0;
+  for (int y = int(r.y); y < int(r.y + r.h); ++y)
+    for (int x = int(r.x); x < int(r.x + r.w); ++x, ++n) {
+      const size_t i = (size_t(y) * size_t(kWidth) + size_t(x)) * 3;
+      for (size_t c = 0; c < 3 && i + 2 < a.size() && i + 2 < b.size(); ++c)
+        sum += std::abs(int(a[i + c]) - int(b[i + c])) / 3.0;
+    }
+  return n ? sum / double(n) : 0;
+}
+
 // In a child: the built plug-in with the state, fed the signal in a session while its editor draws in a window.
+// The loudness module shows what the analysis thread has measured, which a loaded machine runs late: the signal
+// plays on (at least its second) until the module shows it.
 int ShootInFormat(const std::string& plugin, const std::vector<uint8_t>& chunk, const std::string& png)
 {
+  constexpr int kLoudnessKind = 1;
+  constexpr int64_t kPlayAtMost = 30 * 48000;
   kvhost::SessionSpec spec;
-  spec.frames = kSeconds * 48000;
+  spec.frames = kPlayAtMost;
   // Played as a host plays it: the spectrogram scrolls by the wall clock, so only then does it hold the second.
   spec.realTime = true;
   spec.tracks.push_back({.name = "Mix",
@@ -131,7 +151,14 @@ int ShootInFormat(const std::string& plugin, const std::vector<uint8_t>& chunk, 
   std::string error;
   auto window = kvhost::EditorWindow::Open(*session.Plugin(0), error);
   if (!window) return 4;
-  while (session.Render(2400)) window->Serve(false);
+  const std::vector<uint8_t> unplayed = window->Capture();
+  const ViewRect& F = TenModuleLayout().moduleFrame[kLoudnessKind];
+  const ViewRect loudness{F.x + 4, F.y + 4, F.w - 8, F.h - 8};
+  while (session.Render(2400)) {
+    window->Serve(false);
+    if (session.RenderedFrames() >= kSeconds * 48000 && MeanDifference(unplayed, window->Capture(), loudness) > 0.3)
+      break;
+  }
   window->Serve(false);
   return window->WritePng(png).empty() ? 0 : 5;
 }
