@@ -165,8 +165,10 @@ tresult PLUGIN_API Vst3View::setFrame(IPlugFrame* frame)
 
 tresult PLUGIN_API Vst3View::canResize()
 {
-  return Guarded<tresult>(kInternalError,
-                          [&]() -> tresult { return mEditor->CanResize() ? kResultTrue : kResultFalse; });
+  return Guarded<tresult>(kInternalError, [&]() -> tresult {
+    if (!mHostMayResize) mHostMayResize = mEditor->CanResize();
+    return *mHostMayResize ? kResultTrue : kResultFalse;
+  });
 }
 
 tresult PLUGIN_API Vst3View::checkSizeConstraint(ViewRect* rect)

@@ -102,6 +102,10 @@ private:
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> mRunLoop;  // while attached
   bool mWatchingFd = false;
   bool mInSight = true;            // the timer runs at the frame rate
+  // The first answer to canResize, kept for the view's life. A host makes its window resizable or fixed by it once
+  // and follows each resizeView by the answer then: one that changed with the editor's page would have it resize a
+  // fixed window as a user would, which leaves the window as it was.
+  std::optional<bool> mHostMayResize;
   // A size idle code asked for off the host's thread; the next tick asks the host.
   std::optional<std::pair<int, int>> mSizeAskedOffThread;
 };

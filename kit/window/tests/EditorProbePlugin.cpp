@@ -60,7 +60,13 @@ EditorProbe::EditorProbe(const iplug::InstanceInfo& info) : Plugin(info, MakeCon
   GetParam(kIdleTicks)->InitInt("Idle ticks", 0, 0, 1 << 30, "", iplug::IParam::kFlagCannotAutomate);
   GetParam(kOwnThreadTicks)->InitInt("Own-thread ticks", 0, 0, 1 << 30, "", iplug::IParam::kFlagCannotAutomate);
   GetParam(kAskScale)->InitBool("Ask scale", false, "", iplug::IParam::kFlagCannotAutomate);
-  mMakeGraphicsFunc = [this] { return ig::MakeGraphics(*this, kWidth, kHeight, kFPS, 1.f); };
+  GetParam(kFixedPage)->InitBool("Fixed page", false, "", iplug::IParam::kFlagCannotAutomate);
+  mMakeGraphicsFunc = [this] {
+    mFixedPageShown = GetParam(kFixedPage)->Bool();
+    SetEditorHostResize(!mFixedPageShown);
+    return mFixedPageShown ? ig::MakeGraphics(*this, kFixedWidth, kFixedHeight, kFPS, 1.f)
+                           : ig::MakeGraphics(*this, kWidth, kHeight, kFPS, 1.f);
+  };
   mLayoutFunc = [](ig::IGraphics* g) {
     g->SetBackgroundColor(Color(kBackground));
     g->AttachControl(new LampControl());
@@ -76,6 +82,11 @@ void EditorProbe::OnIdle()
   if (auto* g = dynamic_cast<ig::IGraphics*>(GetEditor()); g && GetParam(kAskScale)->Bool()) {
     GetParam(kAskScale)->Set(0.0);
     g->Resize(kWidth, kHeight, kAskedScale);
+  }
+  if (auto* g = dynamic_cast<ig::IGraphics*>(GetEditor()); g && GetParam(kFixedPage)->Bool() != mFixedPageShown) {
+    mFixedPageShown = !mFixedPageShown;
+    SetEditorHostResize(!mFixedPageShown);
+    g->Resize(mFixedPageShown ? kFixedWidth : kWidth, mFixedPageShown ? kFixedHeight : kHeight, 1.f);
   }
   if (!GetEditor() || GetParam(kIdled)->Bool()) return;
   BeginInformHostOfParamChange(kIdled);

@@ -22,8 +22,11 @@ inline constexpr unsigned char kLampOn[3] = {200, 0, 0};
 // counts every idle tick and "Own-thread ticks" those that ran on another thread than the one that made the
 // instance (the kit's own idle thread); idle code sets both without an edit. When "Ask scale" is on, the next idle
 // tick with an editor asks it once for the scale kAskedScale, as a product's restored setting would, and turns it off.
-enum EParams { kLit = 0, kIdled, kIdleTicks, kOwnThreadTicks, kAskScale, kNumParams };
+// "Fixed page" picks the editor's page: off, the resizable one (kWidth x kHeight); on, a smaller one the host may not
+// resize (kFixedWidth x kFixedHeight). An open editor switches at its next idle tick, as a product's page button does.
+enum EParams { kLit = 0, kIdled, kIdleTicks, kOwnThreadTicks, kAskScale, kFixedPage, kNumParams };
 inline constexpr float kAskedScale = 1.5f;
+inline constexpr int kFixedWidth = 150, kFixedHeight = 100;
 
 class EditorProbe final : public iplug::Plugin {
 public:
@@ -32,6 +35,7 @@ public:
 
 private:
   std::thread::id mMadeOn = std::this_thread::get_id();
+  bool mFixedPageShown = false;
 };
 
 }  // namespace kvtest::probe

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -48,6 +49,7 @@ public:
     requests.emplace_back(rect->getWidth(), rect->getHeight());
     if (std::this_thread::get_id() != mainThread) resizeOffMainThread = true;
     if (!agree) return kResultFalse;
+    if (window) FollowRequest(*view, rect->getWidth(), rect->getHeight());
     view->onSize(rect);  // hosts size the view from inside the request
     return kResultTrue;
   }
@@ -82,8 +84,34 @@ public:
   // The frame rate's pace, or the slow one of an editor out of sight: a few ticks a second.
   bool Paced(bool inSight) const { return inSight ? Interval() == 1000 / kFPS : Interval() >= 100; }
 
+  // The host's window around the view, as Ardour keeps one: made resizable or fixed once, from the view's answer to
+  // canResize when it opens. A request is followed by the view's answer then: a view that cannot be resized gives the
+  // size its window needs, which a fixed window takes and a resizable one only grows to; one that can be is resized
+  // as a user would resize it, which a fixed window refuses.
+  struct HostWindow {
+    bool resizable;
+    std::pair<int, int> size;
+  };
+  void OpenWindow(IPlugView& view)
+  {
+    ViewRect r;
+    view.getSize(&r);
+    window = HostWindow{view.canResize() == kResultTrue, {r.getWidth(), r.getHeight()}};
+  }
+  void FollowRequest(IPlugView& view, int width, int height)
+  {
+    if (view.canResize() == kResultTrue) {
+      if (window->resizable) window->size = {width, height};
+    } else if (window->resizable) {
+      window->size = {std::max(window->size.first, width), std::max(window->size.second, height)};
+    } else {
+      window->size = {width, height};
+    }
+  }
+
   bool offerRunLoop = true;
   bool agree = true;
+  std::optional<HostWindow> window;
   const std::thread::id mainThread = std::this_thread::get_id();
   std::atomic<bool> resizeOffMainThread{false};
   std::vector<std::pair<int, int>> requests;
@@ -273,6 +301,36 @@ TEST_F(Vst3EditorViewTest, EmbedsDrawsTakesInputAndResizesThroughTheHostsRunLoop
   EXPECT_TRUE(frame.handlers.empty());
   EXPECT_EQ(x->OnlyChild(parent), 0u);
   x->DestroyWindow(parent);
+}
+
+// An editor whose pages differ in size and in whether the host may resize them switches pages in a host window that
+// was made resizable or fixed when it opened: the window takes each page's size, whichever page it opened on.
+TEST_F(Vst3EditorViewTest, PageSwitchesSizeAHostWindowThatWasMadeFixedOrResizableWhenItOpened)
+{
+  KV_NEED_X_SERVER(x);
+  const std::pair<int, int> resizablePage{kWidth, kHeight}, fixedPage{kFixedWidth, kFixedHeight};
+  for (const bool opensFixed : {false, true}) {
+    SCOPED_TRACE(opensFixed ? "opened on the fixed page" : "opened on the resizable page");
+    controller->setParamNormalized(kFixedPage, opensFixed ? 1.0 : 0.0);
+    IPtr<IPlugView> view = owned(controller->createView(ViewType::kEditor));
+    ASSERT_TRUE(view);
+    frame.OpenWindow(*view);
+    EXPECT_EQ(frame.window->resizable, !opensFixed);
+    const unsigned long parent = x->MakeParent(kMaxWidth, kMaxHeight);
+    ASSERT_EQ(view->setFrame(&frame), kResultOk);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+    for (const bool fixed : {!opensFixed, opensFixed, !opensFixed}) {
+      controller->setParamNormalized(kFixedPage, fixed ? 1.0 : 0.0);
+      const std::pair<int, int> page = fixed ? fixedPage : resizablePage;
+      const char* const name = fixed ? "the fixed page" : "the resizable page";
+      EXPECT_TRUE(TurnsUntil([&] { return SizeOf(*view) == page; })) << "switched to " << name;
+      EXPECT_EQ(frame.window->size, page) << "the host's window after the switch to " << name;
+    }
+    EXPECT_EQ(view->removed(), kResultOk);
+    view = nullptr;
+    frame.window.reset();
+    x->DestroyWindow(parent);
+  }
 }
 
 TEST_F(Vst3EditorViewTest, IdleRunsOnTheFramesRunLoopWhenTheHostContextOffersNone)
