@@ -119,11 +119,21 @@ void IGraphics::Draw()
   const int pw = WindowWidth(), ph = WindowHeight();
   // A software renderer spends as much on clearing a window's colour as on copying a picture over it: cleared only
   // when no control's backdrop covers it.
-  ClearFramebuffer(pw, ph, mBackgroundColor, false, true);
-  bool covered = false;
+  const bool sameSize = mDrawnOver.Width() == pw && mDrawnOver.Height() == ph;
+  mStale = mHoldsLastFrame && sameSize ? &mDrawnOver : nullptr;
+  mHoldsLastFrame = false;
+  // A frame drawn over the last one clears its stencil only where it draws (below).
+  const bool partial = mStale != nullptr;
+  ClearFramebuffer(pw, ph, mBackgroundColor, false, !partial);
+  int backdrops = 0;
   for (auto& control : mControls)
-    if (!control->IsHidden() && control->DrawBackdrop(*this)) covered = true;
-  if (!covered) ClearFramebuffer(pw, ph, mBackgroundColor, true, false);
+    if (!control->IsHidden() && control->DrawBackdrop(*this)) ++backdrops;
+  mStale = nullptr;
+  if (backdrops == 0) ClearFramebuffer(pw, ph, mBackgroundColor, true, false);
+  // What is drawn from here on lies over the backdrop; the next frame's copy puts the backdrop back there.
+  mDrawnOver.Reset(pw, ph);
+  if (backdrops != 1) mDrawnOver.AddAll();
+  CollectDrawnRegion(&mDrawnOver);
   nvgBeginFrame(mVG, float(pw), float(ph), 1.f);
   // Drawn at the screen's pixels, so texts are rasterised at their size there, never scaled up.
   nvgScale(mVG, GetTotalScale(), GetTotalScale());
@@ -141,6 +151,9 @@ void IGraphics::Draw()
     mPopup->SetClean();
   }
   DrawTooltip();
+  CollectDrawnRegion(nullptr);
+  // NanoVG has been asked for the whole frame and draws it at its end, so what it will draw is known by now.
+  if (partial) ClearStencil(mDrawnOver);
   nvgEndFrame(mVG);
 }
 

@@ -19,6 +19,7 @@
 
 #include "IControl.h"
 #include "IPopupMenu.h"
+#include "TileRegion.h"
 #include "kit/core/Plugin.h"
 
 namespace iplug::igraphics {
@@ -58,6 +59,13 @@ public:
   bool IsDirty();
   // Draws one whole frame into the current GL framebuffer of WindowWidth() x WindowHeight() pixels.
   void Draw();
+  // Before a Draw: the framebuffer still holds what the last Draw made (a window whose back buffer survives its
+  // swaps, with its size and contents unchanged since). Counts for the next Draw only.
+  void SetFramebufferHoldsLastFrame(bool holds) { mHoldsLastFrame = holds; }
+  // During DrawBackdrop: where the framebuffer differs from the backdrop the last frame copied in (what was drawn
+  // over it), when that frame's picture is still there and one backdrop made it; else null, and the backdrop goes in
+  // whole (RetainedPicture::CopyChangedToFramebuffer).
+  const TileRegion* StaleRegion() const { return mStale; }
   int FPS() const { return mFPS; }
 
   // Pointer and key input from the window, in editor units.
@@ -267,6 +275,10 @@ private:
   float mMouseX = 0.f, mMouseY = 0.f;
   double mHoverSince = 0.0;
   bool mTooltipShown = false;
+  // What the last frame drew over its one backdrop (all of it when it had none or several).
+  bool mHoldsLastFrame = false;
+  TileRegion mDrawnOver;
+  const TileRegion* mStale = nullptr;
 };
 
 // The kit's make-graphics call, for a product's mMakeGraphicsFunc.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstring>
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -18,7 +20,94 @@
 
 namespace iplug::igraphics {
 
-NVGcontext* CreateNanoVGContext() { return nvgCreateGL2(NVG_ANTIALIAS | NVG_STENCIL_STROKES); }
+namespace {
+
+thread_local TileRegion* tDrawnRegion = nullptr;
+
+// NanoVG's GL 2 renderer's own calls (the same for every context), which the marking calls pass on to.
+decltype(NVGparams::renderFill) gRenderFill = nullptr;
+decltype(NVGparams::renderStroke) gRenderStroke = nullptr;
+decltype(NVGparams::renderTriangles) gRenderTriangles = nullptr;
+
+void MarkDrawn(const NVGscissor* scissor, float x0, float y0, float x1, float y1)
+{
+  if (!tDrawnRegion || !(x1 >= x0 && y1 >= y0)) return;
+  if (scissor && scissor->extent[0] >= 0) {
+    // The scissor is a rectangle of half sizes `extent` placed by its transform.
+    const float* t = scissor->xform;
+    const float ex = std::abs(t[0]) * scissor->extent[0] + std::abs(t[2]) * scissor->extent[1];
+    const float ey = std::abs(t[1]) * scissor->extent[0] + std::abs(t[3]) * scissor->extent[1];
+    x0 = std::max(x0, t[4] - ex);
+    y0 = std::max(y0, t[5] - ey);
+    x1 = std::min(x1, t[4] + ex);
+    y1 = std::min(y1, t[5] + ey);
+    if (!(x1 >= x0 && y1 >= y0)) return;
+  }
+  // Two pixels of slack for the antialiased edges.
+  const float limit = float(1 << 24);
+  x0 = std::clamp(x0 - 2.f, -limit, limit);
+  y0 = std::clamp(y0 - 2.f, -limit, limit);
+  x1 = std::clamp(x1 + 2.f, -limit, limit);
+  y1 = std::clamp(y1 + 2.f, -limit, limit);
+  const int ix = int(std::floor(x0)), iy = int(std::floor(y0));
+  tDrawnRegion->Add(ix, iy, int(std::ceil(x1)) - ix, int(std::ceil(y1)) - iy);
+}
+
+void MarkVertices(const NVGscissor* scissor, const NVGvertex* verts, int count)
+{
+  if (!tDrawnRegion || count <= 0) return;
+  float x0 = verts[0].x, y0 = verts[0].y, x1 = x0, y1 = y0;
+  for (int i = 1; i < count; ++i) {
+    x0 = std::min(x0, verts[i].x);
+    y0 = std::min(y0, verts[i].y);
+    x1 = std::max(x1, verts[i].x);
+    y1 = std::max(y1, verts[i].y);
+  }
+  MarkDrawn(scissor, x0, y0, x1, y1);
+}
+
+void MarkingFill(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGscissor* scissor, float fringe,
+                 const float* bounds, const NVGpath* paths, int npaths)
+{
+  if (tDrawnRegion) {
+    // The bounds are the path's; its antialiased fringe lies in the stroke vertices.
+    MarkDrawn(scissor, bounds[0], bounds[1], bounds[2], bounds[3]);
+    for (int i = 0; i < npaths; ++i) MarkVertices(scissor, paths[i].stroke, paths[i].nstroke);
+  }
+  gRenderFill(uptr, paint, op, scissor, fringe, bounds, paths, npaths);
+}
+
+void MarkingStroke(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGscissor* scissor, float fringe,
+                   float strokeWidth, const NVGpath* paths, int npaths)
+{
+  for (int i = 0; i < npaths; ++i) MarkVertices(scissor, paths[i].stroke, paths[i].nstroke);
+  gRenderStroke(uptr, paint, op, scissor, fringe, strokeWidth, paths, npaths);
+}
+
+void MarkingTriangles(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGscissor* scissor,
+                      const NVGvertex* verts, int nverts, float fringe)
+{
+  MarkVertices(scissor, verts, nverts);
+  gRenderTriangles(uptr, paint, op, scissor, verts, nverts, fringe);
+}
+
+}  // namespace
+
+void CollectDrawnRegion(TileRegion* region) { tDrawnRegion = region; }
+
+NVGcontext* CreateNanoVGContext()
+{
+  NVGcontext* vg = nvgCreateGL2(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
+  if (!vg) return nullptr;
+  NVGparams* params = nvgInternalParams(vg);
+  gRenderFill = params->renderFill;
+  gRenderStroke = params->renderStroke;
+  gRenderTriangles = params->renderTriangles;
+  params->renderFill = MarkingFill;
+  params->renderStroke = MarkingStroke;
+  params->renderTriangles = MarkingTriangles;
+  return vg;
+}
 
 void DeleteNanoVGContext(NVGcontext* vg)
 {
@@ -33,7 +122,20 @@ void ClearFramebuffer(int pixelWidth, int pixelHeight, const IColor& color, bool
   // The depth goes with the stencil, unused: the two share their pixels, and a software renderer clears both in one
   // fill where it clears the stencil alone by reading and writing back every pixel.
   glClearDepth(1);
-  glClear((colour ? GL_COLOR_BUFFER_BIT : 0) | (stencil ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0));
+  if (colour || stencil)
+    glClear((colour ? GL_COLOR_BUFFER_BIT : 0) | (stencil ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0));
+}
+
+void ClearStencil(const TileRegion& region)
+{
+  glEnable(GL_SCISSOR_TEST);
+  glClearStencil(0);
+  glClearDepth(1);
+  for (const TileRegion::Rect& r : region.Rects()) {
+    glScissor(r.x, region.Height() - r.y - r.height, r.width, r.height);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  }
+  glDisable(GL_SCISSOR_TEST);
 }
 
 RetainedPicture::~RetainedPicture() { Release(); }
@@ -43,7 +145,8 @@ void RetainedPicture::Release()
   if (mFramebuffer) glDeleteFramebuffers(1, &mFramebuffer);
   if (mColour) glDeleteTextures(1, &mColour);
   if (mStencil) glDeleteRenderbuffers(1, &mStencil);
-  mFramebuffer = mColour = mStencil = 0;
+  if (mProgram) glDeleteProgram(mProgram);
+  mFramebuffer = mColour = mStencil = mProgram = 0;
   mWidth = mHeight = 0;
 }
 
@@ -59,7 +162,11 @@ bool RetainedPicture::Resize(int pixelWidth, int pixelHeight)
   glBindTexture(GL_TEXTURE_2D, mColour);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixelWidth, pixelHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  // Cleared, as the shadow is.
+  mShadow.assign(size_t(pixelWidth) * size_t(pixelHeight) * 4, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixelWidth, pixelHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, mShadow.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glBindTexture(GL_TEXTURE_2D, GLuint(texture));
   glGenFramebuffers(1, &mFramebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
@@ -72,6 +179,8 @@ bool RetainedPicture::Resize(int pixelWidth, int pixelHeight)
   }
   mWidth = pixelWidth;
   mHeight = pixelHeight;
+  mChanged.Reset(pixelWidth, pixelHeight);
+  mChanged.AddAll();
   return true;
 }
 
@@ -100,6 +209,18 @@ void RetainedPicture::EndDrawing()
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
   glDeleteRenderbuffers(1, &mStencil);
   mStencil = 0;
+  // Drawn anew: all of it changed, and the shadow learns what it now holds.
+  if (mFramebuffer) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, mWidth, mHeight, GL_RGBA, GL_UNSIGNED_BYTE, mShadow.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    const size_t row = size_t(mWidth) * 4;
+    for (int r = 0; r < mHeight / 2; ++r)
+      std::swap_ranges(mShadow.begin() + std::ptrdiff_t(size_t(r) * row),
+                       mShadow.begin() + std::ptrdiff_t(size_t(r + 1) * row),
+                       mShadow.begin() + std::ptrdiff_t(size_t(mHeight - 1 - r) * row));
+    mChanged.AddAll();
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(mPrevious));
   glViewport(mPreviousViewport[0], mPreviousViewport[1], mPreviousViewport[2], mPreviousViewport[3]);
 }
@@ -116,32 +237,57 @@ bool Inside(int x, int y, int w, int h, int width, int height)
 bool RetainedPicture::Read(int x, int y, int w, int h, std::vector<unsigned char>& rgba) const
 {
   if (!mFramebuffer || !Inside(x, y, w, h, mWidth, mHeight)) return false;
-  GLint framebuffer = 0;
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &framebuffer);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, mFramebuffer);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  rgba.resize(size_t(w) * size_t(h) * 4);
-  glReadPixels(x, mHeight - y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(framebuffer));
   const size_t row = size_t(w) * 4;
-  for (int r = 0; r < h / 2; ++r)
-    std::swap_ranges(rgba.begin() + std::ptrdiff_t(size_t(r) * row), rgba.begin() + std::ptrdiff_t(size_t(r + 1) * row),
-                     rgba.begin() + std::ptrdiff_t(size_t(h - 1 - r) * row));
+  rgba.resize(row * size_t(h));
+  for (int r = 0; r < h; ++r)
+    std::copy_n(mShadow.begin() + std::ptrdiff_t((size_t(y + r) * size_t(mWidth) + size_t(x)) * 4), row,
+                rgba.begin() + std::ptrdiff_t(size_t(r) * row));
   return true;
 }
 
 bool RetainedPicture::Write(int x, int y, int w, int h, const unsigned char* rgba)
 {
   if (!mFramebuffer || !rgba || !Inside(x, y, w, h, mWidth, mHeight)) return false;
-  const size_t row = size_t(w) * 4;
-  std::vector<unsigned char> bottomUp(row * size_t(h));
-  for (int r = 0; r < h; ++r) std::copy_n(rgba + size_t(h - 1 - r) * row, row, bottomUp.begin() + std::ptrdiff_t(size_t(r) * row));
   GLint texture = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
   glBindTexture(GL_TEXTURE_2D, mColour);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, x, mHeight - y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  const size_t stride = size_t(mWidth) * 4;
+  const auto source = [&](int row, int column) { return rgba + (size_t(row - y) * size_t(w) + size_t(column - x)) * 4; };
+  const auto shadow = [&](int row, int column) { return mShadow.data() + size_t(row) * stride + size_t(column) * 4; };
+  // Columns [left, right) of rows [top, bottom) into the shadow and to GL as one upload, its rows bottom up as GL
+  // counts them.
+  const auto take = [&](int left, int right, int top, int bottom) {
+    const size_t row = size_t(right - left) * 4;
+    mUpload.resize(row * size_t(bottom - top));
+    for (int r = top; r < bottom; ++r) {
+      std::memcpy(shadow(r, left), source(r, left), row);
+      std::memcpy(mUpload.data() + size_t(bottom - 1 - r) * row, source(r, left), row);
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, left, mHeight - bottom, right - left, bottom - top, GL_RGBA, GL_UNSIGNED_BYTE,
+                    mUpload.data());
+    mChanged.Add(left, top, right - left, bottom - top);
+  };
+  // Band by band of tiles: the runs of tiles whose part of the write differs from the shadow.
+  constexpr int T = TileRegion::kTile;
+  for (int top = y; top < y + h;) {
+    const int bottom = std::min(y + h, (top / T + 1) * T);
+    int run = -1;
+    for (int left = x; left < x + w;) {
+      const int end = std::min(x + w, (left / T + 1) * T);
+      bool differs = false;
+      for (int r = top; r < bottom && !differs; ++r)
+        differs = std::memcmp(shadow(r, left), source(r, left), size_t(end - left) * 4) != 0;
+      if (differs && run < 0) run = left;
+      if (!differs && run >= 0) {
+        take(run, left, top, bottom);
+        run = -1;
+      }
+      left = end;
+    }
+    if (run >= 0) take(run, x + w, top, bottom);
+    top = bottom;
+  }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glBindTexture(GL_TEXTURE_2D, GLuint(texture));
   return true;
@@ -158,6 +304,101 @@ bool RetainedPicture::CopyToFramebuffer(int x, int y, int w, int h) const
   const int y0 = mHeight - y - h;
   glBlitFramebuffer(x, y0, x + w, y0 + h, x, y0, x + w, y0 + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+  return true;
+}
+
+bool RetainedPicture::CopyChangedToFramebuffer(const TileRegion* stale)
+{
+  if (!mFramebuffer) return false;
+  bool copied = true;
+  if (!stale || stale->Width() != mWidth || stale->Height() != mHeight) {
+    copied = CopyToFramebuffer();
+  } else {
+    mChanged.Add(*stale);
+    copied = DrawRegion(mChanged.Rects());
+  }
+  mChanged.Reset(mWidth, mHeight);
+  return copied;
+}
+
+namespace {
+
+GLuint CompileShader(GLenum type, const char* source)
+{
+  const GLuint shader = glCreateShader(type);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+}  // namespace
+
+bool RetainedPicture::DrawRegion(const std::vector<TileRegion::Rect>& rects)
+{
+  if (rects.empty()) return true;
+  if (!mProgram) {
+    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, "attribute vec2 position;\n"
+                                                          "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n");
+    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER,
+                                          "uniform sampler2D picture;\n"
+                                          "uniform vec2 size;\n"
+                                          "void main() { gl_FragColor = texture2D(picture, gl_FragCoord.xy / size); }\n");
+    GLint linked = 0;
+    if (vertex && fragment) {
+      mProgram = glCreateProgram();
+      glAttachShader(mProgram, vertex);
+      glAttachShader(mProgram, fragment);
+      glBindAttribLocation(mProgram, 0, "position");
+      glLinkProgram(mProgram);
+      glGetProgramiv(mProgram, GL_LINK_STATUS, &linked);
+    }
+    if (vertex) glDeleteShader(vertex);
+    if (fragment) glDeleteShader(fragment);
+    if (!linked) {
+      if (mProgram) glDeleteProgram(mProgram);
+      mProgram = 0;
+      return false;
+    }
+  }
+  // Two triangles per rectangle, in clip space (y up).
+  mVertices.clear();
+  const float sx = 2.f / float(mWidth), sy = 2.f / float(mHeight);
+  for (const TileRegion::Rect& r : rects) {
+    const float x0 = float(r.x) * sx - 1.f, x1 = float(r.x + r.width) * sx - 1.f;
+    const float y0 = 1.f - float(r.y) * sy, y1 = 1.f - float(r.y + r.height) * sy;
+    mVertices.insert(mVertices.end(), {x0, y0, x1, y0, x1, y1, x0, y0, x1, y1, x0, y1});
+  }
+  GLint texture = 0, buffer = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+  // Drawn into the frame as it stands, so the renderer takes it with the frame's other drawing (a blit sets up a
+  // framebuffer of its own each time). Opaque texels, no blending: the copy is exact.
+  glViewport(0, 0, mWidth, mHeight);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glUseProgram(mProgram);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, mColour);
+  glUniform1i(glGetUniformLocation(mProgram, "picture"), 0);
+  glUniform2f(glGetUniformLocation(mProgram, "size"), float(mWidth), float(mHeight));
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, mVertices.data());
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(mVertices.size() / 2));
+  glDisableVertexAttribArray(0);
+  glUseProgram(0);
+  glBindBuffer(GL_ARRAY_BUFFER, GLuint(buffer));
+  glBindTexture(GL_TEXTURE_2D, GLuint(texture));
   return true;
 }
 

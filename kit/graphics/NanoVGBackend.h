@@ -7,6 +7,7 @@
 #include <nanovg.h>
 
 #include "IGraphicsStructs.h"
+#include "TileRegion.h"
 
 namespace iplug::igraphics {
 
@@ -14,8 +15,14 @@ namespace iplug::igraphics {
 NVGcontext* CreateNanoVGContext();
 void DeleteNanoVGContext(NVGcontext* vg);
 
-// Sets the viewport to the frame and clears its colour and its stencil, or one of them.
+// While set, what contexts made by CreateNanoVGContext on this thread are asked to draw marks the region (in the
+// pixels of the frame, with their scissors, rounded out); null stops it.
+void CollectDrawnRegion(TileRegion* region);
+
+// Sets the viewport to the frame and clears its colour and its stencil, one of them or neither.
 void ClearFramebuffer(int pixelWidth, int pixelHeight, const IColor& color, bool colour = true, bool stencil = true);
+// Clears the stencil of the current framebuffer (the region's size) in the region only.
+void ClearStencil(const TileRegion& region);
 
 // A picture kept on the GL side between frames: drawn with NanoVG into a framebuffer of its own when it changes (or
 // written from memory), then copied into each frame, which costs a copy of its pixels instead of drawing them again
@@ -38,19 +45,31 @@ public:
   // let go).
   void EndDrawing();
   bool Read(int x, int y, int width, int height, std::vector<unsigned char>& rgba) const;
+  // Only what differs from the picture goes to GL, and only that counts as changed.
   bool Write(int x, int y, int width, int height, const unsigned char* rgba);
   // Copies a region of the picture to the same place in the current framebuffer, which has the picture's size; an
   // empty region copies nothing.
   bool CopyToFramebuffer(int x, int y, int width, int height) const;
   bool CopyToFramebuffer() const { return CopyToFramebuffer(0, 0, mWidth, mHeight); }
+  // Into a framebuffer that holds this picture as the last call copied it, except in `stale`: copies only what
+  // changed since then and what lies in `stale`. Null (or a stale region of another size) copies the whole picture.
+  bool CopyChangedToFramebuffer(const TileRegion* stale);
   bool Valid() const { return mFramebuffer != 0; }
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
 
 private:
   void Release();
-  unsigned mFramebuffer = 0, mColour = 0, mStencil = 0;
+  // Copies the rectangles by drawing them from the picture's texture.
+  bool DrawRegion(const std::vector<TileRegion::Rect>& rects);
+  unsigned mFramebuffer = 0, mColour = 0, mStencil = 0, mProgram = 0;
+  std::vector<float> mVertices;
   int mWidth = 0, mHeight = 0;
+  // The picture's pixels as GL has them, top down, to tell what a write changes; and what changed since the last
+  // CopyChangedToFramebuffer.
+  std::vector<unsigned char> mShadow;
+  TileRegion mChanged;
+  std::vector<unsigned char> mUpload;
   int mPrevious = 0;
   int mPreviousViewport[4] = {};
 };

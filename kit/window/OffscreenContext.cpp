@@ -1,5 +1,7 @@
 #include "OffscreenContext.h"
 
+#include "ExtensionList.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
@@ -18,15 +20,6 @@ namespace {
 std::mutex gDisplayMutex;
 EGLDisplay gDisplay = EGL_NO_DISPLAY;
 bool gSurfaceless = false;
-
-bool HasExtension(const char* list, const char* name)
-{
-  if (!list) return false;
-  const size_t n = std::strlen(name);
-  for (const char* p = std::strstr(list, name); p; p = std::strstr(p + 1, name))
-    if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
-  return false;
-}
 
 EGLDisplay AcquireDisplay(std::string& error)
 {

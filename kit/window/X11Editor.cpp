@@ -68,11 +68,13 @@ void X11Editor::OnEvent(const XEvent& event)
       mObscured = false;
       SetViewable(true);
       mNeedsFrame = true;
+      mSwapsAtSize = 0;
       return;
     case VisibilityNotify:
       SetViewable(true);
       mObscured = event.xvisibility.state == VisibilityFullyObscured;
       if (!mObscured) mNeedsFrame = true;
+      mSwapsAtSize = 0;
       return;
     case UnmapNotify:
       SetViewable(false);
@@ -112,8 +114,10 @@ bool X11Editor::RunFrame()
   mNextMapCheck = std::chrono::steady_clock::now() + kMapCheckInterval;
   if (!mViewable) return false;
   bool drawn = false;
+  const std::array<int, 2> size{mWindow->Width(), mWindow->Height()};
   mPacer.Run([&] {
-    drawn = mWindow->WithContext([this] {
+    drawn = mWindow->WithContext([&] {
+      mGraphics.SetFramebufferHoldsLastFrame(mWindow->KeepsBackBuffer() && mSwapsAtSize >= 2 && size == mSwappedSize);
       mGraphics.Draw();
       mWindow->SwapBuffers();
     });
@@ -121,8 +125,8 @@ bool X11Editor::RunFrame()
   if (drawn) {
     // Mesa's software GLX reads a window's new size only at a swap: the first frame after a resize went to a buffer
     // of the old size, so one more frame follows.
-    const std::array<int, 2> size{mWindow->Width(), mWindow->Height()};
     mNeedsFrame = size != mSwappedSize;
+    mSwapsAtSize = mNeedsFrame ? 1 : mSwapsAtSize + 1;
     mSwappedSize = size;
     mInputWaiting = false;
   }

@@ -56,6 +56,10 @@ private:
   bool mNeedsFrame = true;
   // The window's size when the GL context last swapped (at creation, the size it was made at).
   std::array<int, 2> mSwappedSize;
+  // Frames swapped in a row at that size since the window was last exposed: from the second on, on a window whose
+  // swaps keep the back buffer, that buffer holds the last frame (the first after a resize may go to a buffer of the
+  // old size).
+  int mSwapsAtSize = 0;
   // Fully covered, as the server reports it; an uncovered window always hears of it.
   bool mObscured = false;
   // Mapped with every ancestor mapped. Unmapping the window itself sends us an event; hiding an ancestor (hosts hide

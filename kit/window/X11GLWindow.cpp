@@ -1,10 +1,13 @@
 #include "X11GLWindow.h"
 
+#include "ExtensionList.h"
+
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -71,6 +74,11 @@ void SetXEmbedInfo(Display* display, Window window, bool mapped)
   XChangeProperty(display, window, info, info, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(data), 2);
 }
 
+bool HasGLXExtension(Display* display, int screen, const char* name)
+{
+  return HasExtension(glXQueryExtensionsString(display, screen), name);
+}
+
 // Frames wait for nobody: a swap that blocked on the display's refresh would stall the host's main loop.
 void DisableSwapWait(Display* display, Window window)
 {
@@ -78,8 +86,7 @@ void DisableSwapWait(Display* display, Window window)
   using SwapIntervalMESA = int (*)(unsigned);
   if (auto ext = reinterpret_cast<SwapIntervalEXT>(
         glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")))) {
-    const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
-    if (extensions && std::string(extensions).find("GLX_EXT_swap_control") != std::string::npos) {
+    if (HasGLXExtension(display, DefaultScreen(display), "GLX_EXT_swap_control")) {
       ext(display, window, 0);
       return;
     }
@@ -140,12 +147,25 @@ bool X11GLWindow::Setup(XWindowId parent, int width, int height, std::string& er
     error = "the X server offers no GLX 1.3";
     return false;
   }
-  // NanoVG fills shapes through the stencil buffer.
-  const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                            GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                            GLX_STENCIL_SIZE, 8, None};
+  // NanoVG fills shapes through the stencil buffer. A configuration whose swap copies the back buffer comes first
+  // where the server offers one: a frame then needs only its changed parts drawn.
+  int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
+                      GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
+                      GLX_STENCIL_SIZE, 8, GLX_SWAP_METHOD_OML, GLX_SWAP_COPY_OML, None};
   int count = 0;
-  GLXFBConfig* configs = glXChooseFBConfig(mDisplay, screen, attributes, &count);
+  GLXFBConfig* configs = nullptr;
+  if (HasGLXExtension(mDisplay, screen, "GLX_OML_swap_method")) {
+    configs = glXChooseFBConfig(mDisplay, screen, attributes, &count);
+    if (configs && count < 1) {
+      XFree(configs);
+      configs = nullptr;
+    }
+    mKeepsBackBuffer = configs != nullptr;
+  }
+  if (!configs) {
+    attributes[std::size(attributes) - 3] = None;
+    configs = glXChooseFBConfig(mDisplay, screen, attributes, &count);
+  }
   if (!configs || count < 1) {
     if (configs) XFree(configs);
     error = "no GLX configuration with RGB, stencil and double buffering";

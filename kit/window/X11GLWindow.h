@@ -35,6 +35,8 @@ public:
   bool WithContext(const std::function<void()>& body);
   // Shows the back buffer; call inside WithContext.
   void SwapBuffers();
+  // The back buffer keeps its contents through a swap (the server offered a configuration that copies at a swap).
+  bool KeepsBackBuffer() const { return mKeepsBackBuffer; }
 
   void SetSize(int width, int height);
   void SetVisible(bool visible);
@@ -69,6 +71,7 @@ private:
   unsigned long mDeleteAtom = 0;
   int mWidth = 0, mHeight = 0;
   bool mCloseRequested = false;
+  bool mKeepsBackBuffer = false;
 };
 
 }  // namespace iplug::window

@@ -197,6 +197,26 @@ TEST_F(EditorTest, FramesOfTheSameStateAreIdentical)
   EXPECT_EQ(a, second.Pixels());
 }
 
+// Draws the picture at the window's size: red above the middle, blue below.
+bool DrawHalves(IGraphics& g, RetainedPicture& picture)
+{
+  const int w = g.WindowWidth(), h = g.WindowHeight();
+  if (!picture.BeginDrawing(w, h, COLOR_BLACK)) return false;
+  NVGcontext* vg = g.GetDrawContext();
+  nvgBeginFrame(vg, float(w), float(h), 1.f);
+  nvgBeginPath(vg);
+  nvgRect(vg, 0, 0, float(w), float(h) / 2);
+  nvgFillColor(vg, nvgRGBA(255, 0, 0, 255));
+  nvgFill(vg);
+  nvgBeginPath(vg);
+  nvgRect(vg, 0, float(h) / 2, float(w), float(h) / 2);
+  nvgFillColor(vg, nvgRGBA(0, 0, 255, 255));
+  nvgFill(vg);
+  nvgEndFrame(vg);
+  picture.EndDrawing();
+  return true;
+}
+
 // Keeps a picture of the whole window, made once: red above the middle, blue below, a green 4 x 4 patch written from
 // memory at (2, 3). Copied in before each frame when `cover` is set; a white square drawn over it either way.
 class BackdropControl : public IControl {
@@ -206,19 +226,7 @@ public:
   {
     const int w = g.WindowWidth(), h = g.WindowHeight();
     if (!mPicture.Valid()) {
-      if (!mPicture.BeginDrawing(w, h, COLOR_BLACK)) return false;
-      NVGcontext* vg = g.GetDrawContext();
-      nvgBeginFrame(vg, float(w), float(h), 1.f);
-      nvgBeginPath(vg);
-      nvgRect(vg, 0, 0, float(w), float(h) / 2);
-      nvgFillColor(vg, nvgRGBA(255, 0, 0, 255));
-      nvgFill(vg);
-      nvgBeginPath(vg);
-      nvgRect(vg, 0, float(h) / 2, float(w), float(h) / 2);
-      nvgFillColor(vg, nvgRGBA(0, 0, 255, 255));
-      nvgFill(vg);
-      nvgEndFrame(vg);
-      mPicture.EndDrawing();
+      if (!DrawHalves(g, mPicture)) return false;
       const std::vector<unsigned char> green = [] {
         std::vector<unsigned char> p(4 * 4 * 4, 0);
         for (size_t i = 0; i < p.size(); i += 4) p[i + 1] = p[i + 3] = 255;
@@ -274,6 +282,71 @@ TEST_F(EditorTest, ABackdropCoveringTheWindowStandsForItsBackground)
     const size_t patch = (size_t(4) * 40 + 3) * 4;
     EXPECT_EQ(control->read[patch], 0);
     EXPECT_EQ(control->read[patch + 1], 255);
+  }
+}
+
+// A backdrop kept once (the halves) with a 6 x 6 patch written from memory whose place and colour follow `frame`,
+// and over it a half-transparent square and a ring (a fill through the stencil) that move with `frame` too.
+class ChangingBackdropControl : public IControl {
+public:
+  explicit ChangingBackdropControl(const IRECT& r) : IControl(r) {}
+  bool DrawBackdrop(IGraphics& g) override
+  {
+    const int w = g.WindowWidth(), h = g.WindowHeight();
+    if (!mPicture.Valid() && !DrawHalves(g, mPicture)) return false;
+    std::vector<unsigned char> patch(6 * 6 * 4, 255);
+    for (size_t i = 0; i < patch.size(); i += 4) {
+      patch[i] = uint8_t(frame * 40);
+      patch[i + 1] = uint8_t(255 - frame * 30);
+    }
+    EXPECT_TRUE(mPicture.Write(frame * 13 % (w - 6), frame * 7 % (h - 6), 6, 6, patch.data()));
+    return mPicture.CopyChangedToFramebuffer(g.StaleRegion());
+  }
+  void Draw(IGraphics& g) override
+  {
+    NVGcontext* vg = g.GetDrawContext();
+    nvgBeginPath(vg);
+    nvgRect(vg, float(frame * 17 % 90), float(frame * 11 % 70), 10, 10);
+    nvgFillColor(vg, nvgRGBA(255, 255, 255, 128));
+    nvgFill(vg);
+    nvgBeginPath(vg);
+    const float x = float(frame * 29 % 70), y = float(frame * 5 % 50);
+    nvgRect(vg, x, y, 24, 24);
+    nvgRect(vg, x + 6, y + 6, 12, 12);
+    nvgPathWinding(vg, NVG_HOLE);
+    nvgFillColor(vg, nvgRGBA(250, 200, 20, 160));
+    nvgFill(vg);
+  }
+  int frame = 0;
+
+private:
+  RetainedPicture mPicture;
+};
+
+TEST_F(EditorTest, AFrameDrawnOverTheLastEqualsOneDrawnWhole)
+{
+  const auto layout = [](ChangingBackdropControl*& control) {
+    return [&control](IGraphics* g) {
+      control = new ChangingBackdropControl(g->GetBounds());
+      g->AttachControl(control);
+    };
+  };
+  ChangingBackdropControl* over = nullptr;
+  ChangingBackdropControl* whole = nullptr;
+  auto& ed = Open(100, 80, 1.f, layout(over));
+  auto graphics = std::make_unique<IGraphics>(nullptr, 100, 80, 30, 1.f);
+  graphics->SetLayoutFunc(layout(whole));
+  std::string error;
+  auto reference = window::OffscreenEditor::Open(std::move(graphics), error);
+  ASSERT_TRUE(reference) << error;
+  // Repeated frames write a patch the picture has already and draw in the same places.
+  for (const int frame : {0, 1, 1, 2, 5, 6, 6, 9, 10, 3}) {
+    over->frame = whole->frame = frame;
+    // The offscreen framebuffer keeps its pixels from one render to the next, as such a window does.
+    G().SetFramebufferHoldsLastFrame(true);
+    ASSERT_TRUE(ed.Render());
+    ASSERT_TRUE(reference->Render());
+    EXPECT_EQ(ed.Pixels(), reference->Pixels()) << "frame " << frame;
   }
 }
 

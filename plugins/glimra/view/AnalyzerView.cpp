@@ -251,7 +251,7 @@ bool AnalyzerView::DrawBackdrop(ig::IGraphics& g)
       last = region;
     }
   }
-  backdropCopied = backdrop.CopyToFramebuffer();
+  backdropCopied = backdrop.CopyChangedToFramebuffer(g.StaleRegion());
   return backdropCopied;
 }
 
