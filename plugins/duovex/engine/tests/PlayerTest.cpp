@@ -22,6 +22,15 @@ using kelvara::PreparedSource;
 
 constexpr int kFade = 720;  // 15 ms at 48 kHz
 
+// Both channels hold `value` throughout: any sum of two copies shows above it.
+std::shared_ptr<PreparedSource> Constant(float value, size_t n = 200'000)
+{
+  auto s = std::make_shared<PreparedSource>();
+  s->left.assign(n, value);
+  s->right.assign(n, value);
+  return s;
+}
+
 // Sample k of side "base" holds base + k, so a sample tells where a voice plays.
 std::shared_ptr<PreparedSource> Ramp(float base, size_t n = 1'000'000)
 {
@@ -128,12 +137,6 @@ TEST(Player, NothingLoadedPassesTheInputBitForBit)
 // crossfades two copies of one signal, which would sum above both levels. A constant signal shows any such sum.
 TEST(Player, GainChangesAndRestartsNeverSumTwoCopies)
 {
-  auto constant = [](float value) {
-    auto s = std::make_shared<PreparedSource>();
-    s->left.assign(200000, value);
-    s->right.assign(200000, value);
-    return s;
-  };
   struct Case {
     const char* what;
     bool live;
@@ -159,8 +162,8 @@ TEST(Player, GainChangesAndRestartsNeverSumTwoCopies)
   };
   for (const Case& c : cases) {
     Rig rig(c.live);
-    rig.queue.PostSource(0, constant(0.5f));
-    rig.queue.PostSource(1, constant(0.5f));
+    rig.queue.PostSource(0, Constant(0.5f));
+    rig.queue.PostSource(1, Constant(0.5f));
     if (c.side == 1) rig.queue.Post(Cmd(CommandKind::SelectSide, 1));
     if (!c.live) rig.queue.Post(Cmd(CommandKind::SetPlaying, 0, 1.0));
     rig.Run(3 * kFade, c.running, 0.0, 0.5, 0.5);
@@ -180,25 +183,19 @@ TEST(Player, GainChangesAndRestartsNeverSumTwoCopies)
 // same samples: the voice moves over to them without a crossfade of two copies, and the old ones go back.
 TEST(Player, ASourceWithTheSameSamplesCarriesOnUnheard)
 {
-  auto constant = [](float value) {
-    auto s = std::make_shared<PreparedSource>();
-    s->left.assign(100000, value);
-    s->right.assign(100000, value);
-    return s;
-  };
   Rig rig(true);
-  auto first = constant(0.5f);
+  auto first = Constant(0.5f, 100'000);
   std::weak_ptr<PreparedSource> firstWatch = first;
   rig.queue.PostSource(1, std::move(first));
   rig.queue.Post(Cmd(CommandKind::SelectSide, 1));
   rig.Run(2 * kFade, true, 0.0);
-  rig.queue.PostSource(1, constant(0.5f));
+  rig.queue.PostSource(1, Constant(0.5f, 100'000));
   rig.Run(2 * kFade, true, 2 * kFade);
   for (double v : rig.outLeft) ASSERT_EQ(v, 0.5);
   rig.queue.CollectReplies();
   EXPECT_TRUE(firstWatch.expired());
 
-  rig.queue.PostSource(1, constant(0.25f));  // other samples: crossfaded as before
+  rig.queue.PostSource(1, Constant(0.25f, 100'000));  // other samples: crossfaded as before
   rig.Run(kFade / 2, true, 4 * kFade);
   EXPECT_NE(rig.outLeft.back(), 0.5);
   EXPECT_NE(rig.outLeft.back(), 0.25);

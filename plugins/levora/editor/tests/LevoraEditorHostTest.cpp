@@ -20,6 +20,19 @@ using namespace kvhost;
 
 class LevoraEditorInHost : public ::testing::TestWithParam<Format> {};
 
+// One second of a bus whose instance is the Master from its first frame, played on the steady clock.
+SessionSpec MasterFromTheStart(const std::string& path)
+{
+  SessionSpec spec;
+  spec.frames = 48000;
+  spec.realTime = true;
+  spec.tracks.push_back({.name = "Mix Bus",
+                         .plugin = path,
+                         .input = MakeSignal(ParseSignalSpec("sine:200:-18"), 2, spec.frames, 48000.0),
+                         .changes = {{.param = "Master Mode", .value = 1.0, .frame = 0}}});
+  return spec;
+}
+
 TEST_P(LevoraEditorInHost, OpensAtTrackSizeAndGrowsWhenItBecomesTheMaster)
 {
   KV_NEED_X_SERVER(server);
@@ -65,14 +78,7 @@ TEST_P(LevoraEditorInHost, MasterOpensAtItsStoredSize)
 {
   KV_NEED_X_SERVER(server);
   setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
-  SessionSpec spec;
-  spec.frames = 48000;
-  spec.realTime = true;
-  spec.tracks.push_back({.name = "Mix Bus",
-                         .plugin = GetParam().path,
-                         .input = MakeSignal(ParseSignalSpec("sine:200:-18"), 2, spec.frames, 48000.0),
-                         .changes = {{.param = "Master Mode", .value = 1.0, .frame = 0}}});
-  Session session(spec);
+  Session session(MasterFromTheStart(GetParam().path));
   ASSERT_EQ(session.TrackError(0), "");
   session.Render(24000);  // the change and the engine's idle that takes the Master role
   std::string error;
@@ -98,14 +104,7 @@ TEST_P(LevoraEditorInHost, TheMasterPagesCornerResizesItAndTheSizeIsKept)
 {
   KV_NEED_X_SERVER(server);
   setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
-  SessionSpec spec;
-  spec.frames = 48000;
-  spec.realTime = true;
-  spec.tracks.push_back({.name = "Mix Bus",
-                         .plugin = GetParam().path,
-                         .input = MakeSignal(ParseSignalSpec("sine:200:-18"), 2, spec.frames, 48000.0),
-                         .changes = {{.param = "Master Mode", .value = 1.0, .frame = 0}}});
-  Session session(spec);
+  Session session(MasterFromTheStart(GetParam().path));
   ASSERT_EQ(session.TrackError(0), "");
   session.Render(24000);
   std::string error;
