@@ -1,4 +1,5 @@
-// Glimra's editor in an X11 window of its own on $DISPLAY (an Xvfb gives software GL), its default layout, while a
+// Glimra's editor in an X11 window of its own on $DISPLAY (an Xvfb gives software GL), in its default layout
+// (`layout:0`, the spectrum alone) and with all ten modules in three rows (`layout:1`), while a
 // session paced by the wall clock plays steady noise through the VST3 as a host would: the CPU of the whole process
 // (every thread, the software renderer's included) first for 5 s with the editor closed, then for 10 s with it open.
 // The editor's cost is the difference; per frame the window showed (counted through the X server's Damage
@@ -16,6 +17,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "DrawnFrames.h"
 #include "kit/hosting/EditorWindow.h"
@@ -53,6 +56,35 @@ kvhost::AudioBuffer Noise(int64_t frames)
   return input;
 }
 
+// All ten modules in three rows, as glimra_view_bench draws them offscreen.
+constexpr char kTenModules[] =
+    "T:V(H(0@0.4,1@0.3,2@0.3)@0.4,H(3@0.1,4@0.2,5@0.2,6@0.25,7@0.25)@0.3,H(8@0.5,9@0.5)@0.3);max=-1";
+
+// The component state with its layout text replaced: the plug-in stores the layout as its length (32 bits, little
+// endian) and text, inside the kit's frame whose 64-bit size of the chunk follows the magic and format. Empty when no
+// layout is found.
+std::vector<uint8_t> WithLayout(std::vector<uint8_t> state, std::string_view layout)
+{
+  for (size_t p = 16; p + 2 <= state.size(); ++p) {
+    if (state[p] != 'T' || state[p + 1] != ':') continue;
+    int32_t length = 0;
+    std::memcpy(&length, &state[p - 4], 4);
+    if (length < 2 || size_t(length) > state.size() - p) continue;
+    const std::string_view old(reinterpret_cast<const char*>(&state[p]), size_t(length));
+    if (old.find(";max=") == std::string_view::npos) continue;
+    const int32_t newLength = int32_t(layout.size());
+    std::memcpy(&state[p - 4], &newLength, 4);
+    uint64_t framed = 0;
+    std::memcpy(&framed, &state[8], 8);
+    framed = framed + layout.size() - size_t(length);
+    std::memcpy(&state[8], &framed, 8);
+    state.erase(state.begin() + std::ptrdiff_t(p), state.begin() + std::ptrdiff_t(p) + length);
+    state.insert(state.begin() + std::ptrdiff_t(p), layout.begin(), layout.end());
+    return state;
+  }
+  return {};
+}
+
 void BM_EditorWindow(benchmark::State& state)
 {
   setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
@@ -73,6 +105,19 @@ void BM_EditorWindow(benchmark::State& state)
     state.SkipWithError(session.TrackError(0).c_str());
     XCloseDisplay(display);
     return;
+  }
+  if (state.range(0) == 1) {
+    auto parts = session.Plugin(0)->SaveStateParts();
+    std::string error = parts.ok() && !parts.value.empty() ? "" : "no state to set the layout in";
+    if (error.empty()) {
+      parts.value[0] = WithLayout(parts.value[0], kTenModules);
+      error = parts.value[0].empty() ? "no layout in the state" : session.Plugin(0)->LoadStateParts(parts.value);
+    }
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
+      XCloseDisplay(display);
+      return;
+    }
   }
   for (auto _ : state) {
     // Span of wall clock rendered and served; returns the CPU seconds it took and counts the frames drawn.
@@ -113,7 +158,7 @@ void BM_EditorWindow(benchmark::State& state)
   }
   XCloseDisplay(display);
 }
-BENCHMARK(BM_EditorWindow)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_EditorWindow)->ArgName("layout")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

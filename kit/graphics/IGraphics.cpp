@@ -124,12 +124,13 @@ void IGraphics::Draw()
   mHoldsLastFrame = false;
   // A frame drawn over the last one clears its stencil only where it draws (below).
   const bool partial = mStale != nullptr;
-  ClearFramebuffer(pw, ph, mBackgroundColor, false, !partial);
   int backdrops = 0;
   for (auto& control : mControls)
     if (!control->IsHidden() && control->DrawBackdrop(*this)) ++backdrops;
   mStale = nullptr;
-  if (backdrops == 0) ClearFramebuffer(pw, ph, mBackgroundColor, true, false);
+  // Cleared after the backdrops' copies: a software renderer finishes what it holds of a frame before a copy between
+  // framebuffers, and a clear before it would cost a pass of its own.
+  ClearFramebuffer(pw, ph, mBackgroundColor, backdrops == 0, !partial);
   // What is drawn from here on lies over the backdrop; the next frame's copy puts the backdrop back there.
   mDrawnOver.Reset(pw, ph);
   if (backdrops != 1) mDrawnOver.AddAll();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kit/window/FramePacer.h"
+
 namespace kvhost {
 
 TimerQueue::Duration TimerQueue::Now() const
@@ -67,7 +69,7 @@ void TimerQueue::Run(bool onlyDue)
       const auto start = std::chrono::steady_clock::now();
       callback();
       const auto end = std::chrono::steady_clock::now();
-      mPacedUntil = std::max(mPacedUntil, end + (end - start));
+      mPacedUntil = std::max(mPacedUntil, end + iplug::window::FramePacer::PauseAfter(end - start));
     }
   }
 }

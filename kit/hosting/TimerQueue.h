@@ -19,8 +19,8 @@ public:
   void RunDue();  // the timers whose period has passed
   void RunAll();  // every timer once, due or not
   size_t Size() const { return mTimers.size(); }
-  // Editors pace their frames: after one, none is drawn for as long as it took. A frame held back at the last tick
-  // comes at the first tick after this wall-clock time: the latest end of a callback plus that callback's length.
+  // Editors pace their frames (iplug::window::FramePacer). A frame held back at the last tick comes at the first tick
+  // after this wall-clock time: the latest end of a callback plus the pause the pacer keeps after one of its length.
   std::chrono::steady_clock::time_point PacedUntil() const { return mPacedUntil; }
 
   // From now on time moves only by AdvanceTo, starting at `now`; every timer's period starts again from it.

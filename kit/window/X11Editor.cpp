@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
+#include <malloc.h>
 
 namespace iplug::window {
 
@@ -101,15 +102,16 @@ bool X11Editor::RunFrame()
     mGraphics.PollFileDialogs();
     return false;
   }
-  // Asked once per frame, whether or not a frame is due for other reasons.
+  // Nothing is asked of the controls while the pause after a frame lasts (at once when it answers input): a view that
+  // works out its picture when asked whether it changed does so at the frames, not at every tick of the host's timer.
+  if (!mPacer.Due(mInputWaiting)) return false;
+  // Asked at every frame that is due, whether or not a frame is wanted for other reasons.
   const bool dirty = mGraphics.IsDirty();
   if (!dirty && !mNeedsFrame) {
     mInputWaiting = false;  // the input changed nothing that shows
     return false;
   }
-  // Drawn once the pause after a slow frame is over (at once when it answers input), or when the window shows again.
   mNeedsFrame = true;
-  if (!mPacer.Due(mInputWaiting)) return false;
   SetViewable(mWindow->IsShown());
   mNextMapCheck = std::chrono::steady_clock::now() + kMapCheckInterval;
   if (!mViewable) return false;
@@ -129,6 +131,11 @@ bool X11Editor::RunFrame()
     mSwapsAtSize = mNeedsFrame ? 1 : mSwapsAtSize + 1;
     mSwappedSize = size;
     mInputWaiting = false;
+#if defined(__GLIBC__)
+    // The renderer's first frames at a size compile its shaders; what the compiler freed stays in the heap
+    // unless handed back.
+    if (mSwapsAtSize == 2 || mSwapsAtSize == 60) malloc_trim(0);
+#endif
   }
   return drawn;
 }

@@ -198,14 +198,34 @@ void CurveRaster::Begin(int x, int y, int width, int height, const uint8_t* base
   w = std::max(width, 0);
   h = std::max(height, 0);
   const size_t row = size_t(w) * 4;
-  pixels.assign(row * size_t(h), 0);
-  if (base)
+  if (base) {
+    pixels.resize(row * size_t(h));
     for (int r = 0; r < h; ++r) std::copy_n(base + size_t(r) * stride, row, pixels.begin() + std::ptrdiff_t(size_t(r) * row));
+  } else {
+    pixels.assign(row * size_t(h), 0);
+  }
   clipX.assign(size_t(w), 1.0f);
   clipY.assign(size_t(h), 1.0f);
-  distance.assign(size_t(w) * size_t(h), kFar);
-  bandTop.assign(size_t(w), h);
-  bandBottom.assign(size_t(w), -1);
+  // A canvas of the last one's size keeps its distances: only the rows the last measure wrote go back to far, as a
+  // frame's curves touch a small part of a large canvas.
+  if (distance.size() == size_t(w) * size_t(h) && bandTop.size() == size_t(w)) {
+    ForgetMeasure();
+  } else {
+    distance.assign(size_t(w) * size_t(h), kFar);
+    bandTop.assign(size_t(w), h);
+    bandBottom.assign(size_t(w), -1);
+  }
+}
+
+void CurveRaster::ForgetMeasure()
+{
+  for (int c = 0; c < w; ++c) {
+    float* column = distance.data() + size_t(c) * size_t(h);
+    if (bandTop[size_t(c)] <= bandBottom[size_t(c)])
+      std::fill(column + bandTop[size_t(c)], column + bandBottom[size_t(c)] + 1, kFar);
+    bandTop[size_t(c)] = h;
+    bandBottom[size_t(c)] = -1;
+  }
 }
 
 void CurveRaster::Clip(float cx0, float cy0, float cx1, float cy1)
@@ -343,15 +363,9 @@ void CurveRaster::FillPolygon(const CurvePoints& corners, const RasterPaint& pai
 
 void CurveRaster::Measure(const CurvePoints& line, float reach)
 {
-  // Column by column (the buffer runs down the columns), so that the rows of a column are worked out side by side.
-  for (int c = 0; c < w; ++c) {
-    float* column = distance.data() + size_t(c) * size_t(h);
-    if (bandTop[size_t(c)] <= bandBottom[size_t(c)])
-      std::fill(column + bandTop[size_t(c)], column + bandBottom[size_t(c)] + 1, kFar);
-    bandTop[size_t(c)] = h;
-    bandBottom[size_t(c)] = -1;
-  }
+  ForgetMeasure();
   if (line.empty()) return;
+  // Column by column (the buffer runs down the columns), so that the rows of a column are worked out side by side.
   const float reach2 = reach * reach;
   for (size_t s = 0; s < line.size(); ++s) {
     const CurvePoint& a = line[s];

@@ -69,6 +69,8 @@ public:
 
 private:
   float Coverage(int column, int row) const { return clipX[size_t(column)] * clipY[size_t(row)]; }
+  // Every distance back to far, through the rows the last measure wrote.
+  void ForgetMeasure();
 
   int x0 = 0, y0 = 0, w = 0, h = 0;
   std::vector<uint8_t> pixels;
