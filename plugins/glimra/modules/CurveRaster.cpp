@@ -214,18 +214,22 @@ void CurveRaster::Begin(int x, int y, int width, int height, const uint8_t* base
     distance.assign(size_t(w) * size_t(h), kFar);
     bandTop.assign(size_t(w), h);
     bandBottom.assign(size_t(w), -1);
+    bandLeft = w;
+    bandRight = -1;
   }
 }
 
 void CurveRaster::ForgetMeasure()
 {
-  for (int c = 0; c < w; ++c) {
+  for (int c = std::max(bandLeft, 0); c <= std::min(bandRight, w - 1); ++c) {
     float* column = distance.data() + size_t(c) * size_t(h);
     if (bandTop[size_t(c)] <= bandBottom[size_t(c)])
       std::fill(column + bandTop[size_t(c)], column + bandBottom[size_t(c)] + 1, kFar);
     bandTop[size_t(c)] = h;
     bandBottom[size_t(c)] = -1;
   }
+  bandLeft = w;
+  bandRight = -1;
 }
 
 void CurveRaster::Clip(float cx0, float cy0, float cx1, float cy1)
@@ -384,6 +388,8 @@ void CurveRaster::Measure(const CurvePoints& line, float reach)
       bandTop[size_t(c)] = std::min(bandTop[size_t(c)], r0);
       bandBottom[size_t(c)] = std::max(bandBottom[size_t(c)], r1);
     }
+    bandLeft = std::min(bandLeft, c0);
+    bandRight = std::max(bandRight, c1);
   }
 }
 
@@ -476,7 +482,8 @@ void CurveRaster::Strokes(const std::vector<StrokeLayer>& layers)
   std::vector<float> d(padded), clip(padded), fold(4 * padded), keep(padded);
   std::vector<int32_t> column8(4 * padded);
   std::vector<const float*> colours(count * 4);
-  for (int c = 0; c < w; ++c) {
+  // Only the columns the last measure reached hold distances.
+  for (int c = std::max(bandLeft, 0); c <= std::min(bandRight, w - 1); ++c) {
     const float clipColumn = clipX[size_t(c)];
     const int top = bandTop[size_t(c)], rows = bandBottom[size_t(c)] - top + 1;
     if (!(clipColumn > 0) || rows <= 0) continue;

@@ -78,6 +78,7 @@ private:
   // The measured polyline: squared distances per pixel within the reach, and the rows each column holds of them.
   std::vector<float> distance;
   std::vector<int> bandTop, bandBottom;
+  int bandLeft = 0, bandRight = -1;  // the columns that hold rows of them
 };
 
 // Painted pixels and the NanoVG image that shows them when a frame is drawn whole.
