@@ -1,6 +1,7 @@
 #include "SharedMemory.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -96,6 +98,32 @@ std::vector<View>& Views()
   return views;
 }
 
+// A forked child shares its parent's descriptors and mappings, and through both the locks that say the parent uses an
+// object: kept, the child's copy would hold an object the parent leaves (an opener that met it before its removal,
+// the child's own included, would wait for the child's end). The child starts without views: at each view's address
+// it keeps what the view showed at the fork in memory of its own.
+void ForgetViewsInChild()
+{
+  for (const View& v : Views()) {
+    void* copy = mmap(nullptr, v.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (copy != MAP_FAILED) {
+      std::memcpy(copy, v.address, v.size);
+      if (mremap(copy, v.size, v.size, MREMAP_MAYMOVE | MREMAP_FIXED, v.address) == MAP_FAILED) munmap(copy, v.size);
+    }
+    close(v.fd);
+  }
+  Views().clear();
+  ViewsLock().unlock();
+}
+
+void WatchForks()
+{
+  static std::once_flag once;
+  std::call_once(once, [] {
+    pthread_atfork([] { ViewsLock().lock(); }, [] { ViewsLock().unlock(); }, ForgetViewsInChild);
+  });
+}
+
 int LockRetryingSignals(int fd, int operation)
 {
   int result;
@@ -131,6 +159,7 @@ std::string SharedMemoryObjectName(const std::string& name)
 void* OpenSharedMemory(const std::string& name, size_t size)
 {
   if (size == 0) return nullptr;
+  WatchForks();
   const std::string objectName = SharedMemoryObjectName(name);
   const int fd = OpenHeld(objectName, size);
   if (fd < 0) return nullptr;

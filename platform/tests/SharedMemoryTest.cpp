@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -205,6 +206,40 @@ TEST_F(SharedMemoryTest, AnOpenerRacingTheLastCloserEndsUpWithTheNamedObject)
     ASSERT_EQ(WEXITSTATUS(status), 0) << "round " << round;
     ASSERT_FALSE(Exists()) << "round " << round;
   }
+}
+
+// A child forked while the parent holds a view does not hold the object with it: once the parent leaves, whoever
+// opened the object before it went can lock it, as a later opener of the name would, and need not wait for the child.
+TEST_F(SharedMemoryTest, AForkedChildHoldsNoneOfItsParentsObjects)
+{
+  void* a = OpenSharedMemory(name, kSize);
+  ASSERT_NE(a, nullptr);
+  int down[2], up[2];
+  ASSERT_EQ(pipe(down), 0);
+  ASSERT_EQ(pipe(up), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(down[1]);
+    const char started = 'y';
+    char go = 0;
+    _exit(write(up[1], &started, 1) == 1 && read(down[0], &go, 1) >= 0 ? 0 : 1);
+  }
+  close(down[0]);
+  close(up[1]);
+  char started = 0;
+  ASSERT_EQ(read(up[0], &started, 1), 1);
+  close(up[0]);
+  const int early = shm_open(SharedMemoryObjectName(name).c_str(), O_RDWR, 0);
+  ASSERT_GE(early, 0);
+  CloseSharedMemory(a);
+  EXPECT_FALSE(Exists());
+  EXPECT_EQ(flock(early, LOCK_SH | LOCK_NB), 0) << "the child still holds the parent's lock";
+  close(early);
+  close(down[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // Objects that are not ours to use: open to others, of another size. The caller falls back instead.
