@@ -6,7 +6,6 @@
 // own idle thread ticks them. A CLAP instance's idle runs only on the host's main thread: here the feeding thread
 // serves the host's timers between blocks, and that time counts as the instance's.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "CpuSeconds.h"
 #include "kvhost/PluginLoader.h"
 #include "tests/support/TempFolder.h"
 
@@ -30,13 +30,6 @@ constexpr auto kMeasured = std::chrono::seconds(2);
 constexpr int kSettle = 6;
 const auto kBlockTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
     std::chrono::duration<double>(kSetup.maxBlockSize / kSetup.sampleRate));
-
-double CpuSeconds(clockid_t clock)
-{
-  timespec t{};
-  clock_gettime(clock, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 void BM_ClosedEditorIdle(benchmark::State& state, const std::string& path)
 {
@@ -66,9 +59,9 @@ void BM_ClosedEditorIdle(benchmark::State& state, const std::string& path)
     const auto start = std::chrono::steady_clock::now();
     for (auto due = start; due - start < length; due += kBlockTime, block.position += kSetup.maxBlockSize) {
       failed = !plugin.StreamBlock(block) || failed;
-      const double serveBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+      const double serveBefore = kv_bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
       plugin.ServeBetweenBlocks();
-      served += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - serveBefore;
+      served += kv_bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - serveBefore;
       std::this_thread::sleep_until(due + kBlockTime);
     }
     return served;
@@ -81,12 +74,12 @@ void BM_ClosedEditorIdle(benchmark::State& state, const std::string& path)
       break;
     }
     feed(std::chrono::seconds(state.range(0)));
-    const double processBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double processBefore = kv_bench::CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double threadBefore = kv_bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     const auto start = std::chrono::steady_clock::now();
     const double served = feed(kMeasured);
-    const double feeding = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadBefore - served;
-    const double others = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore - feeding;
+    const double feeding = kv_bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadBefore - served;
+    const double others = kv_bench::CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore - feeding;
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
     percent = others / wall.count() * 100.0;
     plugin.EndStream();

@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -20,22 +19,18 @@
 #include <string_view>
 #include <vector>
 
+#include "CpuSeconds.h"
 #include "DrawnFrames.h"
 #include "kit/hosting/EditorWindow.h"
 #include "kit/hosting/Session.h"
+#include "kvhost/KitChunk.h"
+#include "plugins/glimra/view/tests/TenModuleLayout.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kRate = 48000.0;
 constexpr int kChunk = 1024;  // audio between two looks at the window
-
-double ProcessSeconds()
-{
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 // The process's resident set or its anonymous part (heap and the renderer's buffers, without mapped libraries), MB.
 double ResidentMb(const char* field)
@@ -56,16 +51,11 @@ kvhost::AudioBuffer Noise(int64_t frames)
   return input;
 }
 
-// All ten modules in three rows, as glimra_view_bench draws them offscreen.
-constexpr char kTenModules[] =
-    "T:V(H(0@0.4,1@0.3,2@0.3)@0.4,H(3@0.1,4@0.2,5@0.2,6@0.25,7@0.25)@0.3,H(8@0.5,9@0.5)@0.3);max=-1";
-
-// The component state with its layout text replaced: the plug-in stores the layout as its length (32 bits, little
-// endian) and text, inside the kit's frame whose 64-bit size of the chunk follows the magic and format. Empty when no
-// layout is found.
+// The plug-in's chunk with its layout text replaced: the plug-in stores the layout as its length (32 bits, little
+// endian) and text. Empty when no layout is found.
 std::vector<uint8_t> WithLayout(std::vector<uint8_t> state, std::string_view layout)
 {
-  for (size_t p = 16; p + 2 <= state.size(); ++p) {
+  for (size_t p = 4; p + 2 <= state.size(); ++p) {
     if (state[p] != 'T' || state[p + 1] != ':') continue;
     int32_t length = 0;
     std::memcpy(&length, &state[p - 4], 4);
@@ -74,10 +64,6 @@ std::vector<uint8_t> WithLayout(std::vector<uint8_t> state, std::string_view lay
     if (old.find(";max=") == std::string_view::npos) continue;
     const int32_t newLength = int32_t(layout.size());
     std::memcpy(&state[p - 4], &newLength, 4);
-    uint64_t framed = 0;
-    std::memcpy(&framed, &state[8], 8);
-    framed = framed + layout.size() - size_t(length);
-    std::memcpy(&state[8], &framed, 8);
     state.erase(state.begin() + std::ptrdiff_t(p), state.begin() + std::ptrdiff_t(p) + length);
     state.insert(state.begin() + std::ptrdiff_t(p), layout.begin(), layout.end());
     return state;
@@ -107,11 +93,11 @@ void BM_EditorWindow(benchmark::State& state)
     return;
   }
   if (state.range(0) == 1) {
-    auto parts = session.Plugin(0)->SaveStateParts();
-    std::string error = parts.ok() && !parts.value.empty() ? "" : "no state to set the layout in";
+    const auto saved = session.Plugin(0)->SaveState();
+    std::string error = saved.error;
     if (error.empty()) {
-      parts.value[0] = WithLayout(parts.value[0], kTenModules);
-      error = parts.value[0].empty() ? "no layout in the state" : session.Plugin(0)->LoadStateParts(parts.value);
+      const std::vector<uint8_t> chunk = WithLayout(kvhost::KitChunkOf(saved.value), kTenModuleLayout);
+      error = chunk.empty() ? "no layout in the state" : session.Plugin(0)->LoadState(kvhost::WithKitChunk(saved.value, chunk));
     }
     if (!error.empty()) {
       state.SkipWithError(error.c_str());
@@ -125,13 +111,13 @@ void BM_EditorWindow(benchmark::State& state)
     std::unique_ptr<kvtest::DrawnFrames> frames;
     int drawn = 0;
     const auto run = [&](int seconds) {
-      const double cpu = ProcessSeconds();
+      const double cpu = kv_bench::CpuSeconds();
       for (const auto until = Clock::now() + std::chrono::seconds(seconds); Clock::now() < until;) {
         session.Render(kChunk);
         if (window) window->Serve(false);
         if (frames && frames->TakeDrawn()) ++drawn;
       }
-      return ProcessSeconds() - cpu;
+      return kv_bench::CpuSeconds() - cpu;
     };
     const double closed = run(kClosedSeconds) / kClosedSeconds;
     const double closedRss = ResidentMb("VmRSS:"), closedAnon = ResidentMb("RssAnon:");

@@ -18,6 +18,7 @@
 #include "kit/graphics/NanoVGBackend.h"
 #include "kit/window/OffscreenContext.h"
 #include "NanoVGWork.h"
+#include "plugins/glimra/view/tests/TenModuleLayout.h"
 
 namespace {
 
@@ -41,9 +42,7 @@ struct Canvas {
     state.width = kWidth;
     state.height = kHeight;
     ModuleLayout layout = ModuleLayout::Empty();
-    ModuleLayout::Parse("T:V(H(0@0.4,1@0.3,2@0.3)@0.4,H(3@0.1,4@0.2,5@0.2,6@0.25,7@0.25)@0.3,"
-                        "H(8@0.5,9@0.5)@0.3);max=-1",
-                        layout);
+    ModuleLayout::Parse(kTenModuleLayout, layout);
     state.layout = layout;
     const auto& table = GlimraParamTable();
     for (int i = 0; i < kGlimraNumParams; ++i) state.params[i] = table[size_t(i)].defaultValue;

@@ -15,6 +15,7 @@
 #include "AnalyzerView.h"
 #include "SpectrumAnalyzer.h"
 #include "NanoVGWork.h"
+#include "plugins/glimra/view/tests/TenModuleLayout.h"
 #include "kit/window/OffscreenEditor.h"
 
 namespace {
@@ -24,9 +25,7 @@ constexpr double kFrameBudgetMs = 1000.0 / 60.0;
 ModuleLayout TenModuleLayout()
 {
   ModuleLayout layout = ModuleLayout::Empty();
-  ModuleLayout::Parse("T:V(H(0@0.4,1@0.3,2@0.3)@0.4,H(3@0.1,4@0.2,5@0.2,6@0.25,7@0.25)@0.3,"
-                      "H(8@0.5,9@0.5)@0.3);max=-1",
-                      layout);
+  ModuleLayout::Parse(kTenModuleLayout, layout);
   return layout;
 }
 

@@ -9,11 +9,11 @@
 
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <thread>
 #include <string>
 #include <vector>
 
+#include "CpuSeconds.h"
 #include "import/ProjectNotes.h"
 #include "import/StoredNotes.h"
 #include "import/Utf8Text.h"
@@ -221,16 +221,11 @@ void BM_ClosedEditorIdle(benchmark::State& state)
   }
   const clap_plugin_t* plugin = clap.plugin;
   plugin->activate(plugin, 48000.0, 512, 512);
-  const auto cpuSeconds = [] {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-  };
   double percent = 0;
   for (auto _ : state) {
-    const double before = cpuSeconds();
+    const double before = kv_bench::CpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    percent = (cpuSeconds() - before) / 2.0 * 100.0;
+    percent = (kv_bench::CpuSeconds() - before) / 2.0 * 100.0;
   }
   state.counters["core_percent"] = percent;
   plugin->deactivate(plugin);

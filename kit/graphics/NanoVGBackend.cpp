@@ -293,16 +293,14 @@ bool RetainedPicture::Write(int x, int y, int w, int h, const unsigned char* rgb
   return true;
 }
 
-bool RetainedPicture::CopyToFramebuffer(int x, int y, int w, int h) const
+bool RetainedPicture::CopyToFramebuffer() const
 {
-  if (mFramebuffer && (w <= 0 || h <= 0)) return true;
-  if (!mFramebuffer || !Inside(x, y, w, h, mWidth, mHeight)) return false;
+  if (!mFramebuffer) return false;
   GLint target = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, mFramebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
-  const int y0 = mHeight - y - h;
-  glBlitFramebuffer(x, y0, x + w, y0 + h, x, y0, x + w, y0 + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBlitFramebuffer(0, 0, mWidth, mHeight, 0, 0, mWidth, mHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
   return true;
 }

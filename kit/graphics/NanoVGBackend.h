@@ -36,8 +36,6 @@ public:
   RetainedPicture(const RetainedPicture&) = delete;
   RetainedPicture& operator=(const RetainedPicture&) = delete;
 
-  // Makes the picture this size (anew when the size changes, its pixels then undefined); false when GL refuses.
-  bool Resize(int pixelWidth, int pixelHeight);
   // Resizes, binds the picture's framebuffer and clears it to the colour; false when GL refuses (nothing is bound
   // then). Every drawing until EndDrawing goes into the picture.
   bool BeginDrawing(int pixelWidth, int pixelHeight, const IColor& clear);
@@ -47,10 +45,8 @@ public:
   bool Read(int x, int y, int width, int height, std::vector<unsigned char>& rgba) const;
   // Only what differs from the picture goes to GL, and only that counts as changed.
   bool Write(int x, int y, int width, int height, const unsigned char* rgba);
-  // Copies a region of the picture to the same place in the current framebuffer, which has the picture's size; an
-  // empty region copies nothing.
-  bool CopyToFramebuffer(int x, int y, int width, int height) const;
-  bool CopyToFramebuffer() const { return CopyToFramebuffer(0, 0, mWidth, mHeight); }
+  // Copies the whole picture into the current framebuffer, which has the picture's size.
+  bool CopyToFramebuffer() const;
   // Into a framebuffer that holds this picture as the last call copied it, except in `stale`: copies only what
   // changed since then and what lies in `stale`. Null (or a stale region of another size) copies the whole picture.
   bool CopyChangedToFramebuffer(const TileRegion* stale);
@@ -59,6 +55,8 @@ public:
   int Height() const { return mHeight; }
 
 private:
+  // Makes the picture this size (anew when the size changes, its pixels then undefined); false when GL refuses.
+  bool Resize(int pixelWidth, int pixelHeight);
   void Release();
   // Copies the rectangles by drawing them from the picture's texture.
   bool DrawRegion(const std::vector<TileRegion::Rect>& rects);

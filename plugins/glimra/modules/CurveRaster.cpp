@@ -232,6 +232,14 @@ void CurveRaster::ForgetMeasure()
   bandRight = -1;
 }
 
+void CurveRaster::BeginClipped(float cx0, float cy0, float cx1, float cy1, const uint8_t* base, size_t stride)
+{
+  const int x = int(std::floor(cx0)), y = int(std::floor(cy0));
+  Begin(x, y, int(std::ceil(cx1)) - x, int(std::ceil(cy1)) - y,
+        base ? base + size_t(y) * stride + size_t(x) * 4 : nullptr, stride);
+  Clip(cx0, cy0, cx1, cy1);
+}
+
 void CurveRaster::Clip(float cx0, float cy0, float cx1, float cy1)
 {
   for (int c = 0; c < w; ++c) {

@@ -43,6 +43,8 @@ public:
   void Begin(int x, int y, int w, int h, const uint8_t* base = nullptr, size_t stride = 0);
   // The clip in device pixels, its edges antialiased as NanoVG's scissor.
   void Clip(float x0, float y0, float x1, float y1);
+  // Begin over the clip rounded out to whole pixels, then Clip to it; `base` is the pixel at the frame's corner.
+  void BeginClipped(float x0, float y0, float x1, float y1, const uint8_t* base, size_t stride);
   // The area below an x-ordered polyline down to `bottom`, closed by vertical edges at its ends.
   void FillBelow(const CurvePoints& polyline, float bottom, const RasterPaint& paint);
   void FillRect(float x0, float y0, float x1, float y1, const RasterPaint& paint);

@@ -27,7 +27,7 @@ bool DrawsInTwoPasses(const ColourSettings& colours, int kind) { return !ModuleL
 bool PaintModuleLayer(int kind, const ViewState& s, const ViewLayout& l, const ColourSettings& colours,
                       const ModuleMeters& m, float scale, const uint8_t* base, size_t stride)
 {
-  if (kind < 0 || kind >= kModuleKindCount || ModuleLookIsVintage(colours, kind)) return false;
+  if (kind < 0 || kind >= kModuleKindCount || !DrawsInTwoPasses(colours, kind)) return false;
   CurveRaster& raster = m.painted[size_t(kind)].raster;
   switch (kind) {
     case 0: return PaintSpectrumCurves(s, l, colours, scale, raster, base, stride);

@@ -182,10 +182,7 @@ bool PaintScopeTraces(const ViewState& st, const ViewLayout& l, const ColourSett
   const ScopeTraces t = TraceScope(st, d, P);
   if (t.window.length == 0 || !(P.w > 0 && P.h > 0)) return false;
   const float cx0 = P.x * scale, cy0 = P.y * scale, cx1 = (P.x + P.w) * scale, cy1 = (P.y + P.h) * scale;
-  const int x = int(std::floor(cx0)), y = int(std::floor(cy0));
-  raster.Begin(x, y, int(std::ceil(cx1)) - x, int(std::ceil(cy1)) - y,
-               base ? base + size_t(y) * stride + size_t(x) * 4 : nullptr, stride);
-  raster.Clip(cx0, cy0, cx1, cy1);
+  raster.BeginClipped(cx0, cy0, cx1, cy1, base, stride);
   const float w = 1.3f * scale;
   auto pixels = [scale](const CurvePoints& points) {
     CurvePoints out(points);

@@ -235,10 +235,7 @@ bool PaintPhaseCurve(const ViewState& st, const ViewLayout& l, const ColourSetti
   const float mid = CorrY(0, P);
   // The plot's clip, 3 units of slack above and below.
   const float cx0 = P.x * scale, cy0 = (P.y - 3) * scale, cx1 = (P.x + P.w) * scale, cy1 = (P.y + P.h + 3) * scale;
-  const int x = int(std::floor(cx0)), y = int(std::floor(cy0));
-  raster.Begin(x, y, int(std::ceil(cx1)) - x, int(std::ceil(cy1)) - y,
-               base ? base + size_t(y) * stride + size_t(x) * 4 : nullptr, stride);
-  raster.Clip(cx0, cy0, cx1, cy1);
+  raster.BeginClipped(cx0, cy0, cx1, cy1, base, stride);
   constexpr int n = BandCorrelationDisplay::kBands;
   float xs[n], ys[n], ws[n];
   for (int m = 0; m < n; ++m) {

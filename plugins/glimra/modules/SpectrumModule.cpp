@@ -269,10 +269,8 @@ bool PaintSpectrumCurves(const ViewState& s, const ViewLayout& l, const ColourSe
   const float cx0 = std::max(paint.x, F.x) * scale, cy0 = std::max(paint.y, F.y) * scale;
   const float cx1 = std::min(paint.x + paint.w, F.x + F.w) * scale, cy1 = std::min(paint.y + paint.h, F.y + F.h) * scale;
   if (!(cx1 > cx0 && cy1 > cy0)) return false;
-  const int x = int(std::floor(cx0)), y = int(std::floor(cy0));
-  const int w = int(std::ceil(cx1)) - x, h = int(std::ceil(cy1)) - y;
-  raster.Begin(x, y, w, h, base ? base + size_t(y) * stride + size_t(x) * 4 : nullptr, stride);
-  raster.Clip(cx0, cy0, cx1, cy1);
+  raster.BeginClipped(cx0, cy0, cx1, cy1, base, stride);
+  const int x = raster.X(), y = raster.Y(), w = raster.Width(), h = raster.Height();
 
   const float bottom = (P.y + P.h) * scale;
   const CurvePoints fill = SmoothCurvePolyline(!curve[0].empty() ? curve[0] : curve[1], scale);

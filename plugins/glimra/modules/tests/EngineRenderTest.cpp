@@ -9,6 +9,7 @@
 
 #include "CurvePainting.h"
 #include "EditorFixture.h"
+#include "TenModuleLayout.h"
 #include "ModuleCanvas.h"
 #include "ModuleDrawers.h"
 #include "HitTest.h"
@@ -135,7 +136,7 @@ TEST_F(EngineRender, TheWindowsTwoPassesShowTheWholeFrame)
   std::string error;
   auto canvas = glimra::test::ModuleCanvas::Create(1100, 640, error);
   if (!canvas) GTEST_SKIP() << "no GL context: " << error;
-  SetLayout("T:V(H(0@0.4,1@0.3,2@0.3)@0.4,H(3@0.1,4@0.2,5@0.2,6@0.25,7@0.25)@0.3,H(8@0.5,9@0.5)@0.3);max=-1");
+  SetLayout(kTenModuleLayout);
   plug->GetParam(40)->Set(2);  // the spectrum's average shown
   for (int look = 0; look < 2; ++look) {
     SetLook(look);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "EditorFixture.h"
+#include "TenModuleLayout.h"
 #include "HitTest.h"
 #include "ColourSettings.h"
 #include "SettingsFiles.h"
@@ -28,8 +29,7 @@ TEST_F(EditorFixture, OpensAsOneControlAndDrawsTheDefaultLayout)
 // from 10 s after the last block the editor draws nothing, in the default layout and with all ten modules.
 TEST_F(EditorFixture, AHostThatStopsProcessingLeavesTheEditorAtRest)
 {
-  for (const char* layout : {"T:0;max=-1", "T:V(H(0@0.4,1@0.3,2@0.3)@0.4,H(3@0.1,4@0.2,5@0.2,6@0.25,7@0.25)@0.3,"
-                                           "H(8@0.5,9@0.5)@0.3);max=-1"}) {
+  for (const char* layout : {"T:0;max=-1", kTenModuleLayout}) {
     SetLayout(layout);
     // Playing: blocks of noise at a moving level, the editor ticking 30 times a second of the test's clock.
     for (int k = 0; k < 40; ++k) {

@@ -27,6 +27,7 @@
 #include "kit/hosting/Session.h"
 #include "kit/hosting/StateFile.h"
 #include "kvhost/TestSignal.h"
+#include "plugins/glimra/view/tests/TenModuleLayout.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/Picture.h"
 
@@ -34,8 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kLayout =
-    "T:V(H(0@0.4,1@0.3,2@0.3)@0.4,H(3@0.1,4@0.2,5@0.2,6@0.25,7@0.25)@0.3,H(8@0.5,9@0.5)@0.3);max=-1";
+constexpr const char* kLayout = kTenModuleLayout;
 constexpr const char* kSignal = "sine:1000:-12";
 constexpr int kSpectrogramKind = 6;
 constexpr int kStereoSpectrumKind = 7;
