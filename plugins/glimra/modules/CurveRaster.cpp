@@ -85,6 +85,10 @@ struct FixedPaint {
   std::vector<FixedColour> colours;
 };
 
+// A rectangle's fill at a pixel centre `left` and `right` px inside its sides, `down` being the same from its top and
+// bottom plus half a pixel: NanoVG's one-pixel fringe, whose mitred corners take the nearer side.
+inline float RectFringe(float left, float right, float down) { return Clamp01(std::min(0.5f + std::min(left, right), down)); }
+
 // The coverage in 256ths.
 inline uint32_t FixedCoverage(float coverage) { return uint32_t(coverage * 256.0f + 0.5f); }
 
@@ -333,12 +337,159 @@ void CurveRaster::FillRect(float rx0, float ry0, float rx1, float ry1, const Ras
   const int r0 = std::clamp(int(std::floor(ry0 - 0.5f)) - y0, 0, h), r1 = std::clamp(int(std::ceil(ry1 + 0.5f)) - y0, 0, h);
   const FixedPaint fixed(paint);
   for (int r = r0; r < r1; ++r) {
-    const float y = float(y0 + r) + 0.5f, ky = Clamp01(0.5f + std::min(y - ry0, ry1 - y));
+    const float y = float(y0 + r) + 0.5f, ky = 0.5f + std::min(y - ry0, ry1 - y);
     for (int c = c0; c < c1; ++c) {
       const float x = float(x0 + c) + 0.5f;
-      const uint32_t cover = FixedCoverage(ky * Clamp01(0.5f + std::min(x - rx0, rx1 - x)) * Coverage(c, r));
+      const uint32_t cover = FixedCoverage(RectFringe(x - rx0, rx1 - x, ky) * Coverage(c, r));
       if (cover > 0) BlendPixel(pixels.data() + (size_t(r) * size_t(w) + size_t(c)) * 4, fixed.At(x0 + c, y0 + r), cover);
     }
+  }
+}
+
+RasterImage RasterImage::Pattern(const uint8_t* rgba, int width, int height, bool repeatX, float ox, float oy,
+                                 float ex, float ey, float scale)
+{
+  RasterImage image;
+  image.rgba = rgba;
+  image.width = width;
+  image.height = height;
+  image.repeatX = repeatX;
+  image.column = {float(width) / (ex * scale), -ox * float(width) / ex};
+  image.row = {float(height) / (ey * scale), -oy * float(height) / ey};
+  return image;
+}
+
+RasterImage RasterImage::TurnedPattern(const uint8_t* rgba, int width, int height, bool repeatX, float x, float y,
+                                       float w, float h, float ox, float scale)
+{
+  RasterImage image;
+  image.rgba = rgba;
+  image.width = width;
+  image.height = height;
+  image.repeatX = repeatX;
+  image.transposed = true;
+  // In the turned frame a device pixel (px, py) lies at (y + h - py / scale, x + w - px / scale).
+  image.column = {-float(width) / (h * scale), float(width) * (y + h - ox) / h};
+  image.row = {-float(height) / (w * scale), float(height) * (x + w) / w};
+  return image;
+}
+
+namespace {
+
+// The two texels a linear filter takes along one axis of `size` texels at texel coordinate `at`, and the weight of
+// the second.
+struct Tap {
+  int first, second;
+  float weight;
+};
+Tap TapAt(float at, int size, bool repeat)
+{
+  const float u = std::clamp(at - 0.5f, -float(1 << 24), float(1 << 24));
+  const float f = std::floor(u);
+  int first = int(f), second = first + 1;
+  if (repeat) {
+    first = ((first % size) + size) % size;
+    second = ((second % size) + size) % size;
+  } else {
+    first = std::clamp(first, 0, size - 1);
+    second = std::clamp(second, 0, size - 1);
+  }
+  return {first, second, u - f};
+}
+
+}  // namespace
+
+namespace {
+
+// One image row filtered across: for each canvas column the mean of the texels at `first` and `second` (byte
+// offsets into the row) by `weight`, straight RGBA 0..255.
+void FilterImageRow(const uint8_t* row, size_t count, const size_t* first, const size_t* second, const float* weight,
+                    float* out)
+{
+  for (size_t c = 0; c < count; ++c)
+    for (size_t k = 0; k < 4; ++k) {
+      const float a = float(row[first[c] + k]), b = float(row[second[c] + k]);
+      out[c * 4 + k] = a + (b - a) * weight[c];
+    }
+}
+
+// A canvas row of the picture: the filtered image rows above and below mixed by `weight`, premultiplied, covered by
+// the fringe (the nearer side's, per column and for the row, each 0..1) and the clip, source over into 8 bits.
+VECTOR_FLOAT_WIDE void BlendImageRow(size_t count, const float* near, const float* far, float weight,
+                                     const float* fringe, const float* clip, float rowFringe, float rowClip,
+                                     uint8_t* pixels)
+{
+  using namespace vector_float;
+  for (size_t c = 0; c < count; ++c) {
+    float v[4];
+    for (size_t k = 0; k < 4; ++k) v[k] = near[c * 4 + k] + (far[c * 4 + k] - near[c * 4 + k]) * weight;
+    const float cover = (LessNonNegative(fringe[c], rowFringe) ? fringe[c] : rowFringe) * clip[c] * rowClip;
+    const float alpha = v[3] * (1.0f / 255.0f), keep = 1.0f - alpha * cover;
+    for (size_t k = 0; k < 4; ++k) {
+      const float source = (k < 3 ? v[k] * alpha : v[k]) * cover;
+      const float out = source + float(pixels[c * 4 + k]) * keep + 0.5f;
+      pixels[c * 4 + k] = uint8_t(ClampMagnitude(NonNegative(out), 255.0f));
+    }
+  }
+}
+
+}  // namespace
+
+void CurveRaster::FillRect(float rx0, float ry0, float rx1, float ry1, const RasterImage& given)
+{
+  if (!given.rgba || given.width < 1 || given.height < 1) return;
+  const int c0 = std::clamp(int(std::floor(rx0 - 0.5f)) - x0, 0, w), c1 = std::clamp(int(std::ceil(rx1 + 0.5f)) - x0, 0, w);
+  const int r0 = std::clamp(int(std::floor(ry0 - 0.5f)) - y0, 0, h), r1 = std::clamp(int(std::ceil(ry1 + 0.5f)) - y0, 0, h);
+  if (c0 >= c1 || r0 >= r1) return;
+  // A turned image is turned back first: canvas columns then run along its rows, which are filtered across once
+  // each and shared by the canvas rows between them.
+  const bool turned = given.transposed;
+  const int iw = turned ? given.height : given.width, ih = turned ? given.width : given.height;
+  const uint8_t* texels = given.rgba;
+  if (turned) {
+    imageScratch.resize(size_t(iw) * size_t(ih) * 4);
+    for (int y = 0; y < ih; ++y)
+      for (int x = 0; x < iw; ++x)
+        std::copy_n(given.rgba + (size_t(x) * size_t(given.width) + size_t(y)) * 4, 4,
+                    imageScratch.begin() + std::ptrdiff_t((size_t(y) * size_t(iw) + size_t(x)) * 4));
+    texels = imageScratch.data();
+  }
+  const RasterImage::Axis& acrossAxis = turned ? given.row : given.column;
+  const RasterImage::Axis& downAxis = turned ? given.column : given.row;
+  const bool repeatAcross = !turned && given.repeatX, repeatDown = turned && given.repeatX;
+  const size_t n = size_t(c1 - c0), stride = size_t(iw) * 4;
+  std::vector<size_t> first(n), second(n);
+  std::vector<float> weight(n), fringe(n), clip(n);
+  for (size_t k = 0; k < n; ++k) {
+    const float centre = float(x0 + c0 + int(k)) + 0.5f;
+    const Tap tap = TapAt(acrossAxis.scale * centre + acrossAxis.offset, iw, repeatAcross);
+    first[k] = size_t(tap.first) * 4;
+    second[k] = size_t(tap.second) * 4;
+    weight[k] = tap.weight;
+    fringe[k] = Clamp01(0.5f + std::min(centre - rx0, rx1 - centre));
+    clip[k] = clipX[size_t(c0) + k];
+  }
+  std::vector<float> near(n * 4), far(n * 4);
+  int nearRow = -1, farRow = -1;
+  for (int r = r0; r < r1; ++r) {
+    const float centre = float(y0 + r) + 0.5f;
+    const Tap tap = TapAt(downAxis.scale * centre + downAxis.offset, ih, repeatDown);
+    // The rows filtered for the last canvas row serve again where they are the same.
+    if (tap.first == farRow && tap.first != nearRow) {
+      std::swap(near, far);
+      std::swap(nearRow, farRow);
+    }
+    if (tap.first != nearRow) {
+      FilterImageRow(texels + size_t(tap.first) * stride, n, first.data(), second.data(), weight.data(), near.data());
+      nearRow = tap.first;
+    }
+    if (tap.second != farRow) {
+      FilterImageRow(texels + size_t(tap.second) * stride, n, first.data(), second.data(), weight.data(), far.data());
+      farRow = tap.second;
+    }
+    BlendImageRow(n, near.data(), far.data(), tap.weight, fringe.data(), clip.data(),
+                  Clamp01(0.5f + std::min(centre - ry0, ry1 - centre)), clipY[size_t(r)],
+                  pixels.data() + (size_t(r) * size_t(w) + size_t(c0)) * 4);
   }
 }
 

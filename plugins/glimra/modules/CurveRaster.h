@@ -33,6 +33,28 @@ struct RasterPaint {
 };
 RasterPaint::Colour Premultiplied(NVGcolor c);
 
+// An RGBA image (straight alpha, rows top down) as NanoVG's image pattern shows it: sampled bilinearly around the
+// texel centres, clamped at its edges or repeated across, premultiplied after sampling. A device pixel centre (x, y)
+// lands on the image's column `column.scale * x + column.offset` and row `row.scale * y + row.offset` (in texels,
+// 0 at the image's left and top edges), or with x and y the other way round when `transposed` (a pattern turned a
+// quarter).
+struct RasterImage {
+  struct Axis {
+    float scale = 0, offset = 0;
+  };
+  const uint8_t* rgba = nullptr;
+  int width = 0, height = 0;
+  bool repeatX = false, transposed = false;
+  Axis column, row;
+  // nvgImagePattern(ox, oy, ex, ey, 0, image, 1) in logical units under a transform of `scale` device pixels each.
+  static RasterImage Pattern(const uint8_t* rgba, int width, int height, bool repeatX, float ox, float oy, float ex,
+                             float ey, float scale);
+  // The same over the rectangle (x, y, w, h) turned by nvgTransform(0, -1, -1, 0, x + w, y + h): the pattern
+  // nvgImagePattern(ox, 0, h, w, 0, image, 1) in the turned frame, its columns running up, its rows to the left.
+  static RasterImage TurnedPattern(const uint8_t* rgba, int width, int height, bool repeatX, float x, float y,
+                                   float w, float h, float ox, float scale);
+};
+
 // The polyline NanoVG flattens the smooth path of `points` into (AddSmoothCurvePath), in device pixels at `scale`.
 CurvePoints SmoothCurvePolyline(const CurvePoints& points, float scale);
 
@@ -48,6 +70,8 @@ public:
   // The area below an x-ordered polyline down to `bottom`, closed by vertical edges at its ends.
   void FillBelow(const CurvePoints& polyline, float bottom, const RasterPaint& paint);
   void FillRect(float x0, float y0, float x1, float y1, const RasterPaint& paint);
+  // The rectangle (device pixels, edges antialiased as NanoVG's fill) showing the image.
+  void FillRect(float x0, float y0, float x1, float y1, const RasterImage& image);
   // A polygon without antialiasing (NanoVG's with its shape antialiasing off): the pixels whose centres it winds
   // around.
   void FillPolygon(const CurvePoints& corners, const RasterPaint& paint);
@@ -81,6 +105,7 @@ private:
   std::vector<float> distance;
   std::vector<int> bandTop, bandBottom;
   int bandLeft = 0, bandRight = -1;  // the columns that hold rows of them
+  std::vector<uint8_t> imageScratch;  // a turned image turned back
 };
 
 // Painted pixels and the NanoVG image that shows them when a frame is drawn whole.

@@ -96,7 +96,6 @@ void GoniometerImage::Resize(int n)
   spans.Find(energy, hot, n, n);
   pixels.assign(cells * 4, 0);
   glowRows.ForgetLit();
-  newImage = true;
 }
 
 void GoniometerImage::Deposit(double x, double y, double weight, double h)

@@ -1,11 +1,9 @@
 #pragma once
 // The goniometer's glow picture: every stereo sample leaves a soft dot that fades, loud transients glow in a
 // second colour, and a blurred halo lies around the trace. The view updates it at each tick; the modern
-// drawer stretches it over the square plot. UI thread only.
+// drawer paints it stretched over the square plot. UI thread only.
 #include <cstdint>
 #include <vector>
-
-#include <nanovg.h>
 
 #include "ColourSettings.h"
 #include "GlowPixels.h"
@@ -22,10 +20,6 @@ struct GoniometerImage {
   double meanSquare = 0;
   int blur = 2;
   Rgb base{}, hotColour{};
-  // The drawer's NanoVG image of the pixels: made again in another context or after a resize.
-  mutable int image = 0;
-  mutable NVGcontext* imageContext = nullptr;
-  mutable bool newImage = false;
 
   // Side from the plot's side in logical pixels and the thickness factor; a change clears the picture.
   static int SideFor(float plotSide, float thickness);

@@ -26,25 +26,6 @@ float ThicknessFactor(const ViewState& s) { return GoniometerThickness(s.ParamIn
 
 bool GlowStyle(const ViewState& s) { return std::clamp(s.ParamInt(41), 0, 1) == 1; }
 
-// Shows the glow picture stretched over the square, making its NanoVG image where needed.
-void DrawGoniometerGlow(NVGcontext* vg, const GoniometerImage& img, const ViewRect& square)
-{
-  if (img.side < 1) return;
-  if (img.imageContext != vg || img.newImage || img.image == 0) {
-    if (img.image != 0 && img.imageContext == vg) nvgDeleteImage(vg, img.image);
-    img.image = nvgCreateImageRGBA(vg, img.side, img.side, 0, img.pixels.data());
-    img.imageContext = vg;
-    img.newImage = false;
-  } else {
-    nvgUpdateImage(vg, img.image, img.pixels.data());
-  }
-  if (img.image == 0) return;
-  nvgBeginPath(vg);
-  nvgRect(vg, square.x, square.y, square.w, square.h);
-  nvgFillPaint(vg, nvgImagePattern(vg, square.x, square.y, square.w, square.h, 0, img.image, 1));
-  nvgFill(vg);
-}
-
 void DrawGoniometerGrid(NVGcontext* vg, const GoniometerGeometry& g, NVGcolor line, NVGcolor label)
 {
   const float cx = g.cx, cy = g.cy, r = g.r, h = r / 2;
@@ -205,7 +186,19 @@ void DrawCorrelationMeter(NVGcontext* vg, const ViewRect& R, double value, bool 
   }
 }
 
-void DrawGoniometerModern(NVGcontext* vg, const ViewState& st, const ViewLayout& l, const GoniometerData& d)
+bool PaintGoniometerGlow(const ViewState& st, const ViewLayout& l, const GoniometerData& d, float scale,
+                         CurveRaster& raster, const uint8_t* base, size_t stride)
+{
+  const GoniometerImage& img = d.glow;
+  if (!GlowStyle(st) || img.side < 1) return false;
+  const ViewRect& q = GoniometerGeometryOf(l.moduleFrame[4], false).square;
+  return PaintModuleImage(st, l, 4, q,
+                          RasterImage::Pattern(img.pixels.data(), img.side, img.side, false, q.x, q.y, q.w, q.h, scale),
+                          scale, raster, base, stride);
+}
+
+void DrawGoniometerModern(NVGcontext* vg, const ViewState& st, const ViewLayout& l, const GoniometerData& d,
+                          CurveLayer& glow)
 {
   const ViewRect& F = l.moduleFrame[4];
   const GoniometerGeometry g = GoniometerGeometryOf(F, false);
@@ -219,7 +212,12 @@ void DrawGoniometerModern(NVGcontext* vg, const ViewState& st, const ViewLayout&
   nvgSave(vg);
   nvgIntersectScissor(vg, g.square.x, g.square.y, g.square.w, g.square.h);
   if (GlowStyle(st)) {
-    DrawGoniometerGlow(vg, d.glow, g.square);
+    // Painted in software, put in with the backdrop in a window's live pass, else drawn here.
+    if (CurrentDrawPass() == DrawPass::Whole) {
+      float xform[6];
+      nvgCurrentTransform(vg, xform);
+      if (PaintGoniometerGlow(st, l, d, xform[0], glow.raster)) DrawCurveLayer(vg, glow);
+    }
   } else {
     const NVGcolor glow = PaletteColour(st, 4, kGlow, float(int(255 * 0.12f * GoniometerHaloGain(blur))) / 255.0f);
     DrawGoniometerTrace(vg, st, g, d, PaletteColour(st, 4, kCurve1), glow, 1.1f * ThicknessFactor(st),

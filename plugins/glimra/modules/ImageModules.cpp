@@ -67,7 +67,31 @@ void DrawSpectrogramAxes(NVGcontext* vg, const ViewState& s, const ViewRect& A, 
   }
 }
 
-void DrawSpectrogramModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const SpectrogramImage& image)
+bool PaintSpectrogram(const ViewState& s, const ViewLayout& l, const SpectrogramImage& im, float scale,
+                      CurveRaster& raster, const uint8_t* base, size_t stride)
+{
+  const ViewRect& p = l.spectrogramPlot;
+  if (im.T <= 0 || im.F <= 0 || im.pixels.size() < size_t(im.T) * size_t(im.F) * 4) return false;
+  // As DrawSpectrogramImage shifts its repeating image by the write column.
+  const RasterImage image =
+      Waterfall(s) ? RasterImage::TurnedPattern(im.pixels.data(), im.T, im.F, true, p.x, p.y, p.w, p.h,
+                                                -float(im.writeColumn) * p.h / float(im.T), scale)
+                   : RasterImage::Pattern(im.pixels.data(), im.T, im.F, true,
+                                          p.x - float(im.writeColumn) * p.w / float(im.T), p.y, p.w, p.h, scale);
+  return PaintModuleImage(s, l, 6, p, image, scale, raster, base, stride);
+}
+
+bool PaintStereoSpectrum(const ViewState& s, const ViewLayout& l, const StereoSpectrumImage& im, float scale,
+                         CurveRaster& raster, const uint8_t* base, size_t stride)
+{
+  const ViewRect& p = l.stereoSpectrumPlot;
+  if (im.W <= 0 || im.H <= 0 || im.pixels.size() < size_t(im.W) * size_t(im.H) * 4) return false;
+  return PaintModuleImage(s, l, 7, p, RasterImage::Pattern(im.pixels.data(), im.W, im.H, false, p.x, p.y, p.w, p.h, scale),
+                          scale, raster, base, stride);
+}
+
+void DrawSpectrogramModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const SpectrogramImage& image,
+                           CurveLayer& layer)
 {
   const ViewRect& F = l.moduleFrame[6];
   const ViewRect& A = l.spectrogramPlot;
@@ -84,7 +108,12 @@ void DrawSpectrogramModern(NVGcontext* vg, const ViewState& s, const ViewLayout&
     DrawSpectrogramAxes(vg, s, A, Rgb(88, 91, 97));
   }
   if (!DrawsMoving()) return;
-  DrawSpectrogramImage(vg, image, A, Waterfall(s));
+  // The picture: painted in software, put in with the backdrop in a window's live pass, else drawn here.
+  if (CurrentDrawPass() == DrawPass::Whole) {
+    float xform[6];
+    nvgCurrentTransform(vg, xform);
+    if (PaintSpectrogram(s, l, image, xform[0], layer.raster)) DrawCurveLayer(vg, layer);
+  }
   DrawSpectrogramReadout(vg, s, A, &image);
 }
 
@@ -106,7 +135,8 @@ void DrawSpectrogramVintage(NVGcontext* vg, const ViewState& s, const ViewLayout
   DrawVintageWear(vg, C, 23);
 }
 
-void DrawStereoSpectrumModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const StereoSpectrumImage& image)
+void DrawStereoSpectrumModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const StereoSpectrumImage& image,
+                              CurveLayer& layer)
 {
   const ViewRect& F = l.moduleFrame[7];
   const ViewRect& A = l.stereoSpectrumPlot;
@@ -117,10 +147,12 @@ void DrawStereoSpectrumModern(NVGcontext* vg, const ViewState& s, const ViewLayo
   }
   // The scales lie over the picture: they are drawn with it.
   if (!DrawsMoving()) return;
-  nvgSave(vg);
-  nvgIntersectScissor(vg, A.x, A.y, A.w, A.h);
-  DrawStereoSpectrumImage(vg, image, A);
-  nvgRestore(vg);
+  // The picture as the spectrogram's.
+  if (CurrentDrawPass() == DrawPass::Whole) {
+    float xform[6];
+    nvgCurrentTransform(vg, xform);
+    if (PaintStereoSpectrum(s, l, image, xform[0], layer.raster)) DrawCurveLayer(vg, layer);
+  }
   DrawStereoSpectrumScales(vg, A, PaletteColour(s, 7, 4, 30 / 255.0f), PaletteColour(s, 7, 4, 70 / 255.0f),
                            Rgb(88, 91, 97));
   DrawStereoSpectrumReadout(vg, s, A);

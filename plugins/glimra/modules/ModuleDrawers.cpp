@@ -31,10 +31,26 @@ bool PaintModuleLayer(int kind, const ViewState& s, const ViewLayout& l, const C
   CurveRaster& raster = m.painted[size_t(kind)].raster;
   switch (kind) {
     case 0: return PaintSpectrumCurves(s, l, colours, scale, raster, base, stride);
+    case 4: return PaintGoniometerGlow(s, l, m.goniometer, scale, raster, base, stride);
     case 5: return PaintScopeTraces(s, l, colours, m.scope, scale, raster, base, stride);
+    case 6: return PaintSpectrogram(s, l, m.spectrogram, scale, raster, base, stride);
+    case 7: return PaintStereoSpectrum(s, l, m.stereoSpectrum, scale, raster, base, stride);
     case 9: return PaintPhaseCurve(s, l, colours, scale, raster, base, stride);
     default: return false;
   }
+}
+
+bool PaintModuleImage(const ViewState& s, const ViewLayout& l, int kind, const ViewRect& plot, const RasterImage& image,
+                      float scale, CurveRaster& raster, const uint8_t* base, size_t stride)
+{
+  if (!image.rgba || image.width < 1 || image.height < 1 || !(plot.w > 0 && plot.h > 0) || !(scale > 0)) return false;
+  const ViewRect& F = l.moduleFrame[std::clamp(kind, 0, kModuleKindCount - 1)];
+  const float x0 = std::max({plot.x, F.x - 1, 0.0f}), y0 = std::max({plot.y, F.y - 1, 0.0f});
+  const float x1 = std::min({plot.x + plot.w, F.x + F.w + 1, s.width}), y1 = std::min({plot.y + plot.h, F.y + F.h + 1, s.height});
+  if (!(x1 > x0 && y1 > y0)) return false;
+  raster.BeginClipped(x0 * scale, y0 * scale, x1 * scale, y1 * scale, base, stride);
+  raster.FillRect(plot.x * scale, plot.y * scale, (plot.x + plot.w) * scale, (plot.y + plot.h) * scale, image);
+  return true;
 }
 
 bool LayoutDrawsInTwoPasses(const ViewLayout& l, const ColourSettings& colours)
@@ -105,7 +121,7 @@ void DrawModuleContent(NVGcontext* vg, const ViewState& s, const ViewLayout& l, 
       vintage ? DrawVintageLevelModule(vg, s, l, m.level) : DrawLevelModule(vg, s, l, m.level);
       break;
     case 4:
-      vintage ? DrawPhaseScopeVintage(vg, s, l, m.goniometer) : DrawGoniometerModern(vg, s, l, m.goniometer);
+      vintage ? DrawPhaseScopeVintage(vg, s, l, m.goniometer) : DrawGoniometerModern(vg, s, l, m.goniometer, m.painted[4]);
       break;
     case 5:
       vintage ? DrawOscilloscopeVintage(vg, s, l, m.scope) : DrawOscilloscopeModern(vg, s, l, m.scope, m.painted[5]);
@@ -118,11 +134,11 @@ void DrawModuleContent(NVGcontext* vg, const ViewState& s, const ViewLayout& l, 
               : DrawPhaseCorrelationModern(vg, s, l, m.level, m.phaseHistory, m.painted[9]);
       break;
     case 6:
-      vintage ? DrawSpectrogramVintage(vg, s, l, m.spectrogram) : DrawSpectrogramModern(vg, s, l, m.spectrogram);
+      vintage ? DrawSpectrogramVintage(vg, s, l, m.spectrogram) : DrawSpectrogramModern(vg, s, l, m.spectrogram, m.painted[6]);
       break;
     case 7:
       vintage ? DrawStereoSpectrumVintage(vg, s, l, m.stereoSpectrum)
-              : DrawStereoSpectrumModern(vg, s, l, m.stereoSpectrum);
+              : DrawStereoSpectrumModern(vg, s, l, m.stereoSpectrum, m.painted[7]);
       break;
   }
   gPass = pass;

@@ -44,7 +44,8 @@ float FirstHeaderButtonX(const ViewLayout& l, int kind);
 void DrawVuMeterModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l);
 void DrawVintageVuMeterModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l);
 void DrawLoudnessModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const LoudnessReadout& d);
-void DrawGoniometerModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const GoniometerData& d);
+void DrawGoniometerModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const GoniometerData& d,
+                          CurveLayer& glow);
 void DrawPhaseScopeVintage(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const GoniometerData& d);
 void DrawOscilloscopeModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const ScopeData& d,
                             CurveLayer& traces);
@@ -74,15 +75,29 @@ bool PaintScopeTraces(const ViewState& s, const ViewLayout& l, const ColourSetti
                       float scale, CurveRaster& raster, const uint8_t* base = nullptr, size_t stride = 0);
 bool PaintPhaseCurve(const ViewState& s, const ViewLayout& l, const ColourSettings& colours, float scale,
                      CurveRaster& raster, const uint8_t* base = nullptr, size_t stride = 0);
+// The pictures' images the same way, sampled as the renderer samples an image pattern: the goniometer's glow (its
+// square), the spectrogram and the stereo spectrum (their plots). A software renderer samples an image dearly per
+// pixel; here the picture comes in with the backdrop.
+bool PaintGoniometerGlow(const ViewState& s, const ViewLayout& l, const GoniometerData& d, float scale,
+                         CurveRaster& raster, const uint8_t* base = nullptr, size_t stride = 0);
+bool PaintSpectrogram(const ViewState& s, const ViewLayout& l, const SpectrogramImage& image, float scale,
+                      CurveRaster& raster, const uint8_t* base = nullptr, size_t stride = 0);
+bool PaintStereoSpectrum(const ViewState& s, const ViewLayout& l, const StereoSpectrumImage& image, float scale,
+                         CurveRaster& raster, const uint8_t* base = nullptr, size_t stride = 0);
+// The image over `plot`, clipped where the module's drawer clips it (the plot within the frame's scissor) and to the
+// window; false when nothing of it shows.
+bool PaintModuleImage(const ViewState& s, const ViewLayout& l, int kind, const ViewRect& plot, const RasterImage& image,
+                      float scale, CurveRaster& raster, const uint8_t* base, size_t stride);
 // What a window's backdrop takes of the modern look's painted parts: the module's painting into its layer in the
 // meters. False when the kind paints nothing now.
 bool PaintModuleLayer(int kind, const ViewState& s, const ViewLayout& l, const ColourSettings& colours,
                       const ModuleMeters& m, float scale, const uint8_t* base, size_t stride);
 void DrawVintageSpectrumModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l);
-void DrawSpectrogramModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const SpectrogramImage& image);
+void DrawSpectrogramModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const SpectrogramImage& image,
+                           CurveLayer& layer);
 void DrawSpectrogramVintage(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const SpectrogramImage& image);
 void DrawStereoSpectrumModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l,
-                              const StereoSpectrumImage& image);
+                              const StereoSpectrumImage& image, CurveLayer& layer);
 void DrawStereoSpectrumVintage(NVGcontext* vg, const ViewState& s, const ViewLayout& l,
                                const StereoSpectrumImage& image);
 // Frequency and time labels around the spectrogram's plot.

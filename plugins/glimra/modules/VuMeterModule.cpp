@@ -67,6 +67,60 @@ void Sector(NVGcontext* vg, const VuDial& d, float r1, float r2, float a, float 
 
 double LevelOfPosition(float p) { return 20.0 * std::log10(std::max(double(p), 0.0001)) + 3.0; }
 
+// The needle's hub: a software renderer shades all of a path, clipped or not, and the face's clip ends the hub's
+// circle above its centre. Its upper half, in the curves nvgCircle draws it with (so the same edge pixels), closed
+// along the centre line where that lies 2 units or more past the clip (its edge and stroke stay outside).
+void HubPath(NVGcontext* vg, float cx, float cy, float r, float faceBottom)
+{
+  if (cy - faceBottom < 2) {
+    nvgCircle(vg, cx, cy, r);
+    return;
+  }
+  constexpr float kappa = 0.5522847493f;  // NanoVG's handle length of a quarter circle
+  nvgMoveTo(vg, cx + r, cy);
+  nvgBezierTo(vg, cx + r, cy - r * kappa, cx + r * kappa, cy - r, cx, cy - r);
+  nvgBezierTo(vg, cx - r * kappa, cy - r, cx - r, cy - r * kappa, cx - r, cy);
+  nvgClosePath(vg);
+}
+
+// The face's rim lies over the needle's hub, which reaches only its lower edge. Drawn in two passes, that edge
+// comes with what moves and the rest with the still parts, split at a whole device pixel so that each pixel is drawn
+// once; what moves draws only the rim's lower corners and edge.
+void DrawFaceRim(NVGcontext* vg, const ViewRect& R, bool still, bool moving)
+{
+  const NVGcolor colour = Rgb(6, 7, 9);
+  constexpr float width = 1.5f, radius = 6;
+  if (still && moving) {
+    glimra_draw::StrokeRoundRect(vg, R, radius, colour, width);
+    return;
+  }
+  float xform[6];
+  nvgCurrentTransform(vg, xform);
+  const float scale = xform[3] > 0 ? xform[3] : 1;
+  const float split = (std::floor((R.y + R.h - 3) * scale + xform[5]) - xform[5]) / scale;
+  nvgSave(vg);
+  if (still) {
+    nvgIntersectScissor(vg, R.x - 3, R.y - 3, R.w + 6, split - (R.y - 3));
+    glimra_draw::StrokeRoundRect(vg, R, radius, colour, width);
+  } else {
+    // The rounded rectangle's own curves from a little above its lower corners, so the same edge pixels.
+    const float x = R.x, y = R.y, w = R.w, h = R.h;
+    const float r = std::min({radius, w / 2, h / 2}), k = 1 - 0.5522847493f;
+    nvgIntersectScissor(vg, x - 3, split, w + 6, y + h + 3 - split);
+    nvgBeginPath(vg);
+    nvgMoveTo(vg, x, y + h - r - 4);
+    nvgLineTo(vg, x, y + h - r);
+    nvgBezierTo(vg, x, y + h - r * k, x + r * k, y + h, x + r, y + h);
+    nvgLineTo(vg, x + w - r, y + h);
+    nvgBezierTo(vg, x + w - r * k, y + h, x + w, y + h - r * k, x + w, y + h - r);
+    nvgLineTo(vg, x + w, y + h - r - 4);
+    nvgStrokeColor(vg, colour);
+    nvgStrokeWidth(vg, width);
+    nvgStroke(vg);
+  }
+  nvgRestore(vg);
+}
+
 }  // namespace
 
 float VuScalePosition(double x)
@@ -250,7 +304,7 @@ void DrawVuMeterModule(NVGcontext* vg, const ViewState& st, const ViewLayout& l)
         nvgStroke(vg);
       }
       nvgBeginPath(vg);
-      nvgCircle(vg, d.cx, d.cy, 0.34f * s);
+      HubPath(vg, d.cx, d.cy, 0.34f * s, y + h);
       nvgFillPaint(vg, nvgLinearGradient(vg, d.cx, d.cy - 0.34f * s, d.cx, y + h, Rgb(30, 32, 36), Rgb(14, 15, 18)));
       nvgFill(vg);
       nvgStrokeColor(vg, Rgb(62, 65, 70));
@@ -258,8 +312,7 @@ void DrawVuMeterModule(NVGcontext* vg, const ViewState& st, const ViewLayout& l)
       nvgStroke(vg);
     }
     nvgRestore(vg);
-    // The face's rim lies over the needle's hub.
-    if (moving) glimra_draw::StrokeRoundRect(vg, R, 6, Rgb(6, 7, 9), 1.5f);
+    DrawFaceRim(vg, R, still, moving);
     if (still) Text(vg, x + w / 2, y + h + 16, "Saira", 16, 2.8f, 1, Rgb(140, 143, 149), kCaptions[channels][m]);
   }
 }

@@ -107,10 +107,8 @@ TEST(GoniometerImage, FadesAndTurnsTransparent)
   // Ten fade times later nothing reaches 1/255 in any channel.
   img.Update({}, 1, 10 * 0.35, 0.35);
   for (size_t i = 0; i < img.energy.size(); ++i) ASSERT_EQ(img.pixels[i * 4 + 3], 0) << i;
-  // A resize clears the picture and asks for a new image.
-  img.newImage = false;
+  // A resize clears the picture.
   img.Resize(80);
-  EXPECT_TRUE(img.newImage);
   EXPECT_EQ(img.pixels.size(), size_t(80 * 80 * 4));
 }
 
