@@ -1,6 +1,7 @@
 #pragma once
 // The surround module: one level bar per channel of the format with peak, RMS and true peak, and a correlation
 // meter per channel pair.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,6 +21,8 @@ struct SurroundMeters {
 };
 // The stereo case while the view reports no surround channels, else the surround values.
 SurroundMeters GetSurroundMeters(const LevelDisplayData& level);
+// What of the meters decides where the module's still parts lie: the format, the channels and the pairs.
+std::array<int, 3> SurroundShape(const LevelDisplayData& level);
 const char* SurroundFormatText(int format);
 // The channel's name in the format, empty beyond its names; pair k's name and channels.
 const char* SurroundChannelName(int format, size_t channel);

@@ -79,6 +79,12 @@ void ForEachPair(const SurroundLayout& g, int pairs, Draw draw)
 
 }  // namespace
 
+std::array<int, 3> SurroundShape(const LevelDisplayData& level)
+{
+  const SurroundMeters m = GetSurroundMeters(level);
+  return {m.format, int(m.channels), int(m.pairs)};
+}
+
 SurroundMeters GetSurroundMeters(const LevelDisplayData& l)
 {
   SurroundMeters m;
@@ -169,28 +175,28 @@ std::vector<double> SurroundScaleLevels(double bottom, float height)
 void DrawSurroundModern(NVGcontext* vg, const ViewState& st, const ViewLayout& l, const LevelDisplayData& level)
 {
   const ViewRect& F = l.moduleFrame[8];
-  // Where everything else goes follows the channels the meters report: only the panel and the title stay still.
-  if (DrawsStill()) {
-    glimra_draw::DrawModulePanel(vg, F);
-    glimra_draw::DrawModuleTitle(vg, F, "SURROUND");
-  }
-  if (!DrawsMoving()) return;
-  const float titleEnd = F.x + 22 + glimra_draw::TextWidth(vg, "Saira", 13, 2.4f, "SURROUND");
+  // Where the parts go follows the channels the meters report (the backdrop is drawn again when they change): the
+  // frame, the scale, the bars' wells and the names stay still, the bars and values move.
+  const bool still = DrawsStill(), moving = DrawsMoving();
   const SurroundMeters m = GetSurroundMeters(level);
-  const char* badge = SurroundFormatText(m.format);
-  const float bw = glimra_draw::TextWidth(vg, "Saira", 10, 1.4f, badge);
-  const ViewRect B{titleEnd + 12, F.y + 15.5f, bw + 12, 15};
-  glimra_draw::StrokeRoundRect(vg, B, 3, Rgb(62, 232, 242, 150), 1);
-  Text(vg, B.x + 6, F.y + 23.5f, "Saira", 10, 1.4f, 0, Rgb(62, 232, 242), badge);
-
   const SurroundLayout g = SurroundGeometry(F, m.channels, m.pairs, false);
   const Range range = RangeOf(st);
-  for (double v : SurroundScaleLevels(range.bottom, g.scale.h)) {
-    const float y = float(range.Y(v, g.scale));
-    char text[16];
-    std::snprintf(text, sizeof text, "%.0f", v);
-    Text(vg, g.scale.x + g.scale.w / 2, y, "Rajdhani", 11, 0, 1, Rgb(88, 91, 97), text);
-    glimra_draw::FillRoundRect(vg, {g.strip.x, y - 0.5f, g.strip.w, 1}, 0, Rgb(255, 255, 255, 8));
+  if (still) {
+    glimra_draw::DrawModulePanel(vg, F);
+    glimra_draw::DrawModuleTitle(vg, F, "SURROUND");
+    const float titleEnd = F.x + 22 + glimra_draw::TextWidth(vg, "Saira", 13, 2.4f, "SURROUND");
+    const char* badge = SurroundFormatText(m.format);
+    const float bw = glimra_draw::TextWidth(vg, "Saira", 10, 1.4f, badge);
+    const ViewRect B{titleEnd + 12, F.y + 15.5f, bw + 12, 15};
+    glimra_draw::StrokeRoundRect(vg, B, 3, Rgb(62, 232, 242, 150), 1);
+    Text(vg, B.x + 6, F.y + 23.5f, "Saira", 10, 1.4f, 0, Rgb(62, 232, 242), badge);
+    for (double v : SurroundScaleLevels(range.bottom, g.scale.h)) {
+      const float y = float(range.Y(v, g.scale));
+      char text[16];
+      std::snprintf(text, sizeof text, "%.0f", v);
+      Text(vg, g.scale.x + g.scale.w / 2, y, "Rajdhani", 11, 0, 1, Rgb(88, 91, 97), text);
+      glimra_draw::FillRoundRect(vg, {g.strip.x, y - 0.5f, g.strip.w, 1}, 0, Rgb(255, 255, 255, 8));
+    }
   }
   const bool many = m.channels > 8;
   const double limit = st.Param(15);
@@ -204,26 +210,30 @@ void DrawSurroundModern(NVGcontext* vg, const ViewState& st, const ViewLayout& l
       else if (i >= 4) base = PaletteColour(st, 8, kCurve2);
     }
     const NVGcolor zones[3] = {base, hold, over};
-    glimra_draw::FillRoundRect(vg, bar, 2.5f, Rgb(13, 14, 17));
+    const float cx = bar.x + bar.w / 2;
+    if (still) {
+      glimra_draw::FillRoundRect(vg, bar, 2.5f, Rgb(13, 14, 17));
+      const bool lfe = m.format != 0 && i == kLfe;
+      Text(vg, cx, g.strip.y + 8, "Saira", many ? 10.0f : 11.0f, 0.5f, 1, lfe ? Rgb(88, 91, 97) : Rgb(140, 143, 149),
+           SurroundChannelName(m.format, i));
+    }
+    if (!moving) continue;
     PaintLevelBarZones(vg, range, zones, bar, m.peak[i], 0.28f);
     PaintLevelBarZones(vg, range, zones, bar, RmsShown(st, m.rms[i]), 1);
     if (Shows(m.peak[i], range))
       glimra_draw::FillRoundRect(vg, {bar.x + 1.5f, float(range.Y(m.peak[i], bar)) - 1, bar.w - 3, 2}, 0,
                                  WithAlpha(base, 0.9f * base.a));
-    const float cx = bar.x + bar.w / 2;
-    const bool lfe = m.format != 0 && i == kLfe;
-    Text(vg, cx, g.strip.y + 8, "Saira", many ? 10.0f : 11.0f, 0.5f, 1, lfe ? Rgb(88, 91, 97) : Rgb(140, 143, 149),
-         SurroundChannelName(m.format, i));
     char tp[16];
     FormatTruePeak(m.truePeak[i], tp, sizeof tp);
     Text(vg, cx, g.strip.y + 26, "Rajdhani", many ? 12.0f : 14.0f, 0, 1,
          m.truePeak[i] > limit ? over : Rgb(214, 216, 220), tp);
   }
-  Text(vg, g.scale.x + g.scale.w / 2, g.strip.y + 26, "Saira", 9, 1, 1, Rgb(88, 91, 97), "TP");
+  if (still) Text(vg, g.scale.x + g.scale.w / 2, g.strip.y + 26, "Saira", 9, 1, 1, Rgb(88, 91, 97), "TP");
   static constexpr const char* kLabels[3] = {"-1", "0", "+1"};
   static constexpr const char* kNoLabels[3] = {"", "", ""};
   ForEachPair(g, m.pairs, [&](int k, float x, float y, float cw, bool lastRow) {
-    Text(vg, x, y + 3, "Saira", 10, 1, 0, Rgb(140, 143, 149), SurroundPairName(m.format, k));
+    if (still) Text(vg, x, y + 3, "Saira", 10, 1, 0, Rgb(140, 143, 149), SurroundPairName(m.format, k));
+    if (!moving) return;
     const double c = m.correlation[k];
     const NVGcolor colour = !m.valid[k] ? Rgb(88, 91, 97)
                             : c < 0     ? over

@@ -9,6 +9,7 @@
 #include "ModuleDrawers.h"
 #include "SettingsRows.h"
 #include "SpectrumAnalyzer.h"
+#include "Surround.h"
 #include "VintageKit.h"
 #include "kit/graphics/IGraphics.h"
 
@@ -209,7 +210,8 @@ bool AnalyzerView::DrawBackdrop(ig::IGraphics& g)
   const ViewLayout layout = BuildLayout(state);
   const int width = g.WindowWidth(), height = g.WindowHeight();
   const float scale = g.GetDrawScale();
-  BackdropKey key{StillPartOf(state), glimra_modules::SpectrumShowsReadout(state, layout), width, height, scale};
+  BackdropKey key{StillPartOf(state), glimra_modules::SpectrumShowsReadout(state, layout),
+                  glimra_modules::SurroundShape(moduleMeters.level), width, height, scale};
   if (!backdropKey || !(*backdropKey == key) || !backdrop.Valid()) {
     backdropKey.reset();
     if (!backdrop.BeginDrawing(width, height, g.GetBackgroundColor())) return false;

@@ -105,6 +105,7 @@ private:
   struct BackdropKey {
     ViewState still;
     bool spectrumReadout = false;
+    std::array<int, 3> surround{};  // the surround module's still parts follow its channels
     int width = 0, height = 0;
     float scale = 0;
     bool operator==(const BackdropKey&) const = default;
