@@ -145,16 +145,18 @@ void DrawStereoSpectrumModern(NVGcontext* vg, const ViewState& s, const ViewLayo
     glimra_draw::DrawModuleTitle(vg, F, "STEREO SPECTRUM");
     glimra_draw::FillRoundRect(vg, A, 3, Rgb(14, 15, 18));
   }
-  // The scales lie over the picture: they are drawn with it.
-  if (!DrawsMoving()) return;
+  const NVGcolor grid = PaletteColour(s, 7, 4, 30 / 255.0f), centre = PaletteColour(s, 7, 4, 70 / 255.0f);
+  if (!DrawsMoving()) {
+    DrawStereoSpectrumScales(vg, A, grid, centre, Rgb(88, 91, 97));
+    return;
+  }
   // The picture as the spectrogram's.
   if (CurrentDrawPass() == DrawPass::Whole) {
     float xform[6];
     nvgCurrentTransform(vg, xform);
     if (PaintStereoSpectrum(s, l, image, xform[0], layer.raster)) DrawCurveLayer(vg, layer);
   }
-  DrawStereoSpectrumScales(vg, A, PaletteColour(s, 7, 4, 30 / 255.0f), PaletteColour(s, 7, 4, 70 / 255.0f),
-                           Rgb(88, 91, 97));
+  DrawStereoSpectrumScales(vg, A, grid, centre, Rgb(88, 91, 97));
   DrawStereoSpectrumReadout(vg, s, A);
 }
 

@@ -86,12 +86,12 @@ std::vector<CurvePoints> BuildHistoryPolylines(const std::vector<float>& series,
   return lines;
 }
 
-void DrawLoudnessHistoryGraph(NVGcontext* vg, const ViewState& st, const ViewRect& G, const LoudnessReadout& d,
-                              const LoudnessScale& sc)
+namespace {
+
+void DrawLoudnessGrid(NVGcontext* vg, const ViewState& st, const ViewRect& G, const LoudnessReadout& d,
+                      const LoudnessScale& sc)
 {
-  if (G.w <= 0) return;
   const NVGcolor grid = PaletteColour(st, 1, kGrid), target = PaletteColour(st, 1, kTarget);
-  const NVGcolor shortTerm = PaletteColour(st, 1, kShortTerm), momentary = PaletteColour(st, 1, kMomentary);
   auto y = [&](double v) { return LoudnessY(v, sc, G.y, G.h); };
   auto line = [&](float x0, float y0, float x1, float y1, NVGcolor c) {
     nvgBeginPath(vg);
@@ -125,7 +125,20 @@ void DrawLoudnessHistoryGraph(NVGcontext* vg, const ViewState& st, const ViewRec
   if (sc.luMode) std::snprintf(label, sizeof label, "0 LU");
   else std::snprintf(label, sizeof label, "%.1f LUFS", sc.target);
   Text(vg, G.x + 8, y(sc.target) - 11, "Saira", 11, 1.5f, 0, WithAlpha(target, 200 / 255.0f), label);
+}
 
+}  // namespace
+
+void DrawLoudnessHistoryGraph(NVGcontext* vg, const ViewState& st, const ViewRect& G, const LoudnessReadout& d,
+                              const LoudnessScale& sc)
+{
+  if (G.w <= 0) return;
+  const bool spanFixed = std::clamp(st.ParamInt(16), 0, 3) != 3;
+  if (spanFixed ? DrawsStill() : DrawsMoving()) DrawLoudnessGrid(vg, st, G, d, sc);
+  if (!DrawsMoving()) return;
+  const NVGcolor shortTerm = PaletteColour(st, 1, kShortTerm), momentary = PaletteColour(st, 1, kMomentary);
+  auto y = [&](double v) { return LoudnessY(v, sc, G.y, G.h); };
+  const double span = LoudnessHistorySpan(st, d.historySeconds);
   if (d.shortTermHistory.size() < 2 || d.momentaryHistory.size() != d.shortTermHistory.size()) return;
   const float covered = G.w * float(std::min(1.0, d.historySeconds / span)), startX = G.x + G.w - covered;
   const auto S = BuildHistoryPolylines(d.shortTermHistory, d.ages, span, G, startX, covered, sc);

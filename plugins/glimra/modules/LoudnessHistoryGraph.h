@@ -33,6 +33,10 @@ std::vector<CurvePoints> BuildHistoryPolylines(const std::vector<float>& series,
                                                double span, const ViewRect& graph, float startX, float coveredWidth,
                                                const LoudnessScale& sc);
 
+// The grid, the target band and their labels lie under the curves: still parts while the span is fixed, drawn with
+// the curves while it grows with the history. Called in every pass; draws what the pass takes.
+// The grid, the target band and their labels lie under the curves: still parts while the span is fixed, drawn with
+// the curves while it grows with the history. Called in every pass; draws what the pass takes.
 void DrawLoudnessHistoryGraph(NVGcontext* vg, const ViewState& s, const ViewRect& graph, const LoudnessReadout& d,
                               const LoudnessScale& sc);
 

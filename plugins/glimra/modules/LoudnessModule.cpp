@@ -175,29 +175,32 @@ void DrawLoudnessModern(NVGcontext* vg, const ViewState& st, const ViewLayout& l
   const LoudnessScale sc = LoudnessScaleOf(st);
   const NVGcolor targetColour = PaletteColour(st, 1, kTarget), over = PaletteColour(st, 1, kOver);
   const NVGcolor shortColour = PaletteColour(st, 1, kShortTerm), momentColour = PaletteColour(st, 1, kMomentary);
-  // The title row stays still; the readouts are placed by their own widths, and the history moves.
-  if (DrawsStill()) DrawLoudnessHeader(vg, st, l, targetColour, shortColour, momentColour);
-  if (!DrawsMoving()) return;
+  // The title row and the readouts' captions and rules stay still; the values (the units placed by their widths)
+  // and the bars move, and the history's curves.
+  const bool still = DrawsStill(), moving = DrawsMoving();
+  if (still) DrawLoudnessHeader(vg, st, l, targetColour, shortColour, momentColour);
 
   const ViewRect& R = l.loudnessReadout;
   const bool small = R.h < 300, tiny = R.h < 240;
   nvgSave(vg);
   nvgIntersectScissor(vg, R.x - 6, R.y - 6, R.w + 12, R.h + 8);
   const float top = R.y + (compact ? 4.0f : 10.0f);
-  Text(vg, R.x, top + 8, "Saira", 13, 3, 0, Rgb(140, 143, 149), "INTEGRATED");
+  if (still) Text(vg, R.x, top + 8, "Saira", 13, 3, 0, Rgb(140, 143, 149), "INTEGRATED");
   float s = compact ? std::min(0.24f * R.w, 60.0f) : 86.0f;
   if (small) s = std::min(s, std::max(0.19f * R.h, 36.0f));
   if (tiny) s = std::min(s, std::clamp(0.17f * R.h, 24.0f, 36.0f));
   const float b = top + s + (tiny ? 16.0f : 2.0f);
-  const std::string integrated = FormatLoudnessValue(d.integrated, sc);
-  nvgFontFace(vg, "Rajdhani");
-  nvgFontSize(vg, s);
-  nvgFontBlur(vg, 0);
-  nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_BASELINE);
-  nvgFillColor(vg, HasLoudness(d.integrated) ? Rgb(240, 241, 243) : Rgb(88, 91, 97));
-  const float e = nvgText(vg, R.x - 3, b, integrated.c_str(), nullptr);
-  Text(vg, e + 8, b - 12, "Saira", compact ? 13.0f : 15.0f, 2, 0, Rgb(176, 179, 185), sc.luMode ? "LU" : "LUFS");
-  if (HasLoudness(d.integrated)) {
+  if (moving) {
+    const std::string integrated = FormatLoudnessValue(d.integrated, sc);
+    nvgFontFace(vg, "Rajdhani");
+    nvgFontSize(vg, s);
+    nvgFontBlur(vg, 0);
+    nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_BASELINE);
+    nvgFillColor(vg, HasLoudness(d.integrated) ? Rgb(240, 241, 243) : Rgb(88, 91, 97));
+    const float e = nvgText(vg, R.x - 3, b, integrated.c_str(), nullptr);
+    Text(vg, e + 8, b - 12, "Saira", compact ? 13.0f : 15.0f, 2, 0, Rgb(176, 179, 185), sc.luMode ? "LU" : "LUFS");
+  }
+  if (moving && HasLoudness(d.integrated)) {
     const double diff = d.integrated - sc.target, tol = st.Param(14);
     char text[32];
     std::snprintf(text, sizeof text, "%+.1f LU", diff);
@@ -206,7 +209,7 @@ void DrawLoudnessModern(NVGcontext* vg, const ViewState& st, const ViewLayout& l
     Text(vg, R.x + R.w, tiny ? top + 8 : compact ? b - 34 : b - 40, "Saira", 11, 2, 2, Rgb(88, 91, 97), "TO TARGET");
   }
   const float y1 = b + (tiny ? 8.0f : small ? 14.0f : 20.0f);
-  HLine(vg, R.x, R.x + R.w, y1, Rgb(42, 44, 48));
+  if (still) HLine(vg, R.x, R.x + R.w, y1, Rgb(42, 44, 48));
   const float c = y1 + (tiny ? 10.0f : small ? 16.0f : 22.0f);
   const float H = std::max(R.y + R.h - (tiny ? 34.0f : small ? 88.0f : 92.0f) - c, tiny ? 34.0f : small ? 56.0f : 60.0f);
   const float m = compact ? 18.0f : 26.0f, o = compact ? 28.0f : 40.0f;
@@ -214,23 +217,24 @@ void DrawLoudnessModern(NVGcontext* vg, const ViewState& st, const ViewLayout& l
     const float x = R.x + float(i) * R.w / 2;
     const double v = i == 0 ? d.momentary : d.shortTerm, mx = i == 0 ? d.momentaryMax : d.shortTermMax;
     const NVGcolor colour = i == 0 ? momentColour : shortColour;
-    DrawLoudnessColumnBar(vg, {x, c, m, H}, v, mx, sc, colour, targetColour);
     const char* caption = compact ? (i == 0 ? "MOMENT." : "SHORT") : (i == 0 ? "MOMENTARY" : "SHORT-TERM");
-    const float t1 = tiny ? 5.0f : small ? 6.0f : 8.0f;
-    Text(vg, x + o, c + t1, "Saira", compact ? 11.0f : tiny ? 11.0f : 12.0f, compact ? 1.4f : 2.4f, 0,
-         Rgb(140, 143, 149), caption);
+    const float t1 = tiny ? 5.0f : small ? 6.0f : 8.0f, t3 = small ? 53.0f : 78.0f;
+    if (still) {
+      Text(vg, x + o, c + t1, "Saira", compact ? 11.0f : tiny ? 11.0f : 12.0f, compact ? 1.4f : 2.4f, 0,
+           Rgb(140, 143, 149), caption);
+      if (!tiny) Text(vg, x + o, c + t3, "Saira", 11, 2, 0, Rgb(88, 91, 97), "MAX");
+    }
+    if (!moving) continue;
+    DrawLoudnessColumnBar(vg, {x, c, m, H}, v, mx, sc, colour, targetColour);
     const float size = tiny ? 20.0f : small ? 25.0f : compact ? 30.0f : 34.0f;
     Text(vg, x + o, c + (tiny ? 24.0f : small ? 29.0f : 42.0f), "Rajdhani", size, 0.5f, 0, colour,
          FormatLoudnessValue(v, sc).c_str());
-    if (!tiny) {
-      const float t3 = small ? 53.0f : 78.0f;
-      Text(vg, x + o, c + t3, "Saira", 11, 2, 0, Rgb(88, 91, 97), "MAX");
+    if (!tiny)
       Text(vg, x + o + 40, c + t3 + 0.5f, "Rajdhani", small ? 15.0f : 18.0f, 0.5f, 0, Rgb(214, 216, 220),
            FormatLoudnessValue(mx, sc).c_str());
-    }
   }
   const float y2 = c + H + (tiny ? 8.0f : small ? 12.0f : 18.0f);
-  HLine(vg, R.x, R.x + R.w, y2, Rgb(42, 44, 48));
+  if (still) HLine(vg, R.x, R.x + R.w, y2, Rgb(42, 44, 48));
   char lra[32], tp[32];
   if (std::isfinite(d.range)) std::snprintf(lra, sizeof lra, "%.1f LU", d.range);
   else std::snprintf(lra, sizeof lra, "-.- LU");
@@ -240,16 +244,26 @@ void DrawLoudnessModern(NVGcontext* vg, const ViewState& st, const ViewLayout& l
   const float tpX = R.x + R.w / 2;
   if (tiny) {
     const float y = y2 + 14;
-    const float wl = Text(vg, R.x, y, "Saira", 11, 2, 0, Rgb(140, 143, 149), "LRA");
-    Text(vg, R.x + wl + 8, y + 0.5f, "Rajdhani", 16, 0.5f, 0, Rgb(214, 216, 220), lra);
-    const float wt = Text(vg, tpX, y, "Saira", 11, 2, 0, Rgb(140, 143, 149), "TP");
-    Text(vg, tpX + wt + 8, y + 0.5f, "Rajdhani", 16, 0.5f, 0, tpColour, tp);
+    if (still) {
+      Text(vg, R.x, y, "Saira", 11, 2, 0, Rgb(140, 143, 149), "LRA");
+      Text(vg, tpX, y, "Saira", 11, 2, 0, Rgb(140, 143, 149), "TP");
+    }
+    if (moving) {
+      const float wl = glimra_draw::TextWidth(vg, "Saira", 11, 2, "LRA");
+      const float wt = glimra_draw::TextWidth(vg, "Saira", 11, 2, "TP");
+      Text(vg, R.x + wl + 8, y + 0.5f, "Rajdhani", 16, 0.5f, 0, Rgb(214, 216, 220), lra);
+      Text(vg, tpX + wt + 8, y + 0.5f, "Rajdhani", 16, 0.5f, 0, tpColour, tp);
+    }
   } else {
     const float y = y2 + (small ? 24.0f : 30.0f);
-    Text(vg, R.x, y, "Saira", 11.5f, 2, 0, Rgb(140, 143, 149), compact ? "LRA" : "LOUDNESS RANGE");
-    Text(vg, tpX, y, "Saira", 11.5f, 2, 0, Rgb(140, 143, 149), compact ? "TRUE PEAK" : "TRUE PEAK MAX");
-    Text(vg, R.x, y + 28, "Rajdhani", 24, 0.5f, 0, Rgb(214, 216, 220), lra);
-    Text(vg, tpX, y + 28, "Rajdhani", 24, 0.5f, 0, tpColour, tp);
+    if (still) {
+      Text(vg, R.x, y, "Saira", 11.5f, 2, 0, Rgb(140, 143, 149), compact ? "LRA" : "LOUDNESS RANGE");
+      Text(vg, tpX, y, "Saira", 11.5f, 2, 0, Rgb(140, 143, 149), compact ? "TRUE PEAK" : "TRUE PEAK MAX");
+    }
+    if (moving) {
+      Text(vg, R.x, y + 28, "Rajdhani", 24, 0.5f, 0, Rgb(214, 216, 220), lra);
+      Text(vg, tpX, y + 28, "Rajdhani", 24, 0.5f, 0, tpColour, tp);
+    }
   }
   nvgRestore(vg);
   DrawLoudnessHistoryGraph(vg, st, l.loudnessGraph, d, sc);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ModuleDrawers.h"
 #include "ViewDrawing.h"
 
 namespace glimra_modules {
@@ -35,26 +36,29 @@ void DrawStereoSpectrumScales(NVGcontext* vg, const ViewRect& p, NVGcolor grid, 
     return std::round(p.x + p.w / 2 + float(StereoWarp(StereoPositionOfBalance(db))) * p.w / 2);
   };
   static constexpr double kBalances[4] = {-12, -6, 6, 12};
-  nvgBeginPath(vg);
-  for (double f : {100.0, 1000.0}) {
-    const float y = std::round(rowY(f)) + 0.5f;
-    nvgMoveTo(vg, p.x, y);
-    nvgLineTo(vg, p.x + p.w, y);
+  if (DrawsMoving()) {
+    nvgBeginPath(vg);
+    for (double f : {100.0, 1000.0}) {
+      const float y = std::round(rowY(f)) + 0.5f;
+      nvgMoveTo(vg, p.x, y);
+      nvgLineTo(vg, p.x + p.w, y);
+    }
+    for (double db : kBalances) {
+      const float x = balanceX(db) + 0.5f;
+      nvgMoveTo(vg, x, p.y);
+      nvgLineTo(vg, x, p.y + p.h);
+    }
+    nvgStrokeColor(vg, grid);
+    nvgStrokeWidth(vg, 1);
+    nvgStroke(vg);
+    const float cx = std::round(p.x + p.w / 2) + 0.5f;
+    nvgBeginPath(vg);
+    nvgMoveTo(vg, cx, p.y);
+    nvgLineTo(vg, cx, p.y + p.h);
+    nvgStrokeColor(vg, centre);
+    nvgStroke(vg);
   }
-  for (double db : kBalances) {
-    const float x = balanceX(db) + 0.5f;
-    nvgMoveTo(vg, x, p.y);
-    nvgLineTo(vg, x, p.y + p.h);
-  }
-  nvgStrokeColor(vg, grid);
-  nvgStrokeWidth(vg, 1);
-  nvgStroke(vg);
-  const float cx = std::round(p.x + p.w / 2) + 0.5f;
-  nvgBeginPath(vg);
-  nvgMoveTo(vg, cx, p.y);
-  nvgLineTo(vg, cx, p.y + p.h);
-  nvgStrokeColor(vg, centre);
-  nvgStroke(vg);
+  if (!DrawsStill()) return;
 
   const bool few = p.h / 8 < 22;
   for (double f : {30.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0}) {

@@ -15,6 +15,7 @@ double StereoWarp(double p);
 // Stereo position of a right-over-left level ratio given in dB.
 double StereoPositionOfBalance(double db);
 
+// The grid lies over the picture and moves with it; the labels beside the plot are still parts.
 void DrawStereoSpectrumScales(NVGcontext* vg, const ViewRect& plot, NVGcolor grid, NVGcolor centre, NVGcolor label);
 
 }  // namespace glimra_modules
