@@ -87,7 +87,10 @@ struct FixedPaint {
 
 // A rectangle's fill at a pixel centre `left` and `right` px inside its sides, `down` being the same from its top and
 // bottom plus half a pixel: NanoVG's one-pixel fringe, whose mitred corners take the nearer side.
-inline float RectFringe(float left, float right, float down) { return Clamp01(std::min(0.5f + std::min(left, right), down)); }
+inline float RectFringe(float left, float right, float down)
+{
+  return Clamp01(std::min(0.5f + std::min(left, right), down));
+}
 
 // The coverage in 256ths.
 inline uint32_t FixedCoverage(float coverage) { return uint32_t(coverage * 256.0f + 0.5f); }
@@ -384,7 +387,7 @@ struct Tap {
 };
 Tap TapAt(float at, int size, bool repeat)
 {
-  const float u = std::clamp(at - 0.5f, -float(1 << 24), float(1 << 24));
+  const float u = std::isfinite(at) ? std::clamp(at - 0.5f, -float(1 << 24), float(1 << 24)) : 0.0f;
   const float f = std::floor(u);
   int first = int(f), second = first + 1;
   if (repeat) {
@@ -396,10 +399,6 @@ Tap TapAt(float at, int size, bool repeat)
   }
   return {first, second, u - f};
 }
-
-}  // namespace
-
-namespace {
 
 // One image row filtered across: for each canvas column the mean of the texels at `first` and `second` (byte
 // offsets into the row) by `weight`, straight RGBA 0..255.

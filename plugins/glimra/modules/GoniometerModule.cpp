@@ -190,7 +190,7 @@ bool PaintGoniometerGlow(const ViewState& st, const ViewLayout& l, const Goniome
                          CurveRaster& raster, const uint8_t* base, size_t stride)
 {
   const GoniometerImage& img = d.glow;
-  if (!GlowStyle(st) || img.side < 1) return false;
+  if (!GlowStyle(st) || img.side < 1 || img.pixels.size() < size_t(img.side) * size_t(img.side) * 4) return false;
   const ViewRect& q = GoniometerGeometryOf(l.moduleFrame[4], false).square;
   return PaintModuleImage(st, l, 4, q,
                           RasterImage::Pattern(img.pixels.data(), img.side, img.side, false, q.x, q.y, q.w, q.h, scale),
@@ -212,12 +212,7 @@ void DrawGoniometerModern(NVGcontext* vg, const ViewState& st, const ViewLayout&
   nvgSave(vg);
   nvgIntersectScissor(vg, g.square.x, g.square.y, g.square.w, g.square.h);
   if (GlowStyle(st)) {
-    // Painted in software, put in with the backdrop in a window's live pass, else drawn here.
-    if (CurrentDrawPass() == DrawPass::Whole) {
-      float xform[6];
-      nvgCurrentTransform(vg, xform);
-      if (PaintGoniometerGlow(st, l, d, xform[0], glow.raster)) DrawCurveLayer(vg, glow);
-    }
+    DrawPaintedLayer(vg, glow, [&](float scale, CurveRaster& r) { return PaintGoniometerGlow(st, l, d, scale, r); });
   } else {
     const NVGcolor glow = PaletteColour(st, 4, kGlow, float(int(255 * 0.12f * GoniometerHaloGain(blur))) / 255.0f);
     DrawGoniometerTrace(vg, st, g, d, PaletteColour(st, 4, kCurve1), glow, 1.1f * ThicknessFactor(st),

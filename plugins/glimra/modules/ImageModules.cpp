@@ -86,8 +86,8 @@ bool PaintStereoSpectrum(const ViewState& s, const ViewLayout& l, const StereoSp
 {
   const ViewRect& p = l.stereoSpectrumPlot;
   if (im.W <= 0 || im.H <= 0 || im.pixels.size() < size_t(im.W) * size_t(im.H) * 4) return false;
-  return PaintModuleImage(s, l, 7, p, RasterImage::Pattern(im.pixels.data(), im.W, im.H, false, p.x, p.y, p.w, p.h, scale),
-                          scale, raster, base, stride);
+  const RasterImage image = RasterImage::Pattern(im.pixels.data(), im.W, im.H, false, p.x, p.y, p.w, p.h, scale);
+  return PaintModuleImage(s, l, 7, p, image, scale, raster, base, stride);
 }
 
 void DrawSpectrogramModern(NVGcontext* vg, const ViewState& s, const ViewLayout& l, const SpectrogramImage& image,
@@ -108,12 +108,7 @@ void DrawSpectrogramModern(NVGcontext* vg, const ViewState& s, const ViewLayout&
     DrawSpectrogramAxes(vg, s, A, Rgb(88, 91, 97));
   }
   if (!DrawsMoving()) return;
-  // The picture: painted in software, put in with the backdrop in a window's live pass, else drawn here.
-  if (CurrentDrawPass() == DrawPass::Whole) {
-    float xform[6];
-    nvgCurrentTransform(vg, xform);
-    if (PaintSpectrogram(s, l, image, xform[0], layer.raster)) DrawCurveLayer(vg, layer);
-  }
+  DrawPaintedLayer(vg, layer, [&](float scale, CurveRaster& r) { return PaintSpectrogram(s, l, image, scale, r); });
   DrawSpectrogramReadout(vg, s, A, &image);
 }
 
@@ -150,12 +145,7 @@ void DrawStereoSpectrumModern(NVGcontext* vg, const ViewState& s, const ViewLayo
     DrawStereoSpectrumScales(vg, A, grid, centre, Rgb(88, 91, 97));
     return;
   }
-  // The picture as the spectrogram's.
-  if (CurrentDrawPass() == DrawPass::Whole) {
-    float xform[6];
-    nvgCurrentTransform(vg, xform);
-    if (PaintStereoSpectrum(s, l, image, xform[0], layer.raster)) DrawCurveLayer(vg, layer);
-  }
+  DrawPaintedLayer(vg, layer, [&](float scale, CurveRaster& r) { return PaintStereoSpectrum(s, l, image, scale, r); });
   DrawStereoSpectrumScales(vg, A, grid, centre, Rgb(88, 91, 97));
   DrawStereoSpectrumReadout(vg, s, A);
 }

@@ -46,7 +46,8 @@ bool PaintModuleImage(const ViewState& s, const ViewLayout& l, int kind, const V
   if (!image.rgba || image.width < 1 || image.height < 1 || !(plot.w > 0 && plot.h > 0) || !(scale > 0)) return false;
   const ViewRect& F = l.moduleFrame[std::clamp(kind, 0, kModuleKindCount - 1)];
   const float x0 = std::max({plot.x, F.x - 1, 0.0f}), y0 = std::max({plot.y, F.y - 1, 0.0f});
-  const float x1 = std::min({plot.x + plot.w, F.x + F.w + 1, s.width}), y1 = std::min({plot.y + plot.h, F.y + F.h + 1, s.height});
+  const float x1 = std::min({plot.x + plot.w, F.x + F.w + 1, s.width});
+  const float y1 = std::min({plot.y + plot.h, F.y + F.h + 1, s.height});
   if (!(x1 > x0 && y1 > y0)) return false;
   raster.BeginClipped(x0 * scale, y0 * scale, x1 * scale, y1 * scale, base, stride);
   raster.FillRect(plot.x * scale, plot.y * scale, (plot.x + plot.w) * scale, (plot.y + plot.h) * scale, image);

@@ -84,6 +84,16 @@ bool PaintSpectrogram(const ViewState& s, const ViewLayout& l, const Spectrogram
                       CurveRaster& raster, const uint8_t* base = nullptr, size_t stride = 0);
 bool PaintStereoSpectrum(const ViewState& s, const ViewLayout& l, const StereoSpectrumImage& image, float scale,
                          CurveRaster& raster, const uint8_t* base = nullptr, size_t stride = 0);
+// The module's painted part in a frame drawn whole: `paint(scale, raster)` paints it into the layer at the
+// transform's scale, over nothing, and the layer is shown. In a window's live pass the backdrop holds it already.
+template <typename Paint>
+void DrawPaintedLayer(NVGcontext* vg, CurveLayer& layer, Paint paint)
+{
+  if (CurrentDrawPass() != DrawPass::Whole) return;
+  float xform[6];
+  nvgCurrentTransform(vg, xform);
+  if (paint(xform[0], layer.raster)) DrawCurveLayer(vg, layer);
+}
 // The image over `plot`, clipped where the module's drawer clips it (the plot within the frame's scissor) and to the
 // window; false when nothing of it shows.
 bool PaintModuleImage(const ViewState& s, const ViewLayout& l, int kind, const ViewRect& plot, const RasterImage& image,

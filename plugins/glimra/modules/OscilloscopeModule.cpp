@@ -208,11 +208,9 @@ void DrawOscilloscopeModern(NVGcontext* vg, const ViewState& st, const ViewLayou
   if (DrawsStill()) DrawScopeFrame(vg, st, l, P);
   if (!DrawsMoving()) return;
   // The traces: painted in software, put in with the backdrop in a window's live pass, else drawn here.
-  if (CurrentDrawPass() == DrawPass::Whole) {
-    float xform[6];
-    nvgCurrentTransform(vg, xform);
-    if (PaintScopeTraces(st, l, CurrentModuleColours(), d, xform[0], traces.raster)) DrawCurveLayer(vg, traces);
-  }
+  DrawPaintedLayer(vg, traces, [&](float scale, CurveRaster& r) {
+    return PaintScopeTraces(st, l, CurrentModuleColours(), d, scale, r);
+  });
   const ScopeWindow w = TraceScope(st, d, P).window;
   const bool trigger = st.Param(28) >= 0.5;
   char gain[24] = "";

@@ -308,11 +308,9 @@ void DrawPhaseCorrelationModern(NVGcontext* vg, const ViewState& st, const ViewL
     nvgIntersectScissor(vg, P.x, P.y - 3, P.w, P.h + 6);
     if (std::clamp(st.ParamInt(57), 0, 1) == 0) {
       // The curve: painted in software, put in with the backdrop in a window's live pass, else drawn here.
-      if (CurrentDrawPass() == DrawPass::Whole) {
-        float xform[6];
-        nvgCurrentTransform(vg, xform);
-        if (PaintPhaseCurve(st, l, CurrentModuleColours(), xform[0], layer.raster)) DrawCurveLayer(vg, layer);
-      }
+      DrawPaintedLayer(vg, layer, [&](float scale, CurveRaster& r) {
+        return PaintPhaseCurve(st, l, CurrentModuleColours(), scale, r);
+      });
     } else {
       for (int j = 0; j <= 30; ++j) {
         const ThirdOctaveBand band = ThirdOctaveOf(*d, j);

@@ -399,12 +399,8 @@ void DrawSpectrumModule(NVGcontext* vg, const ViewState& s, const ViewLayout& l,
   }
 
   // The curves: painted in software and put in with the backdrop in a window's live pass, else drawn here.
-  if (CurrentDrawPass() == DrawPass::Whole) {
-    float xform[6];
-    nvgCurrentTransform(vg, xform);
-    CurveRaster& raster = m.painted[kKind].raster;
-    if (PaintSpectrumCurves(s, l, colours, xform[0], raster)) DrawCurveLayer(vg, m.painted[kKind]);
-  }
+  DrawPaintedLayer(vg, m.painted[kKind],
+                   [&](float scale, CurveRaster& r) { return PaintSpectrumCurves(s, l, colours, scale, r); });
 
   int hoveredNote = -1;
   const float px = s.pointerX, py = s.pointerY;
