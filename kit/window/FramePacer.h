@@ -2,9 +2,10 @@
 // Keeps an editor's own frames from holding the thread that drives them. After each frame no other is due for as
 // long as that frame took, so a host timer that is due again at once after a slow frame finds a cheap tick: the
 // host's own redraw and input and the other editors keep at least half of the thread however slow one editor's
-// frames are. A frame that would leave less than two thirds of the thread waits up to twice as long, as far as the
-// editor still draws 25 frames a second (a meter's motion stays smooth there, and on a software renderer a frame
-// costs the machine more than the thread's time). A frame that answers input is due at once, so a click shows at the
+// frames are. A frame that would leave less than four fifths of the thread waits up to four times as long, as far
+// as the editor still draws 25 frames a second (a meter's motion stays smooth there, and on a software renderer a
+// frame costs the machine more than the thread's time: an analyser's 5 ms frames drawn at every tick of a 60 Hz timer
+// cost three times the frames of a peer's window at 25 a second). A frame that answers input is due at once, so a click shows at the
 // next tick. While a frame runs none is due (a host pumping its loop from inside one).
 #include <algorithm>
 #include <chrono>
@@ -39,7 +40,7 @@ public:
   static Clock::duration PauseAfter(Clock::duration took)
   {
     constexpr Clock::duration kSteadyInterval = std::chrono::milliseconds(40);  // 25 frames a second
-    return std::max(took, std::min(2 * took, kSteadyInterval - took));
+    return std::max(took, std::min(4 * took, kSteadyInterval - took));
   }
 
 private:

@@ -43,8 +43,9 @@ TEST(FramePacer, FramesWithinTheIntervalRunOnEveryTickAndSlowOnesLeaveHalfTheThr
   } cases[] = {
       {5ms, 33ms, 27},   // 38 ms per turn: every tick draws
       {0ms, 16ms, 63},   // a frame that costs nothing
-      {4ms, 1ms, 84},    // cheap frames on a fast timer: twice their time apart, 12 ms a turn
-      {8ms, 1ms, 42},    // twice as long only as far as 25 a second: 24 ms a turn
+      {3ms, 16ms, 53},   // 3 ms frames keep to a 60 Hz timer: their 12 ms pause ends before the next tick
+      {4ms, 1ms, 50},    // cheap frames on a fast timer: four times their time apart, 20 ms a turn
+      {8ms, 1ms, 25},    // four times as long only as far as 25 a second: 40 ms a turn
       {15ms, 1ms, 25},   // 40 ms a turn
       {50ms, 1ms, 10},   // a timer due again almost at once: a frame, then 50 ms of skipped ticks
       {100ms, 1ms, 5},
