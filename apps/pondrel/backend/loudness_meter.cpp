@@ -146,7 +146,7 @@ LoudnessMeter::LoudnessMeter(std::uint32_t channels, std::uint32_t sampleRate)
     : channels_(channels),
       hop_((sampleRate + 5) / 10),
       peaks_(channels, sampleRate),
-      chunkEnergy_(PeakMeter::kChunkFrames),
+      chunkEnergy_(kelvara::PeakMeter::kChunkFrames),
       frameEnergy_(kShortTermHops * hop_) {
   kelvara::BiquadSection shelf, highPass;
   kelvara::KWeighting::Design(sampleRate, shelf, highPass);
@@ -174,7 +174,7 @@ LoudnessMeter::LoudnessMeter(std::uint32_t channels, std::uint32_t sampleRate)
 }
 
 void LoudnessMeter::addFrames(const float* samples, std::size_t frames) {
-  peaks_.addFrames(samples, frames);
+  peaks_.AddFrames(samples, frames);
   for (std::size_t done = 0; done < frames;) {
     const std::size_t n = std::min(chunkEnergy_.size(), frames - done);
     const float* chunk = samples + done * channels_;

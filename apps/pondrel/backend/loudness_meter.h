@@ -5,7 +5,7 @@
 // second, gated at -70 LUFS and 20 LU below their mean, 10th to 95th percentile), and per channel the sample and
 // true peak.
 
-#include "peak_meter.h"
+#include "shared/PeakMeter.h"
 
 #include <array>
 #include <cstddef>
@@ -32,8 +32,8 @@ public:
   // LU; 0 while there is no 3 s block.
   double loudnessRange() const;
   // Linear, full scale 1.0, for a channel below the channel count.
-  double samplePeak(std::uint32_t channel) const { return peaks_.samplePeak(channel); }
-  double truePeak(std::uint32_t channel) const { return peaks_.truePeak(channel); }
+  double samplePeak(std::uint32_t channel) const { return peaks_.SamplePeak(channel); }
+  double truePeak(std::uint32_t channel) const { return peaks_.TruePeak(channel); }
 
   // K-weighting state of up to four weighted channels, one lane each (unused lanes have weight 0).
   template <int Lanes>
@@ -66,7 +66,7 @@ private:
   Coefficients coefficients_{};
   std::vector<WeightingLanes<2>> pairs_;  // for one or two weighted channels
   std::vector<WeightingLanes<4>> quads_;  // otherwise
-  PeakMeter peaks_;
+  kelvara::PeakMeter peaks_;
 
   std::vector<double> chunkEnergy_;  // weighted squares per frame of the chunk at hand
   std::vector<float> frameEnergy_;   // the same for the last 3 s, by frame number modulo its size

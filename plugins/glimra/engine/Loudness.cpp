@@ -16,10 +16,13 @@ EbuState::~EbuState()
 void EbuState::Create(unsigned channels, double sampleRate, const int* channelMap)
 {
   if (mState) ebur128_destroy(&mState);
+  mPeaks.reset();
+  mChannels = 0;
   mState = ebur128_init(channels, static_cast<unsigned long>(sampleRate),
-                        EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA |
-                            EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_HISTOGRAM);
+                        EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_HISTOGRAM);
   if (!mState) throw std::runtime_error("Loudness state allocation failed");
+  mPeaks = std::make_unique<kelvara::PeakMeter>(channels, static_cast<std::uint32_t>(sampleRate));
+  mChannels = channels;
   if (channelMap)
     for (unsigned c = 0; c < channels; ++c)
       if (ebur128_set_channel(mState, c, channelMap[c]) != EBUR128_SUCCESS)
@@ -31,6 +34,7 @@ void EbuState::Add(const float* interleaved, size_t frames)
   if (frames == 0) return;
   if (ebur128_add_frames_float(mState, interleaved, frames) != EBUR128_SUCCESS)
     throw std::runtime_error("Loudness processing failed");
+  mPeaks->AddFrames(interleaved, frames);
 }
 
 namespace {
@@ -53,9 +57,7 @@ double EbuState::Range() const
 }
 double EbuState::TruePeak(unsigned channel) const
 {
-  double v = 0.0;
-  if (!mState || ebur128_true_peak(mState, channel, &v) != EBUR128_SUCCESS) return 0.0;
-  return v;
+  return mPeaks && channel < mChannels ? mPeaks->TruePeak(channel) : 0.0;
 }
 
 void CheckSampleRate(double sampleRate)

@@ -1,10 +1,14 @@
 #pragma once
-// Owner of one libebur128 state with every measurement mode, and the loudness values as the snapshot wants them.
+// Owner of one libebur128 state for the loudness and of the true-peak meter, and the loudness values as the
+// snapshot wants them.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include <ebur128.h>
+
+#include "shared/PeakMeter.h"
 
 class EbuState {
 public:
@@ -25,6 +29,9 @@ public:
 
 private:
   ebur128_state* mState = nullptr;
+  // The library's 4x oversampling for the true peak cost about as much as the rest of a stereo analysis.
+  std::unique_ptr<kelvara::PeakMeter> mPeaks;
+  unsigned mChannels = 0;
 };
 
 // Throws std::invalid_argument "Unsupported sample rate" unless finite and 8000..384000.

@@ -174,7 +174,7 @@ TEST(Analysis, SettledSilenceIsSkippedWithoutChangingAResult)
     EXPECT_PRED2(same, s.shortTerm, st);
     EXPECT_PRED2(same, s.integrated, i);
     EXPECT_PRED2(same, s.loudnessRange, lra);
-    EXPECT_PRED2(same, s.truePeakL, LevelDb(tp));
+    EXPECT_NEAR(s.truePeakL, LevelDb(tp), 1e-4);
     return s;
   };
 

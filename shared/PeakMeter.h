@@ -7,18 +7,19 @@
 #include <cstdint>
 #include <vector>
 
-namespace pondrel {
+namespace kelvara {
 
-class PeakMeter {
+class PeakMeter
+{
 public:
   PeakMeter(std::uint32_t channels, std::uint32_t sampleRate);
 
-  void addFrames(const float* samples, std::size_t frames);
+  void AddFrames(const float* samples, std::size_t frames);
 
   // Linear, full scale 1.0; `channel` is below the channel count.
-  double samplePeak(std::uint32_t channel) const;
+  double SamplePeak(std::uint32_t channel) const;
   // Never below the sample peak (the interpolated points lag the newest samples by half the filter).
-  double truePeak(std::uint32_t channel) const;
+  double TruePeak(std::uint32_t channel) const;
 
   static constexpr std::size_t kChunkFrames = 1024;
   static constexpr int kFilterLength = 49;
@@ -36,4 +37,4 @@ private:
   std::vector<float> interpolatedPeaks_;
 };
 
-}  // namespace pondrel
+}  // namespace kelvara

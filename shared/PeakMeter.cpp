@@ -1,4 +1,4 @@
-#include "peak_meter.h"
+#include "shared/PeakMeter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "kit/core/CpuClones.h"
 
-namespace pondrel {
+namespace kelvara {
 
 namespace {
 
@@ -21,21 +21,24 @@ using FloatBits = std::int32_t __attribute__((vector_size(kLanes * sizeof(float)
 [[gnu::always_inline]] inline void Load(const float* x, Floats& v) { std::memcpy(&v, x, sizeof v); }
 
 // best = max(best, |v|) lane by lane; for values of at least +0 the bits order as the values do.
-[[gnu::always_inline]] inline void KeepLargerMagnitude(Floats& best, const Floats& v) {
+[[gnu::always_inline]] inline void KeepLargerMagnitude(Floats& best, const Floats& v)
+{
   const FloatBits magnitude = reinterpret_cast<FloatBits>(v) & 0x7fffffff;
   const FloatBits held = reinterpret_cast<FloatBits>(best);
   const FloatBits keep = held > magnitude;
   best = reinterpret_cast<Floats>((held & keep) | (magnitude & ~keep));
 }
 
-[[gnu::always_inline]] inline float Largest(const Floats& v, float peak) {
+[[gnu::always_inline]] inline float Largest(const Floats& v, float peak)
+{
   for (int l = 0; l < kLanes; ++l) peak = std::max(peak, v[l]);
   return peak;
 }
 
 // Largest magnitude of the points between the samples x[0] .. x[n-1]; x reaches back Taps - 1 samples.
 template <int Taps, int Phases>
-[[gnu::always_inline]] inline float InterpolatedPeak(const float* x, std::ptrdiff_t n, const float* taps, float peak) {
+[[gnu::always_inline]] inline float InterpolatedPeak(const float* x, std::ptrdiff_t n, const float* taps, float peak)
+{
   Floats best = Floats{} + peak;
   std::ptrdiff_t i = 0;
   for (; i + kLanes <= n; i += kLanes) {
@@ -69,17 +72,20 @@ template <int Taps, int Phases>
 
 // Compiled for AVX2 and for plain x86-64, picked once when the program loads.
 KV_CPU_CLONES("avx2", "default")
-float FourTimesPeak(const float* x, std::ptrdiff_t n, const float* taps, float peak) {
+float FourTimesPeak(const float* x, std::ptrdiff_t n, const float* taps, float peak)
+{
   return InterpolatedPeak<12, 3>(x, n, taps, peak);
 }
 
 KV_CPU_CLONES("avx2", "default")
-float TwiceOverPeak(const float* x, std::ptrdiff_t n, const float* taps, float peak) {
+float TwiceOverPeak(const float* x, std::ptrdiff_t n, const float* taps, float peak)
+{
   return InterpolatedPeak<24, 1>(x, n, taps, peak);
 }
 
 KV_CPU_CLONES("avx2", "default")
-float LargestMagnitude(const float* x, std::ptrdiff_t n, float peak) {
+float LargestMagnitude(const float* x, std::ptrdiff_t n, float peak)
+{
   Floats best = Floats{} + peak;
   std::ptrdiff_t i = 0;
   for (; i + kLanes <= n; i += kLanes) {
@@ -92,7 +98,8 @@ float LargestMagnitude(const float* x, std::ptrdiff_t n, float peak) {
   return peak;
 }
 
-int OversamplingFactor(std::uint32_t sampleRate) {
+int OversamplingFactor(std::uint32_t sampleRate)
+{
   if (sampleRate < 96000) return 4;
   if (sampleRate < 192000) return 2;
   return 1;
@@ -105,7 +112,8 @@ PeakMeter::PeakMeter(std::uint32_t channels, std::uint32_t sampleRate)
       factor_(OversamplingFactor(sampleRate)),
       history_(factor_ > 1 ? kFilterLength / factor_ - 1 : 0),
       samplePeaks_(channels, 0.0f),
-      interpolatedPeaks_(channels, 0.0f) {
+      interpolatedPeaks_(channels, 0.0f)
+{
   if (factor_ == 1) return;
   // Low-pass at the original Nyquist frequency. Phase 0 falls on the samples themselves (its only tap that is not
   // zero is 1), so only the phases between them are computed.
@@ -124,7 +132,8 @@ PeakMeter::PeakMeter(std::uint32_t channels, std::uint32_t sampleRate)
   lines_.assign(static_cast<std::size_t>(channels) * (static_cast<std::size_t>(history_) + kChunkFrames), 0.0f);
 }
 
-void PeakMeter::addFrames(const float* samples, std::size_t frames) {
+void PeakMeter::AddFrames(const float* samples, std::size_t frames)
+{
   for (std::size_t done = 0; done < frames;) {
     const std::size_t n = std::min(kChunkFrames, frames - done);
     const float* chunk = samples + done * channels_;
@@ -149,10 +158,11 @@ void PeakMeter::addFrames(const float* samples, std::size_t frames) {
   }
 }
 
-double PeakMeter::samplePeak(std::uint32_t channel) const { return samplePeaks_[channel]; }
+double PeakMeter::SamplePeak(std::uint32_t channel) const { return samplePeaks_[channel]; }
 
-double PeakMeter::truePeak(std::uint32_t channel) const {
+double PeakMeter::TruePeak(std::uint32_t channel) const
+{
   return std::max(interpolatedPeaks_[channel], samplePeaks_[channel]);
 }
 
-}  // namespace pondrel
+}  // namespace kelvara
