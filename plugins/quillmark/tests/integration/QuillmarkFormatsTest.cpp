@@ -128,8 +128,31 @@ TEST_P(QuillmarkFormats, EveryDamagedByteOfTheSavedStateIsTakenOrRefusedWhole)
     }
 }
 
-// Two named, coloured tracks of one project in a session: each state holds its own name and colour, and the project
-// note restored into one instance is saved by the other.
+// Each instance's state holds the name and colour of its own track. JUCE's VST3 wrapper hands them to the plug-in on
+// its own message thread when the host calls from another, so the state is asked again until they arrive (within a
+// bound meant for a loaded machine).
+TEST_P(QuillmarkFormats, EachStateHoldsItsOwnTracksNameAndColour)
+{
+  auto bass = LoadPlugin(GetParam().path), keys = LoadPlugin(GetParam().path);
+  bass->SetTrackInfo("Bass", 0x3366CC);
+  keys->SetTrackInfo("Keys", 0x112233);
+  const auto treeNamed = [](ThrowingPlugin& plugin, const juce::String& name) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    juce::ValueTree tree = TreeIn(plugin.SaveState());
+    while (tree["hostTrackName"].toString() != name && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      tree = TreeIn(plugin.SaveState());
+    }
+    return tree;
+  };
+  const juce::ValueTree bassTree = treeNamed(*bass, "Bass"), keysTree = treeNamed(*keys, "Keys");
+  EXPECT_EQ(bassTree["hostTrackName"].toString(), "Bass");
+  EXPECT_EQ(bassTree["trackColour"].toString(), "3366CC");
+  EXPECT_EQ(keysTree["hostTrackName"].toString(), "Keys");
+  EXPECT_EQ(keysTree["trackColour"].toString(), "112233");
+}
+
+// Two tracks of one project in a session: the project note restored into one instance is saved by the other.
 TEST_P(QuillmarkFormats, TwoTracksOfOneProjectInASession)
 {
   juce::ValueTree base = TreeIn(LoadPlugin(GetParam().path)->SaveState());
@@ -149,11 +172,7 @@ TEST_P(QuillmarkFormats, TwoTracksOfOneProjectInASession)
   ASSERT_EQ(result.tracks.size(), 2u);
   ASSERT_TRUE(result.tracks[0].ok()) << result.tracks[0].error;
   ASSERT_TRUE(result.tracks[1].ok()) << result.tracks[1].error;
-  const juce::ValueTree bass = TreeIn(result.tracks[0].state), keys = TreeIn(result.tracks[1].state);
-  EXPECT_EQ(bass["hostTrackName"].toString(), "Bass");
-  EXPECT_EQ(bass["trackColour"].toString(), "3366CC");
-  EXPECT_EQ(keys["hostTrackName"].toString(), "Keys");
-  EXPECT_EQ(keys["trackColour"].toString(), "112233");
+  const juce::ValueTree keys = TreeIn(result.tracks[1].state);
   EXPECT_EQ(keys["projectId"].toString(), "0123456789abcdef0123456789abcdef");
   EXPECT_EQ(keys["projectNote"].toString(), "Tempo 92, Capo 2");
   EXPECT_EQ(keys["projectNoteTime"].toString(), "1700000000000");
