@@ -15,6 +15,7 @@ public:
   PeakMeter(std::uint32_t channels, std::uint32_t sampleRate);
 
   void AddFrames(const float* samples, std::size_t frames);
+  std::uint32_t Channels() const { return channels_; }
 
   // Linear, full scale 1.0; `channel` is below the channel count.
   double SamplePeak(std::uint32_t channel) const;

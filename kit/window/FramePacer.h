@@ -4,9 +4,9 @@
 // host's own redraw and input and the other editors keep at least half of the thread however slow one editor's
 // frames are. A frame that would leave less than four fifths of the thread waits up to four times as long, as far
 // as the editor still draws 25 frames a second (a meter's motion stays smooth there, and on a software renderer a
-// frame costs the machine more than the thread's time: an analyser's 5 ms frames drawn at every tick of a 60 Hz timer
-// cost three times the frames of a peer's window at 25 a second). A frame that answers input is due at once, so a click shows at the
-// next tick. While a frame runs none is due (a host pumping its loop from inside one).
+// frame costs the machine more than the thread's time: an analyser's 5 ms frames drawn at every tick of a 60 Hz
+// timer cost three times the frames of a peer's window at 25 a second). A frame that answers input is due at once,
+// so a click shows at the next tick. While a frame runs none is due (a host pumping its loop from inside one).
 #include <algorithm>
 #include <chrono>
 #include <functional>

@@ -17,12 +17,10 @@ void EbuState::Create(unsigned channels, double sampleRate, const int* channelMa
 {
   if (mState) ebur128_destroy(&mState);
   mPeaks.reset();
-  mChannels = 0;
   mState = ebur128_init(channels, static_cast<unsigned long>(sampleRate),
                         EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_HISTOGRAM);
   if (!mState) throw std::runtime_error("Loudness state allocation failed");
   mPeaks = std::make_unique<kelvara::PeakMeter>(channels, static_cast<std::uint32_t>(sampleRate));
-  mChannels = channels;
   if (channelMap)
     for (unsigned c = 0; c < channels; ++c)
       if (ebur128_set_channel(mState, c, channelMap[c]) != EBUR128_SUCCESS)
@@ -57,7 +55,7 @@ double EbuState::Range() const
 }
 double EbuState::TruePeak(unsigned channel) const
 {
-  return mPeaks && channel < mChannels ? mPeaks->TruePeak(channel) : 0.0;
+  return mPeaks && channel < mPeaks->Channels() ? mPeaks->TruePeak(channel) : 0.0;
 }
 
 void CheckSampleRate(double sampleRate)

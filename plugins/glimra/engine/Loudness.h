@@ -31,7 +31,6 @@ private:
   ebur128_state* mState = nullptr;
   // The library's 4x oversampling for the true peak cost about as much as the rest of a stereo analysis.
   std::unique_ptr<kelvara::PeakMeter> mPeaks;
-  unsigned mChannels = 0;
 };
 
 // Throws std::invalid_argument "Unsupported sample rate" unless finite and 8000..384000.

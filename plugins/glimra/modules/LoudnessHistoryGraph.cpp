@@ -23,14 +23,22 @@ NVGcolor WithAlpha(NVGcolor c, float a)
   return c;
 }
 
+// 0: the span grows with the held seconds.
+double FixedHistorySpan(const ViewState& s)
+{
+  static constexpr double kSpans[4] = {30, 60, 300, 0};
+  return kSpans[std::clamp(s.ParamInt(16), 0, 3)];
+}
+
 }  // namespace
 
 double LoudnessHistorySpan(const ViewState& s, double historySeconds)
 {
-  static constexpr double kSpans[4] = {30, 60, 300, 0};
-  const double span = kSpans[std::clamp(s.ParamInt(16), 0, 3)];
+  const double span = FixedHistorySpan(s);
   return span > 0 ? span : std::max(historySeconds, 10.0);
 }
+
+bool LoudnessHistorySpanFixed(const ViewState& s) { return FixedHistorySpan(s) > 0; }
 
 std::vector<double> LoudnessGridLevels(const LoudnessScale& sc)
 {
@@ -133,8 +141,7 @@ void DrawLoudnessHistoryGraph(NVGcontext* vg, const ViewState& st, const ViewRec
                               const LoudnessScale& sc)
 {
   if (G.w <= 0) return;
-  const bool spanFixed = std::clamp(st.ParamInt(16), 0, 3) != 3;
-  if (spanFixed ? DrawsStill() : DrawsMoving()) DrawLoudnessGrid(vg, st, G, d, sc);
+  if (LoudnessHistorySpanFixed(st) ? DrawsStill() : DrawsMoving()) DrawLoudnessGrid(vg, st, G, d, sc);
   if (!DrawsMoving()) return;
   const NVGcolor shortTerm = PaletteColour(st, 1, kShortTerm), momentary = PaletteColour(st, 1, kMomentary);
   auto y = [&](double v) { return LoudnessY(v, sc, G.y, G.h); };

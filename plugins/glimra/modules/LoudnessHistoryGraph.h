@@ -13,6 +13,8 @@ namespace glimra_modules {
 
 // Seconds shown: 30, 60 or 300 by Loudness History; since reset the held seconds, at least 10.
 double LoudnessHistorySpan(const ViewState& s, double historySeconds);
+// Whether Loudness History shows a fixed span (not one that grows with the held seconds).
+bool LoudnessHistorySpanFixed(const ViewState& s);
 // The levels of the grid from the top down: every 6 LU (12 above a 40 LU range), on the target's multiples in LU
 // mode and on 0 LUFS's otherwise.
 std::vector<double> LoudnessGridLevels(const LoudnessScale& sc);
@@ -33,8 +35,6 @@ std::vector<CurvePoints> BuildHistoryPolylines(const std::vector<float>& series,
                                                double span, const ViewRect& graph, float startX, float coveredWidth,
                                                const LoudnessScale& sc);
 
-// The grid, the target band and their labels lie under the curves: still parts while the span is fixed, drawn with
-// the curves while it grows with the history. Called in every pass; draws what the pass takes.
 // The grid, the target band and their labels lie under the curves: still parts while the span is fixed, drawn with
 // the curves while it grows with the history. Called in every pass; draws what the pass takes.
 void DrawLoudnessHistoryGraph(NVGcontext* vg, const ViewState& s, const ViewRect& graph, const LoudnessReadout& d,

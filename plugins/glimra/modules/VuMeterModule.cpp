@@ -67,6 +67,9 @@ void Sector(NVGcontext* vg, const VuDial& d, float r1, float r2, float a, float 
 
 double LevelOfPosition(float p) { return 20.0 * std::log10(std::max(double(p), 0.0001)) + 3.0; }
 
+// NanoVG's handle length of a quarter circle: its circles and rounded corners are these curves.
+constexpr float kKappa = 0.5522847493f;
+
 // The needle's hub: a software renderer shades all of a path, clipped or not, and the face's clip ends the hub's
 // circle above its centre. Its upper half, in the curves nvgCircle draws it with (so the same edge pixels), closed
 // along the centre line where that lies 2 units or more past the clip (its edge and stroke stay outside).
@@ -76,10 +79,9 @@ void HubPath(NVGcontext* vg, float cx, float cy, float r, float faceBottom)
     nvgCircle(vg, cx, cy, r);
     return;
   }
-  constexpr float kappa = 0.5522847493f;  // NanoVG's handle length of a quarter circle
   nvgMoveTo(vg, cx + r, cy);
-  nvgBezierTo(vg, cx + r, cy - r * kappa, cx + r * kappa, cy - r, cx, cy - r);
-  nvgBezierTo(vg, cx - r * kappa, cy - r, cx - r, cy - r * kappa, cx - r, cy);
+  nvgBezierTo(vg, cx + r, cy - r * kKappa, cx + r * kKappa, cy - r, cx, cy - r);
+  nvgBezierTo(vg, cx - r * kKappa, cy - r, cx - r, cy - r * kKappa, cx - r, cy);
   nvgClosePath(vg);
 }
 
@@ -105,7 +107,7 @@ void DrawFaceRim(NVGcontext* vg, const ViewRect& R, bool still, bool moving)
   } else {
     // The rounded rectangle's own curves from a little above its lower corners, so the same edge pixels.
     const float x = R.x, y = R.y, w = R.w, h = R.h;
-    const float r = std::min({radius, w / 2, h / 2}), k = 1 - 0.5522847493f;
+    const float r = std::min({radius, w / 2, h / 2}), k = 1 - kKappa;
     nvgIntersectScissor(vg, x - 3, split, w + 6, y + h + 3 - split);
     nvgBeginPath(vg);
     nvgMoveTo(vg, x, y + h - r - 4);

@@ -65,6 +65,8 @@ public:
     const size_t i = (size_t(y) * size_t(Width()) + size_t(x)) * 4;
     return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
   }
+  // The last render, RGBA rows top down.
+  const std::vector<uint8_t>& Pixels() const { return pixels; }
   void Save(const std::string& path) const { iplug::window::WritePNG(path, Width(), Height(), pixels); }
 
 private:

@@ -215,13 +215,7 @@ TEST_F(SpectrumRender, ImagesPaintedInSoftwareShowWhatTheImagePatternShows)
       nvgFill(vg);
     };
     canvas->Render(backdrop);
-    const int W = canvas->Width(), H = canvas->Height();
-    std::vector<uint8_t> base(size_t(W) * size_t(H) * 4);
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        const auto p = canvas->At(x, y);
-        std::copy(p.begin(), p.end(), base.begin() + std::ptrdiff_t((size_t(y) * size_t(W) + size_t(x)) * 4));
-      }
+    const std::vector<uint8_t> base = canvas->Pixels();
     const int id = nvgCreateImageRGBA(canvas->Context(), c.iw, c.ih, c.repeatX ? NVG_IMAGE_REPEATX : 0, image.data());
     canvas->Render([&](NVGcontext* vg) {
       backdrop(vg);
@@ -240,7 +234,7 @@ TEST_F(SpectrumRender, ImagesPaintedInSoftwareShowWhatTheImagePatternShows)
     nvgDeleteImage(canvas->Context(), id);
     const float s = c.scale;
     CurveRaster raster;
-    raster.BeginClipped(R.x * s, R.y * s, (R.x + R.w) * s, (R.y + R.h) * s, base.data(), size_t(W) * 4);
+    raster.BeginClipped(R.x * s, R.y * s, (R.x + R.w) * s, (R.y + R.h) * s, base.data(), size_t(canvas->Width()) * 4);
     RasterImage pattern = RasterImage::Pattern(image.data(), c.iw, c.ih, c.repeatX, ox, R.y, R.w, R.h, s);
     if (c.turned)
       pattern = RasterImage::TurnedPattern(image.data(), c.iw, c.ih, c.repeatX, R.x, R.y, R.w, R.h, -c.shift * R.h, s);
