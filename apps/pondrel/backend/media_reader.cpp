@@ -19,7 +19,6 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <optional>
 
 #include "allocation_limit.h"
 #include "platform/RegularFile.h"
@@ -92,7 +91,7 @@ void layoutOf(const AVFrame& frame, AVChannelLayout& layout) {
 struct MediaReader::Impl {
   enum class Phase { Reading, DrainingDecoder, DrainingConverter, Done };
 
-  std::optional<AllocationLimit> limit;  // released after everything FFmpeg holds for the file
+  std::uint64_t fileSize = 0;  // what the container's allocations are bounded by
   int fd = -1;
   AVIOContext* io = nullptr;
   AVFormatContext* format = nullptr;
@@ -198,7 +197,8 @@ std::unique_ptr<MediaReader> MediaReader::open(const std::string& path, std::str
                                                                : "keine gewöhnliche Datei");
     return nullptr;
   }
-  impl->limit.emplace(size);
+  impl->fileSize = size;
+  const AllocationLimit bound(size);
 
   auto* readBuffer = static_cast<unsigned char*>(av_malloc(kReadBufferSize));
   impl->io = readBuffer ? avio_alloc_context(readBuffer, kReadBufferSize, 0, &impl->fd, readFile, nullptr, seekFile)
@@ -280,7 +280,11 @@ MediaReader::Status MediaReader::next(std::string& error) {
       return Status::Error;
     }
 
-    const int read = av_read_frame(s.format, s.packet);
+    int read;
+    {
+      const AllocationLimit bound(s.fileSize);
+      read = av_read_frame(s.format, s.packet);
+    }
     if (read == AVERROR_EOF) {
       avcodec_send_packet(s.decoder, nullptr);
       s.phase = Impl::Phase::DrainingDecoder;

@@ -1,6 +1,7 @@
 #include "analyze_file.h"
 
 #include "allocation_limit.h"
+#include "media_reader.h"
 
 #include "test_files.h"
 
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <random>
@@ -349,6 +351,56 @@ TEST_F(PondrelAnalyzeFile, SizesBeyondTheFileCostNoMemory) {
   const std::size_t peak = peakBytesDuring([&] { outcome = analyze_file(crafted); });
   EXPECT_FALSE(outcome.report);
   EXPECT_EQ(outcome.error, "Format wird nicht unterstützt");
+  EXPECT_LT(peak, std::size_t{8} << 20);
+#endif
+}
+
+TEST_F(PondrelAnalyzeFile, ABigFileBesideItLendsACraftedFileNoMemory) {
+#ifndef PONDREL_ALLOCATION_HOOK
+  GTEST_SKIP() << "counts allocations through the address sanitizer's hook";
+#else
+  // A long recording is open while the crafted file is read: 420 MB of (sparse) PCM would justify the 384 MB the
+  // crafted file's LIST chunk claims, but only for itself.
+  const auto recording = file("long-recording.wav");
+  {
+    constexpr std::uint32_t kDataBytes = 420u << 20;
+    std::ofstream out(recording, std::ios::binary);
+    const auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) out.put(static_cast<char>(v >> (8 * i))); };
+    const auto put16 = [&](std::uint16_t v) { out.put(static_cast<char>(v)); out.put(static_cast<char>(v >> 8)); };
+    out << "RIFF";
+    put32(36 + kDataBytes);
+    out << "WAVEfmt ";
+    put32(16);
+    put16(1);
+    put16(2);
+    put32(kRate);
+    put32(kRate * 6);
+    put16(6);
+    put16(24);
+    out << "data";
+    put32(kDataBytes);
+    out.close();
+    std::filesystem::resize_file(recording, 44 + std::uint64_t{kDataBytes});
+  }
+  std::string error;
+  const auto open = MediaReader::open(recording.string(), error);
+  ASSERT_TRUE(open) << error;
+
+  std::ifstream seed(KV_SOURCE_DIR "/fuzz/seeds/pondrel_media_header/list-chunk-size-beyond-file.wav",
+                     std::ios::binary);
+  std::string crafted{std::istreambuf_iterator<char>(seed), std::istreambuf_iterator<char>()};
+  ASSERT_GT(crafted.size(), 0x3Bu);
+  const auto claim = [&](std::size_t at, std::uint32_t size) {
+    for (int i = 0; i < 4; ++i) crafted[at + std::size_t(i)] = static_cast<char>(size >> (8 * i));
+  };
+  claim(0x28, 0x18000000);  // the LIST chunk
+  claim(0x34, 0x17FFFFF0);  // its name tag
+  const auto craftedPath = file("crafted-beside.wav");
+  std::ofstream(craftedPath, std::ios::binary) << crafted;
+
+  AnalysisOutcome outcome;
+  const std::size_t peak = peakBytesDuring([&] { outcome = analyze_file(craftedPath.string()); });
+  EXPECT_FALSE(outcome.report);
   EXPECT_LT(peak, std::size_t{8} << 20);
 #endif
 }
