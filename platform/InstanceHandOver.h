@@ -10,15 +10,14 @@ namespace kv::platform {
 
 inline constexpr size_t kMaxHandOverBytes = 256 * 1024;
 
-// Where the running instance listens: "kelvara-<word>.sock" in $XDG_RUNTIME_DIR, else in the user's private
-// folder "kelvara-<uid>-<random>" in the temporary folder, which the running instance names in
-// "kelvara/hand-over-<word>" in the user's cache folder. Empty when no such folder of the user's own is named.
+// Where the running instance listens: "kelvara-<word>.sock" in the word's private folder (platform/PrivateFolder.h).
+// Empty when no such folder of the user's own is named.
 std::string HandOverSocketPath(const std::string& word);
 
 class HandOverListener {
 public:
-  // Null when the socket cannot be made; replaces a stale socket left by an instance that ended. Outside
-  // $XDG_RUNTIME_DIR it uses the folder named in the cache folder, or makes and names a new one.
+  // Null when the socket cannot be made; replaces a stale socket left by an instance that ended. Makes the word's
+  // private folder when there is none yet.
   static std::unique_ptr<HandOverListener> Listen(const std::string& word);
   ~HandOverListener();
   HandOverListener(const HandOverListener&) = delete;

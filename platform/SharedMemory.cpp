@@ -1,5 +1,8 @@
 #include "SharedMemory.h"
 
+#include "platform/RandomSource.h"
+#include "platform/UserFolders.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -18,6 +22,56 @@
 namespace kv::platform {
 
 namespace {
+
+constexpr size_t kNameKeyLength = 16;
+
+bool IsNameKey(const std::string& key)
+{
+  return key.size() == kNameKeyLength &&
+         std::all_of(key.begin(), key.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The key a file of the user's own holds, or empty.
+std::string ReadNameKey(const std::string& path)
+{
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {};
+  struct stat st {};
+  char buffer[64];
+  ssize_t n = -1;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0)
+    n = read(fd, buffer, sizeof buffer);
+  close(fd);
+  const std::string key = n > 0 ? std::string(buffer, size_t(n)) : std::string();
+  return IsNameKey(key) ? key : std::string();
+}
+
+// A random part of every object name that only the user's own programs know, so no other user can make an object of
+// that name first. Kept in the user's settings folder; of two processes making it at once, the second takes the
+// first one's. Empty when the folder cannot be written: the names then go without it.
+std::string NameKey()
+{
+  const std::string folder = RoamingDataFolder() + "/Kelvara Audio";
+  const std::string path = folder + "/shared-memory-name";
+  if (std::string key = ReadNameKey(path); !key.empty()) return key;
+  if (!CreateFolders(folder)) return {};
+  char made[kNameKeyLength + 1];
+  std::snprintf(made, sizeof made, "%08x%08x", RandomU32(), RandomU32());
+  const std::string written = path + "." + std::to_string(getpid()) + ".part";
+  const int fd = open(written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return {};
+  bool complete = write(fd, made, kNameKeyLength) == ssize_t(kNameKeyLength);
+  complete = close(fd) == 0 && complete;
+  std::string key;
+  if (complete && link(written.c_str(), path.c_str()) == 0) {
+    key = made;
+  } else if (complete && errno == EEXIST) {
+    key = ReadNameKey(path);
+    if (key.empty() && rename(written.c_str(), path.c_str()) == 0) key = made;  // replaces one that holds no key
+  }
+  unlink(written.c_str());
+  return key;
+}
 
 bool IsNameCharacter(char c)
 {
@@ -153,6 +207,7 @@ std::string SharedMemoryObjectName(const std::string& name)
   std::string out = "/";
   for (char c : name) out += IsNameCharacter(c) ? c : '.';
   out += ".u" + std::to_string(geteuid());
+  if (const std::string key = NameKey(); !key.empty()) out += "." + key;
   return out;
 }
 
@@ -162,7 +217,16 @@ void* OpenSharedMemory(const std::string& name, size_t size)
   WatchForks();
   const std::string objectName = SharedMemoryObjectName(name);
   const int fd = OpenHeld(objectName, size);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    if (errno == EACCES) {
+      static std::once_flag said;
+      std::call_once(said, [&objectName] {
+        std::fprintf(stderr, "kelvara: shared memory %s is not this user's own; working without it\n",
+                     objectName.c_str());
+      });
+    }
+    return nullptr;
+  }
   void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (view == MAP_FAILED) {
     close(fd);

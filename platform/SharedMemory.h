@@ -10,13 +10,15 @@
 namespace kv::platform {
 
 // The POSIX object name for a mapping name: "/" + the name with every character outside [A-Za-z0-9._-] replaced
-// by '.', then ".u<uid>" so that users never meet in one object. "Local\KVFerrowin.link.v1" for uid 1000 gives
-// "/Local.KVFerrowin.link.v1.u1000".
+// by '.', then ".u<uid>" so that users never meet in one object, then "." and 16 hex digits that the user's own
+// "Kelvara Audio/shared-memory-name" in the settings folder keeps (made at first use), so that no other user can
+// take the name first. "Local\KVFerrowin.link.v1" for uid 1000 gives "/Local.KVFerrowin.link.v1.u1000.<key>".
 std::string SharedMemoryObjectName(const std::string& name);
 
 // Opens the named block of `size` bytes, creating it filled with zeros when it does not exist yet (a creation race
 // between processes is resolved by O_EXCL). The view stays until CloseSharedMemory (or the process ends). Null when
-// the block cannot be had; the caller then falls back to process memory.
+// the block cannot be had (said once on stderr when the name is held by an object that is not ours); the caller then
+// falls back to process memory.
 void* OpenSharedMemory(const std::string& name, size_t size);
 // Unmaps a view that OpenSharedMemory gave, and removes the name when no other view of the object is left in any
 // process. Anything else is ignored.

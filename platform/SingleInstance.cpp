@@ -6,24 +6,24 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
-#include "platform/UserFolders.h"
+#include "platform/PrivateFolder.h"
 
 namespace kv::platform {
 
 std::string SingleInstanceLock::LockPath(const std::string& word)
 {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/' && FolderExists(runtime)) return std::string(runtime) + "/kelvara-" + word + ".lock";
-  return TempFolder() + "/kelvara-" + word + "-" + std::to_string(getuid()) + ".lock";
+  const std::string folder = PrivateFolderFor(word, true);
+  return folder.empty() ? std::string() : folder + "/kelvara-" + word + ".lock";
 }
 
 SingleInstanceLock::Result SingleInstanceLock::Acquire(const std::string& word,
                                                        std::unique_ptr<SingleInstanceLock>& lock)
 {
   lock.reset();
-  const int fd = open(LockPath(word).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const std::string path = LockPath(word);
+  if (path.empty()) return Result::Unavailable;
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return Result::Unavailable;
   struct stat st {};
   if (fstat(fd, &st) != 0 || st.st_uid != getuid() || !S_ISREG(st.st_mode)) {

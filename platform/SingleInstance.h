@@ -10,9 +10,10 @@ class SingleInstanceLock {
 public:
   enum class Result { Acquired, HeldByAnother, Unavailable };
 
-  // Locks "kelvara-<word>.lock" in $XDG_RUNTIME_DIR, else "kelvara-<word>-<uid>.lock" in the temporary folder.
-  // Unavailable (a file that is not ours, a folder we cannot write) lets the program run unguarded.
+  // Locks "kelvara-<word>.lock" in the word's private folder (platform/PrivateFolder.h), which no other user can
+  // enter. Unavailable (no such folder can be had, a file that is not ours) lets the program run unguarded.
   static Result Acquire(const std::string& word, std::unique_ptr<SingleInstanceLock>& lock);
+  // Empty when no private folder can be had.
   static std::string LockPath(const std::string& word);
   ~SingleInstanceLock();
   SingleInstanceLock(const SingleInstanceLock&) = delete;

@@ -11,12 +11,16 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
 #include "platform/RandomSource.h"
 #include "platform/SharedMemory.h"
 #include "platform/WallClock.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -100,11 +104,97 @@ struct Holder {
   }
 };
 
-TEST(SharedMemoryName, IsDerivedFromTheMappingNameAndTheUser)
+// The settings folder of the test's own, so the key it makes is not the user's.
+class SharedMemoryName : public ::testing::Test {
+protected:
+  void SetUp() override { setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1); }
+  void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+  std::string KeyFile() const { return config.Path() + "/Kelvara Audio/shared-memory-name"; }
+  std::string Key() const
+  {
+    std::ifstream in(KeyFile());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  kelvara::test::TempFolder config{"kv-shm-config"};
+};
+
+TEST_F(SharedMemoryName, IsDerivedFromTheMappingNameTheUserAndTheUsersKey)
 {
-  EXPECT_EQ(SharedMemoryObjectName("Local\\KVFerrowin.link.v1"),
-            "/Local.KVFerrowin.link.v1.u" + std::to_string(geteuid()));
-  EXPECT_EQ(SharedMemoryObjectName("../a/b c"), "/...a.b.c.u" + std::to_string(geteuid()));
+  const std::string user = ".u" + std::to_string(geteuid());
+  const std::string first = SharedMemoryObjectName("Local\\KVFerrowin.link.v1");
+  const std::string key = Key();
+  ASSERT_EQ(key.size(), 16u);
+  EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos) << key;
+  EXPECT_EQ(first, "/Local.KVFerrowin.link.v1" + user + "." + key);
+  EXPECT_EQ(SharedMemoryObjectName("../a/b c"), "/...a.b.c" + user + "." + key) << "one key for every name";
+  EXPECT_EQ(SharedMemoryObjectName("Local\\KVFerrowin.link.v1"), first) << "kept, not made anew";
+  struct stat st {};
+  ASSERT_EQ(stat(KeyFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // Another user's settings folder holds another key.
+  kelvara::test::TempFolder other{"kv-shm-other"};
+  setenv("XDG_CONFIG_HOME", other.Path().c_str(), 1);
+  EXPECT_NE(SharedMemoryObjectName("Local\\KVFerrowin.link.v1"), first);
+}
+
+TEST_F(SharedMemoryName, AKeyFileThatHoldsNoKeyOrIsALinkIsReplaced)
+{
+  const std::string folder = config.Path() + "/Kelvara Audio";
+  std::filesystem::create_directories(folder);
+  const std::string outside = config.Path() + "/outside";
+  std::ofstream(outside) << "0123456789abcdef";
+  chmod(outside.c_str(), 0600);
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link" : "not a key");
+    std::filesystem::remove(KeyFile());
+    if (link) {
+      std::filesystem::create_symlink(outside, KeyFile());
+    } else {
+      std::ofstream(KeyFile()) << "not a key at all";
+      chmod(KeyFile().c_str(), 0600);
+    }
+    const std::string name = SharedMemoryObjectName("x");
+    EXPECT_FALSE(std::filesystem::is_symlink(KeyFile()));
+    EXPECT_EQ(name, "/x.u" + std::to_string(geteuid()) + "." + Key());
+    EXPECT_EQ(Key().size(), 16u);
+  }
+  std::ifstream in(outside);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "0123456789abcdef");
+}
+
+TEST_F(SharedMemoryName, WithoutAWritableSettingsFolderTheNameGoesWithoutAKey)
+{
+  setenv("XDG_CONFIG_HOME", "/proc/no-such-folder", 1);
+  EXPECT_EQ(SharedMemoryObjectName("x"), "/x.u" + std::to_string(geteuid()));
+}
+
+// What another user could make beforehand, the name without the user's key, takes nothing away: the block is still
+// shared, and a second process still meets it.
+TEST_F(SharedMemoryTest, ANameAnotherUserMadeFirstIsNotTheOneUsed)
+{
+  const std::string used = SharedMemoryObjectName(name);
+  const std::string planted = used.substr(0, used.rfind('.'));
+  ASSERT_EQ(planted, "/Local.KVTest.ANameAnotherUserMadeFirstIsNotTheOneUsed." + std::to_string(getpid()) + ".u" +
+                         std::to_string(geteuid()));
+  const int fd = shm_open(planted.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(fd, 0);
+  fchmod(fd, 0644);
+  if (geteuid() == 0) EXPECT_EQ(fchown(fd, 65534, 65534), 0);
+  close(fd);
+  auto* view = static_cast<unsigned char*>(OpenSharedMemory(name, kSize));
+  shm_unlink(planted.c_str());
+  ASSERT_NE(view, nullptr);
+  view[0] = 42;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    auto* child = static_cast<unsigned char*>(OpenSharedMemory(name, kSize));
+    _exit(child && child[0] == 42 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  CloseSharedMemory(view);
 }
 
 TEST_F(SharedMemoryTest, CreatesZeroedPrivateObjectOfExactSize)

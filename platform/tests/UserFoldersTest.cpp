@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/SingleInstance.h"
+#include "tests/support/TempFolder.h"
 
 namespace kv::platform {
 namespace {
@@ -92,8 +95,8 @@ TEST(UserFoldersTest, CreatesNestedFolders)
 
 TEST(SingleInstanceTest, ASecondLockOnTheSameWordIsRefusedUntilTheFirstEnds)
 {
-  const std::string dir = ::testing::TempDir() + "/single-instance";
-  std::filesystem::create_directories(dir);
+  const kelvara::test::TempFolder folder{"kv-single-instance"};
+  const std::string dir = folder.Path();
   EnvScope runtime("XDG_RUNTIME_DIR", dir.c_str());
   std::unique_ptr<SingleInstanceLock> first, second, other;
   ASSERT_EQ(SingleInstanceLock::Acquire("probe", first), SingleInstanceLock::Result::Acquired);
@@ -106,7 +109,44 @@ TEST(SingleInstanceTest, ASecondLockOnTheSameWordIsRefusedUntilTheFirstEnds)
   std::filesystem::create_symlink("/tmp/elsewhere", dir + "/kelvara-linked.lock");
   std::unique_ptr<SingleInstanceLock> linked;
   EXPECT_EQ(SingleInstanceLock::Acquire("linked", linked), SingleInstanceLock::Result::Unavailable);
-  std::filesystem::remove_all(dir);
+}
+
+// Names another user can make first (a runtime folder that is not the user's own, the lock's old name in the
+// temporary folder) take nothing away: the lock lives in a folder of the user's own and still keeps a second start
+// out, and the runtime folder that was passed over is named on stderr.
+TEST(SingleInstanceTest, NamesAnotherUserMadeFirstDoNotLetASecondInstanceStart)
+{
+  const kelvara::test::TempFolder root{"kv-single-planted"};
+  const std::string tmp = root.Path() + "/tmp", cache = root.Path() + "/cache", shared = root.Path() + "/shared";
+  for (const std::string& d : {tmp, cache, shared}) std::filesystem::create_directories(d);
+  chmod(tmp.c_str(), 01777);
+  chmod(shared.c_str(), 0777);
+  const std::string old = tmp + "/kelvara-probe-" + std::to_string(getuid()) + ".lock";
+  {
+    std::ofstream planted(old);
+  }
+  chmod(old.c_str(), 0600);
+  if (geteuid() == 0) {
+    EXPECT_EQ(chown(old.c_str(), 65534, 65534), 0);
+  }
+  EnvScope temp("TMPDIR", tmp.c_str()), caches("XDG_CACHE_HOME", cache.c_str());
+  EnvScope runtime("XDG_RUNTIME_DIR", shared.c_str());
+
+  ::testing::internal::CaptureStderr();
+  std::unique_ptr<SingleInstanceLock> first, second;
+  ASSERT_EQ(SingleInstanceLock::Acquire("probe", first), SingleInstanceLock::Result::Acquired);
+  EXPECT_EQ(SingleInstanceLock::Acquire("probe", second), SingleInstanceLock::Result::HeldByAnother);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("XDG_RUNTIME_DIR (" + shared + ") is not a private folder"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "said once: " << said;
+
+  const std::string path = SingleInstanceLock::LockPath("probe");
+  const std::string prefix = tmp + "/kelvara-" + std::to_string(getuid()) + "-";
+  EXPECT_EQ(path.compare(0, prefix.size(), prefix), 0) << path;
+  struct stat st {};
+  ASSERT_EQ(lstat(std::filesystem::path(path).parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(std::filesystem::is_empty(shared)) << "nothing made in a folder others can write";
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // processes at once; the receiver's output reaches the sender's input loudness.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,6 +137,15 @@ TEST(InTwoProcesses, SenderAndReceiverPairByNameAndMatch)
 {
   ASSERT_NE(&TestBlock(), nullptr);
   WaitUntilNoLiveSender();
+  // Another user made the name without this user's key first: the processes still meet.
+  const std::string used = kv::platform::SharedMemoryObjectName(gLinkName->name);
+  const std::string planted = used.substr(0, used.rfind('.'));
+  const int plantedFd = shm_open(planted.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(plantedFd, 0) << planted;
+  if (geteuid() == 0) {
+    EXPECT_EQ(fchown(plantedFd, 65534, 65534), 0);
+  }
+  close(plantedFd);
   // The sender plays until it is ended, as a host would; its record stays behind like a crashed one.
   Child sender = Spawn({KV_FERROWIN_PEER, kVst3, "send", "60", "-12", "Bass"});
   ASSERT_GT(sender.pid, 0);
@@ -145,6 +156,7 @@ TEST(InTwoProcesses, SenderAndReceiverPairByNameAndMatch)
   const std::string rxText = receiver.pid > 0 ? Finish(receiver, rxCode) : "";
   kill(sender.pid, SIGTERM);
   Finish(sender, txCode);
+  shm_unlink(planted.c_str());
   ASSERT_TRUE(live);
   ASSERT_EQ(rxCode, 0) << rxText;
   double rxIn = 0, rxOut = 0;
