@@ -104,6 +104,7 @@ enum class ResolveOutcome {
 };
 
 // Splits path at its last "/" (no "/": the current folder), opens the folder part once and resolves the name in it.
+// out is set only when the outcome is Resolved.
 ResolveOutcome ResolveFile(const std::string& path, ResolvedFile& out);
 // The same for a name in a folder already open (a sidecar beside a file): a link at name is followed, up to 40 links,
 // each target's folder opened once, relative targets from the folder the link is in.

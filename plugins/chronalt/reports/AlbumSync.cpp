@@ -208,12 +208,11 @@ AlbumFiles CheckAlbumFiles(const std::string& tablePath, bool chosen)
   // The sidecar's name comes from the table's name alone, so it stays in this folder.
   const std::string sidecarName = AlbumSidecarPath(tableName);
   const bool sidecarResolved = ResolveName(folder, sidecarName, files.sidecar) == ResolveOutcome::Resolved;
-  if (!sidecarResolved) files.sidecar = kv::platform::ResolvedFile();
   // Read where it will be written: what it holds is what is replaced.
   files.sidecarRead = sidecarResolved && ReadAlbumSidecarAt(files.sidecar.folder, files.sidecar.name, files.rows);
   struct stat st {};
   const bool tableIsLink = folder.Stat(tableName, st) && S_ISLNK(st.st_mode);
-  if (ResolveName(folder, tableName, files.table) != ResolveOutcome::Resolved) files.table = kv::platform::ResolvedFile();
+  ResolveName(folder, tableName, files.table);  // left without a folder for a link that leads nowhere
   if ((!sidecarResolved || files.sidecar.throughLink) && !files.sidecarRead) {
     files.verdict = AlbumFiles::kNotOurs;  // a link to something that is no sidecar, or to nothing
     return files;
