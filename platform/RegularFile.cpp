@@ -21,12 +21,31 @@ void CloseKeepingErrno(int fd)
   errno = error;
 }
 
-template <typename Bytes>
-ReadOutcome ReadWhole(const std::string& path, Bytes& out, size_t maxBytes)
+// Keeps the descriptor only when it is a regular file, made blocking again.
+int KeepRegular(int fd, ReadOutcome& outcome, uint64_t& size)
 {
-  ReadOutcome outcome;
-  uint64_t size = 0;
-  const int fd = OpenRegularFile(path, outcome, size);
+  struct stat st {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    outcome = ReadOutcome::Unreadable;
+  else if (!S_ISREG(st.st_mode))
+    outcome = ReadOutcome::NotRegular;
+  else
+    outcome = ReadOutcome::Read;
+  if (outcome != ReadOutcome::Read) {
+    CloseKeepingErrno(fd);
+    return -1;
+  }
+  size = uint64_t(st.st_size);
+  return fd;
+}
+
+// Non-blocking, so opening a FIFO with no writer returns at once; it is then refused as not regular.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+template <typename Bytes>
+ReadOutcome ReadWhole(int fd, ReadOutcome outcome, uint64_t size, Bytes& out, size_t maxBytes)
+{
   if (fd < 0) return outcome;
   if (size > maxBytes) outcome = ReadOutcome::TooLarge;
   Bytes data;
@@ -68,26 +87,30 @@ int OpenRegularFile(const std::string& path, ReadOutcome& outcome, uint64_t& siz
 {
   outcome = ReadOutcome::Missing;
   if (path.empty()) return -1;
-  // Non-blocking, so opening a FIFO with no writer returns at once; it is then refused as not regular.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::open(path.c_str(), kReadFlags);
   if (fd < 0) {
     outcome = errno == ENOENT || errno == ENOTDIR ? ReadOutcome::Missing : ReadOutcome::Unreadable;
     return -1;
   }
-  struct stat st {};
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &st) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+  return KeepRegular(fd, outcome, size);
+}
+
+int OpenRegularFileAt(int folder, const std::string& name, ReadOutcome& outcome, uint64_t& size)
+{
+  outcome = ReadOutcome::Missing;
+  if (name.empty() || name.find('/') != std::string::npos) {
     outcome = ReadOutcome::Unreadable;
-  else if (!S_ISREG(st.st_mode))
-    outcome = ReadOutcome::NotRegular;
-  else
-    outcome = ReadOutcome::Read;
-  if (outcome != ReadOutcome::Read) {
-    CloseKeepingErrno(fd);
+    errno = EINVAL;
     return -1;
   }
-  size = uint64_t(st.st_size);
-  return fd;
+  const int fd = ::openat(folder, name.c_str(), kReadFlags | O_NOFOLLOW);
+  if (fd < 0) {
+    outcome = errno == ENOENT || errno == ENOTDIR ? ReadOutcome::Missing
+              : errno == ELOOP                    ? ReadOutcome::NotRegular
+                                                  : ReadOutcome::Unreadable;
+    return -1;
+  }
+  return KeepRegular(fd, outcome, size);
 }
 
 bool ReadFullyAt(int fd, uint64_t offset, void* out, size_t count)
@@ -106,12 +129,34 @@ bool ReadFullyAt(int fd, uint64_t offset, void* out, size_t count)
 
 ReadOutcome ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes)
 {
-  return ReadWhole(path, out, maxBytes);
+  ReadOutcome outcome;
+  uint64_t size = 0;
+  const int fd = OpenRegularFile(path, outcome, size);
+  return ReadWhole(fd, outcome, size, out, maxBytes);
 }
 
 ReadOutcome ReadRegularFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes)
 {
-  return ReadWhole(path, out, maxBytes);
+  ReadOutcome outcome;
+  uint64_t size = 0;
+  const int fd = OpenRegularFile(path, outcome, size);
+  return ReadWhole(fd, outcome, size, out, maxBytes);
+}
+
+ReadOutcome ReadRegularFileAt(int folder, const std::string& name, std::string& out, size_t maxBytes)
+{
+  ReadOutcome outcome;
+  uint64_t size = 0;
+  const int fd = OpenRegularFileAt(folder, name, outcome, size);
+  return ReadWhole(fd, outcome, size, out, maxBytes);
+}
+
+ReadOutcome ReadRegularFileAt(int folder, const std::string& name, std::vector<uint8_t>& out, size_t maxBytes)
+{
+  ReadOutcome outcome;
+  uint64_t size = 0;
+  const int fd = OpenRegularFileAt(folder, name, outcome, size);
+  return ReadWhole(fd, outcome, size, out, maxBytes);
 }
 
 std::string DescribeRefusal(ReadOutcome outcome, size_t maxBytes)

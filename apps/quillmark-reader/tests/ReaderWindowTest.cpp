@@ -102,7 +102,7 @@ TEST_F(ReaderWindow, DragHoverTurnsTheOutlineCyanAndADropLoads)
 TEST_F(ReaderWindow, ExportsTakeTheChosenNameWithTheirExtension)
 {
   ReaderComponent c;
-  const juce::File a = Project("Album/A.cpr", test::CubaseProject({{"Bass", "low"}}));
+  const juce::File a = Project("Album/A.cpr", test::CubaseProject({{"Bass", "low"}, {"=HYPERLINK(\"x\")", "-1"}}));
   const juce::File b = Project("Album/B.bin", test::PluginState("plug", "Vox"));
   c.loadFiles({a, b}, false);
   EXPECT_EQ(c.getTitle(), "Album");
@@ -120,6 +120,7 @@ TEST_F(ReaderWindow, ExportsTakeTheChosenNameWithTheirExtension)
   ASSERT_TRUE(temp.dir.getChildFile("liste.csv").loadFileAsData(csv));
   EXPECT_EQ(csv.toString(), U("Song;Projektnotiz;Kanal;Kanalnotiz;Ge\xc3\xa4ndert\r\n\"A\";\"\";\"Bass\";\"low\";\"") +
                                 csv.toString().fromFirstOccurrenceOf("\"low\";\"", false, false));
+  EXPECT_TRUE(csv.toString().contains("\"'=HYPERLINK(\"\"x\"\")\";\"'-1\"")) << "formula-like cells are text";
 }
 
 TEST_F(ReaderWindow, ExportsAreReadByOtherPrograms)

@@ -49,27 +49,10 @@ bool WriteAll(int fd, const std::string& data)
   return true;
 }
 
-// mkostemp makes files readable by their owner only; the files here are shared like any other the user saves.
-// The mask is read, not set and set back, which would race with other threads creating files.
-mode_t CurrentUmask()
-{
-  std::string status;
-  if (ReadRegularFile("/proc/self/status", status, 1 << 16) == ReadOutcome::Read) {
-    const size_t at = status.find("\nUmask:");
-    if (at != std::string::npos) return mode_t(std::strtoul(status.c_str() + at + 7, nullptr, 8) & 0777);
-  }
-  return mode_t(022);
-}
+// Every writer's temporary file: the target's name, this suffix, and six letters or digits.
+constexpr char kTempSuffix[] = ".tmp-";
 
-void SyncFolderOf(const std::string& path)
-{
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
+}  // namespace
 
 FileStamp StampFrom(const struct stat& st)
 {
@@ -81,89 +64,43 @@ FileStamp StampFrom(const struct stat& st)
   return s;
 }
 
-// Every writer's temporary file: the target's name, this suffix, and mkostemp's six letters or digits.
-constexpr char kTempSuffix[] = ".tmp-";
+bool WriteFileAtomic(const std::string& path, const std::string& data)
+{
+  kv::platform::ResolvedFile file;
+  return kv::platform::ResolveFile(path, file) == kv::platform::ResolveOutcome::Resolved &&
+         ReplaceFileAtomic(file.folder, file.name, data);
+}
 
-}  // namespace
-
-bool StampOf(const std::string& path, FileStamp& stamp)
+bool ReplaceFileAtomic(const kv::platform::OpenedFolder& folder, const std::string& name, const std::string& data,
+                       FileStamp* written)
 {
   struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
-  stamp = StampFrom(st);
+  if (!folder.ReplaceFile(name, data, written ? &st : nullptr, kTempSuffix)) return false;
+  if (written) *written = StampFrom(st);
   return true;
 }
 
-bool ResolveLinkedFile(const std::string& path, std::string& target)
+void RemoveStaleTempFiles(const kv::platform::OpenedFolder& folder, const std::string& name, double maxAgeSeconds)
 {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-    target = path;
-    return true;
+  const std::string prefix = name + kTempSuffix;
+  // Listed through a descriptor of its own: closedir closes it, the folder stays open.
+  const int listing = folder.IsOpen() ? ::openat(folder.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
+  if (!dir) {
+    if (listing >= 0) ::close(listing);
+    return;
   }
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (!real) return false;
-  target = real;
-  std::free(real);
-  return true;
-}
-
-bool IsSymbolicLink(const std::string& path)
-{
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-bool WriteFileAtomic(const std::string& path, const std::string& data, FileStamp* written)
-{
-  std::string target;
-  if (path.empty() || !ResolveLinkedFile(path, target)) return false;
-  return ReplaceFileAtomic(target, data, written);
-}
-
-bool ReplaceFileAtomic(const std::string& target, const std::string& data, FileStamp* written)
-{
-  struct stat st {};
-  if (target.empty() || (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) return false;
-  // A name of its own for every writer: two writers never share, truncate or unlink each other's temporary file.
-  std::string temp = target + kTempSuffix + "XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  ::fchmod(fd, 0666 & ~CurrentUmask());
-  bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-  // The renamed file keeps the temporary file's identity and modification time.
-  if (ok && written) {
-    ok = ::fstat(fd, &st) == 0;
-    if (ok) *written = StampFrom(st);
-  }
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  SyncFolderOf(target);
-  return true;
-}
-
-void RemoveStaleTempFiles(const std::string& target, double maxAgeSeconds)
-{
-  const size_t slash = target.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + kTempSuffix;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);
   while (const dirent* item = ::readdir(dir)) {
-    const std::string name = item->d_name;
-    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-    if (!std::all_of(name.begin() + long(prefix.size()), name.end(), [](char c) { return std::isalnum(uint8_t(c)) != 0; }))
+    const std::string entry = item->d_name;
+    if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!std::all_of(entry.begin() + long(prefix.size()), entry.end(), [](char c) { return std::isalnum(uint8_t(c)) != 0; }))
       continue;
     struct stat st {};
-    if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (!folder.Stat(entry, st) || !S_ISREG(st.st_mode)) continue;
     const double age = double(now.tv_sec - st.st_mtim.tv_sec) + double(now.tv_nsec - st.st_mtim.tv_nsec) * 1e-9;
-    if (age > maxAgeSeconds) ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    if (age > maxAgeSeconds) folder.Remove(entry);
   }
   ::closedir(dir);
 }

@@ -1,13 +1,6 @@
 #include "TeamFile.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <thread>
 
 #include "Files.h"
 
@@ -35,38 +28,6 @@ std::string TeamFileProjectName(const std::string& text)
 
 namespace {
 
-// Held for the read-merge-write of one sync. The lock file stays in place: removing it would let a writer lock a
-// file that a third one has just replaced. A lock file that is a link is not followed.
-class TeamFileLock {
-public:
-  TeamFileLock(const std::string& file, const std::atomic<bool>* stop)
-  {
-    mFd = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
-    if (mFd < 0) return;  // a read-only folder, or a link: nothing to wait for
-    // Tried every millisecond, so a writer that syncs again at once cannot starve this one.
-    const auto giveUp = std::chrono::steady_clock::now() + kTeamLockPatience;
-    while (::flock(mFd, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) return;  // the file system has no locks: go on without
-      if ((stop && stop->load()) || std::chrono::steady_clock::now() >= giveUp) {
-        mBusy = true;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  ~TeamFileLock()
-  {
-    if (mFd >= 0) ::close(mFd);  // closing releases the lock
-  }
-  TeamFileLock(const TeamFileLock&) = delete;
-  TeamFileLock& operator=(const TeamFileLock&) = delete;
-  bool Busy() const { return mBusy; }
-
-private:
-  int mFd = -1;
-  bool mBusy = false;
-};
-
 TeamFileMerge FromRead(ReadOutcome outcome)
 {
   switch (outcome) {
@@ -91,27 +52,37 @@ TeamFileMerge Refusal(ReadOutcome read, const std::string& text, bool teamFileOn
 TeamFileMerge MergeTeamFile(const std::string& path, WorkLog& log, const std::string& projectName,
                             const TeamMergeOptions& options)
 {
-  std::string file;
-  if (!ResolveLinkedFile(path, file)) return TeamFileMerge::Unreadable;
+  // Resolved once: every step below works on this folder, whatever the path's folders lead to by then.
+  kv::platform::ResolvedFile file;
+  switch (kv::platform::ResolveFile(path, file)) {
+    case kv::platform::ResolveOutcome::Resolved: break;
+    case kv::platform::ResolveOutcome::BrokenLink: return TeamFileMerge::Unreadable;
+    case kv::platform::ResolveOutcome::NoFolder:
+    case kv::platform::ResolveOutcome::BadPath: return options.mayCreate ? TeamFileMerge::Failed : TeamFileMerge::NotFound;
+  }
+  const kv::platform::OpenedFolder& folder = file.folder;
   // A link leads wherever whoever made it wanted: only the team file it leads to is written.
-  const bool teamFileOnly = !options.mayCreate || file != path;
+  const bool teamFileOnly = !options.mayCreate || file.throughLink;
+  const std::string lockName = file.name + ".lock";
   std::string text;
   ReadOutcome read;
-  struct stat lockFile {};
-  if (::lstat((file + ".lock").c_str(), &lockFile) != 0) {
+  struct stat st {};
+  if (!folder.Stat(lockName, st)) {
     // The lock file is made only beside a file that may be written.
-    read = ReadRegularFile(file, text, kMaxTeamFileBytes);
+    read = folder.ReadRegularFile(file.name, text, kMaxTeamFileBytes);
     const TeamFileMerge refused = Refusal(read, text, teamFileOnly);
     if (refused != TeamFileMerge::Unchanged) return refused;
   }
-  const TeamFileLock lock(file, options.stop);
-  if (lock.Busy()) return TeamFileMerge::Busy;
-  RemoveStaleTempFiles(file, kStaleTempSeconds);
+  // Another writer holds the lock for one read-merge-write. A lock file that is a link is not followed; a read-only
+  // folder or a file system without locks goes on without.
+  const kv::platform::FolderLock lock(folder, lockName, true, kTeamLockPatience, options.stop);
+  if (lock.state() == kv::platform::FolderLock::State::Busy) return TeamFileMerge::Busy;
+  RemoveStaleTempFiles(folder, file.name, kStaleTempSeconds);
   // Stamped before it is read: a file replaced in between is only read once more at the next sync, never skipped.
-  FileStamp stamp;
-  const bool stamped = StampOf(file, stamp);
+  const bool stamped = folder.Stat(file.name, st);
+  const FileStamp stamp = stamped ? StampFrom(st) : FileStamp();
   std::string name = projectName;
-  read = ReadRegularFile(file, text, kMaxTeamFileBytes);
+  read = folder.ReadRegularFile(file.name, text, kMaxTeamFileBytes);
   if (read == ReadOutcome::Read && IsTeamFile(text)) {
     WorkLog fromFile;
     fromFile.Parse(text);
@@ -122,21 +93,23 @@ TeamFileMerge MergeTeamFile(const std::string& path, WorkLog& log, const std::st
     const bool holdsAll = !fromFile.MergeWouldChange(log) && teamName == name;
     if (options.fileEntries) *options.fileEntries = std::move(fromFile);
     if (holdsAll) {
-      if (options.holds) *options.holds = stamped ? stamp : FileStamp();
+      if (options.holds) *options.holds = stamp;
       return TeamFileMerge::Unchanged;
     }
   } else if (const TeamFileMerge refused = Refusal(read, text, teamFileOnly); refused != TeamFileMerge::Unchanged) {
     return refused;  // what could not be read is never replaced, nor anything that is no team file of ours
   }
   // The file checked above, never what a link planted there since leads to.
-  return ReplaceFileAtomic(file, BuildTeamFileText(log, name), options.holds) ? TeamFileMerge::Written
-                                                                              : TeamFileMerge::Failed;
+  return ReplaceFileAtomic(folder, file.name, BuildTeamFileText(log, name), options.holds) ? TeamFileMerge::Written
+                                                                                          : TeamFileMerge::Failed;
 }
 
 bool TeamFileUnchanged(const std::string& path, const FileStamp& stamp)
 {
-  FileStamp now;
-  return StampOf(path, now) && now == stamp;
+  kv::platform::ResolvedFile file;
+  struct stat st {};
+  return kv::platform::ResolveFile(path, file) == kv::platform::ResolveOutcome::Resolved &&
+         file.folder.Stat(file.name, st) && StampFrom(st) == stamp;
 }
 
 TeamFileMerge ReadTeamFile(const std::string& path, std::string& text)

@@ -44,9 +44,10 @@ struct TeamMergeOptions {
   const std::atomic<bool>* stop = nullptr;  // set: the lock is no longer waited for
 };
 // Merges the file's entries into log, then writes the union to the file unless it already holds it. Only a team
-// file read whole is ever written over, and a missing or empty file only where options.mayCreate allows it. A path
-// that is a symbolic link stands for the file it leads to, which is read, locked and replaced beside itself (the
-// link stays); a link that leads nowhere is left alone. The read, merge and write run under an advisory lock on
+// file read whole is ever written over, and a missing or empty file only where options.mayCreate allows it. The path
+// is resolved once (platform/OpenedFolder) and every step below works on the folder it found, so a folder link
+// re-pointed meanwhile moves nothing. A path that is a symbolic link stands for the file it leads to, which is read,
+// locked and replaced beside itself (the link stays); a link that leads nowhere is left alone. The read, merge and write run under an advisory lock on
 // "<file>.lock" (made only beside a file that may be written), so writers on other processes and machines (where
 // the file system passes locks on) take turns instead of each writing over a union the other has just made; under
 // it, temporary files that killed writers left beside the file are removed. An empty projectName keeps the team's

@@ -22,6 +22,8 @@ std::string HoursMinutes(double seconds)
 
 std::string QuoteCsvField(const std::string& text, char separator)
 {
+  // Song names come from other people's rows of the album.
+  if (CsvCellRunsAsFormula(text)) return CsvTextCell(text);
   if (text.find_first_of(std::string{separator, '"', '\n'}) == std::string::npos) return text;
   std::string out = "\"";
   for (char c : text) {

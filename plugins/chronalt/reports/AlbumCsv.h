@@ -7,7 +7,8 @@
 namespace chronalt {
 
 std::string BuildAlbumCsv(const AlbumTable& rows, int dateFormat, bool decimalComma);
-// Quoted (inner quotes doubled) when the text holds the separator, a double quote or a line feed.
+// Quoted (inner quotes doubled) when the text holds the separator, a double quote or a line feed; a text a
+// spreadsheet would run as a formula is written as text (CsvTextCell).
 std::string QuoteCsvField(const std::string& text, char separator);
 
 }  // namespace chronalt

@@ -1,10 +1,9 @@
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "AlbumState.h"
 #include "Files.h"
 #include "WorkLog.h"
+#include "platform/UserFolders.h"
 
 namespace chronalt {
 
@@ -61,11 +60,9 @@ void WriteAlbumLinkFile(const std::string& settingsFolder, const std::string& ta
 {
   const std::string path = AlbumLinkFilePath(settingsFolder);
   if (path.empty()) return;
-  // Every missing parent, one level at a time; a failure shows in the write below.
-  for (size_t slash = settingsFolder.find('/', 1); ; slash = settingsFolder.find('/', slash + 1)) {
-    ::mkdir(settingsFolder.substr(0, slash).c_str(), 0777);
-    if (slash == std::string::npos) break;
-  }
+  // Every missing parent, readable by the user alone like every settings folder of the suite; a failure shows in
+  // the write below.
+  kv::platform::CreateFolders(settingsFolder);
   WriteFileAtomic(path, tablePath + "\n");
 }
 

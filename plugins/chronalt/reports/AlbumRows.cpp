@@ -180,15 +180,27 @@ AlbumTable ParseAlbumSidecar(const std::string& text)
   return table;
 }
 
-bool ReadAlbumSidecar(const std::string& tablePath, AlbumTable& out) { return ReadAlbumSidecarFile(AlbumSidecarPath(tablePath), out); }
+namespace {
 
-bool ReadAlbumSidecarFile(const std::string& sidecarPath, AlbumTable& out)
+bool TakeSidecarText(const std::string& text, AlbumTable& out)
 {
-  std::string text;
-  if (!ReadFileToString(sidecarPath, text)) return false;
   if (text.size() <= 14 || text.compare(0, kSidecarMagicLength, kSidecarMagic) != 0) return false;
   out = ParseAlbumSidecar(text);
   return true;
+}
+
+}  // namespace
+
+bool ReadAlbumSidecar(const std::string& tablePath, AlbumTable& out)
+{
+  std::string text;
+  return ReadFileToString(AlbumSidecarPath(tablePath), text) && TakeSidecarText(text, out);
+}
+
+bool ReadAlbumSidecarAt(const kv::platform::OpenedFolder& folder, const std::string& name, AlbumTable& out)
+{
+  std::string text;
+  return folder.ReadRegularFile(name, text, kMaxReadBytes) == ReadOutcome::Read && TakeSidecarText(text, out);
 }
 
 SongSummary SummariseSongLog(const AlbumRow& row)

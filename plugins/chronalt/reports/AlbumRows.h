@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace kv::platform {
+class OpenedFolder;
+}
+
 namespace chronalt {
 
 class WorkLog;
@@ -49,8 +53,8 @@ std::string FormatAlbumSidecar(const AlbumTable& table);
 AlbumTable ParseAlbumSidecar(const std::string& text);
 // False, with out untouched, when the sidecar cannot be read or is not one.
 bool ReadAlbumSidecar(const std::string& tablePath, AlbumTable& out);
-// The same of the sidecar file at sidecarPath.
-bool ReadAlbumSidecarFile(const std::string& sidecarPath, AlbumTable& out);
+// The same of the sidecar file at name in an opened folder (never through a link at the name).
+bool ReadAlbumSidecarAt(const kv::platform::OpenedFolder& folder, const std::string& name, AlbumTable& out);
 bool MergeAlbumRows(AlbumTable& target, const AlbumTable& source);
 SongSummary SummariseSongLog(const AlbumRow& row);
 // The same of a log already parsed from the row.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "AlbumRows.h"
+#include "platform/OpenedFolder.h"
 
 namespace chronalt {
 
@@ -83,12 +84,14 @@ struct AlbumSyncJob {
   void Run();
 };
 
-// Where a job writes an album's files, and whether it may.
+// Where a job writes an album's files, and whether it may. The table's folder is opened once and the sidecar beside
+// the table is named in it; a link at either name is resolved once to its target's folder and name. The reads went
+// and the writes go there, so a folder link re-pointed after the check, or a link planted at a name, leads them
+// nowhere else.
 struct AlbumFiles {
   enum Verdict { kWritable, kNotFound, kNotOurs } verdict = kNotFound;
-  // What the links at the table and sidecar paths lead to (the paths themselves where there are none); empty for a
-  // link that leads nowhere. The writes go here, so a link planted after the check leads them nowhere else.
-  std::string table, sidecar;
+  // Not open when the table's folder could not be opened, or (each) for a link that leads nowhere.
+  kv::platform::ResolvedFile table, sidecar;
   bool sidecarRead = false;  // the sidecar read as ours, its rows in rows
   AlbumTable rows;
 };

@@ -193,14 +193,27 @@ bool IsXlsxName(const std::string& path)
 
 AlbumFiles CheckAlbumFiles(const std::string& tablePath, bool chosen)
 {
+  using kv::platform::ResolveOutcome;
   AlbumFiles files;
-  const std::string sidecarPath = AlbumSidecarPath(tablePath);
-  if (!ResolveLinkedFile(sidecarPath, files.sidecar)) files.sidecar.clear();
+  const size_t slash = tablePath.rfind('/');
+  const std::string tableName = slash == std::string::npos ? tablePath : tablePath.substr(slash + 1);
+  // Opened once: the table, the sidecar beside it and every step on them work in this folder. A path without a
+  // folder names none.
+  const kv::platform::OpenedFolder folder = slash == std::string::npos ? kv::platform::OpenedFolder()
+                                            : kv::platform::OpenedFolder::Open(slash == 0 ? std::string("/") : tablePath.substr(0, slash));
+  if (!folder.IsOpen()) {
+    files.verdict = chosen ? AlbumFiles::kWritable : AlbumFiles::kNotFound;  // the write then says the folder is missing
+    return files;
+  }
+  // The sidecar's name comes from the table's name alone, so it stays in this folder.
+  const std::string sidecarName = AlbumSidecarPath(tableName);
+  const bool sidecarResolved = ResolveName(folder, sidecarName, files.sidecar) == ResolveOutcome::Resolved;
   // Read where it will be written: what it holds is what is replaced.
-  files.sidecarRead = !files.sidecar.empty() && ReadAlbumSidecarFile(files.sidecar, files.rows);
-  const bool tableIsLink = IsSymbolicLink(tablePath);
-  if (!ResolveLinkedFile(tablePath, files.table)) files.table.clear();
-  if (files.sidecar != sidecarPath && !files.sidecarRead) {
+  files.sidecarRead = sidecarResolved && ReadAlbumSidecarAt(files.sidecar.folder, files.sidecar.name, files.rows);
+  struct stat st {};
+  const bool tableIsLink = folder.Stat(tableName, st) && S_ISLNK(st.st_mode);
+  ResolveName(folder, tableName, files.table);  // left without a folder for a link that leads nowhere
+  if ((!sidecarResolved || files.sidecar.throughLink) && !files.sidecarRead) {
     files.verdict = AlbumFiles::kNotOurs;  // a link to something that is no sidecar, or to nothing
     return files;
   }
@@ -208,14 +221,14 @@ AlbumFiles CheckAlbumFiles(const std::string& tablePath, bool chosen)
     files.verdict = AlbumFiles::kWritable;
     return files;
   }
-  struct stat st {};
-  if (files.table.empty() || ::stat(files.table.c_str(), &st) != 0) {
+  if (!files.table.folder.IsOpen() || !files.table.folder.Stat(files.table.name, st)) {
     files.verdict = AlbumFiles::kNotFound;
     return files;
   }
   AlbumTable besideTarget;
-  const bool ours = S_ISREG(st.st_mode) && IsXlsxName(tablePath) && IsXlsxName(files.table) && files.sidecarRead &&
-                    (!tableIsLink || ReadAlbumSidecar(files.table, besideTarget));
+  const bool ours = S_ISREG(st.st_mode) && IsXlsxName(tableName) && IsXlsxName(files.table.name) && files.sidecarRead &&
+                    (!tableIsLink ||
+                     ReadAlbumSidecarAt(files.table.folder, AlbumSidecarPath(files.table.name), besideTarget));
   files.verdict = ours ? AlbumFiles::kWritable : AlbumFiles::kNotOurs;
   return files;
 }
@@ -225,11 +238,11 @@ std::string WriteAlbumFiles(const std::string& tablePath, const AlbumFiles& file
 {
   retry = false;
   if (files.verdict != AlbumFiles::kWritable) return Refusal(tablePath, files);
-  if (!FolderOfPathExists(tablePath)) return Tr(kFolderMissing);
+  if (!files.table.folder.IsOpen()) return Tr(kFolderMissing);
   // The sidecar is hidden by its leading dot alone; there is no attribute to clear or set.
-  const bool sidecarOk = ReplaceFileAtomic(files.sidecar, FormatAlbumSidecar(rows));
+  const bool sidecarOk = ReplaceFileAtomic(files.sidecar.folder, files.sidecar.name, FormatAlbumSidecar(rows));
   const std::string bytes = BuildAlbumWorkbook(FileStem(tablePath), rows, WallSeconds(), dateFormat);
-  const bool tableOk = ReplaceFileAtomic(files.table, bytes);
+  const bool tableOk = ReplaceFileAtomic(files.table.folder, files.table.name, bytes);
   if (sidecarOk && tableOk) {
     std::string text = Tr("Saved %s");
     const size_t at = text.find("%s");

@@ -66,6 +66,11 @@ bool LogoImage::IsValid() const
   return width > 0 && height > 0 && int64_t(pixels.size()) == int64_t(width) * int64_t(height) * 3;
 }
 
+int64_t LogoDecodeBytes(int64_t width, int64_t height, bool sixteenBit)
+{
+  return height * (width * 4 * (sixteenBit ? 2 : 1) + 1);
+}
+
 bool DecodeLogoImage(const std::string& bytes, LogoImage& image)
 {
   image = LogoImage();
@@ -77,7 +82,7 @@ bool DecodeLogoImage(const std::string& bytes, LogoImage& image)
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(data, length, &width, &height, &channels)) return false;
   if (width <= 0 || height <= 0 || width > kMaxLogoSourceSide || height > kMaxLogoSourceSide ||
-      int64_t(width) * height > kMaxLogoSourcePixels)
+      LogoDecodeBytes(width, height, stbi_is_16_bit_from_memory(data, length) != 0) > kMaxLogoDecodeBytes)
     return false;
   std::unique_ptr<stbi_uc, void (*)(void*)> rgba(stbi_load_from_memory(data, length, &width, &height, &channels, 4), stbi_image_free);
   if (!rgba || width <= 0 || height <= 0) return false;

@@ -86,6 +86,21 @@ std::string FormatMoney(double value, bool decimalComma)
   return text;
 }
 
+bool CsvCellRunsAsFormula(const std::string& text)
+{
+  return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+}
+
+std::string CsvTextCell(const std::string& text)
+{
+  std::string out = "\"'";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
 std::string SanitizeFileName(const std::string& name)
 {
   std::string out = name;

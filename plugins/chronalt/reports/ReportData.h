@@ -65,6 +65,11 @@ std::string FormatReportClock(double seconds);
 std::string FormatDuration(double seconds);
 // "%.2f", the point turned into a comma on request.
 std::string FormatMoney(double value, bool decimalComma);
+// A CSV text cell as spreadsheet programs read it: one that begins with =, +, -, @, tab or carriage return would run
+// as a formula, so it is written in double quotes after an apostrophe, which makes it text (inner quotes doubled).
+// Other cells are returned as they are, for the writer's own quoting rule.
+bool CsvCellRunsAsFormula(const std::string& text);
+std::string CsvTextCell(const std::string& text);
 // Each of " * / : < > ? \ | replaced by a hyphen.
 std::string SanitizeFileName(const std::string& name);
 // Natural order: letters without regard to case, digit runs by value.

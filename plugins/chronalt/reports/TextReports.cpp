@@ -39,6 +39,8 @@ std::string Join(const std::initializer_list<std::string>& fields, const std::st
 
 std::string CsvQuote(char separator, const std::string& text)
 {
+  // Names and comments come from other people's entries too.
+  if (CsvCellRunsAsFormula(text)) return CsvTextCell(text);
   if (text.find_first_of(std::string{separator, '"', '\n', '\r'}) == std::string::npos) return text;
   std::string out = "\"";
   for (char c : text) {

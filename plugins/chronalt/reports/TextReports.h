@@ -9,6 +9,8 @@ namespace chronalt {
 
 // With the byte order mark and CR LF line ends; ";" as separator with the decimal comma, else ",".
 std::string BuildCsvTable(const ExportRequest& request);
+// Quoted when the text holds the separator, a double quote, a line feed or a carriage return; a text a spreadsheet
+// would run as a formula is written as text (CsvTextCell).
 std::string CsvQuote(char separator, const std::string& text);
 std::string BuildTabTable(const ExportRequest& request);
 std::string BuildTextReport(const ExportRequest& request);

@@ -4,7 +4,13 @@
 
 namespace kelvara {
 
-juce::String csvQuote(const juce::String& text) { return "\"" + text.replace("\"", "\"\"") + "\""; }
+juce::String csvQuote(const juce::String& text)
+{
+  // Other people's song and channel names reach this file: a cell that a spreadsheet would take for a formula is
+  // marked as text with a leading apostrophe.
+  const bool formulaLike = text.isNotEmpty() && juce::String("=+-@\t\r").containsChar(text[0]);
+  return juce::String(formulaLike ? "\"'" : "\"") + text.replace("\"", "\"\"") + "\"";
+}
 
 juce::String writeAlbumCsv(const AlbumSongList& songs)
 {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "JuceClapPlugin.h"
+#include "QuillmarkProcessor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -19,7 +20,10 @@ const clap_plugin_t* CreatePlugin(const clap_plugin_factory_t*, const clap_host_
     juce::ScopedJuceInitialiser_GUI init;  // the processor's constructor may already need the message manager
     std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
     if (!processor) return nullptr;
-    return (new JuceClapPlugin(host, std::move(processor)))->clapPlugin();
+    const StateCheck readable = [](const void* data, size_t size) {
+      return QuillmarkProcessor::readState(data, size).has_value();
+    };
+    return (new JuceClapPlugin(host, std::move(processor), readable))->clapPlugin();
   } catch (...) {
     return nullptr;
   }

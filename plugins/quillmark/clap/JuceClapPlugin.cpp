@@ -153,8 +153,8 @@ private:
   bool fitting = false, sizingEditor = false;
 };
 
-JuceClapPlugin::JuceClapPlugin(const clap_host_t* h, std::unique_ptr<juce::AudioProcessor> p)
-    : host(h), processor(std::move(p))
+JuceClapPlugin::JuceClapPlugin(const clap_host_t* h, std::unique_ptr<juce::AudioProcessor> p, StateCheck check)
+    : host(h), processor(std::move(p)), acceptsState(check)
 {
   plugin.desc = &descriptor();
   plugin.plugin_data = this;
@@ -262,7 +262,8 @@ bool JuceClapPlugin::loadState(const clap_istream_t* stream)
     if (block.getSize() + static_cast<size_t>(n) > kMaxStateBytes) return false;
     block.append(chunk, static_cast<size_t>(n));
   }
-  if (block.getSize() == 0) return false;
+  // A state the processor refuses is reported to the host as refused; the instance keeps what it had.
+  if (block.getSize() == 0 || !acceptsState(block.getData(), block.getSize())) return false;
   processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
   return true;
 }

@@ -21,9 +21,12 @@ const clap_plugin_descriptor_t& descriptor();
 
 class EditorFrame;
 
+// Whether the processor would take a state: JUCE's processors cannot say that they refused one.
+using StateCheck = bool (*)(const void* data, size_t size);
+
 class JuceClapPlugin : private juce::AudioProcessorListener {
 public:
-  JuceClapPlugin(const clap_host_t* host, std::unique_ptr<juce::AudioProcessor> processor);
+  JuceClapPlugin(const clap_host_t* host, std::unique_ptr<juce::AudioProcessor> processor, StateCheck acceptsState);
   ~JuceClapPlugin() override;
 
   const clap_plugin_t* clapPlugin() const { return &plugin; }
@@ -60,6 +63,7 @@ private:
   clap_plugin_t plugin;
   juce::ScopedJuceInitialiser_GUI juceInit;
   std::unique_ptr<juce::AudioProcessor> processor;
+  StateCheck acceptsState;
   std::unique_ptr<juce::AudioProcessorEditor> editor;
   std::unique_ptr<EditorFrame> frame;  // on the desktop, holding the editor at its scale
   double hostScale = 0.0;                  // 0: the host named none

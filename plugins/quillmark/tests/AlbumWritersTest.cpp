@@ -32,6 +32,30 @@ TEST(AlbumCsv, ExactText)
   EXPECT_EQ(withCrLfLineEnds("a\nb\r\nc"), "a\r\nb\r\nc");
 }
 
+TEST(AlbumCsv, CellsASpreadsheetWouldRunAreText)
+{
+  const struct {
+    const char* text;
+    const char* field;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\";\"y\")", "\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\""},
+      {"+1", "\"'+1\""},
+      {"-2+3", "\"'-2+3\""},
+      {"@SUM(A1)", "\"'@SUM(A1)\""},
+      {"\tx", "\"'\tx\""},
+      {"\rx", "\"'\rx\""},
+      {"a=b", "\"a=b\""},
+      {" =x", "\" =x\""},
+      {"'quoted", "\"'quoted\""},
+      {"", "\"\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(csvQuote(c.text), c.field) << c.text;
+
+  // Every quoted column of a line, a channel name untrimmed and a note after trimming.
+  const juce::String text = writeAlbumCsv({{"x", "=A1", 0, " -pn", {{"@ch", {}, "  +note"}}}});
+  EXPECT_TRUE(text.endsWith("\r\n\"'=A1\";\"'-pn\";\"'@ch\";\"'+note\";\"\"\r\n")) << text;
+}
+
 TEST(AlbumOrder, NaturalCaseInsensitiveAndStable)
 {
   const AlbumSongList sorted =

@@ -152,7 +152,7 @@ TEST_F(TeamMerge, OnlyATeamFileIsWrittenUnlessThePathWasChosen)
       EXPECT_EQ(text, written ? chronalt::BuildTeamFileText(log, "Song") : *c.content);
     }
     EXPECT_EQ(std::filesystem::exists(file + ".lock"), written);
-    EXPECT_EQ(chronalt::IsSymbolicLink(path), c.viaLink);
+    EXPECT_EQ(std::filesystem::is_symlink(path), c.viaLink);
   }
   WorkLog log;
   EXPECT_EQ(chronalt::MergeTeamFile(folder.Path() + "/gone/x.chronalt", log, "Song", Chosen()), TeamFileMerge::Failed);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "AlbumCsv.h"
 #include "AlbumState.h"
@@ -201,6 +202,12 @@ TEST_F(AlbumRows, LastAlbumFileHoldsThePath)
   WriteAlbumLinkFile(settings, "C:\\A\\x.xlsx");
   EXPECT_EQ(test::ReadBytes(settings + "/album.txt"), "C:\\A\\x.xlsx\n");
   EXPECT_EQ(ReadLastAlbumFolder(settings), "C:\\A\\x.xlsx");
+  // The folders it made are the user's alone, as every settings folder of the suite.
+  for (const char* made : {"cfg", "cfg/Kelvara Audio", "cfg/Kelvara Audio/KV Chronalt"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(PathOf(made).c_str(), &st), 0) << made;
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << made;
+  }
   WriteAlbumLinkFile("", "ignored");  // no settings folder: nothing written, nothing thrown
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -323,8 +324,8 @@ TEST_F(AlbumSync, AStoredTableOfOursIsWrittenAsBefore)
     EXPECT_FALSE(a.tableRefused);
     EXPECT_EQ(Sidecar(at + "/Album.xlsx").rows.size(), 2u);
     EXPECT_NE(test::ReadBytes(at + "/Album.xlsx").find(">Outro<"), std::string::npos);
-    EXPECT_EQ(IsSymbolicLink(at + "/Alias.xlsx"), viaLinks);
-    EXPECT_EQ(IsSymbolicLink(at + "/.Alias.chronalt-album"), viaLinks);
+    EXPECT_EQ(std::filesystem::is_symlink(at + "/Alias.xlsx"), viaLinks);
+    EXPECT_EQ(std::filesystem::is_symlink(at + "/.Alias.chronalt-album"), viaLinks);
   }
 }
 

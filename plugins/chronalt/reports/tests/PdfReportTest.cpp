@@ -72,23 +72,32 @@ void PutU32(std::string& out, uint32_t v)
   for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 0xFF);
 }
 
-// A valid grey PNG of w x h black pixels whose rows zlib deflates to almost nothing: a small file of any size.
-std::string WriteGreyPng(const std::string& path, uint32_t w, uint32_t h)
+// A PNG chunk: length, type, data and CRC.
+void PutChunk(std::string& out, const char* type, const std::string& data)
 {
-  const auto chunk = [](std::string& out, const char* type, const std::string& data) {
-    PutU32(out, uint32_t(data.size()));
-    const std::string body = type + data;
-    out += body;
-    PutU32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
-  };
+  PutU32(out, uint32_t(data.size()));
+  const std::string body = type + data;
+  out += body;
+  PutU32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+
+std::string PngHeader(uint32_t w, uint32_t h, uint8_t bitDepth, uint8_t colourType)
+{
   std::string header;
   PutU32(header, w);
   PutU32(header, h);
-  header += std::string("\x08\x00\x00\x00\x00", 5);
+  return header + char(bitDepth) + char(colourType) + std::string(3, '\0');
+}
+
+// A valid PNG of w x h black pixels (grey, or with colour type 6 RGBA) whose rows zlib deflates to almost nothing: a
+// small file of any size.
+std::string WriteBlackPng(const std::string& path, uint32_t w, uint32_t h, uint8_t bitDepth = 8, uint8_t colourType = 0)
+{
+  const size_t channels = colourType == 6 ? 4 : 1;
   std::string idat;
   z_stream z{};
   EXPECT_EQ(deflateInit(&z, Z_BEST_SPEED), Z_OK);
-  std::vector<Bytef> row(w + 1, 0), buffer(1 << 16);
+  std::vector<Bytef> row((size_t(w) * channels * bitDepth + 7) / 8 + 1, 0), buffer(1 << 16);
   for (uint32_t y = 0; y <= h; ++y) {
     z.next_in = row.data();
     z.avail_in = y < h ? uInt(row.size()) : 0;
@@ -102,9 +111,9 @@ std::string WriteGreyPng(const std::string& path, uint32_t w, uint32_t h)
   }
   deflateEnd(&z);
   std::string png("\x89PNG\r\n\x1a\n", 8);
-  chunk(png, "IHDR", header);
-  chunk(png, "IDAT", idat);
-  chunk(png, "IEND", "");
+  PutChunk(png, "IHDR", PngHeader(w, h, bitDepth, colourType));
+  PutChunk(png, "IDAT", idat);
+  PutChunk(png, "IEND", "");
   test::WriteBytes(path, png);
   return path;
 }
@@ -265,23 +274,36 @@ TEST_F(PdfReport, LogoFilesThatAreNoImagesFailCleanly)
   EXPECT_FALSE(LoadLogoImage(PathOf("fifo.png"), missing));
 }
 
-// Valid PNGs whose header claims more pixels than any report page needs are refused by that size before a byte
-// is inflated (a 16384 x 16384 file of a few hundred kilobytes took 17 s and 1.8 GB to decode).
+// Valid PNGs whose decoding needs more memory than any report page is worth are refused by their header before a
+// byte is inflated (a 16384 x 16384 file of a few hundred kilobytes took 17 s and 1.8 GB to decode). The bound counts
+// bytes: a 16-bit sample takes two.
 TEST_F(PdfReport, LogosLargerThanAPageNeedsAreRefusedByTheirHeader)
 {
   const struct {
     uint32_t w, h;
+    uint8_t bitDepth, colourType;
     bool loads;
-  } cases[] = {{16384, 16384, false}, {4097, 4097, false}, {8193, 1, false}, {8192, 16, true}, {4096, 4096, true}};
+  } cases[] = {{16384, 16384, 8, 0, false}, {4097, 4097, 8, 0, false}, {8193, 1, 8, 0, false},
+               {8192, 16, 8, 0, true},      {4096, 4096, 8, 0, false}, {4096, 3000, 8, 0, true},
+               {4352, 2304, 16, 6, false},  {4352, 2304, 8, 6, true},  {2048, 1536, 16, 6, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", " << int(c.bitDepth) << " bits, type " << int(c.colourType));
     LogoImage image;
-    EXPECT_EQ(LoadLogoImage(WriteGreyPng(PathOf("grey.png"), c.w, c.h), image), c.loads);
+    EXPECT_EQ(LoadLogoImage(WriteBlackPng(PathOf("black.png"), c.w, c.h, c.bitDepth, c.colourType), image), c.loads);
     EXPECT_EQ(image.IsValid(), c.loads);
     if (c.loads) {
       EXPECT_EQ(image.width, 600);
     }
   }
+  // 70 bytes that claim 4352 x 2304 pixels of 16-bit RGBA (80 MB to decode) with almost no data behind them.
+  std::string tiny("\x89PNG\r\n\x1a\n", 8);
+  PutChunk(tiny, "IHDR", PngHeader(4352, 2304, 16, 6));
+  PutChunk(tiny, "IDAT", std::string("\x78\x9c\x63\x60\x00\x00\x00\x02\x00\x01\x00\x00\x00", 13));
+  PutChunk(tiny, "IEND", "");
+  EXPECT_EQ(tiny.size(), 70u);
+  LogoImage image;
+  EXPECT_FALSE(DecodeLogoImage(tiny, image));
+  EXPECT_FALSE(image.IsValid());
 }
 
 TEST_F(PdfReport, IndependentReadersAgree)

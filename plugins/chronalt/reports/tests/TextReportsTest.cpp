@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "AlbumCsv.h"
+#include "AlbumRows.h"
 #include "ReportTools.h"
 #include "TextReports.h"
 
@@ -48,6 +50,51 @@ TEST_F(TextReports, CsvSeparatorsQuotingAndTotalLine)
   EXPECT_NE(eur.find(";Night, Drive;J\u00FCrgen;09:00;10:30;1:30:00;1,50;50,00;75,00;"), std::string::npos) << eur;
   EXPECT_EQ(CsvQuote(',', "a\rb"), "\"a\rb\"");
   EXPECT_EQ(CsvQuote(';', "a,b"), "a,b");
+}
+
+// Names, comments and song titles come from other people's entries and rows: a cell a spreadsheet would run as a
+// formula is written as text, an apostrophe first inside the quotes, in both CSV files; others keep their rule.
+TEST_F(TextReports, CsvCellsThatASpreadsheetWouldRunAreWrittenAsText)
+{
+  const struct {
+    std::string text, written;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x.example\",\"pay\")", "\"'=HYPERLINK(\"\"http://x.example\"\",\"\"pay\"\")\""},
+      {"=WEBSERVICE(A1)", "\"'=WEBSERVICE(A1)\""},
+      {"+1+1", "\"'+1+1\""},
+      {"-2+3", "\"'-2+3\""},
+      {"@SUM(A1)", "\"'@SUM(A1)\""},
+      {"\t=1", "\"'\t=1\""},
+      {"\r=1", "\"'\r=1\""},
+      {"=a;b,c", "\"'=a;b,c\""},
+      {"a=b", "a=b"},
+      {"'=quoted", "'=quoted"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(CsvQuote(',', c.text), c.written);
+    EXPECT_EQ(CsvQuote(';', c.text), c.written);
+    EXPECT_EQ(QuoteCsvField(c.text, ','), c.written);
+    EXPECT_EQ(QuoteCsvField(c.text, ';'), c.written);
+  }
+
+  ExportRequest r = Request(1);
+  r.rows[0].person = "=HYPERLINK(\"http://x.example\")";
+  r.rows[0].comment = "@cmd";
+  r.projectName = "-Demo";
+  const std::string log = BuildCsvTable(r);
+  EXPECT_NE(log.find("\r\n01.03.2024,\"'-Demo\",\"'=HYPERLINK(\"\"http://x.example\"\")\",09:00,10:30,1:30:00,1.50,50.00,75.00,"
+                     "\"'@cmd\"\r\nTotal,\"'-Demo\","),
+            std::string::npos)
+      << log;
+  AlbumTable album;
+  AlbumRow song;
+  song.key = "a";
+  song.song = "=WEBSERVICE(\"http://x.example\")";
+  album.rows.push_back(song);
+  EXPECT_NE(BuildAlbumCsv(album, 1, false).find("\r\n\"'=WEBSERVICE(\"\"http://x.example\"\")\",0:00,0.00,0,,\r\n"),
+            std::string::npos);
 }
 
 TEST_F(TextReports, PythonsCsvReadsTheFile)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -100,6 +101,38 @@ TEST_P(QuillmarkFormats, StateStartsWithTheNotesTreeAndRoundTrips)
   } catch (const HostError&) {
   }
   EXPECT_EQ(TreeIn(fresh->SaveState())["trackName"].toString(), "Lead");
+}
+
+// States the processor cannot read are refused to the host in both formats, and the instance keeps its note.
+TEST_P(QuillmarkFormats, UnreadableStatesAreRefusedAndAGoodOneStillLoads)
+{
+  auto plugin = LoadPlugin(GetParam().path);
+  juce::ValueTree tree = TreeIn(plugin->SaveState());
+  tree.setProperty("note", "kept", nullptr);
+  const std::vector<uint8_t> good = WithTree(plugin->SaveState(), tree);
+  const std::vector<uint8_t> blob = DecodeStateFile(good).parts.at(0);
+  std::mt19937 random(57);
+  std::vector<uint8_t> noise(blob.size());
+  for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"seven bytes of 0xFF", std::vector<uint8_t>(7, 0xFF)},
+      {"half a state", std::vector<uint8_t>(blob.begin(), blob.begin() + static_cast<long>(blob.size() / 2))},
+      {"random bytes", noise},
+  };
+  plugin->LoadState(good);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StateFile bad = DecodeStateFile(good);
+    bad.parts.at(0) = c.bytes;
+    EXPECT_THROW(plugin->LoadState(EncodeStateFile(bad)), HostError);
+    EXPECT_EQ(TreeIn(plugin->SaveState())["note"].toString(), "kept");
+  }
+  tree.setProperty("note", "taken", nullptr);
+  EXPECT_NO_THROW(plugin->LoadState(WithTree(good, tree)));
+  EXPECT_EQ(TreeIn(plugin->SaveState())["note"].toString(), "taken");
 }
 
 // The format's saved state with one byte set to 0x80, then to 0xFF, at every position in turn (the VST3 state ends
