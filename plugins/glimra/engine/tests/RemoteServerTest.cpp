@@ -264,7 +264,8 @@ TEST(HttpRules, RequestTimeout)
     bool overdue;
   } cases[] = {{0, false}, {1'000'000'000, false}, {4'999'999'999, false}, {5'000'000'000, false},
                {5'000'000'001, true}, {60'000'000'000, true}};
-  for (const auto& c : cases) EXPECT_EQ(limits.RequestOverdue(accepted, accepted + c.sinceAccept), c.overdue) << c.sinceAccept;
+  for (const auto& c : cases)
+    EXPECT_EQ(limits.RequestOverdue(accepted, accepted + c.sinceAccept), c.overdue) << c.sinceAccept;
 }
 
 TEST_F(RemoteServer, AnswersByPath)

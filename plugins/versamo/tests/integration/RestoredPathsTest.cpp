@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -51,6 +52,10 @@ protected:
     fs::create_symlink(Outside("x") + "/Evil.clap", Outside("x") + "/Linked.clap");
     fs::create_directories(Home() + "/.clap");
     fs::create_symlink(Outside("listed") + "/Evil.clap", Home() + "/.clap/Listed.clap");
+    // A plug-in kept outside and linked into ~/.clap, as users install them.
+    fs::create_directories(Outside("kept"));
+    fs::copy_file(KV_ORBESTIN_CLAP, Outside("kept") + "/Orbestin.clap");
+    fs::create_symlink(Outside("kept") + "/Orbestin.clap", Home() + "/.clap/OrbLinked.clap");
     Mark("restore");
   }
 
@@ -165,12 +170,14 @@ TEST_F(RestoredPaths, TheUsersPickAndTheScannedListLoadFromAnywhere)
 
 class RestoredPathsInFormats : public RestoredPaths, public ::testing::WithParamInterface<kvhost::Format> {};
 
-TEST_P(RestoredPathsInFormats, TheDeliverableLoadsNothingFromOutside)
+TEST_P(RestoredPathsInFormats, TheDeliverableLoadsNothingFromOutsideButWhatIsLinkedIn)
 {
   auto plugin = kvhost::LoadPlugin(GetParam().path);
   plugin->Activate({48000.0, 512, false});
   const bool clap = plugin->Info().format == kvhost::PluginFormat::Clap;
-  const std::vector<uint8_t> chunk = pc::test::VersamoChunk(Chain());
+  std::vector<pc::ChainEntry> entries = Chain();
+  entries.push_back(pc::test::Entry(2, 2, pc::kFormatClap, Home() + "/.clap/OrbLinked.clap"));
+  const std::vector<uint8_t> chunk = pc::test::VersamoChunk(entries);
   std::vector<std::vector<uint8_t>> parts = {pc::test::KitFrame(clap ? "KVcs" : "KVvs", chunk)};
   if (!clap) parts.push_back({});
   ASSERT_EQ(plugin->Instance().LoadStateParts(parts), "");
@@ -180,7 +187,18 @@ TEST_P(RestoredPathsInFormats, TheDeliverableLoadsNothingFromOutside)
   ASSERT_TRUE(saved.ok()) << saved.error;
   const std::vector<uint8_t>& frame = saved.value.at(0);
   ASSERT_GT(frame.size(), 16u);
-  EXPECT_EQ(RefusedBytesIn(std::vector<uint8_t>(frame.begin() + 16, frame.end())), pc::WriteChainBlob(Refused()));
+  const std::vector<uint8_t> savedChunk(frame.begin() + 16, frame.end());
+  EXPECT_EQ(RefusedBytesIn(savedChunk), pc::WriteChainBlob(Refused()));
+  // The linked plug-in ran: its entry carries the name it reported, under the path it came with.
+  int32_t length = 0;
+  std::memcpy(&length, savedChunk.data() + 4, 4);
+  std::vector<pc::ChainEntry> back;
+  ASSERT_TRUE(pc::ReadChainBlob(savedChunk.data() + 8, size_t(length), back));
+  const auto linked =
+      std::find_if(back.begin(), back.end(), [](const pc::ChainEntry& e) { return e.chain == 2 && e.slot == 2; });
+  ASSERT_NE(linked, back.end());
+  EXPECT_EQ(linked->ref.path, Home() + "/.clap/OrbLinked.clap");
+  EXPECT_EQ(linked->ref.name, "KV Orbestin");
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, RestoredPathsInFormats,
