@@ -9,18 +9,25 @@
 
 namespace kvhost {
 
-// The module already open for path, or the one make() returns (a new Module*), kept for later callers.
+// The file with its links resolved, or the path as it stands when that fails.
+inline std::string ResolvedFile(const std::string& path)
+{
+  std::error_code ec;
+  std::string file = std::filesystem::weakly_canonical(path, ec).string();
+  return ec || file.empty() ? path : file;
+}
+
+// The module already open for file, a resolved file, or the one make() returns (a new Module* that maps exactly that
+// file), kept for later callers. Resolved once, so a link changed meanwhile cannot put another object under the key.
 template <typename Module, typename Make>
-std::shared_ptr<Module> OpenShared(const std::string& path, Make&& make)
+std::shared_ptr<Module> OpenShared(const std::string& file, Make&& make)
 {
   static std::mutex lock;
   static std::map<std::string, std::weak_ptr<Module>> open;
-  std::error_code ec;
-  const std::string key = std::filesystem::weakly_canonical(path, ec).string();
   std::lock_guard guard(lock);
-  if (auto existing = open[key].lock()) return existing;
+  if (auto existing = open[file].lock()) return existing;
   std::shared_ptr<Module> module(make());
-  open[key] = module;
+  open[file] = module;
   return module;
 }
 

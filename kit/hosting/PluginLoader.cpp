@@ -27,40 +27,44 @@ Kind KindOf(const std::string& path)
   throw HostError(path + ": not a plug-in (expected a .vst3 bundle or a .clap file)");
 }
 
-std::vector<PluginInfo> ListPlugins(const std::string& path)
+std::vector<PluginInfo> ListPlugins(const std::string& path, const std::string& moduleFile)
 {
-  if (KindOf(path) == Kind::Clap) return clap::ClapModule::Open(path)->Plugins();
-  const auto module = vst3::Vst3Module::Open(path);
+  if (KindOf(path) == Kind::Clap) return clap::ClapModule::Open(path, moduleFile)->Plugins();
+  const auto module = vst3::Vst3Module::Open(path, moduleFile);
   std::vector<PluginInfo> list;
   for (const auto& c : module->AudioClasses()) list.push_back(c.info);
   return list;
 }
 
-std::unique_ptr<HostedPlugin> LoadPlugin(const std::string& path, const std::string& id)
+std::unique_ptr<HostedPlugin> LoadPlugin(const std::string& path, const std::string& id, const std::string& moduleFile)
 {
   if (KindOf(path) == Kind::Clap) {
-    auto module = clap::ClapModule::Open(path);
+    auto module = clap::ClapModule::Open(path, moduleFile);
     const PluginInfo info = module->FindPlugin(id);
     return std::make_unique<clap::ClapPlugin>(module, info);
   }
-  auto module = vst3::Vst3Module::Open(path);
+  auto module = vst3::Vst3Module::Open(path, moduleFile);
   const auto audioClass = module->FindClass(id);
   return std::make_unique<vst3::Vst3Plugin>(module, audioClass);
 }
 
 }  // namespace
 
-Result<std::vector<PluginInfo>> TryListPlugins(const std::string& path)
+Result<std::vector<PluginInfo>> TryListPlugins(const std::string& path) { return TryListPlugins(path, ""); }
+
+Result<std::vector<PluginInfo>> TryListPlugins(const std::string& path, const std::string& moduleFile)
 {
   Result<std::vector<PluginInfo>> result;
-  result.error = GuardText([&] { result.value = ListPlugins(path); });
+  result.error = GuardText([&] { result.value = ListPlugins(path, moduleFile); });
   return result;
 }
 
-LoadResult TryLoadPlugin(const std::string& path, const std::string& id)
+LoadResult TryLoadPlugin(const std::string& path, const std::string& id) { return TryLoadPlugin(path, id, ""); }
+
+LoadResult TryLoadPlugin(const std::string& path, const std::string& id, const std::string& moduleFile)
 {
   LoadResult result;
-  result.error = GuardText([&] { result.plugin = LoadPlugin(path, id); });
+  result.error = GuardText([&] { result.plugin = LoadPlugin(path, id, moduleFile); });
   if (result.error == "unknown failure") result.error = path + ": cannot load: unknown failure";
   return result;
 }

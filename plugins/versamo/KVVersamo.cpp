@@ -64,11 +64,12 @@ iplug::Config KVVersamo::MakeConfig()
 
 KVVersamo::KVVersamo(const iplug::InstanceInfo& info)
     : KVVersamo(info, [this](const pc::PluginRef& ref, double sampleRate, int maxBlockSize, int channels) {
-        // A project's state names plug-in files as data: only what the browser could offer runs from it.
-        if (!mLoadingPick)
-          if (std::string error = pc::UnlistedPathError(ref, pc::InstalledFolders(), mPlugins); !error.empty())
-            return pc::LoadResult{nullptr, std::move(error)};
-        return pc::LoadPlugin(ref, sampleRate, maxBlockSize, channels);
+        if (mLoadingPick) return pc::LoadPlugin(ref, sampleRate, maxBlockSize, channels);
+        // A project's state names plug-in files as data: only what the browser could offer runs from it, and exactly
+        // the file that was checked.
+        const pc::AcceptedModule accepted = pc::AcceptUnpicked(ref, pc::InstalledFolders(), ListedPlugins());
+        if (!accepted.error.empty()) return pc::LoadResult{nullptr, accepted.error};
+        return pc::LoadPluginFromFile(ref, accepted.file, sampleRate, maxBlockSize, channels);
       })
 {
 }
@@ -196,11 +197,23 @@ void KVVersamo::LoadIntoSlot(int chain, int slot, const pc::PluginRef& ref)
   if (error.empty()) OpenPluginEditor(chain, slot);
 }
 
+std::vector<pc::PluginRef> KVVersamo::ScanNow() const { return mScanner ? mScanner() : pc::ScanInstalledPlugins(); }
+
 void KVVersamo::RescanPlugins()
 {
-  mPlugins = mScanner ? mScanner() : pc::ScanInstalledPlugins();
+  mPlugins = ScanNow();
   mScanned = true;
   ShowStatus(mPlugins.empty() ? pc::status::kNoPluginsFound : pc::status::kPluginListUpdated);
+}
+
+const std::vector<pc::PluginRef>& KVVersamo::ListedPlugins()
+{
+  // Scanned quietly: the browser still scans and reports on its first opening.
+  if (!mScanned && !mListedForRestore) {
+    mPlugins = ScanNow();
+    mListedForRestore = true;
+  }
+  return mPlugins;
 }
 
 const std::vector<pc::PluginRef>& KVVersamo::GetPlugins()

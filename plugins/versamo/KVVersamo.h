@@ -28,7 +28,7 @@ public:
   static constexpr float kMaxScale = 2.0f;
 
   // Loads with pc::LoadPlugin; a plug-in the user did not pick in the browser only from the plug-in folders or the
-  // scanned list (pc::UnlistedPathError).
+  // scanned list, and only the file that was checked (pc::AcceptUnpicked).
   explicit KVVersamo(const iplug::InstanceInfo& info);
   // Tests: every load through this loader, wherever the file lies.
   KVVersamo(const iplug::InstanceInfo& info, pc::Loader loader);
@@ -91,6 +91,9 @@ public:
 
 private:
   void EditorIdle();
+  std::vector<pc::PluginRef> ScanNow() const;
+  // What the browser lists, for judging a slot the user did not pick: its scan, or one made now when it has none.
+  const std::vector<pc::PluginRef>& ListedPlugins();
 
   pc::ChainEngine mEngine;
   int32_t mLastReportedLatency = 0;
@@ -103,6 +106,7 @@ private:
   pc::BlindTest mBlind;
   std::vector<pc::PluginRef> mPlugins;
   bool mScanned = false;
+  bool mListedForRestore = false;  // mPlugins holds a scan made for a restore, not shown by the browser yet
   std::function<std::vector<pc::PluginRef>()> mScanner;
   bool mLoadingPick = false;  // the load the browser asked for runs
   std::map<int, std::unique_ptr<pc::PluginWindow>> mWindows;

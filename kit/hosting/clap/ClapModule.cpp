@@ -5,12 +5,14 @@
 
 namespace kvhost::clap {
 
-std::shared_ptr<ClapModule> ClapModule::Open(const std::string& path)
+std::shared_ptr<ClapModule> ClapModule::Open(const std::string& path, const std::string& moduleFile)
 {
-  return OpenShared<ClapModule>(path, [&] { return new ClapModule(path); });
+  const std::string file = moduleFile.empty() ? ResolvedFile(path) : moduleFile;
+  return OpenShared<ClapModule>(file, [&] { return new ClapModule(path, file); });
 }
 
-ClapModule::ClapModule(const std::string& path) : mPath(path), mLibrary(std::make_unique<SharedLibrary>(path))
+ClapModule::ClapModule(const std::string& path, const std::string& moduleFile)
+    : mPath(path), mLibrary(std::make_unique<SharedLibrary>(moduleFile))
 {
   mEntry = static_cast<const clap_plugin_entry_t*>(mLibrary->Symbol("clap_entry"));
   if (!mEntry) throw HostError(path + ": not a CLAP plug-in (no clap_entry)");

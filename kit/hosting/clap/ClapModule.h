@@ -14,7 +14,9 @@ namespace kvhost::clap {
 
 class ClapModule {
 public:
-  static std::shared_ptr<ClapModule> Open(const std::string& path);
+  // moduleFile, when given, is mapped in place of the file the path names; the path is what clap_entry.init and
+  // the messages get.
+  static std::shared_ptr<ClapModule> Open(const std::string& path, const std::string& moduleFile = "");
   ~ClapModule();
 
   const clap_plugin_factory_t* Factory() const { return mFactory; }
@@ -23,7 +25,7 @@ public:
   const PluginInfo& FindPlugin(const std::string& id) const;
 
 private:
-  explicit ClapModule(const std::string& path);
+  ClapModule(const std::string& path, const std::string& moduleFile);
 
   std::string mPath;
   std::unique_ptr<SharedLibrary> mLibrary;

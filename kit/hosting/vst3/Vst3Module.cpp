@@ -33,17 +33,18 @@ std::string CidToString(const Steinberg::TUID cid)
   return text;
 }
 
-std::shared_ptr<Vst3Module> Vst3Module::Open(const std::string& path)
+std::shared_ptr<Vst3Module> Vst3Module::Open(const std::string& path, const std::string& moduleFile)
 {
-  return OpenShared<Vst3Module>(path, [&] { return new Vst3Module(path); });
+  const std::string binary = moduleFile.empty() ? ResolvedFile(Vst3BinaryPath(path)) : moduleFile;
+  return OpenShared<Vst3Module>(binary, [&] { return new Vst3Module(path, binary); });
 }
 
-Vst3Module::Vst3Module(const std::string& bundlePath) : mBundlePath(bundlePath)
+Vst3Module::Vst3Module(const std::string& bundlePath, const std::string& binary) : mBundlePath(bundlePath)
 {
   std::error_code ec;
   if (!fs::exists(bundlePath, ec)) throw HostError(bundlePath + ": no such file");
-  const std::string binary = Vst3BinaryPath(bundlePath);
-  if (!fs::exists(binary, ec)) throw HostError(bundlePath + ": not a VST3 bundle (no " + binary + ")");
+  if (!fs::exists(binary, ec))
+    throw HostError(bundlePath + ": not a VST3 bundle (no " + Vst3BinaryPath(bundlePath) + ")");
   mLibrary = std::make_unique<SharedLibrary>(binary);
 
   using GetFactory = Steinberg::IPluginFactory*(PLUGIN_API*)();

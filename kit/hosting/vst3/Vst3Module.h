@@ -23,8 +23,9 @@ public:
     PluginInfo info;
   };
 
-  // A .vst3 bundle folder, or the shared object itself. Modules already open are shared.
-  static std::shared_ptr<Vst3Module> Open(const std::string& path);
+  // A .vst3 bundle folder, or the shared object itself. Modules already open are shared. moduleFile, when given, is
+  // mapped in place of the shared object the path names; the path is what the classes and the messages name.
+  static std::shared_ptr<Vst3Module> Open(const std::string& path, const std::string& moduleFile = "");
   ~Vst3Module();
 
   Steinberg::IPluginFactory* Factory() const { return mFactory.get(); }
@@ -33,7 +34,7 @@ public:
   const AudioClass& FindClass(const std::string& id) const;
 
 private:
-  explicit Vst3Module(const std::string& bundlePath);
+  Vst3Module(const std::string& bundlePath, const std::string& binary);
   void ReadClasses();
 
   std::string mBundlePath;

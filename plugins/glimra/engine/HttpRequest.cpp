@@ -1,5 +1,8 @@
 #include "HttpRequest.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 
 bool IsRequestComplete(std::string_view request)
@@ -69,6 +72,11 @@ bool IsAddressedToUs(std::string_view request, const ServedNames& served)
     return space != std::string_view::npos && requestLine.substr(space + 1) == "HTTP/1.0";
   }
   return hosts == 1 && IsServedHost(host, served);
+}
+
+uint32_t PeerOf(uint32_t address)
+{
+  return (ntohl(address) >> 24) == 127 ? htonl(INADDR_LOOPBACK) : address;
 }
 
 int DisplayPlace(const std::vector<uint32_t>& displayPeers, uint32_t peer)

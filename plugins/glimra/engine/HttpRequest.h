@@ -26,11 +26,15 @@ struct ServedNames {
 // (a name that merely resolves here, as a web page's own name does after DNS rebinding) is refused.
 bool IsAddressedToUs(std::string_view request, const ServedNames& served);
 
-// Where a new display from peer (an IPv4 address) goes, given the peers of the connected displays, oldest first: a
+// Where a new display from peer (PeerOf its address) goes, given the peers of the connected displays, oldest first: a
 // free place (kFreePlace), the place of the display at the returned index, which is closed, or none (kNoPlace). One
 // address has at most half of the places while another wants one: beyond that its displays hold places only until
 // a newcomer from elsewhere comes, which takes the place of that address's oldest display.
 constexpr int kFreePlace = -1, kNoPlace = -2;
+// The peer an IPv4 address (network order) counts as, for the display places and the waiting limit: every loopback
+// address (127.0.0.0/8) is this machine, one peer, since any local program may bind all of them; any other address
+// is a peer of its own.
+uint32_t PeerOf(uint32_t address);
 int DisplayPlace(const std::vector<uint32_t>& displayPeers, uint32_t peer);
 
 std::string MakeHttpHeader(std::string_view status, std::string_view contentType, size_t contentLength,

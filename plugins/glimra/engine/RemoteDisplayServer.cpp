@@ -35,7 +35,7 @@ void CloseSocket(int& fd)
 
 struct RemoteDisplayServer::Connection {
   int socket = -1;
-  uint32_t peer = 0;  // IPv4 address, network order
+  uint32_t peer = 0;  // PeerOf the IPv4 address, network order
   std::string request;
   int64_t acceptedAt = 0;
   bool streaming = false;
@@ -294,7 +294,7 @@ void RemoteDisplayServer::ServeLoop()
           // A newcomer takes the place of its peer's oldest connection still waiting for a request beyond that
           // peer's share, and of the list's oldest waiting one when the list is full; a list full of displays and
           // answers refuses it.
-          const uint32_t peer = from.sin_addr.s_addr;
+          const uint32_t peer = PeerOf(from.sin_addr.s_addr);
           while (count([&](const Connection& c) { return c.Waiting() && c.peer == peer; }) >= limits.maxWaitingPerPeer)
             if (!dropOldestWaiting(&peer, now)) break;
           while (count([](const Connection& c) { return c.Open(); }) >= limits.maxConnections)
@@ -315,7 +315,7 @@ void RemoteDisplayServer::ServeLoop()
     now = NowNs();
     for (Connection& c : connections) {
       if (!c.Open()) continue;
-      if (c.Waiting() && now - c.acceptedAt > limits.requestTimeoutNs)
+      if (c.Waiting() && limits.RequestOverdue(c.acceptedAt, now))
         CloseSocket(c.socket);
       else if (!c.KeepsUp(now, limits))
         CloseSocket(c.socket);

@@ -2,8 +2,9 @@
 // The remote display: a single-threaded HTTP server that sends the page, answers "/frame" and pushes frames as
 // server-sent events to up to eight displays. Read-only; it knows the analysis only through its callables.
 // It answers only requests addressed to this machine by one of its own names or addresses (a web page elsewhere
-// whose name is made to resolve here cannot read it), and one peer address keeps at most half of the display places
-// while another address wants one (IsAddressedToUs and DisplayPlace in HttpRequest.h).
+// whose name is made to resolve here cannot read it), and one peer keeps at most half of the display places while
+// another wants one, all loopback addresses counting as one peer (IsAddressedToUs, PeerOf and DisplayPlace in
+// HttpRequest.h).
 // No peer can hold its thread or its places: sockets are non-blocking, answers wait in a per-connection outbox, a
 // connection that takes its pending output too slowly is dropped, and so is one that keeps its request back (see
 // RemoteServerLimits).
@@ -17,8 +18,10 @@
 struct RemoteServerLimits {
   // A connection that has not sent a complete request is closed this long after its accept, and only the newest few
   // of one peer address may wait at a time: idle peers, however often they come back, leave room for displays.
-  int64_t requestTimeoutNs = 1'000'000'000;
+  int64_t requestTimeoutNs = 5'000'000'000;
   size_t maxWaitingPerPeer = 4;
+  // Whether a connection accepted at acceptedAtNs still without its request is to be closed at nowNs (steady clock).
+  bool RequestOverdue(int64_t acceptedAtNs, int64_t nowNs) const { return nowNs - acceptedAtNs > requestTimeoutNs; }
   // While output is pending, each window of this length must take what was pending at its start or at least
   // minBytesPerSecond; a display that trickles (a byte at a time) is dropped instead of holding a slot.
   int64_t stallTimeoutNs = 1'000'000'000;

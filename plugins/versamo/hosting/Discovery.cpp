@@ -173,24 +173,26 @@ std::vector<PluginRef> ScanPlugins(const ScanFolders& folders)
   return found;
 }
 
-std::string UnlistedPathError(const PluginRef& ref, const ScanFolders& folders, const std::vector<PluginRef>& scanned)
+AcceptedModule AcceptUnpicked(const PluginRef& ref, const ScanFolders& folders, const std::vector<PluginRef>& scanned)
 {
   if (ref.format != kFormatVst3 && ref.format != kFormatClap) return {};  // the loader refuses it unopened
-  for (const PluginRef& s : scanned)
-    if (s.format == ref.format && s.path == ref.path) return {};
+  const AcceptedModule refused{"", "Not in a plug-in folder: " + ref.path};
   // A file that is missing goes to the loader only when its resolved folder is one of them (it reports the loss).
   std::error_code ec;
   const fs::path file = fs::weakly_canonical(kvhost::ModuleFile(ref.path), ec);
-  if (!ec && file.is_absolute())
-    for (const std::string& folder : ref.format == kFormatVst3 ? folders.vst3 : folders.clap) {
-      if (folder.empty()) continue;
-      const fs::path root = fs::canonical(folder, ec);
-      if (ec) continue;
-      // Inside the folder: the resolved file's path goes on from the resolved folder's.
-      const auto [end, at] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
-      if (end == root.end() && at != file.end()) return {};
-    }
-  return "Not in a plug-in folder: " + ref.path;
+  if (ec || !file.is_absolute()) return refused;
+  const AcceptedModule accepted{file.string(), ""};
+  for (const PluginRef& s : scanned)
+    if (s.format == ref.format && s.path == ref.path) return accepted;
+  for (const std::string& folder : ref.format == kFormatVst3 ? folders.vst3 : folders.clap) {
+    if (folder.empty()) continue;
+    const fs::path root = fs::canonical(folder, ec);
+    if (ec) continue;
+    // Inside the folder: the resolved file's path goes on from the resolved folder's.
+    const auto [end, at] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+    if (end == root.end() && at != file.end()) return accepted;
+  }
+  return refused;
 }
 
 std::vector<PluginRef> ListEffectsInFile(const PluginRef& ref, std::string& error)

@@ -18,10 +18,17 @@ ScanFolders InstalledFolders();
 std::vector<PluginRef> ScanPlugins(const ScanFolders& folders);
 inline std::vector<PluginRef> ScanInstalledPlugins() { return ScanPlugins(InstalledFolders()); }
 
-// Why a plug-in the user did not pick in the browser (a restored or copied slot) may not be loaded: empty when the
-// file its loader maps, links resolved, lies inside one of the folders of its format, or when the reference is one
-// of `scanned`; otherwise the slot's error, naming the path. Nothing outside them runs from a project's state.
-std::string UnlistedPathError(const PluginRef& ref, const ScanFolders& folders, const std::vector<PluginRef>& scanned);
+// Whether a plug-in the user did not pick in the browser (a restored or copied slot) may be loaded, and from which
+// file. The file its loader maps (a bundle's shared object, else the path) is resolved once; it may load when the
+// reference is one of `scanned` (as the browser lists it, links into a scanned folder included) or when the resolved
+// file lies inside one of the folders of its format. Otherwise error is the slot's, naming the path: nothing
+// outside them runs from a project's state. The loader then maps file, so a link changed after this check cannot
+// make it run anything else. Formats the loader refuses unopened pass with an empty file.
+struct AcceptedModule {
+  std::string file;
+  std::string error;
+};
+AcceptedModule AcceptUnpicked(const PluginRef& ref, const ScanFolders& folders, const std::vector<PluginRef>& scanned);
 
 // The effects a file offers, each with the id that loads it; error receives the module opener's text.
 std::vector<PluginRef> ListEffectsInFile(const PluginRef& ref, std::string& error);

@@ -74,6 +74,9 @@ using Loader = std::function<LoadResult(const PluginRef& ref, double sampleRate,
 
 // A created and activated plug-in, or the text of why not.
 LoadResult LoadPlugin(const PluginRef& ref, double sampleRate, int maxBlockSize, int channels);
+// The same, mapping moduleFile (checked and resolved by AcceptUnpicked) in place of the file ref.path names.
+LoadResult LoadPluginFromFile(const PluginRef& ref, const std::string& moduleFile, double sampleRate,
+                              int maxBlockSize, int channels);
 
 // Whether a plug-in with these categories ('|' between items: VST3 sub-categories, CLAP features) counts as an
 // effect: a VST3 class listing "Instrument" needs "Fx" as well; a CLAP plug-in listing "instrument" needs

@@ -267,9 +267,9 @@ private:
 };
 
 // The id of the effect to load: the requested one, or the file's first effect; empty with an error text when none.
-std::string EffectId(const PluginRef& ref, std::string& error)
+std::string EffectId(const PluginRef& ref, const std::string& moduleFile, std::string& error)
 {
-  const kvhost::Result<std::vector<kvhost::PluginInfo>> infos = kvhost::TryListPlugins(ref.path);
+  const kvhost::Result<std::vector<kvhost::PluginInfo>> infos = kvhost::TryListPlugins(ref.path, moduleFile);
   if (!infos.ok()) {
     error = LoadErrorText(ref.format, infos.error);
     return {};
@@ -288,15 +288,16 @@ std::string EffectId(const PluginRef& ref, std::string& error)
 
 }  // namespace
 
-LoadResult LoadKitPlugin(const PluginRef& ref, double sampleRate, int maxBlockSize, int channels)
+LoadResult LoadKitPlugin(const PluginRef& ref, const std::string& moduleFile, double sampleRate, int maxBlockSize,
+                         int channels)
 {
   // Hosted plug-ins meet Versamo as their host (VST3 host application, CLAP host record); the plug-in file's own
   // copy of the hosting layer keeps this name to itself.
   kvhost::SetPosedHostName("KV Versamo");
   std::string error;
-  const std::string id = EffectId(ref, error);
+  const std::string id = EffectId(ref, moduleFile, error);
   if (id.empty()) return {nullptr, error};
-  kvhost::LoadResult loaded = kvhost::TryLoadPlugin(ref.path, id);
+  kvhost::LoadResult loaded = kvhost::TryLoadPlugin(ref.path, id, moduleFile);
   if (!loaded.plugin) return {nullptr, LoadErrorText(ref.format, loaded.error)};
   const kvhost::PluginInfo& info = loaded.plugin->Info();
   if ((info.format == kvhost::PluginFormat::Clap) != (ref.format == kFormatClap))

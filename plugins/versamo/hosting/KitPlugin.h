@@ -8,6 +8,8 @@ namespace pc {
 
 inline constexpr const char* kVersamoClapId = "com.kelvara-audio.versamo";
 
-LoadResult LoadKitPlugin(const PluginRef& ref, double sampleRate, int maxBlockSize, int channels);
+// moduleFile, when not empty, is mapped in place of the file ref.path names.
+LoadResult LoadKitPlugin(const PluginRef& ref, const std::string& moduleFile, double sampleRate, int maxBlockSize,
+                         int channels);
 
 }  // namespace pc

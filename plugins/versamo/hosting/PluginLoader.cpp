@@ -55,9 +55,15 @@ bool RefersToVersamo(const PluginRef& ref)
 
 LoadResult LoadPlugin(const PluginRef& ref, double sampleRate, int maxBlockSize, int channels)
 {
+  return LoadPluginFromFile(ref, "", sampleRate, maxBlockSize, channels);
+}
+
+LoadResult LoadPluginFromFile(const PluginRef& ref, const std::string& moduleFile, double sampleRate,
+                              int maxBlockSize, int channels)
+{
   if (ref.format != kFormatVst3 && ref.format != kFormatClap) return {nullptr, "Format not supported on this system"};
   if (RefersToVersamo(ref)) return {nullptr, "Plugin could not be loaded"};
-  return LoadKitPlugin(ref, sampleRate, maxBlockSize, channels);
+  return LoadKitPlugin(ref, moduleFile, sampleRate, maxBlockSize, channels);
 }
 
 }  // namespace pc

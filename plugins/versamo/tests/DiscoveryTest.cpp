@@ -104,8 +104,9 @@ TEST_F(Scan, ModuleInfoThatIsNoRegularFileIsPassedOver)
   EXPECT_EQ(vendors, (std::vector<std::string>{"", "", "", "Acme", "Acme"}));
 }
 
-// Which files a slot not picked in the browser may load: what its loader would map, links resolved, must lie inside
-// a folder of its format, unless the reference is one of the scanned ones.
+// Which files a slot not picked in the browser may load, and which file then runs: what its loader would map, links
+// resolved, must lie inside a folder of its format, unless the reference is one of the scanned ones; the file to map
+// is that resolved one either way.
 TEST_F(Scan, OnlyFilesInsideTheFoldersOrOnTheScannedListMayLoadUnpicked)
 {
   File("vst3/In.vst3/Contents/x86_64-linux/In.so");
@@ -123,39 +124,51 @@ TEST_F(Scan, OnlyFilesInsideTheFoldersOrOnTheScannedListMayLoadUnpicked)
   fs::create_directory_symlink(root / "other", root / "linked-vst3");
   const ScanFolders folders{{(root / "vst3").string(), (root / "linked-vst3").string()}, {"", (root / "clap").string()}};
   const std::string r = root.string();
-  const std::vector<PluginRef> scanned = {{kFormatClap, r + "/clap/sub/Link.clap", "", "Link", "", ""}};
+  const std::string real = fs::canonical(root).string();
+  const std::vector<PluginRef> scanned = {{kFormatClap, r + "/clap/sub/Link.clap", "", "Link", "", ""},
+                                          {kFormatVst3, r + "/vst3/Link.vst3", "", "Link", "", ""}};
   struct Case {
     const char* what;
     int32_t format;
     std::string path;
-    bool loads;
+    std::string file;  // the resolved file that loads; empty when refused
   } cases[] = {
-      {"a CLAP file inside", kFormatClap, r + "/clap/In.clap", true},
-      {"a VST3 bundle inside", kFormatVst3, r + "/vst3/In.vst3", true},
-      {"a VST3 bundle with a trailing slash", kFormatVst3, r + "/vst3/In.vst3/", true},
-      {"a bundle in a folder that is a link", kFormatVst3, r + "/linked-vst3/Real.vst3", true},
-      {"the same bundle by its real path", kFormatVst3, r + "/other/Real.vst3", true},
-      {"a missing file inside: the loader says so", kFormatClap, r + "/clap/Gone.clap", true},
-      {"a scanned link", kFormatClap, r + "/clap/sub/Link.clap", true},
-      {"a CLAP file outside", kFormatClap, r + "/outside/Out.clap", false},
-      {"a VST3 bundle outside", kFormatVst3, r + "/outside/Out.vst3", false},
-      {"a CLAP file in a VST3 folder", kFormatClap, r + "/vst3/In.vst3/Contents/x86_64-linux/In.so", false},
-      {"out of a folder by ..", kFormatClap, r + "/clap/../outside/Out.clap", false},
-      {"a bundle linked from outside", kFormatVst3, r + "/vst3/Link.vst3", false},
-      {"a bundle whose shared object is linked from outside", kFormatVst3, r + "/vst3/Inner.vst3", false},
-      {"a missing file outside", kFormatClap, r + "/outside/Gone.clap", false},
-      {"a relative path", kFormatClap, "Out.clap", false},
-      {"an empty path", kFormatClap, "", false},
-      {"the folder itself", kFormatClap, r + "/clap", false},
+      {"a CLAP file inside", kFormatClap, r + "/clap/In.clap", real + "/clap/In.clap"},
+      {"a VST3 bundle inside", kFormatVst3, r + "/vst3/In.vst3", real + "/vst3/In.vst3/Contents/x86_64-linux/In.so"},
+      {"a VST3 bundle with a trailing slash", kFormatVst3, r + "/vst3/In.vst3/",
+       real + "/vst3/In.vst3/Contents/x86_64-linux/In.so"},
+      {"a bundle in a folder that is a link", kFormatVst3, r + "/linked-vst3/Real.vst3",
+       real + "/other/Real.vst3/Contents/x86_64-linux/Real.so"},
+      {"the same bundle by its real path", kFormatVst3, r + "/other/Real.vst3",
+       real + "/other/Real.vst3/Contents/x86_64-linux/Real.so"},
+      {"a missing file inside: the loader says so", kFormatClap, r + "/clap/Gone.clap", real + "/clap/Gone.clap"},
+      {"a scanned link to a file outside", kFormatClap, r + "/clap/sub/Link.clap", real + "/outside/Out.clap"},
+      {"a scanned link to a bundle outside", kFormatVst3, r + "/vst3/Link.vst3",
+       real + "/outside/Out.vst3/Contents/x86_64-linux/Link.so"},
+      {"a CLAP file outside", kFormatClap, r + "/outside/Out.clap", ""},
+      {"a VST3 bundle outside", kFormatVst3, r + "/outside/Out.vst3", ""},
+      {"a CLAP file in a VST3 folder", kFormatClap, r + "/vst3/In.vst3/Contents/x86_64-linux/In.so", ""},
+      {"out of a folder by ..", kFormatClap, r + "/clap/../outside/Out.clap", ""},
+      {"a bundle whose shared object is linked from outside", kFormatVst3, r + "/vst3/Inner.vst3", ""},
+      {"a missing file outside", kFormatClap, r + "/outside/Gone.clap", ""},
+      {"a relative path", kFormatClap, "Out.clap", ""},
+      {"an empty path", kFormatClap, "", ""},
+      {"the folder itself", kFormatClap, r + "/clap", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string error = UnlistedPathError({c.format, c.path, "", "", "", ""}, folders, scanned);
-    EXPECT_EQ(error, c.loads ? "" : "Not in a plug-in folder: " + c.path);
+    const AcceptedModule accepted = AcceptUnpicked({c.format, c.path, "", "", "", ""}, folders, scanned);
+    EXPECT_EQ(accepted.error, c.file.empty() ? "Not in a plug-in folder: " + c.path : "");
+    EXPECT_EQ(accepted.file, c.file);
   }
-  // The scanned link is let through only by its list entry, of its format.
-  EXPECT_NE(UnlistedPathError({kFormatClap, r + "/clap/sub/Link.clap", "", "", "", ""}, folders, {}), "");
-  EXPECT_NE(UnlistedPathError({kFormatVst3, r + "/clap/sub/Link.clap", "", "", "", ""}, folders, scanned), "");
+  // The scanned links are let through only by their list entries, of their format.
+  EXPECT_NE(AcceptUnpicked({kFormatClap, r + "/clap/sub/Link.clap", "", "", "", ""}, folders, {}).error, "");
+  EXPECT_NE(AcceptUnpicked({kFormatVst3, r + "/vst3/Link.vst3", "", "", "", ""}, folders, {}).error, "");
+  EXPECT_NE(AcceptUnpicked({kFormatVst3, r + "/clap/sub/Link.clap", "", "", "", ""}, folders, scanned).error, "");
+  // Formats the loader refuses unopened are not judged here.
+  const AcceptedModule au = AcceptUnpicked({kFormatAu, r + "/outside/Out.clap", "", "", "", ""}, folders, {});
+  EXPECT_EQ(au.error, "");
+  EXPECT_EQ(au.file, "");
 }
 
 TEST(ModuleInfo, StringValuesAndLists)

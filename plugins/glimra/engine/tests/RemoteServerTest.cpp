@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -232,6 +234,40 @@ TEST(HttpRules, DisplayPlaces)
   for (const auto& t : cases) EXPECT_EQ(DisplayPlace(t.displays, t.newcomer), t.place);
 }
 
+// Every loopback address is one peer, the machine itself; other addresses stay peers of their own.
+TEST(HttpRules, LoopbackAddressesAreOnePeer)
+{
+  auto address = [](const char* text) {
+    in_addr a{};
+    ::inet_pton(AF_INET, text, &a);
+    return a.s_addr;
+  };
+  const uint32_t machine = address("127.0.0.1");
+  for (const char* loopback : {"127.0.0.1", "127.0.1.2", "127.0.1.9", "127.255.255.254"})
+    EXPECT_EQ(PeerOf(address(loopback)), machine) << loopback;
+  for (const char* other : {"192.0.2.2", "126.255.255.255", "128.0.0.1", "10.127.0.1"})
+    EXPECT_EQ(PeerOf(address(other)), address(other)) << other;
+  // Eight loopback displays are one peer's eight: a newcomer from elsewhere takes the oldest's place.
+  std::vector<uint32_t> displays;
+  for (int i = 2; i < 10; ++i) displays.push_back(PeerOf(address(("127.0.1." + std::to_string(i)).c_str())));
+  EXPECT_EQ(DisplayPlace(displays, PeerOf(address("127.0.0.1"))), kNoPlace);
+  EXPECT_EQ(DisplayPlace(displays, PeerOf(address("192.0.2.2"))), 0);
+}
+
+// A connection without its complete request is closed strictly later than 5 s after its accept.
+TEST(HttpRules, RequestTimeout)
+{
+  const RemoteServerLimits limits;
+  const int64_t accepted = 1'000'000'000'000;
+  const struct {
+    int64_t sinceAccept;
+    bool overdue;
+  } cases[] = {{0, false}, {1'000'000'000, false}, {4'999'999'999, false}, {5'000'000'000, false},
+               {5'000'000'001, true}, {60'000'000'000, true}};
+  for (const auto& c : cases)
+    EXPECT_EQ(limits.RequestOverdue(accepted, accepted + c.sinceAccept), c.overdue) << c.sinceAccept;
+}
+
 TEST_F(RemoteServer, AnswersByPath)
 {
   const std::string pageAnswer = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store"
@@ -283,53 +319,72 @@ TEST_F(RemoteServer, RequestSplitOverSegments)
   EXPECT_EQ(s.ReadAll(), k404);
 }
 
-// Eight displays of one address fill the places; a ninth of that address is refused, and a display from another
-// address takes the place of that address's oldest. Two addresses at half each keep their places.
-TEST_F(RemoteServer, OneAddressKeepsHalfTheDisplaysWhenAnotherWantsOne)
+// An address of this machine that is not a loopback one, as "a.b.c.d"; empty when it has none.
+std::string InterfaceAddress()
 {
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return {};
+  std::string found;
+  for (const ifaddrs* i = list; i && found.empty(); i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || (i->ifa_flags & IFF_LOOPBACK) || !(i->ifa_flags & IFF_UP))
+      continue;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
+    found = text;
+  }
+  ::freeifaddrs(list);
+  return found;
+}
+
+// Eight displays from eight loopback addresses fill the places as one peer, the machine itself: a ninth from
+// 127.0.0.1 is refused, and a display from another address takes the place of the oldest loopback one. At half
+// each both keep their places, and one leaving makes room.
+TEST_F(RemoteServer, LoopbackAddressesKeepHalfTheDisplaysWhenAnotherAddressWantsOne)
+{
+  const std::string other = InterfaceAddress();
+  if (other.empty()) GTEST_SKIP() << "this machine has no address besides the loopback";
   const std::string request = "GET /events HTTP/1.1\r\nHost: localhost\r\n\r\n";
   const std::string k503 = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
                            "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nContent-Length: 28\r\n"
                            "Connection: close\r\n\r\nToo many displays connected.";
-  auto display = [&](const char* from) {
-    auto d = std::make_unique<Socket>(port, 0, from);
+  auto display = [&](const std::string& from) {
+    auto d = std::make_unique<Socket>(port, 0, from.c_str());
     EXPECT_TRUE(d->connected) << from;
     d->Send(request);
     return d;
   };
-  auto refused = [&](const char* from) {
-    Socket s(port, 0, from);
+  auto refused = [&](const std::string& from) {
+    Socket s(port, 0, from.c_str());
     s.Send(request);
     return s.ReadAll();
   };
-  std::vector<std::unique_ptr<Socket>> nine;
+  std::vector<std::unique_ptr<Socket>> local;
   for (int i = 0; i < 8; ++i) {
-    nine.push_back(display("127.0.0.9"));
-    const std::string got = nine.back()->ReadUntil("\n\n", 2);
+    local.push_back(display("127.0.1." + std::to_string(2 + i)));
+    const std::string got = local.back()->ReadUntil("\n\n", 2);
     ASSERT_EQ(got.rfind(kEventsHead + "data: {\"full\":", 0), 0u) << got;
   }
   EXPECT_TRUE(WaitFor([] { return server->DisplayCount() == 8; }));
-  EXPECT_EQ(refused("127.0.0.9"), k503);
+  EXPECT_EQ(refused("127.0.0.1"), k503);
 
-  std::vector<std::unique_ptr<Socket>> others;
+  std::vector<std::unique_ptr<Socket>> remote;
   for (int i = 0; i < 4; ++i) {
-    others.push_back(display("127.0.0.1"));
-    EXPECT_EQ(others.back()->ReadUntil("\n\n", 2).rfind(kEventsHead + "data: ", 0), 0u);
-    // The oldest display of the crowded address went to make room.
-    nine[size_t(i)]->ReadAll();
+    remote.push_back(display(other));
+    EXPECT_EQ(remote.back()->ReadUntil("\n\n", 2).rfind(kEventsHead + "data: ", 0), 0u);
+    // The oldest loopback display went to make room.
+    local[size_t(i)]->ReadAll();
     char c;
-    EXPECT_EQ(::recv(nine[size_t(i)]->fd, &c, 1, 0), 0) << "display " << i << " of 127.0.0.9";
+    EXPECT_EQ(::recv(local[size_t(i)]->fd, &c, 1, 0), 0) << "display " << i << " from the loopback";
   }
   EXPECT_TRUE(WaitFor([] { return server->DisplayCount() == 8; }));
   EXPECT_EQ(refused("127.0.0.1"), k503);
-  EXPECT_EQ(refused("127.0.0.9"), k503);
-  EXPECT_EQ(refused("127.0.0.10"), k503) << "half each: nobody holds more than their share";
-  // The eight keep their frames; one leaving makes room.
-  for (size_t i = 4; i < 8; ++i) EXPECT_NE(nine[i]->ReadUntil("data: ", 3).find("data: "), std::string::npos);
-  for (auto& d : others) EXPECT_NE(d->ReadUntil("data: ", 3).find("data: "), std::string::npos);
-  nine.pop_back();
+  EXPECT_EQ(refused("127.0.2.1"), k503);
+  EXPECT_EQ(refused(other), k503) << "half each: nobody holds more than their share";
+  for (size_t i = 4; i < 8; ++i) EXPECT_NE(local[i]->ReadUntil("data: ", 3).find("data: "), std::string::npos);
+  for (auto& d : remote) EXPECT_NE(d->ReadUntil("data: ", 3).find("data: "), std::string::npos);
+  local.pop_back();
   ASSERT_TRUE(WaitFor([] { return server->DisplayCount() == 7; }));
-  auto next = display("127.0.0.10");
+  auto next = display("127.0.0.1");
   EXPECT_EQ(next->ReadUntil("\n\n", 2).rfind(kEventsHead + "data: ", 0), 0u);
 }
 
