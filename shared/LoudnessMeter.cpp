@@ -13,8 +13,9 @@ namespace {
 // Below this a filter state only decays towards denormals, which would slow the audio thread down on silence.
 constexpr double kStateFloor = 1e-20;
 
-// A block mean square above this (+100 dB over full scale) is measured as silence, like a non-finite one.
-constexpr double kImplausibleMeanSquare = 1e10;
+// A block mean square above this (+120 dB over full scale, well above a K-weighted burst at +100 dBFS) is measured
+// as silence, like a non-finite one.
+constexpr double kImplausibleMeanSquare = 1e12;
 
 // A running sum is trusted down to this fraction of the largest value it held since it was last summed exactly; the
 // rounding error of 300 updates then stays below 1e-7 of what it reads.
@@ -244,10 +245,11 @@ void LoudnessMeter::AddGatingBlock(double meanSquare)
     power += gatePowers[i];
   }
   const double absoluteGated = LufsFromMeanSquare(count > 0 ? power / static_cast<double>(count) : 0.0);
-  // First bin whose lower edge lies at or above the relative gate.
+  // First bin whose lower edge lies at or above the relative gate. The top bin is open-ended, so a gate above its
+  // lower edge still lies inside it: that bin counts (a loud burst would otherwise gate out every block).
   const double edge = std::ceil((absoluteGated - 10.0 + 70.0) / 0.1);
   const int j = std::isnan(edge) ? kHistogramBins
-                                 : static_cast<int>(std::clamp(edge, 0.0, static_cast<double>(kHistogramBins)));
+                                 : static_cast<int>(std::clamp(edge, 0.0, static_cast<double>(kHistogramBins - 1)));
 
   int64_t gatedCount = 0;
   double gatedPower = 0.0;

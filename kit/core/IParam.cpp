@@ -14,17 +14,17 @@ namespace {
 
 const char* OrEmpty(const char* s) { return s ? s : ""; }
 
-// Decimals a value with this step needs: 0.1 -> 1, 0.05 -> 2, 1 -> 0; continuous values show two.
+constexpr int kMostDecimals = 6;
+
+// Decimals a value with this step needs: 0.1 -> 1, 0.05 -> 2, 1 -> 0; a step without a short decimal form as many as
+// tell two steps apart (1/60 -> 2); continuous values show two.
 int DecimalsForStep(double step)
 {
   if (!(step > 0.0)) return 2;
-  int decimals = 0;
   double scaled = step;
-  while (decimals < 6 && std::fabs(scaled - std::round(scaled)) > 1e-6 * std::max(1.0, scaled)) {
-    scaled *= 10.0;
-    ++decimals;
-  }
-  return decimals;
+  for (int decimals = 0; decimals <= kMostDecimals; ++decimals, scaled *= 10.0)
+    if (std::fabs(scaled - std::round(scaled)) <= 1e-6 + 1e-9 * scaled) return decimals;  // a float step's error
+  return std::clamp(int(std::ceil(-std::log10(step) - 1e-9)), 0, kMostDecimals);
 }
 
 std::string FormatFixed(double value, int decimals)
@@ -35,6 +35,24 @@ std::string FormatFixed(double value, int decimals)
   char buf[400];  // the widest finite double in fixed form
   const auto [end, ec] = std::to_chars(buf, buf + sizeof(buf), rounded, std::chars_format::fixed, decimals);
   return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+// Decimals the display of a number parameter's held value shows: those of its step, and for a value between two
+// steps (a host's or a state's) as many more as name it to a hundredth of a step.
+int DisplayDecimals(double value, double minValue, double step)
+{
+  int decimals = DecimalsForStep(step);
+  if (!(step > 0.0)) return decimals;
+  const double index = (value - minValue) / step;
+  if (std::fabs(index - std::round(index)) <= 1e-7 * std::max(1.0, std::fabs(index))) return decimals;
+  for (; decimals < kMostDecimals; ++decimals) {
+    const std::string text = FormatFixed(value, decimals);
+    double shown = 0.0;
+    if (std::from_chars(text.data(), text.data() + text.size(), shown).ec == std::errc() &&
+        std::fabs(shown - value) <= 0.01 * step)
+      break;
+  }
+  return decimals;
 }
 
 std::string Trim(const std::string& s)
@@ -173,9 +191,11 @@ int IParam::GetStepCount() const
 
 std::string IParam::GetDisplay(double plain, bool withUnit) const
 {
-  const double v = Constrain(plain);
+  // The value the parameter holds for it, which is the one the product uses: a continuous parameter keeps a host's
+  // value between its steps.
+  const double v = Nearest(plain);
   if (const char* text = GetDisplayText(v)) return text;
-  std::string display = FormatFixed(v, mType == kTypeDouble ? DecimalsForStep(mStep) : 0);
+  std::string display = FormatFixed(v, mType == kTypeDouble ? DisplayDecimals(v, mMin, mStep) : 0);
   if (withUnit && !mLabel.empty()) display += " " + mLabel;
   return display;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/vst3/Vst3Params.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
 namespace iplug::vst3 {
@@ -25,7 +26,7 @@ void ApplyPoint(Plugin& plug, ParamID id, ParamValue value)
   if (id < ParamID(plug.NParams()))
     plug.SetParameterFromHost(int(id), std::clamp(value, 0.0, 1.0));
   else if (id == ParamID(plug.NParams()) && plug.GetConfig().hostBypass)
-    plug.SetHostBypassFromHost(value > 0.5);
+    plug.SetHostBypassFromHost(BypassFromNormalized(value));
 }
 
 }  // namespace

@@ -361,7 +361,7 @@ tresult PLUGIN_API Vst3Effect::getParamStringByValue(ParamID id, ParamValue valu
 {
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
     if (IsBypassId(id) && string) {
-      CopyToField(valueNormalized > 0.5 ? "On" : "Off", string, 128);
+      CopyToField(BypassFromNormalized(valueNormalized) ? "On" : "Off", string, 128);
       return kResultOk;
     }
     const IParam* param = id < ParamID(mPlug->NParams()) ? mPlug->GetParam(int(id)) : nullptr;
@@ -404,7 +404,7 @@ tresult PLUGIN_API Vst3Effect::setParamNormalized(ParamID id, ParamValue value)
   return Guarded<tresult>(kInternalError, [&]() -> tresult {
     const auto serial = SerialOnMainThread(mLock, OnMainThread());
     if (IsBypassId(id) && std::isfinite(value)) {
-      mPlug->SetHostBypassFromHost(value > 0.5);
+      mPlug->SetHostBypassFromHost(BypassFromNormalized(value));
       if (serial.owns_lock()) mDeferredEdits.back() = 0;
       return kResultOk;
     }

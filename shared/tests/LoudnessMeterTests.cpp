@@ -237,6 +237,59 @@ TEST(LoudnessMeter, IntegratedAgreesWithLibebur128)
   }
 }
 
+// One 512-sample burst at 1e3 .. 1e5 (alternating sign: the K-weighting's largest gain) in a minute of noise at about
+// -19 LUFS: the integrated value and the relative gate follow libebur128's from the burst on, though the gate then
+// lies above the histogram's top edge.
+TEST(LoudnessMeter, AFiniteBurstIsGatedAsLibebur128GatesIt)
+{
+  constexpr unsigned kRate = 48000;
+  constexpr size_t kBurstAt = 10 * kRate;
+  Channels clean = Noise(60.0, kRate);
+  for (auto& channel : clean)
+    for (float& x : channel)
+      x *= 0.9f;
+  for (const float amplitude : {1e3f, 1e4f, 3e4f, 1e5f})
+  {
+    SCOPED_TRACE(amplitude);
+    Channels audio = clean;
+    for (auto& channel : audio)
+      for (size_t i = 0; i < 512; ++i)
+        channel[kBurstAt + i] = i % 2 ? amplitude : -amplitude;
+
+    LoudnessMeter meter;
+    meter.SetSampleRate(kRate);
+    ebur128_state* st = ebur128_init(2, kRate, EBUR128_MODE_I);
+    std::vector<float> interleaved(2 * kRate);
+    for (size_t second = 0; second < 60; ++second)
+    {
+      Channels part(2);
+      for (int c = 0; c < 2; ++c)
+        part[c].assign(audio[c].begin() + second * kRate, audio[c].begin() + (second + 1) * kRate);
+      Feed(meter, part);
+      for (size_t i = 0; i < kRate; ++i)
+        for (int c = 0; c < 2; ++c)
+          interleaved[2 * i + c] = part[c][i];
+      ebur128_add_frames_float(st, interleaved.data(), kRate);
+      if ((second + 1) % 10 != 0)
+        continue;
+      double integrated = 0.0, gate = 0.0;
+      ebur128_loudness_global(st, &integrated);
+      ebur128_relative_threshold(st, &gate);
+      int64_t count = 0;
+      double power = 0.0;
+      for (int k = 0; k < LoudnessMeter::kHistogramBins; ++k)
+      {
+        count += meter.gateCounts[k];
+        power += meter.gatePowers[k];
+      }
+      EXPECT_NEAR(meter.IntegratedLufs(), integrated, 0.1) << second + 1 << " s";
+      EXPECT_NEAR(LoudnessMeter::LufsFromMeanSquare(power / static_cast<double>(count)) - 10.0, gate, 0.1)
+          << second + 1 << " s";
+    }
+    ebur128_destroy(&st);
+  }
+}
+
 class LoudnessMeterBlocks : public ::testing::Test
 {
 protected:

@@ -258,12 +258,12 @@ TEST_F(IParamKinds, DisplayTexts)
 {
   IParam fine;
   fine.InitDouble("Trim", 0.0, 0.0, 5.0, 0.01, "ms");
-  EXPECT_EQ(fine.GetDisplay(1.234, true), "1.23 ms");
+  EXPECT_EQ(fine.GetDisplay(1.23, true), "1.23 ms");
 
   const DisplayCase cases[] = {
       {"step 0.5 gives one decimal", &IParamKinds::gain, 3.5, false, "3.5"},
       {"unit after a space", &IParamKinds::gain, -6.0, true, "-6.0 dB"},
-      {"no negative zero", &IParamKinds::gain, -0.1, false, "0.0"},
+      {"no negative zero", &IParamKinds::gain, -0.001, false, "0.0"},
       {"step 0.01", &IParamKinds::response, 0.05, true, "0.05 s"},
       {"continuous shows two decimals", &IParamKinds::width, 100.0 / 3.0, true, "33.33 %"},
       {"int", &IParamKinds::delay, 480.0, true, "480 samples"},
@@ -273,6 +273,42 @@ TEST_F(IParamKinds, DisplayTexts)
       {"bool on", &IParamKinds::bypass, 1.0, true, "on"},
   };
   for (const DisplayCase& c : cases) EXPECT_EQ((this->*c.param).GetDisplay(c.value, c.withUnit), c.expected) << c.what;
+}
+
+// A host or a state keeps a number parameter's value between its steps, and the product uses it as kept: the text
+// names that value, in the step's decimals and in more only where it lies between two steps.
+TEST(IParam, DisplayNamesTheValueHeld)
+{
+  IParam range, ceiling, money, hours, third, stepped;
+  range.InitDouble("Display Range", 90, 48, 144, 6, "dB");
+  ceiling.InitDouble("Peak Ceiling", -1, -24, 0, 0.5f, "dB");
+  money.InitDouble("Money budget", 0, 0, 1000000, 1);
+  hours.InitDouble("Time budget", 0, 0, 1000, 1.0 / 60.0, "h");
+  third.InitDouble("Third", 0, 0, 10, 1.0 / 3.0);
+  stepped.InitDouble("Stepped", 0, 0, 10, 0.5, "", IParam::kFlagStepped);
+  const struct {
+    IParam* param;
+    double value;
+    const char* expected;
+  } cases[] = {
+      {&range, 100, "100 dB"},           // not the 102 of the nearest step
+      {&range, 50, "50 dB"},
+      {&range, 102, "102 dB"},
+      {&range, 100.4, "100.4 dB"},
+      {&range, 100.123456, "100.1 dB"},  // to a hundredth of a step
+      {&ceiling, -0.25, "-0.25 dB"},
+      {&ceiling, -0.5, "-0.5 dB"},
+      {&money, 1234.5, "1234.5"},
+      {&money, 1234, "1234"},
+      {&money, 1234.0000001, "1234"},
+      {&hours, 1.5, "1.50 h"},           // 1/60 has no short decimal form: two decimals tell minutes apart
+      {&hours, 61.0 / 60.0, "1.02 h"},
+      {&hours, 1.51, "1.51 h"},
+      {&third, 2.0 / 3.0, "0.7"},
+      {&stepped, 0.3, "0.5"},            // a stepped parameter holds the nearest step
+      {&range, 200, "144 dB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.param->GetDisplay(c.value, true), c.expected) << c.value;
 }
 
 TEST(IParam, DisplayTextForOneValueOfANumber)

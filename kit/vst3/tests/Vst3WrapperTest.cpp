@@ -575,6 +575,27 @@ TEST_F(Vst3Wrapper, BypassIsKeptInTheComponentStateAndReadBackByTheController)
   EXPECT_EQ(plug->controller->setComponentState(nullptr), kResultFalse);
 }
 
+// The SDK reads a one-step value as min(1, int(2 n)): 0.5 is on, from the process call, the controller and in text.
+TEST_F(Vst3Wrapper, TheBypassSwitchTakesTheSdkTieRule)
+{
+  for (const auto& [normalized, on] : {std::pair{0.49, false}, std::pair{0.5, true}, std::pair{0.51, true}}) {
+    auto plug = Make();
+    ASSERT_TRUE(plug->Start());
+    ParamChanges set;
+    set.Add(kBypass, {{0, normalized}});
+    ASSERT_EQ(plug->Flush(&set), kResultOk);
+    EXPECT_DOUBLE_EQ(plug->controller->getParamNormalized(kBypass), on ? 1.0 : 0.0) << normalized;
+
+    auto other = Make();
+    ASSERT_EQ(other->controller->setParamNormalized(kBypass, normalized), kResultOk);
+    EXPECT_DOUBLE_EQ(other->controller->getParamNormalized(kBypass), on ? 1.0 : 0.0) << normalized;
+
+    String128 text = {};
+    ASSERT_EQ(plug->controller->getParamStringByValue(kBypass, normalized, text), kResultOk);
+    EXPECT_EQ(U16(text), U16(on ? "On" : "Off")) << normalized;
+  }
+}
+
 TEST_F(Vst3Wrapper, StateTravelsInAFrame)
 {
   auto plug = Make();

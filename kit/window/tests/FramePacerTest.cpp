@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -54,6 +55,39 @@ TEST(FramePacer, FramesWithinTheIntervalRunOnEveryTickAndSlowOnesLeaveHalfTheThr
     EXPECT_EQ(FramesInASecond(c.frameTakes, c.tick), c.frames)
         << c.frameTakes.count() << " ms frames on " << c.tick.count() << " ms ticks";
   }
+}
+
+// An editor's own periodic timer for one second: the ticks stay on their grid, and one that falls inside a frame
+// fires as the frame ends.
+int FramesOnAPeriodicTimer(std::chrono::microseconds frameTakes, std::chrono::microseconds tick)
+{
+  FakeTime time;
+  FramePacer pacer = time.Pacer();
+  int frames = 0;
+  const auto end = time.now + 1s;
+  for (auto next = time.now; next < end; next += tick) {
+    if (next + tick <= time.now) continue;  // a timer fires once for the ticks a frame covered
+    time.now = std::max(time.now, next);
+    if (pacer.Due(false)) {
+      pacer.Run([&] { time.now += frameTakes; });
+      ++frames;
+    }
+  }
+  return frames;
+}
+
+TEST(FramePacer, TheFloorIsTwentyFiveFramesASecondOnA60HzTimer)
+{
+  for (const std::chrono::microseconds tick : {16000us, 16667us}) {
+    for (int ms = 7; ms <= 20; ++ms) {
+      const int frames = FramesOnAPeriodicTimer(std::chrono::milliseconds(ms), tick);
+      EXPECT_GE(frames, 25) << ms << " ms frames on " << tick.count() << " us ticks";
+      EXPECT_LE(frames, 32) << "a frame waits as long as the floor allows: " << ms << " ms on " << tick.count();
+    }
+  }
+  EXPECT_EQ(FramesOnAPeriodicTimer(10ms, 16667us), 30) << "every second tick";
+  EXPECT_EQ(FramesOnAPeriodicTimer(3ms, 16667us), 60) << "cheap frames still draw at every tick";
+  EXPECT_EQ(FramesOnAPeriodicTimer(30ms, 16667us), 15) << "slow frames still leave half the thread";
 }
 
 TEST(FramePacer, AFrameAnsweringInputIsDueAtOnceAfterASlowOne)

@@ -84,9 +84,22 @@ HitDetector::HitDetector(int channels, double fs, const GroupDetectionSettings& 
   mScratch.assign(size_t(mRingLength), 0.0f);
 }
 
+// Above +100 dB over full scale a sample cannot be audio.
+constexpr float kLargestInput = 1e5f;
+
 void HitDetector::Process(const float* const* channels, int64_t frames)
 {
   for (int64_t i = 0; i < frames; ++i) {
+    // A frame with a non-finite or absurd sample is skipped, as if it had not been there: in a filter or envelope
+    // NaN stays for good (and a NaN peak never triggers again), and a huge value takes seconds to decay out of the
+    // slow envelope. Time still runs, so later positions stay on the timeline.
+    bool usable = true;
+    for (int c = 0; c < mChannels; ++c) usable = usable && std::fabs(channels[c][i]) <= kLargestInput;
+    if (!usable) {
+      mRing[size_t(mNow % mRingLength)] = 0.0f;
+      ++mNow;
+      continue;
+    }
     float bandPeak = 0.0f, rawPeak = 0.0f, sum = 0.0f;
     for (int c = 0; c < mChannels; ++c) {
       const float x = channels[c][i];

@@ -35,7 +35,8 @@ class HitDetector {
 public:
   HitDetector(int channels, double sampleRate, const GroupDetectionSettings& settings);
 
-  // Runs over `frames` frames of every channel; finished hits are appended to Hits().
+  // Runs over `frames` frames of every channel; finished hits are appended to Hits(). A frame holding a sample that is
+  // not finite or lies beyond +100 dBFS is skipped: it changes no filter, envelope or open hit.
   void Process(const float* const* channels, int64_t frames);
   // Closes the open hit, if any, and appends it.
   void FinishHit();

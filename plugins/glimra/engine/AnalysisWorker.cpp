@@ -46,9 +46,11 @@ bool AnalysisWorker::Pass()
     ResetLoudnessHistory();
   }
 
+  // A non-finite sample, or one beyond +100 dBFS that cannot be audio, counts as silence: in the loudness state it
+  // would hold the integrated value at the top of its scale until a reset.
   float* x = frame.samples;
   for (float& v : frame.samples)
-    if (!std::isfinite(v)) v = 0.0f;
+    if (!(std::fabs(v) <= 1e5f)) v = 0.0f;
   const size_t n = frame.channelCount;
   if (surround)
     for (size_t c = 0; c < n && c < 12; ++c) frames[pairCount * size_t(surround->ChannelCount()) + c] = x[c];

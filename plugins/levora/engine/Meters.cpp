@@ -9,6 +9,12 @@ namespace levora {
 namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr auto kRelaxed = std::memory_order_relaxed;
+
+// A block's mean square above this (+120 dB over full scale) cannot be audio. Such a block, or a non-finite one,
+// is left out and the filter states are cleared: NaN would stay in them for good, and a huge value would ring
+// through the low bands for seconds.
+constexpr double kImplausibleMeanSquare = 1e12;
+bool Unusable(double meanSquare) { return !(meanSquare <= kImplausibleMeanSquare); }
 }
 
 double BandCentreHz(int band) { return 1000.0 * std::pow(2.0, (band - 15) / 3.0); }
@@ -78,6 +84,10 @@ void LoudnessMeter::Process(const float* const* in, int channelCount, int frames
       channelSums[c] = 0.0;
     }
     samplesInBlock = 0;
+    if (Unusable(p)) {
+      p = 0.0;
+      for (auto& state : filterStates) std::fill(std::begin(state), std::end(state), 0.0);
+    }
     blockPowers[ringIndex] = p;
     ringIndex = (ringIndex + 1) % 4;
     blocksFilled = std::min(blocksFilled + 1, 4);
@@ -177,7 +187,11 @@ void BandAnalyzer::FinishBlock()
     e /= blockLength;
     sum += e;
   }
-  if (sum > 1e-7) {
+  const bool unusable = Unusable(sum);
+  if (unusable)
+    for (auto& ch : states)
+      for (auto& state : ch) state[0] = state[1] = 0.0;
+  if (!unusable && sum > 1e-7) {
     for (int b = 0; b < kNumBands; ++b)
       totalEnergy[b].store(totalEnergy[b].load(kRelaxed) + blockEnergy[b], kRelaxed);
     blockCount.store(blockCount.load(kRelaxed) + 1, kRelaxed);
@@ -230,6 +244,13 @@ int BandLevelAnalyzer::Process(const float* const* in, int channelCount, int fra
     if (++frameCounter < 128) continue;
     frameCounter = 0;
     ++completed;
+    double sum = 0.0;
+    for (int b = 0; b < kNumBands; ++b) sum += energy[b] / 128.0;
+    if (Unusable(sum)) {
+      // The levels keep their last values.
+      for (int b = 0; b < kNumBands; ++b) s1[b] = s2[b] = energy[b] = 0.0;
+      continue;
+    }
     for (int b = 0; b < kNumBands; ++b) {
       smoothed[b] += (energy[b] / 128.0 - smoothed[b]) * coefficient;
       energy[b] = 0.0;

@@ -76,7 +76,8 @@ TEST_F(OrbestinPlugin, ParametersFollowTheTable)
   EXPECT_EQ(plug.GetParam(kRouting)->GetDisplay(2.0), "Decode M/S to L/R");
   EXPECT_EQ(plug.GetParam(kSoloInPlace)->GetDisplay(), "on");
   EXPECT_EQ(plug.GetParam(kMuteLeft)->GetDisplay(), "off");
-  EXPECT_EQ(plug.GetParam(kMidGain)->GetDisplay(1.25, true), "1.3 dB");
+  EXPECT_EQ(plug.GetParam(kMidGain)->GetDisplay(1.3, true), "1.3 dB");
+  EXPECT_EQ(plug.GetParam(kMidGain)->GetDisplay(1.25, true), "1.25 dB");  // a host's value between two steps
 }
 
 TEST_F(OrbestinPlugin, RoutingValueRoundsToTheNearestIndex)

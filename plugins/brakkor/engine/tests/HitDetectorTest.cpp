@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "HitGain.h"
 #include "TestSignals.h"
 
@@ -78,6 +81,39 @@ TEST(HitDetector, ChannelsAreMeasuredByTheirLargestSample)
   d.FinishHit();
   ASSERT_EQ(d.Hits().size(), 1u);
   EXPECT_NEAR(d.Hits()[0].peakDb, 20.0f * std::log10(0.9f), 0.1f);
+}
+
+// One block of NaN, infinity or an absurd value in drum hits: the hits after it are found and measured as without it.
+TEST(HitDetector, ABadBlockIsForgottenAtOnce)
+{
+  std::vector<test::Burst> bursts;
+  for (int64_t p = 2400, i = 0; p < 96000; p += 14400, ++i) bursts.push_back({p, i % 2 ? 0.2f : 0.9f});
+  const std::vector<float> clean = test::Bursts(96000, bursts);
+  const std::vector<Hit> reference = Detect(clean);
+  constexpr int64_t kBlock = 48000;  // 1 s in, in the tail of the hit at 0.95 s
+  const struct {
+    const char* what;
+    float value;
+  } cases[] = {{"NaN", std::numeric_limits<float>::quiet_NaN()},
+               {"+inf", std::numeric_limits<float>::infinity()},
+               {"-inf", -std::numeric_limits<float>::infinity()},
+               {"1e30", 1e30f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> poisoned = clean;
+    std::fill(poisoned.begin() + kBlock, poisoned.begin() + kBlock + 512, c.value);
+    const std::vector<Hit> hits = Detect(poisoned);
+    ASSERT_EQ(hits.size(), reference.size());
+    for (size_t i = 0; i < hits.size(); ++i) {
+      EXPECT_EQ(hits[i].position, reference[i].position) << i;
+      EXPECT_NEAR(hits[i].peakDb, reference[i].peakDb, 0.01f) << i;
+      if (hits[i].position > kBlock) {
+        EXPECT_NEAR(hits[i].lowDb, reference[i].lowDb, 0.5f) << i;
+        EXPECT_NEAR(hits[i].midDb, reference[i].midDb, 0.5f) << i;
+        EXPECT_NEAR(hits[i].highDb, reference[i].highDb, 0.5f) << i;
+      }
+    }
+  }
 }
 
 // A hit whose band levels lie the given dB below (or above) its peak.

@@ -1,9 +1,11 @@
+#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 
 #include "AnalysisBands.h"
 #include "AnalysisOnsets.h"
@@ -103,6 +105,41 @@ TEST(FileLoudness, LoudAndQuietHalvesGiveARange)
   for (size_t i = x.size() / 2; i < x.size(); ++i) x[i] *= 0.1f;  // 20 dB lower
   const LoudnessFigures fig = AnalyseLoudness(x, x, 48000.0);
   EXPECT_NEAR(fig.loudnessRangeLu, 20.0, 1.0);
+}
+
+// A minute of noise with a quieter third and one 512-sample burst at 1e3 .. 1e5: integrated loudness and range
+// as libebur128 reads them (without the burst as well).
+TEST(FileLoudness, IntegratedAndRangeFollowLibebur128AfterABurst)
+{
+  constexpr size_t kRate = 48000, kFrames = 60 * kRate;
+  std::mt19937 random(3);
+  std::normal_distribution<float> noise(0.0f, 0.09f);
+  std::vector<float> left(kFrames), right(kFrames);
+  for (size_t i = 0; i < kFrames; ++i) {
+    const float level = (i / kRate) % 30 < 20 ? 1.0f : 0.4f;
+    left[i] = level * noise(random);
+    right[i] = level * noise(random);
+  }
+  for (const float amplitude : {0.0f, 1e3f, 1e4f, 3e4f, 1e5f}) {
+    SCOPED_TRACE(amplitude);
+    std::vector<float> l = left, r = right;
+    for (size_t i = 0; i < 512 && amplitude > 0.0f; ++i) l[10 * kRate + i] = r[10 * kRate + i] = i % 2 ? amplitude : -amplitude;
+    const LoudnessFigures fig = AnalyseLoudness(l, r, double(kRate));
+
+    ebur128_state* st = ebur128_init(2, unsigned(kRate), EBUR128_MODE_I | EBUR128_MODE_LRA);
+    std::vector<float> interleaved(2 * kFrames);
+    for (size_t i = 0; i < kFrames; ++i) {
+      interleaved[2 * i] = l[i];
+      interleaved[2 * i + 1] = r[i];
+    }
+    ebur128_add_frames_float(st, interleaved.data(), kFrames);
+    double integrated = 0.0, range = 0.0;
+    ebur128_loudness_global(st, &integrated);
+    ebur128_loudness_range(st, &range);
+    ebur128_destroy(&st);
+    EXPECT_NEAR(fig.integratedLufs, integrated, 0.1);
+    EXPECT_NEAR(fig.loudnessRangeLu, range, 0.1);
+  }
 }
 
 TEST(Overview, ColumnsCoverTheFileAndIncludeZero)

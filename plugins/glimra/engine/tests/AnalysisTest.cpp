@@ -372,6 +372,20 @@ TEST(Analysis, NonFiniteSamplesCountAsSilence)
   EXPECT_TRUE(std::isfinite(s.spectra[0][10]));
 }
 
+// One block far beyond full scale in a -23 LUFS sine: the loudness and the peaks read as without it.
+TEST(Analysis, AnAbsurdBlockCountsAsSilence)
+{
+  Feed feed;
+  const auto sine = Sine(std::pow(10.0, -23.0 / 20.0), 1000.0, 48000.0);
+  feed.Run(240000, 2, 48000.0f, [&](uint64_t i, float* s) {
+    sine(i, s);
+    if (i >= 48000 && i < 48512) s[0] = s[1] = 1e30f;
+  });
+  const spectrum::Snapshot s = feed.state.CopySnapshot();
+  EXPECT_NEAR(s.integrated, -23.0, 0.1);
+  EXPECT_NEAR(s.samplePeakL, -23.0, 0.01);
+}
+
 TEST(Analysis, SurroundSourcesForTheStereoPair)
 {
   const double g = 0.70710677, k = 0.41421354;

@@ -1,7 +1,10 @@
 // The learning meter, the band analysers, the pink reference and the peak ballistics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Engine.h"
@@ -69,6 +72,56 @@ TEST(LevoraBandLevelAnalyzer, ChunkOf256FramesCompletesTwoFrames)
   const float* ch[1] = {s.data()};
   EXPECT_EQ(a.Process(ch, 1, 256), 2);
   EXPECT_EQ(a.Process(ch, 1, 100), 0);
+}
+
+// One 512-frame block of NaN, infinity or an absurd value in noise: once it has left each device's window, the learned
+// loudness and band levels and the live band levels read what they read without it.
+TEST(LevoraMeters, ABadBlockIsForgottenOnceItHasLeftTheWindow)
+{
+  constexpr int kRate = 48000, kFrames = 6 * kRate, kBlock = 2 * kRate;
+  std::vector<float> clean(kFrames);
+  uint32_t state = 1;
+  for (int i = 0; i < kFrames; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const float level = i < 3 * kRate ? 0.2f : 0.4f;  // what comes after the block counts
+    clean[size_t(i)] = level * (float(state >> 8) / float(1u << 24) * 2.0f - 1.0f);
+  }
+  struct Readings {
+    double integrated;
+    BandLevels learned;
+    std::array<float, kNumBands> live;
+  };
+  auto Read = [&](const std::vector<float>& signal) {
+    LoudnessMeter meter;
+    BandAnalyzer bands;
+    BandLevelAnalyzer live;
+    meter.Init(kRate, 1);
+    bands.DesignFilters(kRate, 1);
+    live.Prepare(kRate);
+    for (int i = 0; i < kFrames; i += 512) {
+      const float* ch[1] = {signal.data() + i};
+      const int n = std::min(512, kFrames - i);
+      meter.Process(ch, 1, n);
+      bands.Process(ch, 1, n);
+      live.Process(ch, 1, n);
+    }
+    Readings r{meter.IntegratedLufs(), bands.BandLevelsDb(), {}};
+    std::copy(live.LevelsDb(), live.LevelsDb() + kNumBands, r.live.begin());
+    return r;
+  };
+  const Readings reference = Read(clean);
+  for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(), 1e30f}) {
+    SCOPED_TRACE(bad);
+    std::vector<float> poisoned = clean;
+    std::fill(poisoned.begin() + kBlock, poisoned.begin() + kBlock + 512, bad);
+    const Readings r = Read(poisoned);
+    EXPECT_NEAR(r.integrated, reference.integrated, 0.1);
+    for (int b = 0; b < kNumBands; ++b) {
+      EXPECT_NEAR(r.learned[size_t(b)], reference.learned[size_t(b)], 0.2f) << "band " << b;
+      EXPECT_NEAR(r.live[size_t(b)], reference.live[size_t(b)], 0.5f) << "band " << b;
+    }
+  }
 }
 
 TEST(LevoraPinkReference, IsFixedAndSpreadAcrossTheBands)

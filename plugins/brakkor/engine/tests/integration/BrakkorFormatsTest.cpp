@@ -2,8 +2,10 @@
 // the state round trip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,58 @@ TEST_P(BrakkorFormats, ValuesBetweenStepsReadBackAsTheInfoSays)
     plugin->ApplyChanges({{0, c.index, c.value, c.normalized}});
     EXPECT_NEAR(plugin->Params()[size_t(c.index)].value, c.readBack, 1e-9)
         << plugin->Params()[size_t(c.index)].name << " " << c.value << (c.normalized ? " normalised" : "");
+  }
+}
+
+// Peak of each 10 ms window of channel 0 from `from` on.
+std::vector<float> WindowPeaks(const AudioBuffer& b, int64_t from)
+{
+  std::vector<float> peaks;
+  const std::vector<float>& x = b.channels[0];
+  for (int64_t start = from; start + 480 <= int64_t(x.size()); start += 480) {
+    float peak = 0.0f;
+    for (int64_t i = start; i < start + 480; ++i) peak = std::max(peak, std::fabs(x[size_t(i)]));
+    peaks.push_back(peak);
+  }
+  return peaks;
+}
+
+// One 512-frame block of NaN, infinity or an absurd value in drums levelled at 100 %: 100 ms after the block has
+// left the look-ahead the output is the clean run's again, to the end.
+TEST_P(BrakkorFormats, ABadBlockLeavesTheLevellingWithinAHundredMilliseconds)
+{
+  constexpr int64_t kFrames = 5 * 48000, kBlock = 48000, kLatency = 1248;
+  std::vector<brakkor::test::Burst> bursts;
+  for (int64_t p = 2400, i = 0; p < kFrames; p += 14400, ++i) bursts.push_back({p, i % 2 ? 0.2f : 0.9f});
+  AudioBuffer clean(2, kFrames, 48000.0);
+  for (auto& channel : clean.channels) channel = brakkor::test::Bursts(kFrames, bursts);
+  const std::vector<ParamChange> levelAll = {{0, kLevelling, 100, false}};
+  auto Run = [&](const AudioBuffer& in) {
+    auto plugin = LoadPlugin(GetParam().path);
+    plugin->Activate({48000.0, 512, false});
+    return plugin->Render(in, levelAll);
+  };
+  const int64_t from = kBlock + 512 + kLatency + 4800;
+  const std::vector<float> reference = WindowPeaks(Run(clean), from);
+
+  const struct {
+    const char* what;
+    float value;
+  } cases[] = {{"NaN", std::numeric_limits<float>::quiet_NaN()},
+               {"+inf", std::numeric_limits<float>::infinity()},
+               {"-inf", -std::numeric_limits<float>::infinity()},
+               {"1e30", 1e30f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AudioBuffer poisoned = clean;
+    for (auto& channel : poisoned.channels) std::fill(channel.begin() + kBlock, channel.begin() + kBlock + 512, c.value);
+    const std::vector<float> peaks = WindowPeaks(Run(poisoned), from);
+    ASSERT_EQ(peaks.size(), reference.size());
+    for (size_t w = 0; w < peaks.size(); ++w) {
+      if (reference[w] < 1e-3f) continue;  // below -60 dB the level says nothing about the gain
+      ASSERT_NEAR(20.0f * std::log10(peaks[w] / reference[w]), 0.0f, 0.5f)
+          << "window " << w << ", " << double(from + int64_t(w) * 480) / 48000.0 << " s";
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "kvhost/KitChunk.h"
 #include "kvhost/PluginLoader.h"
 #include "kvhost/TestFormat.h"
+#include "kvhost/TestHostTexts.h"
 #include "kvhost/TestSignal.h"
 
 namespace {
@@ -104,6 +105,20 @@ TEST_P(ChronaltFormats, ProjectNameFromTheHostsWindow)
   other->Instance().FireAllTimers();
   EXPECT_EQ(ProjectNameOf(other->SaveState()), "REAPER v7.1");
   x->DestroyWindow(window);
+}
+
+// The budgets count with the value the host set; their texts have the digits of their steps (a minute is 1/60 h)
+// and more only for a value between two steps.
+TEST_P(ChronaltFormats, HostTextsNameTheValueInUse)
+{
+  auto plugin = LoadPlugin(GetParam().path);
+  ExpectHostTexts(*plugin, std::string(GetParam().name) == "VST3",
+                  {{11, 1234.5, "1234.5", ""},
+                   {11, 1234, "1234", ""},
+                   {7, 1.5, "1.50", "h"},
+                   {7, 0.1, "0.10", "h"},
+                   {7, 2, "2.00", "h"},
+                   {3, 49.95, "49.95", ""}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, ChronaltFormats, ::testing::Values(kVst3, kClap),

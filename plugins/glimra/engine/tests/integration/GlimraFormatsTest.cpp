@@ -10,6 +10,7 @@
 #include "kvhost/PluginLoader.h"
 #include "kvhost/StateFile.h"
 #include "kvhost/TestFormat.h"
+#include "kvhost/TestHostTexts.h"
 #include "kvhost/TestSignal.h"
 
 namespace {
@@ -107,6 +108,19 @@ TEST_P(GlimraFormats, StateRoundTrip)
   EXPECT_THROW(second->LoadState(EncodeStateFile(bad)), HostError);
   EXPECT_DOUBLE_EQ(second->Params()[47].value, 75.0);
   ExpectHostRulesKept(*second);
+}
+
+// The settings page shows and draws a host's value between two steps as sent; so does the host's text.
+TEST_P(GlimraFormats, HostTextsNameTheValueInUse)
+{
+  auto plugin = LoadPlugin(GetParam().path);
+  ExpectHostTexts(*plugin, std::string(GetParam().name) == "VST3",
+                  {{6, 100, "100", "dB"},
+                   {6, 50, "50", "dB"},
+                   {6, 102, "102", "dB"},
+                   {13, -14.25, "-14.25", "LUFS"},
+                   {13, -14, "-14.0", "LUFS"},
+                   {14, 0.5, "0.5", "LU"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, GlimraFormats, ::testing::Values(kVst3, kClap),

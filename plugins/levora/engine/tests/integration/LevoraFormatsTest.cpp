@@ -13,6 +13,7 @@
 #include "kvhost/KitChunk.h"
 #include "kvhost/PluginLoader.h"
 #include "kvhost/TestFormat.h"
+#include "kvhost/TestHostTexts.h"
 #include "kvhost/TestSignal.h"
 
 namespace {
@@ -235,6 +236,14 @@ TEST(LevoraSession, OneRegistryPerFile)
   ASSERT_TRUE(result.ok()) << result.Errors();
   EXPECT_EQ(ParamOf(result.tracks[1].state, 7), 1.0);
   EXPECT_NEAR(TailDb(result.tracks[0].output), kToneDb, 0.05);
+}
+
+// The ceiling a host sets between two steps is the one the gain stage holds to; its text names it.
+TEST_P(LevoraFormats, HostTextsNameTheValueInUse)
+{
+  auto plugin = LoadPlugin(GetParam().path);
+  ExpectHostTexts(*plugin, std::string(GetParam().name) == "VST3",
+                  {{3, -0.25, "-0.25", "dB"}, {3, -1, "-1.0", "dB"}, {3, -12.5, "-12.5", "dB"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, LevoraFormats, ::testing::Values(kVst3, kClap));
