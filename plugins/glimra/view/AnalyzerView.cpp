@@ -68,7 +68,10 @@ void AnalyzerView::StoreLayout(const ModuleLayout& layout)
 
 void AnalyzerView::UpdateDisplayStates(const spectrum::Snapshot& snap, double dt)
 {
-  state.sampleRate = snap.sampleRate;
+  // The rate the plug-in was activated at: the snapshot's is its last audio's (48 kHz before any), which a host that
+  // came back at another rate has not sent yet.
+  const double activated = plugin.GetSampleRate();
+  state.sampleRate = activated > 0 ? activated : snap.sampleRate;
   state.droppedSamples = snap.droppedSamples;
   state.analysisValid = snap.ok;
   if (std::max(snap.samplePeakL, snap.samplePeakR) > -90.0) silenceSeconds = 0;
