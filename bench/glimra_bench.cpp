@@ -1,14 +1,19 @@
 // Glimra's analyser: the audio thread's capture (ProcessBlock) and the analysis worker's passes, both as multiples
-// of real time at 48 kHz, and the remote display's full frame.
+// of real time at 48 kHz, the remote display's full frame, and the memory an instance leaves in its process.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "SpectrumAnalyzer.h"
 
@@ -141,6 +146,66 @@ void BM_RemoteFullFrame(benchmark::State& state)
   state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_RemoteFullFrame)->Unit(benchmark::kMicrosecond);
+
+// Resident memory in MB, from /proc.
+double ResidentMb()
+{
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// A session reopened in one host process: each iteration opens a session of four instances side by side, plays
+// them two seconds of noise, reads their analyses as editors would, and closes it; then the host starts threads of
+// its own for the next session (a host's disk and graph threads), which take up the allocator's heaps the closed
+// instances' threads left. mb_per_reopen is what the process kept of each session after the first few (the
+// allocator's and libraries' one-time costs).
+void BM_SessionReopen(benchmark::State& state)
+{
+  constexpr int kInstances = 4;
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<double> noise(-0.5, 0.5);
+  std::vector<std::vector<double>> in(2, std::vector<double>(512)), out = in;
+  double* inPtrs[2] = {in[0].data(), in[1].data()};
+  double* outPtrs[2] = {out[0].data(), out[1].data()};
+  spectrum::Snapshot copy;
+  std::vector<std::thread> hostThreads;
+  std::atomic<bool> closing{false};
+  int opened = 0;
+  double settled = 0;
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<SpectrumAnalyzer>> session;
+    for (int i = 0; i < kInstances; ++i) {
+      session.emplace_back(static_cast<SpectrumAnalyzer*>(iplug::MakePlug({})));
+      session.back()->SetSampleRateAndBlockSize(kRate, 512);
+      session.back()->SetChannelConnections(2, 2);
+      session.back()->OnReset();
+    }
+    for (int b = 0; b < int(2 * kRate / 512); ++b) {
+      for (auto& channel : in)
+        for (double& v : channel) v = noise(rng);
+      for (auto& plug : session) plug->ProcessBlock(inPtrs, outPtrs, 512);
+      if (b % 16 == 15)
+        for (auto& plug : session) {
+          while (plug->Analysis().Pending() > 0) std::this_thread::yield();
+          plug->Analysis().CopySnapshot(copy);
+        }
+    }
+    session.clear();
+    for (int i = 0; i < kInstances; ++i)
+      hostThreads.emplace_back([&closing] {
+        const std::unique_ptr<char[]> own(new char[64]);
+        benchmark::DoNotOptimize(own.get());
+        while (!closing.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      });
+    if (++opened == 3) settled = ResidentMb();
+  }
+  if (opened > 3) state.counters["mb_per_reopen"] = (ResidentMb() - settled) / double(opened - 3);
+  closing = true;
+  for (std::thread& t : hostThreads) t.join();
+}
+BENCHMARK(BM_SessionReopen)->Iterations(23)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

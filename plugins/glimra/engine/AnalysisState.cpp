@@ -2,6 +2,10 @@
 
 #include <pthread.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <chrono>
 
 #include "AnalysisWorker.h"
@@ -64,6 +68,12 @@ void AnalysisState::Run()
     std::lock_guard<std::mutex> lock(snapshotMutex);
     snapshot.ok = false;
   }
+#if defined(__GLIBC__)
+  // The worker's buffers were freed into this thread's own heap, which glibc keeps when the thread ends and hands
+  // to whichever thread starts next (often the host's, for good): given back now, a session reopened in one host
+  // process does not grow by every instance's heap.
+  malloc_trim(0);
+#endif
 }
 
 bool AnalysisState::RunPasses()

@@ -31,6 +31,7 @@ const char* SurroundPairName(int format, int pair);
 struct SurroundLayout {
   ViewRect bars[12], scale, strip, pairArea;
   int pairColumns = 1;
+  int pairsShown = 0;  // the first pairs, as many as the frame has rows for
 };
 SurroundLayout SurroundGeometry(const ViewRect& frame, size_t channels, int pairs, bool vintage);
 // The scale's levels from 0 dB down: every 3 dB up to a 36 dB range, else 6; a level less than 13 px below the

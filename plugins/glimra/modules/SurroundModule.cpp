@@ -66,9 +66,11 @@ void PaintLevelBarZones(NVGcontext* vg, const Range& range, const NVGcolor zones
   }
 }
 
+// The pairs that fit into the frame (SurroundGeometry), the labels under the last row shown.
 template <typename Draw>
-void ForEachPair(const SurroundLayout& g, int pairs, Draw draw)
+void ForEachPair(const SurroundLayout& g, Draw draw)
 {
+  const int pairs = g.pairsShown;
   const float cw = (g.pairArea.w - float(g.pairColumns - 1) * 24) / float(g.pairColumns);
   const int rows = (pairs + g.pairColumns - 1) / g.pairColumns;
   for (int k = 0; k < pairs; ++k) {
@@ -147,11 +149,18 @@ SurroundLayout SurroundGeometry(const ViewRect& F, size_t channels, int pairs, b
   const float H = F.h - (vintage ? 62.0f : 58.0f), c = F.y + 46;
   SurroundLayout g;
   g.pairColumns = W > 420 && pairs > 1 ? 2 : 1;
-  const int rows = (pairs + g.pairColumns - 1) / g.pairColumns;
-  const float PH = float(rows) * 24 + 6;
-  g.pairArea = {x0, c + H - PH, W, PH};
-  g.strip = {x0 + 30, c + H - PH - 42, W - 30, 36};
-  g.scale = {x0, c + 6, 26, g.strip.y - c - 12};
+  // From the top: the scale and bars, the label strip, the pair rows. A frame too short for them all gives up pair
+  // rows from the bottom while the bars would be shorter than kLeastBarHeight, then the bars' height: nothing is
+  // placed above the bars' top (it would cover the title).
+  constexpr float kLeastBarHeight = 40;
+  const float room = H - 54;
+  int rows = (pairs + g.pairColumns - 1) / g.pairColumns;
+  while (rows > 0 && room - (float(rows) * 24 + 6) < kLeastBarHeight) --rows;
+  g.pairsShown = std::clamp(rows * g.pairColumns, 0, pairs);
+  const float PH = rows > 0 ? float(rows) * 24 + 6 : 0;
+  g.scale = {x0, c + 6, 26, std::max(room - PH, 0.0f)};
+  g.strip = {x0 + 30, g.scale.y + g.scale.h + 6, W - 30, 36};
+  g.pairArea = {x0, g.strip.y + 42, W, PH};
   const size_t n = std::clamp<size_t>(channels, 1, 12);
   const float p = (W - 30) / float(n), bw = std::clamp(0.58f * p, 8.0f, 26.0f);
   for (size_t i = 0; i < n; ++i) g.bars[i] = {x0 + 30 + (float(i) + 0.5f) * p - bw / 2, g.scale.y, bw, g.scale.h};
@@ -231,7 +240,7 @@ void DrawSurroundModern(NVGcontext* vg, const ViewState& st, const ViewLayout& l
   if (still) Text(vg, g.scale.x + g.scale.w / 2, g.strip.y + 26, "Saira", 9, 1, 1, Rgb(88, 91, 97), "TP");
   static constexpr const char* kLabels[3] = {"-1", "0", "+1"};
   static constexpr const char* kNoLabels[3] = {"", "", ""};
-  ForEachPair(g, m.pairs, [&](int k, float x, float y, float cw, bool lastRow) {
+  ForEachPair(g, [&](int k, float x, float y, float cw, bool lastRow) {
     if (still) Text(vg, x, y + 3, "Saira", 10, 1, 0, Rgb(140, 143, 149), SurroundPairName(m.format, k));
     if (!moving) return;
     const double c = m.correlation[k];
@@ -258,8 +267,9 @@ void DrawSurroundVintage(NVGcontext* vg, const ViewState& st, const ViewLayout& 
   for (size_t i = 0; i < m.channels; ++i) {
     const ViewRect& bar = g.bars[i];
     DrawVintageScreen(vg, bar);
-    const int n = std::max(int((bar.h - 10) / 6), 8);
-    const float A = (bar.h - 10) / float(n);
+    // A screen shorter than its rim has no room for LEDs.
+    const int n = bar.h > 10 ? std::max(int((bar.h - 10) / 6), 8) : 0;
+    const float A = n > 0 ? (bar.h - 10) / float(n) : 0;
     auto count = [&](double v) {
       return std::isfinite(v) ? std::clamp(int(std::floor((v - range.bottom) / (0 - range.bottom) * n + 0.5)), 0, n) : 0;
     };
@@ -286,7 +296,7 @@ void DrawSurroundVintage(NVGcontext* vg, const ViewState& st, const ViewLayout& 
   }
   DrawLedBatches(leds, vg, 1, 1.2f);
   const ViewRect& bar0 = g.bars[0];
-  for (double v : SurroundScaleLevels(range.bottom, g.scale.h)) {
+  for (double v : bar0.h > 10 ? SurroundScaleLevels(range.bottom, g.scale.h) : std::vector<double>{}) {
     const float y = bar0.y + bar0.h - 5 - float((v - range.bottom) / (0 - range.bottom)) * (bar0.h - 10);
     char text[16];
     std::snprintf(text, sizeof text, "%.0f", v);
@@ -295,7 +305,7 @@ void DrawSurroundVintage(NVGcontext* vg, const ViewState& st, const ViewLayout& 
   Text(vg, g.scale.x + g.scale.w / 2, g.strip.y + 25, "Saira", 8, 1, 1, Rgb(150, 144, 128, 200), "TP");
   static constexpr const char* kLabels[3] = {"-1", "0", "+1"};
   static constexpr const char* kNoLabels[3] = {"", "", ""};
-  ForEachPair(g, m.pairs, [&](int k, float x, float y, float cw, bool lastRow) {
+  ForEachPair(g, [&](int k, float x, float y, float cw, bool lastRow) {
     Text(vg, x, y + 3, "Saira", 9, 1, 0, Rgb(214, 205, 182, 190), SurroundPairName(m.format, k));
     DrawLedBar(vg, {x + 58, y, cw - 58, 6}, m.correlation[k], m.valid[k], true, nullptr, lastRow ? kLabels : kNoLabels);
   });

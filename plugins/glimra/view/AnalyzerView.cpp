@@ -68,7 +68,10 @@ void AnalyzerView::StoreLayout(const ModuleLayout& layout)
 
 void AnalyzerView::UpdateDisplayStates(const spectrum::Snapshot& snap, double dt)
 {
-  state.sampleRate = snap.sampleRate;
+  // The rate the plug-in was activated at: the snapshot's is its last audio's (48 kHz before any), which a host that
+  // came back at another rate has not sent yet.
+  const double activated = plugin.GetSampleRate();
+  state.sampleRate = activated > 0 ? activated : snap.sampleRate;
   state.droppedSamples = snap.droppedSamples;
   state.analysisValid = snap.ok;
   if (std::max(snap.samplePeakL, snap.samplePeakR) > -90.0) silenceSeconds = 0;
@@ -208,8 +211,9 @@ bool AnalyzerView::DrawBackdrop(ig::IGraphics& g)
   // The settings pages hold the meters still, and a module on the move lies over everything: drawn whole.
   if (state.settingsOpen || state.movingModule >= 0) return false;
   const ViewLayout layout = BuildLayout(state);
+  // In the window's pixels, as the live layers over it are drawn: the editor's own scale times the screen's.
   const int width = g.WindowWidth(), height = g.WindowHeight();
-  const float scale = g.GetDrawScale();
+  const float scale = g.GetTotalScale();
   BackdropKey key{StillPartOf(state), glimra_modules::SpectrumShowsReadout(state, layout),
                   glimra_modules::SurroundShape(moduleMeters.level), width, height, scale};
   if (!backdropKey || !(*backdropKey == key) || !backdrop.Valid()) {
@@ -220,9 +224,12 @@ bool AnalyzerView::DrawBackdrop(ig::IGraphics& g)
     nvgBeginFrame(vg, float(width), float(height), 1.f);
     nvgScale(vg, scale, scale);
     nvgScissor(vg, r.L, r.T, r.W(), r.H());
+    // The still parts are laid out from the same meters as the live ones (the surround's channels).
+    glimra_modules::SetFrameMeters(&moduleMeters);
     glimra_modules::SetDrawPass(glimra_modules::DrawPass::Backdrop);
     DrawAnalyzerFrame(vg, state);
     glimra_modules::SetDrawPass(glimra_modules::DrawPass::Whole);
+    glimra_modules::SetFrameMeters(nullptr);
     nvgEndFrame(vg);
     backdrop.EndDrawing();
     if (!backdrop.Read(0, 0, width, height, backdropPixels)) return false;

@@ -65,6 +65,7 @@ TEST(Surround, GeometryAndPairColumns)
   EXPECT_FLOAT_EQ(g.pairArea.y, 46 + 342 - 54);
   EXPECT_FLOAT_EQ(g.strip.y, g.pairArea.y - 42);
   EXPECT_FLOAT_EQ(g.scale.h, g.strip.y - 46 - 12);
+  EXPECT_EQ(g.pairsShown, 4);
   const float p = (568 - 30) / 6.0f, bw = std::min(0.58f * p, 26.0f);
   EXPECT_FLOAT_EQ(g.bars[0].w, bw);
   EXPECT_FLOAT_EQ(g.bars[5].x, 16 + 30 + 5.5f * p - bw / 2);
@@ -72,6 +73,42 @@ TEST(Surround, GeometryAndPairColumns)
   EXPECT_EQ(SurroundGeometry({0, 0, 400, 400}, 6, 4, false).pairColumns, 1);
   EXPECT_EQ(SurroundGeometry({0, 0, 800, 400}, 2, 1, false).pairColumns, 1);
   EXPECT_FLOAT_EQ(SurroundGeometry({0, 0, 600, 400}, 6, 4, true).bars[0].y, 46 + 6);
+}
+
+// However short the frame the layout gives it, nothing lies above the bars' top (under the title) and the parts keep
+// their order: bars, label strip, pair rows; pair rows the frame has no room for are left out, the bars keep at
+// least 40 px while any row is shown, and from 112 px (modern) everything ends 12 px above the frame's bottom.
+TEST(Surround, GeometryStaysBelowTheTitleAtEveryHeight)
+{
+  struct Format {
+    size_t channels;
+    int pairs;
+  } formats[] = {{2, 1}, {6, 4}, {8, 5}, {12, 6}};
+  for (const Format& f : formats)
+    for (bool vintage : {false, true})
+      for (float w : {260.0f, 700.0f})
+        for (float h = 0; h <= 600; h += 1) {
+          const ViewRect F{10, 100, w, h};
+          const SurroundLayout g = SurroundGeometry(F, f.channels, f.pairs, vintage);
+          const std::string where = std::to_string(f.channels) + " channels, " + (vintage ? "vintage " : "modern ") +
+                                    std::to_string(int(w)) + " x " + std::to_string(int(h));
+          for (size_t i = 0; i < f.channels; ++i) {
+            EXPECT_GE(g.bars[i].h, 0) << where;
+            EXPECT_FLOAT_EQ(g.bars[i].y, F.y + 52) << where;
+          }
+          EXPECT_GE(g.strip.y, g.bars[0].y + g.bars[0].h) << where;
+          EXPECT_GE(g.pairArea.y, g.strip.y + g.strip.h) << where;
+          EXPECT_LE(g.pairsShown, f.pairs) << where;
+          if (g.pairsShown > 0) {
+            EXPECT_GE(g.bars[0].h, 40) << where;
+          }
+          if (h >= (vintage ? 116 : 112)) {
+            EXPECT_LE(g.pairArea.y + g.pairArea.h, F.y + h - 12 + 1e-3f) << where;
+          }
+          if (h >= 400) {
+            EXPECT_EQ(g.pairsShown, f.pairs) << where;
+          }
+        }
 }
 
 TEST(Surround, ScaleStepsAndCrowding)

@@ -1,6 +1,7 @@
 // The editor as a whole: opened offscreen from the plug-in, driven with pointer events, probed by its state, the
 // plug-in's layout and parameters, and pixels.
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "HitTest.h"
 #include "ColourSettings.h"
 #include "SettingsFiles.h"
+#include "ViewText.h"
 #include "kit/graphics/ICornerResizerControl.h"
 
 using namespace glimra::test;
@@ -318,4 +320,19 @@ TEST_F(EditorFixture, ColourPickerWritesColoursCfgOnRelease)
   l = Layout();
   Click(l.settingsDefaults.x + 5, l.settingsDefaults.y + 5);
   EXPECT_NE(ColourSettingsInstance().moduleColours[0][1], picked);
+}
+
+// The footer names the rate the plug-in was activated at, before any audio and after the host came back at another.
+TEST_F(EditorFixture, FooterNamesTheActivatedRate)
+{
+  for (double rate : {44100.0, 96000.0, 48000.0}) {
+    plug->SetSampleRateAndBlockSize(rate, 512);
+    plug->OnReset();
+    clock += 0.1;
+    Render();
+    const std::string text = MakeStatusText(S()).text;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.1f KHZ", rate / 1000);
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+  }
 }
