@@ -3,6 +3,7 @@
 #include <fribidi/fribidi.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace kv::platform {
 namespace {
@@ -54,6 +55,32 @@ void AppendParagraph(std::u32string_view text, size_t begin, size_t end, VisualT
 }
 
 }  // namespace
+
+std::u32string TypedLetters(char32_t drawn)
+{
+  // Built once by shaping every Arabic letter in each of its positions (the tatweel joins on either side), and lam
+  // with each alef.
+  static const std::unordered_map<char32_t, std::u32string> forms = [] {
+    std::unordered_map<char32_t, std::u32string> table;
+    const auto note = [&](const std::u32string& text, const std::u32string& letters) {
+      for (char32_t c : ToVisualOrder(text).text)
+        if (c != U'\u0640' && letters.find(c) == std::u32string::npos) table.emplace(c, letters);
+    };
+    for (char32_t letter = 0x0620; letter <= 0x06FF; ++letter) {
+      const std::u32string one(1, letter);
+      for (const std::u32string& text : {one, one + U"\u0640", U"\u0640" + one + U"\u0640", U"\u0640" + one})
+        note(text, one);
+    }
+    for (char32_t alef : {U'\u0622', U'\u0623', U'\u0625', U'\u0627'}) {
+      const std::u32string pair = std::u32string(U"\u0644") + alef;
+      note(pair, pair);
+      note(U"\u0640" + pair, pair);
+    }
+    return table;
+  }();
+  const auto found = forms.find(drawn);
+  return found != forms.end() ? found->second : std::u32string(1, drawn);
+}
 
 bool NeedsVisualOrder(std::u32string_view logical)
 {

@@ -25,6 +25,10 @@ bool NeedsVisualOrder(std::u32string_view logical);
 // characters).
 VisualText ToVisualOrder(std::u32string_view logical);
 
+// The typed letters a drawn character stands for: an Arabic joined form or ligature gives its letter or letters (in
+// typed order), any other character itself. For text extracted from a drawing (the PDF report's Unicode maps).
+std::u32string TypedLetters(char32_t drawn);
+
 // UTF-8 to code points and back, as the drawing needs them: decoding stops at the first byte that is no UTF-8 (as
 // NanoVG does); `offsets` (when given) gets each character's byte offset.
 std::u32string DecodeUtf8Text(std::string_view utf8, std::vector<size_t>* offsets = nullptr);

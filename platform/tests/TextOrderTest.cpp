@@ -54,6 +54,16 @@ TEST(TextOrder, EachDrawnCharacterNamesItsLogicalOne)
   EXPECT_LT(lam.logical.back(), 2u);
 }
 
+TEST(TextOrder, JoinedFormsNameTheLettersTyped)
+{
+  EXPECT_EQ(TypedLetters(U'\uFE91'), U"\u0628");        // initial beh
+  EXPECT_EQ(TypedLetters(U'\uFE8E'), U"\u0627");        // final alef
+  EXPECT_EQ(TypedLetters(U'\uFEFB'), U"\u0644\u0627");  // lam with alef
+  EXPECT_EQ(TypedLetters(U'\uFEF6'), U"\u0644\u0622");  // lam with alef madda, final
+  EXPECT_EQ(TypedLetters(U'\u05D0'), U"\u05D0");
+  EXPECT_EQ(TypedLetters(U'a'), U"a");
+}
+
 TEST(TextOrder, BadBytesEndTheTextAndHugeTextsStayLogical)
 {
   std::vector<size_t> offsets;
