@@ -374,6 +374,9 @@ void ForEachBoxRow(NVGcontext* ctx, float x, float y, float breakRowWidth, const
 }
 
 }  // namespace
+
+bool DrawnInRuns(NVGcontext* vg, const char* string, const char* end) { return RunsOf(vg, string, end) != nullptr; }
+
 }  // namespace iplug::igraphics
 
 using namespace iplug::igraphics;

@@ -45,6 +45,10 @@ bool FaceHasGlyph(NVGcontext* vg, int font, unsigned codepoint, bool withFallbac
 // Calls each character of the text as NanoVG decodes it (it stops at the first byte that is no UTF-8).
 template <typename Visit>
 void ForEachCodepoint(const char* string, const char* end, Visit&& visit);
+// True when the kit lays the text out in runs of its own (a right-to-left or joining script, characters the current
+// face lacks) instead of leaving it to NanoVG: such a text must be drawn whole, not character by character, or it
+// loses its order, its joins and its runs' faces.
+bool DrawnInRuns(NVGcontext* vg, const char* string, const char* end);
 // NanoVG's UTF-8 decoder: one byte into the state; 0 when a character is complete in codepoint.
 unsigned DecodeUtf8(unsigned* state, unsigned* codepoint, unsigned byte);
 

@@ -18,18 +18,21 @@ bool IsScriptless(hb_script_t script)
   return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
 }
 
+enum class Kind { Letter, Mark, Other };
+
 // Each character's script, a scriptless one (space, digit, punctuation, mark) taking the script before it, or at the
 // start the first one after it.
-std::vector<hb_script_t> Scripts(const std::u32string& text, std::vector<bool>& letters)
+std::vector<hb_script_t> Scripts(const std::u32string& text, std::vector<Kind>& kinds)
 {
   hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
   std::vector<hb_script_t> scripts(text.size());
-  letters.assign(text.size(), false);
+  kinds.assign(text.size(), Kind::Other);
   hb_script_t current = HB_SCRIPT_COMMON;
   for (size_t i = 0; i < text.size(); ++i) {
     const hb_script_t script = hb_unicode_script(funcs, hb_codepoint_t(text[i]));
-    letters[i] = !IsScriptless(script);
-    if (letters[i]) {
+    kinds[i] = !IsScriptless(script) ? Kind::Letter : script == HB_SCRIPT_INHERITED ? Kind::Mark : Kind::Other;
+    const bool letter = kinds[i] == Kind::Letter;
+    if (letter) {
       if (IsScriptless(current))
         for (size_t k = 0; k < i; ++k) scripts[k] = script;
       current = script;
@@ -79,8 +82,8 @@ std::shared_ptr<const TextRuns> Build(NVGcontext* vg, int font, const std::strin
       refreshFaces();
     }
 
-  std::vector<bool> letters;
-  const std::vector<hb_script_t> scripts = Scripts(logical, letters);
+  std::vector<Kind> kinds;
+  const std::vector<hb_script_t> scripts = Scripts(logical, kinds);
   std::vector<int> faceOf(logical.size(), font);
   for (size_t begin = 0, end; begin < logical.size(); begin = end) {
     for (end = begin + 1; end < logical.size() && scripts[end] == scripts[begin];) ++end;
@@ -89,20 +92,24 @@ std::shared_ptr<const TextRuns> Build(NVGcontext* vg, int font, const std::strin
     for (int f : faces) {
       bool all = true;
       for (size_t i = begin; i < end && all; ++i)
-        if (shown[i] && letters[i] && anyHas(drawn[i])) all = FaceHasGlyph(vg, f, unsigned(drawn[i]), false);
+        if (shown[i] && kinds[i] == Kind::Letter && anyHas(drawn[i])) all = FaceHasGlyph(vg, f, unsigned(drawn[i]), false);
       if (all) {
         runFace = f;
         break;
       }
     }
-    // Each character in the run's face where it has it, else in the face of the one before, else in the first face
-    // that has it.
+    // A letter in the run's face where it has it, a mark in its letter's face, a digit, space or sign in the
+    // product's face where it has it (so a number reads alike in every name); else the face of the character before,
+    // else the first face that has it.
     int previous = font;
     for (size_t i = begin; i < end; ++i) {
       if (!shown[i]) continue;
       const unsigned c = unsigned(drawn[i]);
+      const int preferred = kinds[i] == Kind::Letter ? runFace : kinds[i] == Kind::Mark ? previous : font;
       int chosen = font;
-      if (runFace >= 0 && FaceHasGlyph(vg, runFace, c, false)) {
+      if (preferred >= 0 && FaceHasGlyph(vg, preferred, c, false)) {
+        chosen = preferred;
+      } else if (runFace >= 0 && FaceHasGlyph(vg, runFace, c, false)) {
         chosen = runFace;
       } else if (FaceHasGlyph(vg, previous, c, false)) {
         chosen = previous;

@@ -2,7 +2,8 @@
 // A text as the kit draws it through NanoVG: left to right in drawing order (right-to-left scripts reordered, Arabic
 // joined: platform/TextOrder), cut into runs of one face. The face is chosen per run of one script: the product's
 // face where it has every letter of the run, else the first system face behind it that has them all (so a Greek
-// word is never part product face, part system face); punctuation, digits and spaces go with the run around them.
+// word is never part product face, part system face); a mark goes with its letter, and digits, spaces and signs
+// stay in the product's face where it has them.
 // A system face is drawn at the size that gives its capitals the height of the product face's (x-height where a face
 // has no capital H), so a line keeps one size.
 // Laid out once per text and face and kept for the context, so an unchanged label costs a look-up per frame.

@@ -18,11 +18,23 @@ struct Name {
   const char* text;
   const char* drawn;  // the text in drawing order
   char32_t sample;    // a character of it the product's face lacks
+  bool rtl = false;
 };
+
+std::vector<std::string> Words(const std::string& text)
+{
+  std::vector<std::string> words;
+  for (size_t from = 0, to; from <= text.size(); from = to + 1) {
+    to = std::min(text.find(' ', from), text.size());
+    words.push_back(text.substr(from, to - from));
+  }
+  return words;
+}
 
 const Name kNames[] = {{"Cyrillic", "Вокал", "Вокал", U'В'},
                        {"Greek", "Φωνή διπλό", "Φωνή διπλό", U'Φ'},
-                       {"Hebrew", "שירה ראשית", "תישאר הריש", U'ש'},
+                       {"Hebrew", "שירה ראשית", "תישאר הריש", U'ש', true},
+                       {"Arabic", "غناء سلام", "\uFEE1\uFEFC\uFEB3 \u0621\uFE8E\uFEE8\uFECF", U'غ', true},
                        {"Japanese", "ボーカル", "ボーカル", U'ボ'}};
 
 class GlyphFallback : public EditorTest {
@@ -93,11 +105,16 @@ TEST_F(GlyphFallback, NamesInOtherScriptsAreDrawnWithTheSystemFaceThatHasThem)
       missing += std::string(" ") + name.script;
       continue;
     }
-    // The whole name, spaces included, is the system face's.
-    auto& ed = DrawTwice(name.text, *face, name.drawn);
-    ASSERT_TRUE(ed.Render());
-    EXPECT_GT(LitPixels(ed, 0), 20) << name.text;
-    EXPECT_TRUE(RowsAgree(ed, 0, kWidth)) << name.text;
+    // Word by word (the space between two words is the product face's), each as the system face draws it; a
+    // right-to-left name's words are drawn from the right.
+    const std::vector<std::string> words = Words(name.text), drawn = Words(name.drawn);
+    ASSERT_EQ(words.size(), drawn.size());
+    for (size_t i = 0; i < words.size(); ++i) {
+      auto& ed = DrawTwice(words[i], *face, drawn[name.rtl ? words.size() - 1 - i : i]);
+      ASSERT_TRUE(ed.Render());
+      EXPECT_GT(LitPixels(ed, 0), 20) << words[i];
+      EXPECT_TRUE(RowsAgree(ed, 0, kWidth)) << words[i];
+    }
   }
   if (!missing.empty())
     GTEST_SKIP() << "no installed TrueType face covers" << missing

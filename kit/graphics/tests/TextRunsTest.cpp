@@ -42,13 +42,14 @@ TEST_F(TextRunsLayout, RunsAreInDrawingOrderAndOfOneFacePerScript)
     const char* what;
   } cases[] = {
     {"Caf\u00E9 Cr\u00E8me", "P:Caf\u00E9 Cr\u00E8me", "Latin the face has"},
-    {"\u05E9\u05D9\u05E8\u05D4 \u05E8\u05D0\u05E9\u05D9\u05EA", "S:\u05EA\u05D9\u05E9\u05D0\u05E8 \u05D4\u05E8\u05D9\u05E9",
-     "Hebrew, read from the right"},
+    {"\u05E9\u05D9\u05E8\u05D4 \u05E8\u05D0\u05E9\u05D9\u05EA",
+     "S:\u05EA\u05D9\u05E9\u05D0\u05E8|P: |S:\u05D4\u05E8\u05D9\u05E9", "Hebrew, read from the right"},
     {"Take 2 \u05E9\u05D9\u05E8\u05D4", "P:Take 2 |S:\u05D4\u05E8\u05D9\u05E9", "Latin, number, Hebrew"},
-    {"\u05E9\u05D9\u05E8\u05D4 12 Mix", "P:Mix|S: 12 \u05D4\u05E8\u05D9\u05E9",
-     "Hebrew first: the line runs from the right, the number with the Hebrew"},
+    {"\u05E9\u05D9\u05E8\u05D4 12 Mix", "P:Mix 12 |S:\u05D4\u05E8\u05D9\u05E9",
+     "Hebrew first: the line runs from the right, the number in the product's face"},
+    {"\u05E9\u05B8\u05C1\u05D9\u05E8", "S:\u05E8\u05D9\u05E9\u05B8\u05C1", "points go with their letter"},
     {"\u0628\u0627\u0628", "S:\uFE8F\uFE8E\uFE91", "Arabic joined"},
-    {"Bass \u03B4\u03B9\u03C0\u03BB\u03CC", "P:Bass |S:\u03B4\u03B9\u03C0\u03BB\u03CC",
+    {"Bass \u03B4\u03B9\u03C0\u03BB\u03CC \u03C0\u03B9", "P:Bass |S:\u03B4\u03B9\u03C0\u03BB\u03CC|P: |S:\u03C0\u03B9",
      "a Greek word all in one face, its pi too"},
     {"Mix \u2713 Bus", "P:Mix |S:\u2713|P: Bus", "a sign the face lacks leaves the letters around it alone"},
   };
