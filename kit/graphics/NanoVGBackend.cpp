@@ -12,6 +12,8 @@
 #define NANOVG_GL2_IMPLEMENTATION 1
 #include <nanovg_gl.h>
 
+#include "TextRuns.h"
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
@@ -111,7 +113,9 @@ NVGcontext* CreateNanoVGContext()
 
 void DeleteNanoVGContext(NVGcontext* vg)
 {
-  if (vg) nvgDeleteGL2(vg);
+  if (!vg) return;
+  ForgetTextRuns(vg);
+  nvgDeleteGL2(vg);
 }
 
 void ClearFramebuffer(int pixelWidth, int pixelHeight, const IColor& color, bool colour, bool stencil)

@@ -3,27 +3,37 @@
 #include "NanoVGText.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
-#include "FontFallback.h"
+#include "TextRuns.h"
+#include "platform/TextOrder.h"
 
 namespace iplug::igraphics {
 namespace {
 
 const char* EndOf(const char* string, const char* end) { return end ? end : string + std::strlen(string); }
 
-// Characters outside ASCII (every face the editors load has ASCII) that neither the face nor its fallbacks have.
-void CoverText(NVGcontext* vg, const char* string, const char* end)
+bool IsAscii(const char* string, const char* end)
+{
+  for (const char* s = string; s != end; ++s)
+    if (static_cast<unsigned char>(*s) >= 0x80) return false;
+  return true;
+}
+
+// The text's runs when NanoVG's own drawing of it would be wrong (a right-to-left or joining script, a character
+// the face lacks); null for the common text NanoVG draws right (ASCII, or every character in the face).
+std::shared_ptr<const TextRuns> RunsOf(NVGcontext* vg, const char* string, const char* end)
 {
   const int font = CurrentFont(vg);
-  if (font < 0 || !string) return;
+  if (font < 0 || !string) return nullptr;
   end = EndOf(string, end);
-  const char* s = string;
-  while (s != end && static_cast<unsigned char>(*s) < 0x80) ++s;
-  ForEachCodepoint(s, end, [&](unsigned codepoint) {
-    if (codepoint >= 0x80 && !FaceHasGlyph(vg, font, codepoint, true)) AddFallbackFace(vg, font, codepoint);
-  });
+  if (IsAscii(string, end)) return nullptr;
+  std::shared_ptr<const TextRuns> runs = LayOutTextRuns(vg, font, string, end);
+  return runs->plain ? nullptr : runs;
 }
 
 bool Shrunk(NVGcontext* vg) { return TextRasterScale(vg) < 1.f; }
@@ -109,7 +119,264 @@ float DrawAtDesignLayout(NVGcontext* vg, float x, float y, const char* string, c
   return (origin + width * scale + shift - back) / scale;
 }
 
+// The face, size and alignment of the current state, put back when the runs are done.
+class KeepTextState {
+public:
+  explicit KeepTextState(NVGcontext* vg)
+  : mVG(vg), mFont(CurrentFont(vg)), mAlign(CurrentTextAlign(vg)), mSize(CurrentFontSize(vg))
+  {
+  }
+  ~KeepTextState()
+  {
+    nvgFontFaceId(mVG, mFont);
+    nvgFontSize(mVG, mSize);
+    nvgTextAlign(mVG, mAlign);
+  }
+  KeepTextState(const KeepTextState&) = delete;
+  KeepTextState& operator=(const KeepTextState&) = delete;
+
+  float Size() const { return mSize; }
+  int Align() const { return mAlign; }
+
+private:
+  NVGcontext* mVG;
+  int mFont, mAlign;
+  float mSize;
+};
+
+void SelectRun(NVGcontext* vg, const TextRun& run, float size)
+{
+  nvgFontFaceId(vg, run.font);
+  nvgFontSize(vg, size * run.sizeScale);
+}
+
+const char* RunBegin(const TextRun& run) { return run.text.data(); }
+const char* RunEnd(const TextRun& run) { return run.text.data() + run.text.size(); }
+
+// Each run's advance at the state's size (at 1x when shrunk, as NanoVG's measuring calls answer then).
+std::vector<float> RunWidths(NVGcontext* vg, const TextRuns& layout, float size)
+{
+  std::optional<AtDesignScale> design;
+  if (Shrunk(vg)) design.emplace(vg);
+  std::vector<float> widths;
+  for (const TextRun& run : layout.runs) {
+    SelectRun(vg, run, size);
+    widths.push_back(nvgTextBoundsUnchecked(vg, 0.f, 0.f, RunBegin(run), RunEnd(run), nullptr));
+  }
+  return widths;
+}
+
+float Sum(const std::vector<float>& widths)
+{
+  float sum = 0.f;
+  for (float w : widths) sum += w;
+  return sum;
+}
+
+// Where a line of the width starts for the state's horizontal alignment (NanoVG's order: left, right, centre).
+float LineStart(float x, float width, int align)
+{
+  if (align & NVG_ALIGN_LEFT) return x;
+  if (align & NVG_ALIGN_RIGHT) return x - width;
+  if (align & NVG_ALIGN_CENTER) return x - 0.5f * width;
+  return x;
+}
+
+// The runs side by side on the product face's baseline, as nvgText draws one text.
+float DrawRuns(NVGcontext* vg, float x, float y, const TextRuns& layout)
+{
+  const KeepTextState state(vg);
+  const float baseline = y + BaselineOffset(vg, CurrentFont(vg), state.Align());
+  const std::vector<float> widths = RunWidths(vg, layout, state.Size());
+  const float start = LineStart(x, Sum(widths), state.Align());
+  const bool shrunk = Shrunk(vg);
+  nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_BASELINE);
+  float pen = start;
+  for (size_t r = 0; r < layout.runs.size(); ++r) {
+    const TextRun& run = layout.runs[r];
+    SelectRun(vg, run, state.Size());
+    if (shrunk) DrawAtDesignLayout(vg, pen, baseline, RunBegin(run), RunEnd(run));
+    else nvgTextUnchecked(vg, pen, baseline, RunBegin(run), RunEnd(run));
+    pen += widths[r];
+  }
+  return pen;
+}
+
+float RunsBounds(NVGcontext* vg, float x, float y, const TextRuns& layout, float* bounds)
+{
+  const KeepTextState state(vg);
+  const std::vector<float> widths = RunWidths(vg, layout, state.Size());
+  const float width = Sum(widths);
+  if (!bounds) return width;
+  std::optional<AtDesignScale> design;
+  if (Shrunk(vg)) design.emplace(vg);
+  // The height is the product face's line, whatever the text.
+  nvgTextBoundsUnchecked(vg, x, y, "", nullptr, bounds);
+  const float baseline = y + BaselineOffset(vg, CurrentFont(vg), state.Align());
+  float pen = LineStart(x, width, state.Align());
+  bounds[0] = bounds[2] = pen;
+  nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_BASELINE);
+  for (size_t r = 0; r < layout.runs.size(); ++r) {
+    const TextRun& run = layout.runs[r];
+    SelectRun(vg, run, state.Size());
+    float b[4] = {};
+    nvgTextBoundsUnchecked(vg, pen, baseline, RunBegin(run), RunEnd(run), b);
+    bounds[0] = std::min(bounds[0], b[0]);
+    bounds[2] = std::max(bounds[2], b[2]);
+    pen += widths[r];
+  }
+  return width;
+}
+
+// The character of the run whose UTF-8 starts at the byte.
+size_t RunCharAt(const TextRun& run, size_t byte)
+{
+  return size_t(std::upper_bound(run.starts.begin(), run.starts.end(), byte) - run.starts.begin()) - 1;
+}
+
+// Glyph positions in drawing order, each naming its character in the caller's text.
+int RunsGlyphPositions(NVGcontext* vg, float x, float y, const char* string, const TextRuns& layout,
+                       NVGglyphPosition* positions, int maxPositions)
+{
+  const KeepTextState state(vg);
+  const std::vector<float> widths = RunWidths(vg, layout, state.Size());
+  std::optional<AtDesignScale> design;
+  if (Shrunk(vg)) design.emplace(vg);
+  const float baseline = y + BaselineOffset(vg, CurrentFont(vg), state.Align());
+  float pen = LineStart(x, Sum(widths), state.Align());
+  nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_BASELINE);
+  int count = 0;
+  std::vector<NVGglyphPosition> glyphs;
+  for (size_t r = 0; r < layout.runs.size() && count < maxPositions; ++r) {
+    const TextRun& run = layout.runs[r];
+    SelectRun(vg, run, state.Size());
+    glyphs.resize(run.starts.size());
+    const int n = nvgTextGlyphPositionsUnchecked(vg, pen, baseline, RunBegin(run), RunEnd(run), glyphs.data(),
+                                                 int(glyphs.size()));
+    for (int k = 0; k < n && count < maxPositions; ++k) {
+      NVGglyphPosition p = glyphs[size_t(k)];
+      p.str = string + run.source[RunCharAt(run, size_t(p.str - RunBegin(run)))];
+      positions[count++] = p;
+    }
+    pen += widths[r];
+  }
+  return count;
+}
+
+// Each logical character's advance: its glyph's in the run that draws it.
+std::vector<float> LogicalAdvances(NVGcontext* vg, size_t bytes, const TextRuns& layout)
+{
+  const KeepTextState state(vg);
+  const std::vector<float> widths = RunWidths(vg, layout, state.Size());
+  std::optional<AtDesignScale> design;
+  if (Shrunk(vg)) design.emplace(vg);
+  std::vector<float> advances(bytes, 0.f);
+  std::vector<NVGglyphPosition> glyphs;
+  for (size_t r = 0; r < layout.runs.size(); ++r) {
+    const TextRun& run = layout.runs[r];
+    SelectRun(vg, run, state.Size());
+    glyphs.resize(run.starts.size());
+    const int n = nvgTextGlyphPositionsUnchecked(vg, 0.f, 0.f, RunBegin(run), RunEnd(run), glyphs.data(),
+                                                 int(glyphs.size()));
+    for (int k = 0; k < n; ++k) {
+      const float next = k + 1 < n ? glyphs[size_t(k) + 1].x : widths[r];
+      advances[run.source[RunCharAt(run, size_t(glyphs[size_t(k)].str - RunBegin(run)))]] = next - glyphs[size_t(k)].x;
+    }
+  }
+  return advances;
+}
+
+bool IsBreakSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\v' || c == U'\f' || c == U'\u00A0'; }
+bool IsNewline(char32_t c) { return c == U'\n' || c == U'\r' || c == U'\u0085'; }
+
+// Rows of a text with runs, broken as NanoVG breaks rows (at line breaks, after the spaces before a word, inside a
+// word wider than the row) in logical order, each row's width that of its glyphs as the runs draw them. nvgText
+// then lays each row out in its own drawing order.
+int BreakRunLines(NVGcontext* vg, const char* string, const char* end, const TextRuns& layout, float breakRowWidth,
+                  NVGtextRow* rows, int maxRows)
+{
+  std::vector<size_t> offsets;
+  const std::u32string text = kv::platform::DecodeUtf8Text(std::string_view(string, size_t(end - string)), &offsets);
+  const std::vector<float> advances = LogicalAdvances(vg, size_t(end - string), layout);
+  const size_t n = text.size();
+  const auto at = [&](size_t i) { return i < n ? string + offsets[i] : end; };
+  const auto advance = [&](size_t i) { return advances[offsets[i]]; };
+  int count = 0;
+  const auto emit = [&](size_t from, size_t to, size_t next) {
+    float width = 0.f;
+    while (to > from && IsBreakSpace(text[to - 1])) --to;
+    for (size_t i = from; i < to; ++i) width += advance(i);
+    rows[count++] = NVGtextRow{at(from), at(to), at(next), width, 0.f, width};
+  };
+  size_t i = 0;
+  while (i < n && count < maxRows) {
+    while (i < n && IsBreakSpace(text[i])) ++i;
+    if (i >= n) break;
+    const size_t from = i;
+    float width = 0.f;
+    size_t wordEnd = 0, wordStart = 0;  // the last break: where the words before it end and the next one starts
+    bool broken = false;
+    for (size_t j = from; j < n && !broken; ++j) {
+      const char32_t c = text[j];
+      if (IsNewline(c)) {
+        const size_t next = c == U'\r' && j + 1 < n && text[j + 1] == U'\n' ? j + 2 : j + 1;
+        emit(from, j, next);
+        i = next;
+        broken = true;
+      } else if (IsBreakSpace(c)) {
+        if (j > from && !IsBreakSpace(text[j - 1])) wordEnd = j;
+        width += advance(j);
+      } else {
+        if (j > from && IsBreakSpace(text[j - 1])) wordStart = j;
+        if (j > from && width + advance(j) > breakRowWidth) {
+          const bool atWord = wordEnd > from && wordStart > wordEnd;
+          emit(from, atWord ? wordEnd : j, atWord ? wordStart : j);
+          i = atWord ? wordStart : j;
+          broken = true;
+        } else {
+          width += advance(j);
+        }
+      }
+    }
+    if (!broken) {
+      emit(from, n, n);
+      i = n;
+    }
+  }
+  return count;
+}
+
+// Rows of a text box, broken and placed as nvgTextBox places them: each row's x for the alignment, y from line to
+// line.
+template <typename Row>
+void ForEachBoxRow(NVGcontext* ctx, float x, float y, float breakRowWidth, const char* string, const char* end,
+                   Row&& row)
+{
+  const int align = CurrentTextAlign(ctx);
+  float lineHeight = 0.f;
+  {
+    std::optional<AtDesignScale> design;
+    if (Shrunk(ctx)) design.emplace(ctx);
+    nvgTextMetrics(ctx, nullptr, nullptr, &lineHeight);
+  }
+  lineHeight *= CurrentLineHeight(ctx);
+  NVGtextRow rows[2];
+  for (int n; (n = nvgTextBreakLines(ctx, string, end, breakRowWidth, rows, 2)) > 0; string = rows[n - 1].next) {
+    for (int i = 0; i < n; ++i, y += lineHeight) {
+      if (align & NVG_ALIGN_LEFT)
+        row(rows[i], x, y);
+      else if (align & NVG_ALIGN_CENTER)
+        row(rows[i], x + 0.5f * (breakRowWidth - rows[i].width), y);
+      else if (align & NVG_ALIGN_RIGHT)
+        row(rows[i], x + breakRowWidth - rows[i].width, y);
+    }
+  }
+}
+
 }  // namespace
+
+bool DrawnInRuns(NVGcontext* vg, const char* string, const char* end) { return RunsOf(vg, string, end) != nullptr; }
+
 }  // namespace iplug::igraphics
 
 using namespace iplug::igraphics;
@@ -118,14 +385,14 @@ extern "C" {
 
 float nvgText(NVGcontext* ctx, float x, float y, const char* string, const char* end)
 {
-  CoverText(ctx, string, end);
+  if (const auto runs = RunsOf(ctx, string, end)) return DrawRuns(ctx, x, y, *runs);
   if (!string || CurrentFont(ctx) < 0 || !Shrunk(ctx)) return nvgTextUnchecked(ctx, x, y, string, end);
   return DrawAtDesignLayout(ctx, x, y, string, EndOf(string, end));
 }
 
 float nvgTextBounds(NVGcontext* ctx, float x, float y, const char* string, const char* end, float* bounds)
 {
-  CoverText(ctx, string, end);
+  if (const auto runs = RunsOf(ctx, string, end)) return RunsBounds(ctx, x, y, *runs, bounds);
   if (!Shrunk(ctx)) return nvgTextBoundsUnchecked(ctx, x, y, string, end, bounds);
   const AtDesignScale design(ctx);
   return nvgTextBoundsUnchecked(ctx, x, y, string, end, bounds);
@@ -134,7 +401,8 @@ float nvgTextBounds(NVGcontext* ctx, float x, float y, const char* string, const
 int nvgTextGlyphPositions(NVGcontext* ctx, float x, float y, const char* string, const char* end,
                           NVGglyphPosition* positions, int maxPositions)
 {
-  CoverText(ctx, string, end);
+  if (const auto runs = RunsOf(ctx, string, end))
+    return RunsGlyphPositions(ctx, x, y, string, *runs, positions, maxPositions);
   if (!Shrunk(ctx)) return nvgTextGlyphPositionsUnchecked(ctx, x, y, string, end, positions, maxPositions);
   const AtDesignScale design(ctx);
   return nvgTextGlyphPositionsUnchecked(ctx, x, y, string, end, positions, maxPositions);
@@ -143,7 +411,8 @@ int nvgTextGlyphPositions(NVGcontext* ctx, float x, float y, const char* string,
 int nvgTextBreakLines(NVGcontext* ctx, const char* string, const char* end, float breakRowWidth, NVGtextRow* rows,
                       int maxRows)
 {
-  CoverText(ctx, string, end);
+  if (const auto runs = RunsOf(ctx, string, end))
+    return maxRows > 0 ? BreakRunLines(ctx, string, EndOf(string, end), *runs, breakRowWidth, rows, maxRows) : 0;
   if (!Shrunk(ctx)) return nvgTextBreakLinesUnchecked(ctx, string, end, breakRowWidth, rows, maxRows);
   const AtDesignScale design(ctx);
   return nvgTextBreakLinesUnchecked(ctx, string, end, breakRowWidth, rows, maxRows);
@@ -152,37 +421,42 @@ int nvgTextBreakLines(NVGcontext* ctx, const char* string, const char* end, floa
 void nvgTextBoxBounds(NVGcontext* ctx, float x, float y, float breakRowWidth, const char* string, const char* end,
                       float* bounds)
 {
-  CoverText(ctx, string, end);
-  if (!Shrunk(ctx)) return nvgTextBoxBoundsUnchecked(ctx, x, y, breakRowWidth, string, end, bounds);
-  const AtDesignScale design(ctx);
-  nvgTextBoxBoundsUnchecked(ctx, x, y, breakRowWidth, string, end, bounds);
+  const bool runs = RunsOf(ctx, string, end) != nullptr;
+  if (!runs && !Shrunk(ctx)) return nvgTextBoxBoundsUnchecked(ctx, x, y, breakRowWidth, string, end, bounds);
+  if (!runs || !bounds) {
+    const AtDesignScale design(ctx);
+    return nvgTextBoxBoundsUnchecked(ctx, x, y, breakRowWidth, string, end, bounds);
+  }
+  // As NanoVG's: the rows' extents side to side, their lines' from top to bottom.
+  const int align = CurrentTextAlign(ctx);
+  nvgTextAlign(ctx, NVG_ALIGN_LEFT | (align & ~kHorizontalAlign));
+  float line[4] = {};
+  nvgTextBounds(ctx, 0.f, 0.f, "", nullptr, line);
+  nvgTextAlign(ctx, align);
+  float minX = x, maxX = x, minY = y, maxY = y;
+  ForEachBoxRow(ctx, x, y, breakRowWidth, string, end, [&](const NVGtextRow& row, float rowX, float rowY) {
+    minX = std::min(minX, rowX + row.minx);
+    maxX = std::max(maxX, rowX + row.maxx);
+    minY = std::min(minY, rowY + line[1]);
+    maxY = std::max(maxY, rowY + line[3]);
+  });
+  bounds[0] = minX;
+  bounds[1] = minY;
+  bounds[2] = maxX;
+  bounds[3] = maxY;
 }
 
-// NanoVG's text box, row by row; shrunk, its rows are broken and drawn with the 1x layout.
+// NanoVG's text box, row by row; a text with runs or a shrunk one is broken and drawn row by row here.
 void nvgTextBox(NVGcontext* ctx, float x, float y, float breakRowWidth, const char* string, const char* end)
 {
-  CoverText(ctx, string, end);
-  if (!Shrunk(ctx) || CurrentFont(ctx) < 0) return nvgTextBoxUnchecked(ctx, x, y, breakRowWidth, string, end);
+  if (CurrentFont(ctx) < 0 || (!Shrunk(ctx) && !RunsOf(ctx, string, end)))
+    return nvgTextBoxUnchecked(ctx, x, y, breakRowWidth, string, end);
   const int align = CurrentTextAlign(ctx);
-  float lineHeight = 0.f;
-  {
-    const AtDesignScale design(ctx);
-    nvgTextMetrics(ctx, nullptr, nullptr, &lineHeight);
-  }
-  lineHeight *= CurrentLineHeight(ctx);
-  nvgTextAlign(ctx, NVG_ALIGN_LEFT | (align & ~kHorizontalAlign));
-  NVGtextRow rows[2];
-  for (int n; (n = nvgTextBreakLines(ctx, string, end, breakRowWidth, rows, 2)) > 0; string = rows[n - 1].next) {
-    for (int i = 0; i < n; ++i, y += lineHeight) {
-      if (align & NVG_ALIGN_LEFT)
-        DrawAtDesignLayout(ctx, x, y, rows[i].start, rows[i].end);
-      else if (align & NVG_ALIGN_CENTER)
-        DrawAtDesignLayout(ctx, x + 0.5f * (breakRowWidth - rows[i].width), y, rows[i].start, rows[i].end);
-      else if (align & NVG_ALIGN_RIGHT)
-        DrawAtDesignLayout(ctx, x + breakRowWidth - rows[i].width, y, rows[i].start, rows[i].end);
-    }
-  }
-  nvgTextAlign(ctx, align);
+  ForEachBoxRow(ctx, x, y, breakRowWidth, string, end, [&](const NVGtextRow& row, float rowX, float rowY) {
+    nvgTextAlign(ctx, NVG_ALIGN_LEFT | (align & ~kHorizontalAlign));
+    nvgText(ctx, rowX, rowY, row.start, row.end);
+    nvgTextAlign(ctx, align);
+  });
 }
 
 }  // extern "C"

@@ -6,6 +6,8 @@
 //   (AddFallbackFace), before NanoVG caches a glyph for it;
 // - a text rasterised below 1x keeps the layout it has at 1x (NanoVG rounds every advance to a whole pixel of the
 //   size it rasterises, which at a shrunk editor eats spaces and closes up letters).
+#include <vector>
+
 #include <nanovg.h>
 
 extern "C" {
@@ -26,6 +28,15 @@ namespace iplug::igraphics {
 int CurrentFont(NVGcontext* vg);
 int CurrentTextAlign(NVGcontext* vg);
 float CurrentLineHeight(NVGcontext* vg);
+float CurrentFontSize(NVGcontext* vg);
+// The faces the face falls back to, in order.
+std::vector<int> FallbackFaces(NVGcontext* vg, int font);
+// The height of the letter above the baseline as a part of the size NanoVG draws the face at (NanoVG sizes a face by
+// its line); 0 when the face lacks it.
+float LetterHeight(NVGcontext* vg, int font, unsigned codepoint);
+// What NanoVG adds to y for the alignment's vertical part in the face at the current size: drawn on the baseline at
+// y plus this, a text sits where the alignment would put it.
+float BaselineOffset(NVGcontext* vg, int font, int align);
 // The scale NanoVG rasterises text at under the current transform (its own rule: the transform's mean scale in
 // hundredths, at most 4, times the device pixel ratio).
 float TextRasterScale(NVGcontext* vg);
@@ -34,6 +45,10 @@ bool FaceHasGlyph(NVGcontext* vg, int font, unsigned codepoint, bool withFallbac
 // Calls each character of the text as NanoVG decodes it (it stops at the first byte that is no UTF-8).
 template <typename Visit>
 void ForEachCodepoint(const char* string, const char* end, Visit&& visit);
+// True when the kit lays the text out in runs of its own (a right-to-left or joining script, characters the current
+// face lacks) instead of leaving it to NanoVG: such a text must be drawn whole, not character by character, or it
+// loses its order, its joins and its runs' faces.
+bool DrawnInRuns(NVGcontext* vg, const char* string, const char* end);
 // NanoVG's UTF-8 decoder: one byte into the state; 0 when a character is complete in codepoint.
 unsigned DecodeUtf8(unsigned* state, unsigned* codepoint, unsigned byte);
 

@@ -32,6 +32,8 @@ void DrawLogoBars(NVGcontext* vg, float x, float cy, float size, NVGcolor main, 
 void DrawToggleSwitch(NVGcontext* vg, float x, float y, float w, float h, bool on, bool hover);
 
 // ---- Letter-spaced text ---------------------------------------------------------------------------------------------
+// A text the kit lays out in runs of its own (Hebrew, Arabic, a script the face lacks) is measured and drawn whole
+// with NanoVG's letter spacing instead, in its drawing order. Otherwise:
 // Sum of the advances of the UTF-8 characters, each measured alone, plus (n - 1) * spacing for n >= 2 characters.
 float LetterSpacedTextWidth(NVGcontext* vg, const char* text, float spacing);
 // Draws one character at a time from x (align 0), centred on x (1) or ending at x (2), vertically centred on y;

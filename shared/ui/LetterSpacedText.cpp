@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "kit/graphics/NanoVGText.h"
+
 namespace kelvara::ui {
 namespace {
 
@@ -79,16 +81,41 @@ float Width(const AdvanceMeter& advance, const char* text, float spacing)
   return count >= 2 ? width + float(count - 1) * spacing : width;
 }
 
+// A text the kit lays out in runs (Hebrew, Arabic, a script the face lacks) is measured and drawn whole, NanoVG
+// spacing its letters: one character at a time it would lose its order, its joins and its runs' face.
+bool DrawnWhole(NVGcontext* vg, const char* text)
+{
+  return text && iplug::igraphics::DrawnInRuns(vg, text, nullptr);
+}
+
+float WholeWidth(NVGcontext* vg, const char* text, float spacing)
+{
+  nvgSave(vg);
+  nvgTextLetterSpacing(vg, spacing);
+  const float width = nvgTextBounds(vg, 0.f, 0.f, text, nullptr, nullptr);
+  nvgRestore(vg);
+  return width;
+}
+
 }  // namespace
 
 float LetterSpacedTextWidth(NVGcontext* vg, const char* text, float spacing)
 {
+  if (DrawnWhole(vg, text)) return WholeWidth(vg, text, spacing);
   return Width(AdvanceMeter(vg), text, spacing);
 }
 
 float DrawLetterSpacedText(NVGcontext* vg, float x, float y, const char* text, float spacing, int align)
 {
   nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+  if (DrawnWhole(vg, text)) {
+    const float width = WholeWidth(vg, text, spacing);
+    nvgSave(vg);
+    nvgTextLetterSpacing(vg, spacing);
+    nvgText(vg, align == 1 ? x - 0.5f * width : align == 2 ? x - width : x, y, text, nullptr);
+    nvgRestore(vg);
+    return width;
+  }
   const AdvanceMeter advance(vg);
   const float width = Width(advance, text, spacing);
   // The pen keeps its fractions: only the font's own placement of each glyph snaps to the pixel grid.

@@ -15,6 +15,7 @@
 #include "TrueTypeSubset.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemFonts.h"
+#include "platform/TextOrder.h"
 
 namespace chronalt::pdf {
 namespace {
@@ -155,7 +156,15 @@ std::vector<std::string> EmbeddedFaces::Objects(size_t k, size_t first) const
   for (auto it = glyphs.begin(); it != glyphs.end();) {
     std::string block;
     size_t n = 0;
-    for (; it != glyphs.end() && n < 100; ++it, ++n) block += "<" + Hex4(it->first) + "> <" + Utf16Hex(it->second) + ">\n";
+    for (; it != glyphs.end() && n < 100; ++it, ++n) {
+      // An Arabic joined form is read as the letter typed. A ligature's letters go in drawing order, as the glyphs
+      // around it do: readers turn a right-to-left line round character by character.
+      std::u32string typed = kv::platform::TypedLetters(it->second);
+      std::reverse(typed.begin(), typed.end());
+      std::string letters;
+      for (char32_t c : typed) letters += Utf16Hex(c);
+      block += "<" + Hex4(it->first) + "> <" + letters + ">\n";
+    }
     cmap += std::to_string(n) + " beginbfchar\n" + block + "endbfchar\n";
   }
   cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";

@@ -9,6 +9,7 @@
 #include "FixedNumber.h"
 #include "PdfFonts.h"
 #include "Translations.h"
+#include "platform/TextOrder.h"
 
 namespace chronalt {
 
@@ -134,8 +135,31 @@ void AppendTextOp(std::string& op, double x, double y, const std::string& text, 
   op += ") Tj ET\n";
 }
 
+// The text's characters in the order they are drawn: right-to-left runs reversed and Arabic joined
+// (platform/TextOrder); as read for a text without a right-to-left character.
+std::vector<TextChar> DrawnChars(const std::string& text, std::u32string& logical)
+{
+  std::vector<TextChar> chars;
+  for (size_t i = 0; i < text.size();) {
+    const TextChar c = NextChar(text, i);
+    chars.push_back(c);
+    logical += c.valid || c.beyond ? char32_t(c.codepoint) : U'?';
+    i += c.length;
+  }
+  if (!kv::platform::NeedsVisualOrder(logical)) return chars;
+  const kv::platform::VisualText visual = kv::platform::ToVisualOrder(logical);
+  std::vector<TextChar> drawn;
+  for (size_t v = 0; v < visual.text.size(); ++v) {
+    TextChar c = chars[visual.logical[v]];
+    if (c.valid || c.beyond) c.codepoint = uint32_t(visual.text[v]);
+    drawn.push_back(c);
+  }
+  return drawn;
+}
+
 // A text with characters that WinAnsi lacks, as one text object: its WinAnsi runs in Helvetica as always, each other
 // run in the embedded face that has it (glyph numbers in hex), every run starting where the one before ended.
+// Right-to-left text is placed in drawing order (readers put it back in typed order, as they do for any document).
 // Characters no face has print as "?"; a text without any other is the plain text operator.
 void AppendTextWithFaces(std::string& op, double x, double y, const std::string& text, double size, bool bold,
                          double grey, EmbeddedFaces& faces)
@@ -146,9 +170,10 @@ void AppendTextWithFaces(std::string& op, double x, double y, const std::string&
   };
   std::vector<Run> runs;
   bool embedded = false;
-  for (size_t i = 0; i < text.size();) {
-    const TextChar c = NextChar(text, i);
-    i += c.length;
+  std::u32string logical;
+  const std::vector<TextChar> chars = DrawnChars(text, logical);
+  const bool reordered = kv::platform::NeedsVisualOrder(logical);
+  for (const TextChar& c : chars) {
     const int byte = c.valid ? WinAnsiByte(c.codepoint) : -1;
     const std::optional<EmbeddedFaces::Glyph> glyph =
       (c.valid && byte < 0) || c.beyond ? faces.Find(char32_t(c.codepoint), bold) : std::nullopt;
@@ -161,7 +186,7 @@ void AppendTextWithFaces(std::string& op, double x, double y, const std::string&
       runs.back().codes += byte >= 0 ? char(byte) : '?';
     }
   }
-  if (!embedded) return AppendTextOp(op, x, y, text, size, bold, grey);
+  if (!embedded && !reordered) return AppendTextOp(op, x, y, text, size, bold, grey);
   AppendFixed(op, grey, 3);
   op += " g BT";
   for (size_t r = 0; r < runs.size(); ++r) {

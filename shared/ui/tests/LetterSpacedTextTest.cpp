@@ -124,6 +124,34 @@ TEST_F(LetterSpacedTextTest, CharactersAreDrawnOneByOneAdvancedByTheirAdvancePlu
   EXPECT_EQ(spacedPixels, plain.Pixels());
 }
 
+// Hebrew, Arabic and a Greek word are drawn whole in their drawing order (joined, in one face), NanoVG spacing the
+// letters; drawn one by one they read backwards and fall apart.
+TEST_F(LetterSpacedTextTest, TextsInRunsAreDrawnWholeWithTheSpacing)
+{
+  constexpr float x = 20.f, y = 30.f, spacing = 3.f;
+  for (const char* text : {"\u05E9\u05D9\u05E8\u05D4", "\u063A\u0646\u0627\u0621", "\u03B4\u03B9\u03C0\u03BB\u03CC"}) {
+    SCOPED_TRACE(text);
+    float width = 0.f, whole = 0.f;
+    auto& spaced = OpenDrawing(200, 60, 1.f, [&](NVGcontext* vg) {
+      UseFont(vg);
+      width = DrawLetterSpacedText(vg, x, y, text, spacing, 0);
+    });
+    ASSERT_TRUE(spaced.Render());
+    const std::vector<uint8_t> spacedPixels = spaced.Pixels();
+    auto& plain = OpenDrawing(200, 60, 1.f, [&](NVGcontext* vg) {
+      UseFont(vg);
+      nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+      nvgTextLetterSpacing(vg, spacing);
+      whole = nvgTextBounds(vg, x, y, text, nullptr, nullptr);
+      nvgText(vg, x, y, text, nullptr);
+    });
+    ASSERT_TRUE(plain.Render());
+    EXPECT_GT(RightmostLitColumn(plain), int(x) + 10);
+    EXPECT_EQ(spacedPixels, plain.Pixels());
+    EXPECT_FLOAT_EQ(width, whole);
+  }
+}
+
 TEST_F(LetterSpacedTextTest, AlignmentStartsCentresOrEndsTheRunAtX)
 {
   const char* text = "KV\xC3\xBC";

@@ -385,9 +385,41 @@ TEST_F(PdfReport, NamesInOtherScriptsAreKeptThroughEmbeddedFaces)
   ASSERT_EQ(text.status, 0) << text.output;
   for (const char* piece : {"Проект Вокал", "Φωνή", "ボーカル (take 2)", "Mix (final) \u2013 \u20AC", "Анна", "Work Report"})
     EXPECT_NE(text.output.find(piece), std::string::npos) << piece << "\n" << text.output;
-  // Right-to-left text comes back in either order: it was written in the order typed.
-  EXPECT_TRUE(text.output.find("שירה") != std::string::npos || text.output.find("הריש") != std::string::npos)
-    << text.output;
+  EXPECT_NE(text.output.find("שירה"), std::string::npos) << text.output;
+}
+
+// Right-to-left names are drawn from the right, Arabic joined, and come back out in the order typed. pdftotext takes
+// a page for left to right: a line that starts in Hebrew and ends in Latin comes out Latin first, each part in its
+// order.
+TEST_F(PdfReport, RightToLeftNamesReadInTheirOrder)
+{
+  for (char32_t c : {U'\u05E9', U'\uFE91'})
+    ASSERT_TRUE(kv::platform::SystemFaceFor(c)) << "no installed TrueType face has U+" << std::hex << uint32_t(c)
+                                                << ": scripts/setup installs fonts-dejavu-core";
+  const struct {
+    const char* typed;
+    const char* extracted;
+    const char* what;
+  } names[] = {{"שירה ראשית", "שירה ראשית", "Hebrew"},
+               {"غناء رئيسي", "غناء رئيسي", "Arabic"},
+               {"Take 2 שירה", "Take 2 \u202Bשירה\u202C", "Latin, number and Hebrew"},
+               {"שירה 12 Mix", "Mix 12 \u202Bשירה\u202C", "Hebrew, number and Latin"},
+               {"سلام", "سلام", "Arabic with lam and alef joined into one"}};
+  ExportRequest r = Request(5);
+  for (size_t i = 0; i < 5; ++i) r.rows[i].comment = names[i].typed;
+  const std::string pdf = BuildPdfReport(r);
+  const std::string path = PathOf("rtl.pdf");
+  test::WriteBytes(path, pdf);
+  const test::ToolResult check = test::RunTool("qpdf --check " + test::Quoted(path));
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos) << check.output;
+  const test::ToolResult text = test::RunTool("pdftotext -layout " + test::Quoted(path) + " -");
+  ASSERT_EQ(text.status, 0) << text.output;
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.what);
+    EXPECT_NE(text.output.find(name.extracted), std::string::npos) << text.output;
+  }
+  EXPECT_EQ(text.output.find("הריש"), std::string::npos) << "a Hebrew word backwards\n" << text.output;
 }
 
 // A character that no face has prints as "?" in Helvetica, and nothing is embedded for it.

@@ -128,4 +128,24 @@ TEST_F(LevoraShot, PhaseTabOfAPairAndOfATrackAlone)
   EXPECT_EQ(LightPixels(pair, lastHint), 0);
 }
 
+// A Hebrew track name reads from the right: its number, typed last, is drawn first at the left end of the title,
+// exactly where a name of the number alone draws it; the Hebrew letters follow to its right.
+TEST_F(LevoraShot, AHebrewTrackNameReadsFromTheRight)
+{
+  const Picture number = Shoot("number.png", {"--track", "2"});
+  const Picture hebrew = Shoot("hebrew.png", {"--track", "\u05E9\u05D9\u05E8\u05D4 \u05E8\u05D0\u05E9\u05D9\u05EA 2"});
+  ASSERT_TRUE(number.Loaded() && hebrew.Loaded());
+  const levora::ui::Rect title{0, 12, 260, 34};
+  int left = 260, right = -1;
+  for (int y = int(title.y); y < int(title.y + title.h); ++y)
+    for (int x = 0; x < 260; ++x)
+      if (number.At(x, y)[0] > 128) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_LT(left, right) << "no number drawn in the title";
+  EXPECT_EQ(Differing(number, hebrew, {float(left - 1), title.y, float(right - left + 3), title.h}), 0);
+  EXPECT_GT(Differing(number, hebrew, {float(right + 2), title.y, 260.f - float(right + 2), title.h}), 50);
+}
+
 }  // namespace

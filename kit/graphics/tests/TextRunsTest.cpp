@@ -1,0 +1,85 @@
+// Texts through the kit's layout: drawing order, and the face of each run.
+#include <string>
+
+#include "TestEditor.h"
+#include "kit/graphics/NanoVGText.h"
+#include "kit/graphics/TextRuns.h"
+
+namespace iplug::igraphics::test {
+namespace {
+
+class TextRunsLayout : public EditorTest {
+protected:
+  void SetUp() override
+  {
+    EditorTest::SetUp();
+    Open(64, 32, 1.f, [](IGraphics* g) { g->LoadFont("Saira", "Saira-Medium.ttf"); });
+    mFont = nvgFindFont(G().GetDrawContext(), "Saira");
+    ASSERT_GE(mFont, 0);
+  }
+
+  // "P:" for a run in the product's face, "S:" in a system face, then its text in drawing order; runs joined by "|".
+  std::string Runs(const std::string& text, bool* plain = nullptr)
+  {
+    const auto layout = LayOutTextRuns(G().GetDrawContext(), mFont, text.data(), text.data() + text.size());
+    if (plain) *plain = layout->plain;
+    std::string out;
+    for (const TextRun& run : layout->runs) {
+      if (!out.empty()) out += "|";
+      out += (run.font == mFont ? "P:" : "S:") + run.text;
+    }
+    return out;
+  }
+
+  int mFont = -1;
+};
+
+TEST_F(TextRunsLayout, RunsAreInDrawingOrderAndOfOneFacePerScript)
+{
+  const struct {
+    const char* text;
+    const char* runs;
+    const char* what;
+  } cases[] = {
+    {"Caf\u00E9 Cr\u00E8me", "P:Caf\u00E9 Cr\u00E8me", "Latin the face has"},
+    {"\u05E9\u05D9\u05E8\u05D4 \u05E8\u05D0\u05E9\u05D9\u05EA",
+     "S:\u05EA\u05D9\u05E9\u05D0\u05E8|P: |S:\u05D4\u05E8\u05D9\u05E9", "Hebrew, read from the right"},
+    {"Take 2 \u05E9\u05D9\u05E8\u05D4", "P:Take 2 |S:\u05D4\u05E8\u05D9\u05E9", "Latin, number, Hebrew"},
+    {"\u05E9\u05D9\u05E8\u05D4 12 Mix", "P:Mix 12 |S:\u05D4\u05E8\u05D9\u05E9",
+     "Hebrew first: the line runs from the right, the number in the product's face"},
+    {"\u05E9\u05B8\u05C1\u05D9\u05E8", "S:\u05E8\u05D9\u05E9\u05B8\u05C1", "points go with their letter"},
+    {"\u0628\u0627\u0628", "S:\uFE8F\uFE8E\uFE91", "Arabic joined"},
+    {"Bass \u03B4\u03B9\u03C0\u03BB\u03CC \u03C0\u03B9", "P:Bass |S:\u03B4\u03B9\u03C0\u03BB\u03CC|P: |S:\u03C0\u03B9",
+     "a Greek word all in one face, its pi too"},
+    {"Mix \u2713 Bus", "P:Mix |S:\u2713|P: Bus", "a sign the face lacks leaves the letters around it alone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Runs(c.text), c.runs);
+  }
+  // The Greek case is the one that went wrong: the product's face has pi, not the other Greek letters.
+  EXPECT_TRUE(FaceHasGlyph(G().GetDrawContext(), mFont, 0x3C0, false));
+  EXPECT_FALSE(FaceHasGlyph(G().GetDrawContext(), mFont, 0x3B4, false));
+}
+
+TEST_F(TextRunsLayout, OnlyTextsNanoVGGetsWrongAreLaidOut)
+{
+  bool plain = false;
+  Runs("Caf\u00E9", &plain);
+  EXPECT_TRUE(plain);
+  Runs("\u05D0", &plain);
+  EXPECT_FALSE(plain);
+  Runs("\u0412", &plain);  // Cyrillic the face lacks
+  EXPECT_FALSE(plain);
+}
+
+TEST_F(TextRunsLayout, BadBytesEndTheTextSafely)
+{
+  EXPECT_EQ(Runs("\u05D0\u05D1\xFF\u05D2"), "S:\u05D1\u05D0");
+  EXPECT_EQ(Runs(std::string("\xD7", 1)), "");
+  const std::string huge(300000, 'a');
+  EXPECT_EQ(Runs(huge + "\u05D0").size(), huge.size() + 2 + 2 + 1 + 2);
+}
+
+}  // namespace
+}  // namespace iplug::igraphics::test
