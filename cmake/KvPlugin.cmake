@@ -6,10 +6,11 @@
 # Targets are <product_lib>_vst3 and <product_lib>_clap. Only the entry points are exported.
 # APP (only when named in FORMATS): a standalone program of the library and apps/shell, target <product_lib>_app,
 #   ${KV_OUT_DIR}/bin/<program file>; APP_NAME defaults to NAME, APP_FILE to APP_NAME, APP_WORD to NAME in lower case,
-#   APP_VARIANT to MIX; APP_VERSION (what --version says, the plug-in's own version) is needed.
+#   APP_VARIANT to MIX; its desktop entry and icon are apps/shell/desktop/kv-<word>.desktop and .svg. APP_VERSION (what --version says, the plug-in's own version) is needed.
 # TEST_FIXTURE: a plug-in made only for tests; the VST3 bundle, the CLAP file and the program go to the current binary
 # folder instead of the installed deliverables.
 set(KV_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/KvDesktop.cmake)
 # A module target needs one source of its own; all its code comes from the libraries it links.
 set(KV_MODULE_STUB ${CMAKE_BINARY_DIR}/kv_module_stub.cpp)
 file(CONFIGURE OUTPUT ${KV_MODULE_STUB} CONTENT "// A plug-in module's code comes from the libraries it links.\n")
@@ -110,6 +111,12 @@ function(add_kv_plugin lib)
     else()
       set_target_properties(${t} PROPERTIES OUTPUT_NAME "${P_APP_FILE}" RUNTIME_OUTPUT_DIRECTORY "${KV_OUT_DIR}/bin")
       set_property(GLOBAL APPEND PROPERTY KV_APP_PROGRAMS "${KV_OUT_DIR}/bin/${P_APP_FILE}")
+      # The desktop's menu entry and icon of the program, kept with the shell: desktop/kv-<word>.desktop and .svg.
+      get_filename_component(shell_dir ${KV_APP_MAIN} DIRECTORY)
+      if(EXISTS ${shell_dir}/desktop/kv-${P_APP_WORD}.desktop)
+        kv_program_desktop_files(${t} ENTRY ${shell_dir}/desktop/kv-${P_APP_WORD}.desktop
+                                 ICON ${shell_dir}/desktop/kv-${P_APP_WORD}.svg)
+      endif()
     endif()
   endif()
 
