@@ -1,15 +1,16 @@
 # add_kv_plugin(<product_lib> NAME "<deliverable name>" [FORMATS VST3 CLAP APP] [TEST_FIXTURE]
 #               [APP_NAME "<display name>" APP_FILE "<program file>" APP_WORD <instance word>
-#                APP_VARIANT ANALYSER|MIX])
+#                APP_VARIANT ANALYSER|MIX APP_VERSION <version>])
 # Links a product's static library with each format's wrapper into its deliverable:
 #   ${KV_OUT_DIR}/vst3/<name>.vst3/Contents/x86_64-linux/<name>.so and ${KV_OUT_DIR}/clap/<name>.clap.
 # Targets are <product_lib>_vst3 and <product_lib>_clap. Only the entry points are exported.
 # APP (only when named in FORMATS): a standalone program of the library and apps/shell, target <product_lib>_app,
 #   ${KV_OUT_DIR}/bin/<program file>; APP_NAME defaults to NAME, APP_FILE to APP_NAME, APP_WORD to NAME in lower case,
-#   APP_VARIANT to MIX.
+#   APP_VARIANT to MIX; its desktop entry and icon are apps/shell/desktop/kv-<word>.desktop and .svg. APP_VERSION (what --version says, the plug-in's own version) is needed.
 # TEST_FIXTURE: a plug-in made only for tests; the VST3 bundle, the CLAP file and the program go to the current binary
 # folder instead of the installed deliverables.
 set(KV_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/KvDesktop.cmake)
 # A module target needs one source of its own; all its code comes from the libraries it links.
 set(KV_MODULE_STUB ${CMAKE_BINARY_DIR}/kv_module_stub.cpp)
 file(CONFIGURE OUTPUT ${KV_MODULE_STUB} CONTENT "// A plug-in module's code comes from the libraries it links.\n")
@@ -30,7 +31,7 @@ function(kv_vst3_moduleinfo target bundle)
 endfunction()
 
 function(add_kv_plugin lib)
-  cmake_parse_arguments(P "TEST_FIXTURE" "NAME;APP_NAME;APP_FILE;APP_WORD;APP_VARIANT" "FORMATS" ${ARGN})
+  cmake_parse_arguments(P "TEST_FIXTURE" "NAME;APP_NAME;APP_FILE;APP_WORD;APP_VARIANT;APP_VERSION" "FORMATS" ${ARGN})
   if(NOT P_FORMATS)
     set(P_FORMATS VST3 CLAP)
   endif()
@@ -91,6 +92,9 @@ function(add_kv_plugin lib)
     if(NOT P_APP_WORD)
       string(TOLOWER "${P_NAME}" P_APP_WORD)
     endif()
+    if(NOT P_APP_VERSION)
+      message(FATAL_ERROR "add_kv_plugin(${lib} ... APP): APP_VERSION missing")
+    endif()
     set(analyser 0)
     if(P_APP_VARIANT STREQUAL "ANALYSER")
       set(analyser 1)
@@ -99,13 +103,20 @@ function(add_kv_plugin lib)
     kv_warnings(${t})
     target_link_libraries(${t} PRIVATE kv_shell_gtk ${lib})
     target_compile_definitions(${t} PRIVATE KV_APP_DISPLAY_NAME="${P_APP_NAME}" KV_APP_WORD="${P_APP_WORD}"
-                                            KV_APP_ANALYSER=${analyser})
+                                            KV_APP_ANALYSER=${analyser} KV_APP_FILE="${P_APP_FILE}"
+                                            KV_APP_VERSION="${P_APP_VERSION}")
     if(P_TEST_FIXTURE)
       set_target_properties(${t} PROPERTIES OUTPUT_NAME "${P_APP_FILE}" RUNTIME_OUTPUT_DIRECTORY
                                                                           "${CMAKE_CURRENT_BINARY_DIR}")
     else()
       set_target_properties(${t} PROPERTIES OUTPUT_NAME "${P_APP_FILE}" RUNTIME_OUTPUT_DIRECTORY "${KV_OUT_DIR}/bin")
       set_property(GLOBAL APPEND PROPERTY KV_APP_PROGRAMS "${KV_OUT_DIR}/bin/${P_APP_FILE}")
+      # The desktop's menu entry and icon of the program, kept with the shell: desktop/kv-<word>.desktop and .svg.
+      get_filename_component(shell_dir ${KV_APP_MAIN} DIRECTORY)
+      if(EXISTS ${shell_dir}/desktop/kv-${P_APP_WORD}.desktop)
+        kv_program_desktop_files(${t} ENTRY ${shell_dir}/desktop/kv-${P_APP_WORD}.desktop
+                                 ICON ${shell_dir}/desktop/kv-${P_APP_WORD}.svg)
+      endif()
     endif()
   endif()
 

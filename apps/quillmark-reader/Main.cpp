@@ -4,8 +4,10 @@
 
 #include <cstdio>
 
+#include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "ReaderApplication.h"
 #include "platform/InstanceHandOver.h"
 #include "platform/SingleInstance.h"
@@ -44,6 +46,10 @@ void kelvara::reader::listenForLaterStarts()
 
 int main(int argc, char* argv[])
 {
+  const std::vector<std::string> given(argv + 1, argv + argc);
+  const int answered = kv::platform::AnswerCommandLine(kelvara::reader::checkArguments(given),
+                                                       kelvara::reader::readerUsage());
+  if (answered >= 0) return answered;
   std::unique_ptr<kv::platform::SingleInstanceLock> lock;
   if (kv::platform::SingleInstanceLock::Acquire(kInstanceWord, lock) ==
       kv::platform::SingleInstanceLock::Result::HeldByAnother) {

@@ -45,6 +45,12 @@ void ReaderApplication::initialise(const juce::String& commandLine)
     quit();
     return;
   }
+  if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr) {
+    std::fprintf(stderr, "%s: no display to open the window on\n", kReaderName);
+    setApplicationReturnValue(1);
+    quit();
+    return;
+  }
   listenForLaterStarts();
   mainWindow = std::make_unique<Window>();
   if (!arguments.isEmpty()) openArguments(arguments, false);

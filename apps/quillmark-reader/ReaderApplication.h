@@ -2,6 +2,7 @@
 // The Reader program: identity, the command line's three modes, the main window, and the files of later starts.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "CommandLine.h"
 #include "ReaderComponent.h"
 
 namespace kelvara::reader {
@@ -18,8 +19,8 @@ public:
   };
 
   ~ReaderApplication() override;
-  const juce::String getApplicationName() override { return "KV Quillmark Reader"; }
-  const juce::String getApplicationVersion() override { return "1.0.3"; }
+  const juce::String getApplicationName() override { return kReaderName; }
+  const juce::String getApplicationVersion() override { return kReaderVersion; }
   // One instance per user is kept by the platform's lock with its hand-over (see Main.cpp); JUCE's own rule would
   // swallow a second start's files on Linux.
   bool moreThanOneInstanceAllowed() override { return true; }

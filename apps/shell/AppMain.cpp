@@ -4,6 +4,7 @@
 int main(int argc, char** argv)
 {
   const iplug::AppIdentity identity{KV_APP_DISPLAY_NAME, KV_APP_WORD,
-                                    KV_APP_ANALYSER ? iplug::AppVariant::Analyser : iplug::AppVariant::MixComparison};
+                                    KV_APP_ANALYSER ? iplug::AppVariant::Analyser : iplug::AppVariant::MixComparison,
+                                    KV_APP_FILE, KV_APP_VERSION};
   return iplug::RunStandaloneApp(identity, argc, argv);
 }

@@ -220,9 +220,35 @@ bool IPlugAPPHost::TryToChangeAudio()
     rewrite = true;
   }
   if (rewrite) WriteSettings();
-  if (failed && mSetup.prompts) mSetup.prompts->ShowMessage("Error", kPleaseCheck);
+  if (failed && mSetup.prompts) mSetup.prompts->ShowMessage("Error", MissingDeviceText(!in, !out));
   if (in && out) return InitAudio(in->id, out->id, mSettings.sampleRate, mSettings.bufferSize);
   return false;
+}
+
+// Which device of which driver is missing, and how to start without one: a musician's computer without the
+// configured card must not be left with a bare "check the settings".
+std::string IPlugAPPHost::MissingDeviceText(bool inputMissing, bool outputMissing) const
+{
+  const std::vector<std::string> drivers = DriverNames();
+  const std::string driver = mSettings.driverType < drivers.size() ? drivers[mSettings.driverType]
+                                                                   : "driver " + std::to_string(mSettings.driverType);
+  std::string text = std::string(kPleaseCheck) + "\n\n";
+  if (!mAudio) {
+    text += driver + " cannot be used" + (mLastError.empty() ? "" : ": " + mLastError) + ".";
+  } else {
+    const auto missing = [&](const std::string& kind, const std::string& name, bool anyListed) {
+      if (!anyListed) return driver + " offers no " + kind + " device.";
+      if (name.empty()) return driver + " names no default " + kind + " device.";
+      return "The " + kind + " device \"" + name + "\" is not there on " + driver + ".";
+    };
+    const bool followOutput = mSettings.driverType == kDriverJack;
+    if (inputMissing)
+      text += missing("input", followOutput ? mSettings.audioOutput : mSettings.audioInput,
+                      !mInputDevices.empty() || (followOutput && !mOutputDevices.empty()));
+    if (inputMissing && outputMissing) text += "\n";
+    if (outputMissing) text += missing("output", mSettings.audioOutput, !mOutputDevices.empty());
+  }
+  return text + "\n\nTo run without audio, start the program with --no-io.";
 }
 
 void IPlugAPPHost::CloseAudio()

@@ -104,6 +104,7 @@ private:
   explicit IPlugAPPHost(Setup setup);
   void ReadSettings();
   void ResetPlug(double sampleRate);
+  std::string MissingDeviceText(bool inputMissing, bool outputMissing) const;
   bool OpenAndStart(const StreamChannels* output, const StreamChannels* input, unsigned sampleRate,
                     unsigned bufferSize, std::string& error);
   bool InitAudioAnalyser(const AudioDeviceInfo& in, const AudioDeviceInfo& out, unsigned sampleRate,

@@ -351,6 +351,12 @@ void MainWindow::Quit()
 
 int RunStandaloneApp(const AppIdentity& identity, int argc, char** argv)
 {
+  // GTK's own options (--display and the like) first; what is left is ours, answered before any device or window.
+  gtk_parse_args(&argc, &argv);
+  const CommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (const int answered = kv::platform::AnswerCommandLine(commandLine.verdict, ProgramUsageOf(identity));
+      answered >= 0)
+    return answered;
   MainWindow* shownWindow = nullptr;
   bool quitBeforeWindow = false;
   int exitCode = 0;
@@ -367,12 +373,11 @@ int RunStandaloneApp(const AppIdentity& identity, int argc, char** argv)
       std::fprintf(stderr, "%s: no display\n", identity.displayName.c_str());
       return 1;
     }
-    std::vector<std::string> args(argv + 1, argv + argc);
     GtkPrompts prompts;
     std::unique_ptr<DeviceFactory> devices = MakeRtDeviceFactory(identity.displayName);
     IPlugAPPHost::Setup setup;
     setup.identity = identity;
-    setup.commandLine = ParseCommandLine(args);
+    setup.commandLine = commandLine;
     setup.makePlug = [] { return std::unique_ptr<Plugin>(MakePlug(InstanceInfo{})); };
     setup.devices = devices.get();
     setup.prompts = &prompts;

@@ -3,33 +3,38 @@
 // kelvara when installed).
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "ProductSlug.h"
+#include "ProductKey.h"
 #include "Usage.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The products there are programs for, in alphabetical order, as "a, b, c" ("none").
-std::string KnownProducts(const fs::path& folder)
+// The per-product programs there, by the key they are asked for with (ProductKey).
+std::map<std::string, fs::path> Programs(const fs::path& folder)
 {
-  std::vector<std::string> known;
+  std::map<std::string, fs::path> programs;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.rfind("kvshot-", 0) == 0) known.push_back(name.substr(7));
+    if (name.rfind("kvshot-", 0) == 0 && it->is_regular_file(ec)) programs[kvshot::ProductKey(name.substr(7))] = it->path();
   }
-  std::sort(known.begin(), known.end());
+  return programs;
+}
+
+// "a, b, c" in alphabetical order ("none").
+std::string KnownProducts(const std::map<std::string, fs::path>& programs)
+{
   std::string list;
-  for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
+  for (const auto& entry : programs) list += (list.empty() ? "" : ", ") + entry.first;
   return list.empty() ? "none" : list;
 }
 
@@ -38,7 +43,8 @@ std::string KnownProducts(const fs::path& folder)
 int main(int argc, char** argv)
 {
   std::error_code ec;
-  const fs::path programs = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "lib" / "kelvara";
+  const std::map<std::string, fs::path> programs =
+    Programs(fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "lib" / "kelvara");
   const bool help = argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
                                   !std::strcmp(argv[1], "help"));
   if (argc < 2 || argv[1][0] == '-' || help) {
@@ -47,12 +53,12 @@ int main(int argc, char** argv)
     std::fprintf(out, "%sproducts: %s\n", kvshot::kUsage, KnownProducts(programs).c_str());
     return help ? 0 : 2;
   }
-  const std::string slug = kvshot::ProductSlug(argv[1]);
-  const fs::path program = programs / ("kvshot-" + slug);
-  if (slug.empty() || !fs::is_regular_file(program, ec)) {
+  const auto found = programs.find(kvshot::ProductKey(argv[1]));
+  if (found == programs.end()) {
     std::fprintf(stderr, "kvshot: no product '%s' (known: %s)\n", argv[1], KnownProducts(programs).c_str());
     return 2;
   }
+  const fs::path& program = found->second;
   std::vector<char*> args;
   std::string name = program.string();
   args.push_back(name.data());

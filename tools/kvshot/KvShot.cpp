@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "EditorSize.h"
 #include "EventScript.h"
 #include "Usage.h"
 #include "kvhost/HostError.h"
@@ -31,6 +32,8 @@ namespace {
 
 constexpr int kMaxEditorSide = 8192;
 constexpr size_t kMaxInputFileBytes = 64u << 20;
+constexpr int kBlock = 512;
+constexpr double kIdleSeconds = 1.0 / 30.0;  // a host's idle tick
 
 // No host around the plug-in, as in the product's own program.
 class ProgramBridge final : public iplug::IHostBridge {
@@ -365,13 +368,22 @@ int Run(int argc, char** argv, const Product& product)
     } catch (const kvhost::HostError& e) {
       return Fail(2, std::string("--signal: ") + e.what());
     }
-    std::vector<std::vector<float>> out(size_t(plugin->MaxNOutputChannels()), std::vector<float>(512));
+    std::vector<std::vector<float>> out(size_t(plugin->MaxNOutputChannels()), std::vector<float>(kBlock));
     std::vector<float*> inPtrs(in.channels.size()), outPtrs(out.size());
-    for (int64_t pos = 0; pos < in.NumFrames(); pos += 512) {
-      const int n = int(std::min<int64_t>(512, in.NumFrames() - pos));
+    // Paced as a host's audio runs, with its idle calls between: a product that analyses on a thread of its own
+    // keeps up with that, and would report a gap of the tool's making if the blocks came as fast as they are made.
+    const auto start = std::chrono::steady_clock::now();
+    int64_t nextIdle = 0;
+    for (int64_t pos = 0; pos < in.NumFrames(); pos += kBlock) {
+      const int n = int(std::min<int64_t>(kBlock, in.NumFrames() - pos));
       for (size_t c = 0; c < in.channels.size(); ++c) inPtrs[c] = in.channels[c].data() + pos;
       for (size_t c = 0; c < out.size(); ++c) outPtrs[c] = out[c].data();
       plugin->ProcessBuffers(inPtrs.data(), int(inPtrs.size()), outPtrs.data(), int(outPtrs.size()), n);
+      if (pos + n >= nextIdle) {
+        plugin->RunIdle();
+        nextIdle += int64_t(o.sampleRate * kIdleSeconds);
+      }
+      std::this_thread::sleep_until(start + std::chrono::duration<double>(double(pos + n) / o.sampleRate));
     }
   }
   for (auto& other : others) other->RunIdle();
@@ -387,9 +399,17 @@ int Run(int argc, char** argv, const Product& product)
   auto editor = iplug::window::OffscreenEditor::Open(*plugin, error);
   if (!editor) return Fail(1, error);
   ig::IGraphics& g = editor->Graphics();
-  const int width = o.width > 0 ? o.width : g.Width();
-  const int height = o.height > 0 ? o.height : g.Height();
-  g.Resize(width, height, o.scale > 0.f ? o.scale : g.GetDrawScale());
+  if (o.width > 0) {
+    const EditorSize requested{o.width, o.height};
+    const EditorSize size = FitEditorSize(plugin->GetConfig(), {g.Width(), g.Height()}, requested);
+    g.Resize(size.width, size.height, o.scale > 0.f ? o.scale : g.GetDrawScale());
+    // What the editor made of it, which may hold rules of its own beyond the limits.
+    if (const std::string note = SizeChangeNote(plugin->GetConfig(), product.name, requested, {g.Width(), g.Height()});
+        !note.empty())
+      Tell(note);
+  } else {
+    g.Resize(g.Width(), g.Height(), o.scale > 0.f ? o.scale : g.GetDrawScale());
+  }
 
   editor->Render();
   for (const ScriptEvent& e : events) {

@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <string_view>
+#include <string>
+#include <vector>
+
+#include "platform/ProgramOptions.h"
 
 namespace {
 
@@ -46,10 +49,15 @@ std::unique_ptr<ShellContext> buildContext() {
 
 int main(int argc, char** argv) {
   const auto context = buildContext();
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    std::printf("%s %s\n", context->title, context->version);
-    return 0;
-  }
+  // GTK's own options (--display and the like) first; the rest is answered before the display is opened.
+  gtk_parse_args(&argc, &argv);
+  kv::platform::ProgramUsage usage;
+  usage.product = context->title;
+  usage.program = "pondrel";
+  usage.version = context->version;
+  const int answered = kv::platform::AnswerCommandLine(
+      kv::platform::ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc), {}, false), usage);
+  if (answered >= 0) return answered;
   if (!gtk_init_check(&argc, &argv)) fatal("error while starting KV Pondrel: no display");
 
   ShellApp app(*context);

@@ -42,17 +42,28 @@ TEST_F(HostTest, NoDeviceAndNoDefaultAsksToCheckTheSettings)
   UseDevices(devices);
   WriteIni("[audio]\nindev=Unplugged\noutdev=Card A\n");
   IPlugAPPHost& host = Start();
+  // The box names what is missing on which driver, and the way to start without audio.
+  const std::string noIO = "\n\nTo run without audio, start the program with --no-io.";
   ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_EQ(prompts.shown[0], std::make_pair(std::string("Error"), std::string("Please check the audio settings")));
+  EXPECT_EQ(prompts.shown[0],
+            std::make_pair(std::string("Error"), "Please check the audio settings\n\nThe input device \"Unplugged\" "
+                                                 "is not there on ALSA." + noIO));
   EXPECT_FALSE(host.StreamRunning());
 
-  // An unknown driver type leaves no driver; looking devices up still works and asks the same.
+  // No devices at all, or an unknown driver type (no driver; looking devices up still works and asks the same).
   prompts.shown.clear();
+  UseDevices({});
+  EXPECT_TRUE(host.TryToChangeAudioDriverType());
+  host.ProbeAudioDevices();
+  EXPECT_FALSE(host.TryToChangeAudio());
   host.mSettings.driverType = 7;
   EXPECT_FALSE(host.TryToChangeAudioDriverType());
   host.ProbeAudioDevices();
   EXPECT_FALSE(host.TryToChangeAudio());
-  EXPECT_EQ(prompts.shown.size(), 1u);
+  ASSERT_EQ(prompts.shown.size(), 2u);
+  EXPECT_EQ(prompts.shown[0].second, "Please check the audio settings\n\nALSA offers no input device.\n"
+                                     "ALSA offers no output device." + noIO);
+  EXPECT_EQ(prompts.shown[1].second, "Please check the audio settings\n\ndriver 7 cannot be used." + noIO);
 }
 
 TEST_F(HostTest, MixComparisonStreamFitsItsChannelsToTheDevices)

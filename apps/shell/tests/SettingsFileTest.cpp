@@ -19,20 +19,27 @@ const char* const kDefaultsIni =
 
 TEST(CommandLineTest, ScreenshotAndNoIO)
 {
+  using Kind = kv::platform::CommandLineVerdict::Kind;
   struct Case {
     std::vector<std::string> args;
+    Kind kind;
     std::string screenshot;
     bool noIO;
   };
   const Case cases[] = {
-    {{}, "", false},
-    {{"--no-io"}, "", true},
-    {{"--screenshot", "/tmp/a b.png"}, "/tmp/a b.png", true},
-    {{"--screenshot"}, "", false},
-    {{"--other", "--screenshot", "x.png", "junk"}, "x.png", true},
+    {{}, Kind::Run, "", false},
+    {{"--no-io"}, Kind::Run, "", true},
+    {{"--screenshot", "/tmp/a b.png"}, Kind::Run, "/tmp/a b.png", true},
+    {{"--no-io", "--screenshot", "x.png"}, Kind::Run, "x.png", true},
+    {{"--screenshot"}, Kind::Error, "", false},
+    {{"--other", "--screenshot", "x.png"}, Kind::Error, "", false},
+    {{"--screenshot", "x.png", "--help"}, Kind::Help, "", false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
     const CommandLine line = ParseCommandLine(c.args);
+    EXPECT_EQ(line.verdict.kind, c.kind);
+    if (c.kind != Kind::Run) continue;
     EXPECT_EQ(line.screenshotPath, c.screenshot);
     EXPECT_EQ(line.noIO, c.noIO);
   }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "tools/kvshot/KvShot.h"
-#include "tools/kvshot/ProductSlug.h"
+#include "kit/core/Config.h"
+#include "tools/kvshot/EditorSize.h"
+#include "tools/kvshot/ProductKey.h"
 
 namespace kvshot {
 namespace {
@@ -95,11 +97,65 @@ TEST(KvShotOptionsTest, RefusesBadOptions)
   EXPECT_EQ(o.params[0].second, "-3 dB");
 }
 
-TEST(KvShotOptionsTest, ProductSlugs)
+// The names the README gives the products find the programs kv_add_kvshot named after the deliverables.
+TEST(KvShotOptionsTest, ProductsAreAskedForByTheirNames)
 {
-  EXPECT_EQ(ProductSlug("KV Ferrowin"), "kv-ferrowin");
-  EXPECT_EQ(ProductSlug("Glimra"), "glimra");
-  EXPECT_EQ(ProductSlug("  KV  Quillmark!! "), "kv-quillmark");
+  const struct {
+    const char* asked;
+    const char* program;  // kvshot-<this>
+  } cases[] = {
+    {"Ferrowin", "kv-ferrowin"}, {"KV Ferrowin", "kv-ferrowin"}, {"kv-ferrowin", "kv-ferrowin"},
+    {"Brakkor", "kvbrakkor"},    {"Duovex", "kvduovex"},         {"Versamo", "kvversamo"},
+    {"Levora", "levora"},        {"KV Levora", "levora"},        {"GLIMRA", "glimra"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProductKey(c.asked), ProductKey(c.program)) << c.asked;
+  EXPECT_NE(ProductKey("Levora"), ProductKey("Ferrowin"));
+  EXPECT_EQ(ProductKey("kv"), "kv") << "a bare prefix stays a name";
+}
+
+// A size is taken only within the editor's own limits; a fixed editor keeps its size. Each change is said.
+TEST(KvShotOptionsTest, TheSizeStaysWithinTheEditorsLimits)
+{
+  iplug::Config fixed;
+  fixed.editorWidth = 500;
+  fixed.editorHeight = 366;
+  iplug::Config pinned = fixed;  // resizable by the flag, with one size as its limits
+  pinned.hostResize = true;
+  pinned.minWidth = pinned.maxWidth = 500;
+  pinned.minHeight = pinned.maxHeight = 366;
+  iplug::Config ranged;
+  ranged.hostResize = true;
+  ranged.minWidth = 900;
+  ranged.minHeight = 540;
+  ranged.maxWidth = 2600;
+  ranged.maxHeight = 1600;
+  iplug::Config open = ranged;  // no upper limit
+  open.maxWidth = open.maxHeight = 0;
+  const struct {
+    const char* name;
+    const iplug::Config& config;
+    EditorSize current, requested, expected;
+    const char* note;
+  } cases[] = {
+    {"fixed", fixed, {500, 366}, {2000, 2000}, {500, 366},
+     "--size 2000x2000: P's editor has the one size 500x366, pictured so"},
+    {"pinned by its limits", pinned, {500, 366}, {200, 100}, {500, 366},
+     "--size 200x100: P's editor has the one size 500x366, pictured so"},
+    {"fixed, asked its own size", fixed, {500, 366}, {500, 366}, {500, 366}, ""},
+    {"below the limits", ranged, {1100, 640}, {400, 300}, {900, 540},
+     "--size 400x300: P's editor takes 900x540 to 2600x1600, pictured at 900x540"},
+    {"above on one side", ranged, {1100, 640}, {3000, 800}, {2600, 800},
+     "--size 3000x800: P's editor takes 900x540 to 2600x1600, pictured at 2600x800"},
+    {"within", ranged, {1100, 640}, {1200, 700}, {1200, 700}, ""},
+    {"no upper limit", open, {1100, 640}, {8000, 8000}, {8000, 8000}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EditorSize got = FitEditorSize(c.config, c.current, c.requested);
+    EXPECT_EQ(got.width, c.expected.width);
+    EXPECT_EQ(got.height, c.expected.height);
+    EXPECT_EQ(SizeChangeNote(c.config, "P", c.requested, got), c.note);
+  }
 }
 
 }  // namespace

@@ -184,6 +184,23 @@ TEST_F(KvShotRunTest, HelpAndTheFormatsTheProductIsBuiltIn)
   EXPECT_EQ(Run({"shot-fixture", "--format", "VST3", "-o", Out("v.png")}).code, 0);
 }
 
+// The fixture's editor has one size: a --size is pictured at that size, and said; the product's name is taken as
+// the README writes names (any case, blanks, the maker's KV).
+TEST_F(KvShotRunTest, AFixedEditorKeepsItsSizeAndTheNameIsTakenAsWritten)
+{
+  for (const char* name : {"shot-fixture", "Shot Fixture", "KV SHOT FIXTURE"}) {
+    SCOPED_TRACE(name);
+    const Result r = Run({name, "-o", Out("f.png"), "--size", "300x200"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "kvshot: --size 300x200: Shot Fixture's editor has the one size 100x60, pictured so");
+    int w = 0, h = 0;
+    Pixel(Out("f.png"), 0, 0, &w, &h);
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 60);
+  }
+  EXPECT_EQ(Run({"shot-fixture", "-o", Out("g.png"), "--size", "100x60"}).err, "") << "its own size: nothing to say";
+}
+
 TEST_F(KvShotRunTest, TestSignalIsPlayedBeforeThePicture)
 {
   ASSERT_EQ(Run({"shot-fixture", "-o", Out("s.png"), "--signal", "noise:-12", "--seconds", "0.2"}).code, 0);
