@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/RegularFile.h"
+#include "platform/UserFolders.h"
 
 namespace pondrel {
 
@@ -245,9 +246,7 @@ StoredSettings load_settings_file() { return read_settings_file().stored; }
 void save_settings_file(settings::State& state, const std::optional<std::filesystem::path>& dir) {
   const std::lock_guard lock(state.mutex);
   if (!dir || state.keepFile) return;
-  std::error_code error;
-  std::filesystem::create_directories(*dir, error);
-  if (error) return;
+  if (!kv::platform::CreateFolders(dir->string())) return;
   writeAtomically(*dir, serialize_settings(state.stored));
 }
 

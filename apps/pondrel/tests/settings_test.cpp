@@ -137,6 +137,9 @@ TEST_F(PondrelSettingsFile, SaveCreatesTheFoldersAndLoadReadsItBack) {
   save_settings_file(state);
 
   ASSERT_TRUE(std::filesystem::exists(file()));
+  EXPECT_EQ(std::filesystem::status(folder()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all)
+      << "a folder it makes is the user's alone";
   const auto loaded = load_settings_file();
   EXPECT_EQ(loaded.ui, state.stored.ui);
   EXPECT_EQ(loaded.window, state.stored.window);

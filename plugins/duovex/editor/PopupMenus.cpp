@@ -6,6 +6,7 @@
 #include "AudioDecoder.h"
 #include "Duovex.h"
 #include "MainView.h"
+#include "platform/UserFolders.h"
 
 namespace kelvara::ui {
 
@@ -126,8 +127,7 @@ void MainView::OnPopupMenuResult(int tag)
       presets.SaveToCurrentPreset();
       return;
     case 2: {
-      std::error_code ignored;
-      std::filesystem::create_directories(presets.GetSettings().presetDir, ignored);
+      kv::platform::CreateFolders(presets.GetSettings().presetDir.string());
       dialogFileName.Set(presets.CurrentPreset().empty() ? "Neues Preset" : presets.CurrentPresetName().c_str());
       dialogFolder.Set(Utf8(presets.GetSettings().presetDir).c_str());
       if (ig::IGraphics* g = GetUI())

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include "platform/UserFolders.h"
 
 namespace kelvara {
 namespace {
@@ -40,7 +41,7 @@ bool WriteAll(int fd, std::string_view text)
 bool WriteFileReplacing(const std::filesystem::path& path, std::string_view text)
 {
   std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  if (path.has_parent_path()) kv::platform::CreateFolders(path.parent_path().string());
   std::filesystem::path temp;
   const int fd = CreateTemporary(path, temp);
   if (fd < 0) return false;

@@ -13,6 +13,7 @@
 #include "ViewText.h"
 #include "shared/ui/CNumbers.h"
 #include "kit/graphics/IGraphics.h"
+#include "platform/UserFolders.h"
 
 namespace ig = iplug::igraphics;
 
@@ -137,8 +138,7 @@ void AnalyzerView::ClickAction(const HitResult& hit, float x, float y)
     case HitCrashReportsButton: {
       const std::string folder = CrashReportsFolderPath();
       if (folder.empty()) break;
-      std::error_code ec;
-      std::filesystem::create_directories(folder, ec);
+      kv::platform::CreateFolders(folder);
       if (g) g->OpenURL(folder.c_str());
       break;
     }
