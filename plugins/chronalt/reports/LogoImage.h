@@ -19,7 +19,7 @@ struct LogoImage {
 // more than kMaxLogoDecodeBytes in one buffer, are refused by their header, before they are decoded, and files larger
 // than kMaxLogoFileBytes are not read.
 constexpr int kMaxLogoSourceSide = 8192;
-constexpr int64_t kMaxLogoDecodeBytes = int64_t(48) << 20;
+constexpr int64_t kMaxLogoDecodeBytes = int64_t(63) << 20;  // each buffer stays below 64 MiB
 // The largest buffer the decoder makes for an image: its rows of four channels (what the report asks for, and at
 // least what any file holds) at the file's sample size (16-bit PNG samples take two bytes), plus a filter byte a row.
 int64_t LogoDecodeBytes(int64_t width, int64_t height, bool sixteenBit);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "editor/DisplayConnection.h"
 
@@ -125,10 +127,23 @@ public:
     current = scale;
     editor.setScaleFactor(static_cast<float>(scale));
     fitToEditor();
+    // What the new scale asked to be painted was cut to the window's old size, which a larger scale outgrows.
+    repaint();
   }
   double scale() const { return current; }
 
+  // Once per window, on the message thread after the first picture: the host has sized its window by then.
+  std::function<void()> afterFirstPicture;
+
   void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+  void paintOverChildren(juce::Graphics&) override
+  {
+    if (!afterFirstPicture) return;
+    juce::MessageManager::callAsync(
+        [self = juce::Component::SafePointer<EditorFrame>(this), call = std::exchange(afterFirstPicture, nullptr)] {
+          if (self) call();
+        });
+  }
   void resized() override
   {
     if (fitting) return;
@@ -292,7 +307,7 @@ bool JuceClapPlugin::guiCreate()
     if (!editor) return;
     editor->setOpaque(true);
     frame = std::make_unique<EditorFrame>(*editor);
-    frame->setScale(hostScale > 0.0 ? hostScale : x11::desktopScale());
+    frame->setScale(hostScale > 0.0 ? hostScale.load() : x11::desktopScale());
   });
   return editor != nullptr;
 }
@@ -312,15 +327,43 @@ bool JuceClapPlugin::guiSetScale(double scale)
 {
   if (!std::isfinite(scale) || scale < 0.25 || scale > 8.0) return false;
   hostScale = scale;
+  hostPixels = 1.0;
   if (frame) OnMessageThread([&] { frame->setScale(scale); });
   return true;
 }
 
+// A host that names no scale and shows the editor in a window k times the size it was told (a Qt host scaled by
+// QT_SCALE_FACTOR or by the desktop's dpi sizes a CLAP editor's window in its logical pixels) counts in units of k
+// pixels: k becomes the editor's scale, and the host's sizes are read and answered in those units.
+void JuceClapPlugin::followHostUnits()
+{
+  int parentWidth = 0, parentHeight = 0;
+  if (hostScale > 0.0 || !frame || !x11::windowSize(parentWindow, parentWidth, parentHeight)) return;
+  const int width = frame->getWidth(), height = frame->getHeight();
+  if (parentWidth <= width || parentHeight <= height) return;
+  const double k = double(parentWidth) / width;
+  // Both sides grown by the same factor, to the pixel: a host working in larger units, not a window with room to spare.
+  if (k < 1.2 || k > kMaxHostPixels || std::abs(parentHeight - std::lround(height * k)) > 1) return;
+  hostPixels = k;
+  frame->setScale(k);
+  const uint32_t unitsWidth = toHost(frame->getWidth()), unitsHeight = toHost(frame->getHeight());
+  if (unitsWidth == uint32_t(width) && unitsHeight == uint32_t(height)) return;  // what the host believes already
+  const auto* gui = static_cast<const clap_host_gui_t*>(host->get_extension(host, CLAP_EXT_GUI));
+  if (gui && gui->request_resize) gui->request_resize(host, unitsWidth, unitsHeight);
+}
+
+uint32_t JuceClapPlugin::toHost(int pixels) const
+{
+  return static_cast<uint32_t>(std::max(1L, std::lround(pixels / hostPixels.load())));
+}
+
+int JuceClapPlugin::fromHost(uint32_t units) const { return static_cast<int>(std::lround(units * hostPixels.load())); }
+
 bool JuceClapPlugin::guiGetSize(uint32_t* width, uint32_t* height)
 {
   if (!frame) return false;
-  *width = static_cast<uint32_t>(frame->getWidth());
-  *height = static_cast<uint32_t>(frame->getHeight());
+  *width = toHost(frame->getWidth());
+  *height = toHost(frame->getHeight());
   return true;
 }
 
@@ -331,8 +374,9 @@ bool JuceClapPlugin::guiAdjustSize(uint32_t* width, uint32_t* height)
   if (!frame) return false;
   if (auto* c = editor->getConstrainer()) {
     const double s = frame->scale();
-    const auto limit = [s](uint32_t size, int lowest, int highest) {
-      return static_cast<uint32_t>(juce::jlimit(std::ceil(lowest * s), std::floor(highest * s), double(size)));
+    const auto limit = [&](uint32_t size, int lowest, int highest) {
+      const double pixels = juce::jlimit(std::ceil(lowest * s), std::floor(highest * s), double(fromHost(size)));
+      return toHost(static_cast<int>(pixels));
     };
     *width = limit(*width, c->getMinimumWidth(), c->getMaximumWidth());
     *height = limit(*height, c->getMinimumHeight(), c->getMaximumHeight());
@@ -343,7 +387,7 @@ bool JuceClapPlugin::guiAdjustSize(uint32_t* width, uint32_t* height)
 bool JuceClapPlugin::guiSetSize(uint32_t width, uint32_t height)
 {
   if (!frame) return false;
-  OnMessageThread([&] { frame->setSize(static_cast<int>(width), static_cast<int>(height)); });
+  OnMessageThread([&] { frame->setSize(fromHost(width), fromHost(height)); });
   return true;
 }
 
@@ -351,6 +395,8 @@ bool JuceClapPlugin::guiSetParent(const clap_window_t* window)
 {
   if (!frame || !window) return false;
   OnMessageThread([&] {
+    parentWindow = window->x11;
+    frame->afterFirstPicture = [this] { followHostUnits(); };
     frame->addToDesktop(0, reinterpret_cast<void*>(static_cast<juce::pointer_sized_int>(window->x11)));
     frame->setVisible(true);
   });

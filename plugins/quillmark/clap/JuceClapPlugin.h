@@ -44,7 +44,7 @@ public:
   void readTrackInfo();
 
   // The editor, embedded into the host's X11 window at the host's scale (else the desktop's). Sizes are the
-  // window's pixels.
+  // host's units: the window's pixels, unless the host turns out to count in logical pixels of its own.
   bool guiCreate();
   void guiDestroy();
   bool guiSetScale(double scale);
@@ -58,6 +58,11 @@ public:
 private:
   void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
   void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override;
+  void followHostUnits();
+  uint32_t toHost(int pixels) const;
+  int fromHost(uint32_t units) const;
+
+  static constexpr double kMaxHostPixels = 4.0;
 
   const clap_host_t* host;
   clap_plugin_t plugin;
@@ -66,7 +71,9 @@ private:
   StateCheck acceptsState;
   std::unique_ptr<juce::AudioProcessorEditor> editor;
   std::unique_ptr<EditorFrame> frame;  // on the desktop, holding the editor at its scale
-  double hostScale = 0.0;                  // 0: the host named none
+  std::atomic<double> hostScale{0.0};   // 0: the host named none
+  std::atomic<double> hostPixels{1.0};  // pixels per host unit
+  unsigned long parentWindow = 0;       // the host's window, message thread
   std::atomic<bool> dirty{false};
   bool attached = false;
 };

@@ -207,6 +207,18 @@ void followClicksForKeyboardFocus(void* nativeWindow)
   XSelectInput(display, window, attributes.your_event_mask & ~FocusChangeMask);
 }
 
+bool windowSize(unsigned long window, int& width, int& height)
+{
+  auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+  if (!system || !system->getDisplay() || !window) return false;
+  juce::XWindowSystemUtilities::ScopedXLock lock;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(system->getDisplay(), static_cast<::Window>(window), &attributes)) return false;
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
 void editorClosed()
 {
   if (editors > 0) --editors;

@@ -48,6 +48,10 @@ void slowDownRepaintTimers();
 // Paints what the window has waiting; false when its last picture is still on its way to the server.
 bool paintWaitingNow(juce::ComponentPeer& peer);
 
+// The size in pixels of a window on JUCE's connection (the host's window an editor is embedded in); false when
+// there is no connection or no such window. Message thread.
+bool windowSize(unsigned long window, int& width, int& height);
+
 // What the display name lookup asks: true while the connection may be open.
 bool displayWanted();
 

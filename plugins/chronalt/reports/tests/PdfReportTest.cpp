@@ -284,7 +284,7 @@ TEST_F(PdfReport, LogosLargerThanAPageNeedsAreRefusedByTheirHeader)
     uint8_t bitDepth, colourType;
     bool loads;
   } cases[] = {{16384, 16384, 8, 0, false}, {4097, 4097, 8, 0, false}, {8193, 1, 8, 0, false},
-               {8192, 16, 8, 0, true},      {4096, 4096, 8, 0, false}, {4096, 3000, 8, 0, true},
+               {8192, 16, 8, 0, true},      {4096, 4096, 8, 0, false}, {4096, 4000, 8, 0, true},
                {4352, 2304, 16, 6, false},  {4352, 2304, 8, 6, true},  {2048, 1536, 16, 6, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", " << int(c.bitDepth) << " bits, type " << int(c.colourType));

@@ -7,7 +7,9 @@
 #include <clap/ext/gui.h>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "X11TestDisplay.h"
 #include "kit/clap/tests/FakeClapHost.h"
@@ -20,6 +22,7 @@
 // After the SDK's headers: Xlib's macros (None, Bool) would change them.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -55,6 +58,37 @@ public:
   virtual bool Embed(unsigned long parent) = 0;
 };
 
+// The test host with CLAP's gui extension, keeping the sizes the editor asked for (from JUCE's message thread).
+struct GuiHost : kvtest::FakeHost {
+  GuiHost()
+  {
+    host.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
+      auto& self = static_cast<GuiHost&>(Self(h));
+      return std::strcmp(id, CLAP_EXT_GUI) == 0 ? &self.gui : self.Extension(id);
+    };
+  }
+  std::vector<std::array<int, 2>> Asked()
+  {
+    const std::lock_guard guard(lock);
+    return asked;
+  }
+
+  std::mutex lock;
+  std::vector<std::array<int, 2>> asked;
+  const clap_host_gui_t gui = {
+      [](const clap_host_t*) {},
+      [](const clap_host_t* h, uint32_t width, uint32_t height) {
+        auto& self = static_cast<GuiHost&>(Self(h));
+        const std::lock_guard guard(self.lock);
+        self.asked.push_back({int(width), int(height)});
+        return true;
+      },
+      [](const clap_host_t*) { return true; },
+      [](const clap_host_t*) { return true; },
+      [](const clap_host_t*, bool) {},
+  };
+};
+
 class ClapEditor final : public Editor {
 public:
   ClapEditor() : module(KV_QUILLMARK_CLAP)
@@ -88,6 +122,11 @@ public:
     window.x11 = parent;
     return gui->set_parent(plugin, &window) && gui->show(plugin);
   }
+  // The host's size in its own units, as it gives it.
+  bool SetSize(int width, int height) { return gui->set_size(plugin, uint32_t(width), uint32_t(height)); }
+  // Returns once JUCE's message thread has run what was posted to it before (show waits for that thread).
+  void AfterPostedMessages() { gui->show(plugin); }
+  std::vector<std::array<int, 2>> Asked() { return host.Asked(); }
   // What adjust_size makes of a size.
   std::array<int, 2> Adjusted(int width, int height)
   {
@@ -98,7 +137,7 @@ public:
 
 private:
   kvtest::ClapModule module;
-  kvtest::FakeHost host;
+  GuiHost host;
   const clap_plugin_t* plugin = nullptr;
   const clap_plugin_gui_t* gui = nullptr;
 };
@@ -219,6 +258,18 @@ bool Card(kvtest::X11TestDisplay& display, unsigned long window, int x, int y)
   return p[0] > 20 && p[0] < 80 && p[2] < 90;
 }
 
+// A click at a point of a window through the server, as a person's: JUCE takes it at the time the server gives.
+void ClickAt(Display* display, unsigned long window, int x, int y)
+{
+  int rootX = 0, rootY = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XSync(display, False);
+}
+
 struct ScaleCase {
   const char* name;
   bool clap;
@@ -252,6 +303,66 @@ TEST_P(QuillmarkEditorScale, EditorIsDrawnAtTwiceItsSizeAndFillsItsWindow)
   EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return Card(*display, parent, 1560, 960); }, [] {}));
   if (auto* clap = dynamic_cast<ClapEditor*>(editor.get()))
     EXPECT_EQ(clap->Adjusted(100, 5000), (std::array<int, 2>{1120, 2400}));
+}
+
+// A CLAP host that names no scale and shows the editor in a window sized in logical pixels of its own (a Qt host
+// under QT_SCALE_FACTOR=2 asked for 760 x 470 and made a window of 1520 x 940; at 192 dpi it took the 1520 x 940 it
+// was told for logical pixels too): the editor fills the window at the host's scale, speaks the host's units from
+// then on and takes clicks where it draws. A window merely larger than the editor, or a host that said its scale,
+// changes nothing.
+TEST(QuillmarkClapEditorScale, AHostCountingInLogicalPixelsGetsAnEditorThatFillsItsWindow)
+{
+  KV_NEED_X_SERVER(display);
+  const struct {
+    const char* what;
+    int desktopDpi;
+    double hostScale;  // 0: none
+    int parentWidth, parentHeight;
+    std::array<int, 2> hostSize;  // in the host's units, once shown
+    std::vector<std::array<int, 2>> asked;
+    double pixels;  // per host unit
+  } cases[] = {
+      {"twice what it was told", 96, 0.0, 1520, 940, {760, 470}, {}, 2.0},
+      {"twice, on a desktop at 2 already", 192, 0.0, 3040, 1880, {760, 470}, {{760, 470}}, 2.0},
+      {"room to spare", 96, 0.0, 1200, 900, {760, 470}, {}, 1.0},
+      {"a host that said its scale", 96, 1.0, 1520, 940, {760, 470}, {}, 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DesktopDpi desktop(display->Display(), c.desktopDpi);
+    auto made = std::make_unique<ClapEditor>();
+    ClapEditor& editor = *made;
+    ASSERT_TRUE(editor.Made());
+    if (c.hostScale > 0.0) ASSERT_TRUE(editor.SetScale(c.hostScale));
+    const unsigned long parent = display->MakeParent(c.parentWidth, c.parentHeight);
+    ASSERT_TRUE(editor.Embed(parent));
+    // The card's first picture, near its top left corner; then whatever that picture set off has run.
+    ASSERT_TRUE(kvtest::X11TestDisplay::Until([&] { return Card(*display, parent, 20, 60); }, [] {}));
+    editor.AfterPostedMessages();
+    EXPECT_EQ(editor.Size(), c.hostSize);
+    EXPECT_EQ(editor.Asked(), c.asked);
+    if (!c.asked.empty()) {
+      // The host makes its window the size asked for, in its units.
+      XResizeWindow(display->Display(), parent, 1520, 940);
+      ASSERT_TRUE(editor.SetSize(c.asked[0][0], c.asked[0][1]));
+    }
+    const int right = int(c.hostSize[0] * c.pixels), bottom = int(c.hostSize[1] * c.pixels);
+    EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return Card(*display, parent, right - 40, bottom - 40); }, [] {}));
+    if (c.pixels > 1.0) {
+      EXPECT_GT(MixedBlocks(*display, parent, 52, 44, 100, 40), 20) << "drawn at 2x, not magnified";
+      // The gear at its place drawn at 2x opens the settings panel below it.
+      const auto before = display->Pixel(parent, 1200, 200);
+      ClickAt(display->Display(), parent, 1450, 64);
+      EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return display->Pixel(parent, 1200, 200) != before; }, [] {}));
+      // The host's next size is in its units too.
+      XResizeWindow(display->Display(), parent, 1600, 1000);
+      ASSERT_TRUE(editor.SetSize(800, 500));
+      EXPECT_EQ(editor.Size(), (std::array<int, 2>{800, 500}));
+      EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return Card(*display, parent, 1560, 960); }, [] {}));
+    }
+    made.reset();
+    display->DestroyWindow(parent);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, QuillmarkEditorScale,
