@@ -271,6 +271,7 @@ int KVVersamo::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
 
   std::vector<pc::ChainEntry> entries;
   if (pc::ReadChainBlob(chunk.GetData() + startPos + 8, size_t(length), entries)) {
+    mListedForRestore = false;  // without a browser scan, each restore scans afresh
     ClosePluginEditors();
     mEngine.LoadEntries(entries);
     ReportLatency(mEngine.UpdateLatencies());
