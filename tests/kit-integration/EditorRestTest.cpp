@@ -51,12 +51,13 @@ const std::vector<RestingEditor>& Editors()
 constexpr double kRate = 48000.0;
 constexpr int64_t kPlayFrames = 2 * 48000;
 constexpr int kChunk = 1024;                  // audio between two looks at the window: about 21 ms
-// Seconds of audio rendered after the stop, since meters fall with the audio processed: a loaded machine renders
-// less of it than the wall clock says, and never more.
+// Seconds without a frame before an editor counts as settled: of audio rendered while the host processes, since
+// meters fall with the audio processed (a loaded machine renders less of it than the wall clock says, and never
+// more), else of the clock.
 constexpr int64_t kQuietEnough = 5;
 // After the stop: a meter whose smoothed energy decays to nothing shows "no signal" once, seconds later.
 constexpr int64_t kCountFrom = 10;
-constexpr int64_t kSettleAtMost = 30;
+constexpr int64_t kSettleAtMost = 120;
 // Counted on the wall clock: a picture that moves by itself (a counting clock) follows it.
 constexpr auto kCounted = std::chrono::seconds(10);
 
@@ -157,19 +158,29 @@ void ExpectRestAfterTheStop(const RestingEditor& editor, AfterTheStop after)
   XSync(display, False);
   served();
 
-  // Meters fall and holds release in their own time; then nothing may move. A picture that moves by itself is never
-  // quiet for long, so it is counted from kCountFrom on; so is an editor whose host has stopped processing, which
-  // has nothing left to fall. Time after the stop is the audio rendered while the host processes, else the clock.
-  const bool waitsForQuiet = editor.framesIn10s == 0 && processing;
+  // Meters fall and holds release in their own time; then nothing may move. An editor is waited for until it has
+  // drawn nothing for kQuietEnough, and for at least twice the longest pause it made between two frames since the
+  // stop (a loaded machine draws seconds apart), then counted, from kCountFrom on at the earliest. An editor whose
+  // host stopped processing still settles on what its analysis had not reached at the stop, which a loaded machine
+  // takes its time over. A picture that moves by itself is never quiet for long, so it is counted from kCountFrom on.
+  // Time after the stop is the audio rendered while the host processes, else the clock; kSettleAtMost only ends a
+  // wait that would never end.
+  const bool waitsForQuiet = editor.framesIn10s == 0;
   const auto secondsAfterStop = [&] {
-    if (!processing) return int64_t(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - stopped).count());
-    return (session.RenderedFrames() - kPlayFrames) / int64_t(kRate);
+    if (!processing) return std::chrono::duration<double>(Clock::now() - stopped).count();
+    return double(session.RenderedFrames() - kPlayFrames) / kRate;
   };
-  const auto quietSeconds = [&](int64_t since) { return (session.RenderedFrames() - since) / int64_t(kRate); };
-  for (int64_t quietSince = session.RenderedFrames();
-       ((waitsForQuiet && quietSeconds(quietSince) < kQuietEnough) || secondsAfterStop() < kCountFrom) &&
-       secondsAfterStop() < kSettleAtMost;)
-    if (step()) quietSince = session.RenderedFrames();
+  double lastDrawn = secondsAfterStop(), longestPause = 0;
+  const auto quiet = [&] {
+    return secondsAfterStop() - lastDrawn >= std::max(double(kQuietEnough), 2 * longestPause);
+  };
+  while (((waitsForQuiet && !quiet()) || secondsAfterStop() < double(kCountFrom)) &&
+         secondsAfterStop() < double(kSettleAtMost))
+    if (step()) {
+      const double at = secondsAfterStop();
+      longestPause = std::max(longestPause, at - lastDrawn);
+      lastDrawn = at;
+    }
   const int drawn = framesFor(kCounted);
   std::string when;
   for (const double t : drawnAt) when += " " + std::to_string(t).substr(0, 5);

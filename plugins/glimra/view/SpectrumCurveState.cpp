@@ -57,7 +57,10 @@ void SpectrumCurveState::Update(const spectrum::Snapshot& snap, const SpectrumCu
                                 double dt)
 {
   const size_t n = size_t(std::max(points, 2));
-  const double step = std::isfinite(dt) ? std::clamp(dt, 0.0, 0.25) : 0.0;
+  // The frame's whole time, however long: the smoothing is exponential in time and the hold linear, so the curve
+  // settles in the same seconds at 60 frames a second as at one on a loaded machine (a bound on the step made it
+  // lag the clock there).
+  const double step = std::isfinite(dt) ? std::max(dt, 0.0) : 0.0;
   const int32_t channel = std::clamp(set.channel, 0, 5);
   const int32_t smoothing = std::clamp(set.smoothing, 0, 4);
   const uint64_t fftSize = snap.fftSize;
@@ -162,7 +165,7 @@ void SpectrumCurveState::Update(const spectrum::Snapshot& snap, const SpectrumCu
   }
 
   // The mean level and the average follow the audio: they advance by the audio analysed since the last update.
-  const double heard = std::isfinite(snap.measuredSeconds) ? std::clamp(analysed.Advance(snap.measuredSeconds), 0.0, 0.25) : 0.0;
+  const double heard = std::isfinite(snap.measuredSeconds) ? std::max(analysed.Advance(snap.measuredSeconds), 0.0) : 0.0;
   const double ref = -45.6 - 2.13 * std::log2(double(std::max<uint64_t>(fftSize, 256)) / 16384.0);
   if (meanLevel <= -200) meanLevel = ref;
   double sum = 0;
@@ -206,7 +209,9 @@ void SpectrumCurveState::Update(const spectrum::Snapshot& snap, const SpectrumCu
       holdAge[i] = 0;
     } else {
       holdAge[i] += step;
-      if (holdAge[i] > set.holdSeconds) hold[i] = std::max(float(hold[i] - 18.0 * step), v);
+      // Falls for the part of the step past the hold time only.
+      const double falling = std::min(step, holdAge[i] - set.holdSeconds);
+      if (falling > 0) hold[i] = std::max(float(hold[i] - 18.0 * falling), v);
     }
   }
 }

@@ -241,6 +241,38 @@ TEST(SpectrumCurve, SteadyAndHeldSpectraComeToRest)
   }
 }
 
+// An analysis held still (the host stopped processing) is settled on in the same seconds whatever the frame rate:
+// a loaded machine's frames a second or more apart reach rest no later than 60 frames a second do, give or take a
+// frame.
+TEST(SpectrumCurve, HeldSpectrumSettlesInTheSameSecondsAtAnyFrameRate)
+{
+  const auto settledAfter = [](double frame) {
+    SpectrumCurveSettings set = Axis(500, 2000, 4);
+    set.peakHold = true;
+    set.holdSeconds = 2;
+    SpectrumCurveState c;
+    double heard = 0;
+    for (int i = 0; i < 120; ++i) c.Update(FlatSpectrum(i % 2 ? -20.0f : -45.0f, 4096, 48000, heard += 1.0 / 60), set, 3, 1.0 / 60);
+    // At rest: the curves on the held analysis, the hold fallen to them.
+    const auto atRest = [&c] {
+      for (size_t i = 0; i < c.hold.size(); ++i)
+        if (c.display[0][i] != c.raw[0][i] || c.display[1][i] != c.raw[1][i] ||
+            c.hold[i] != std::max(c.raw[0][i], c.raw[1][i]))
+          return false;
+      return true;
+    };
+    double seconds = 0;
+    for (; seconds < 600; seconds += frame) {
+      c.Update(FlatSpectrum(-60, 4096, 48000, heard), set, 3, frame);
+      if (atRest()) break;
+    }
+    return seconds;
+  };
+  const double fast = settledAfter(1.0 / 60);
+  EXPECT_LT(fast, 600);
+  for (const double frame : {0.3, 1.0, 2.5}) EXPECT_LE(settledAfter(frame), fast + 2 * frame) << frame << " s frames";
+}
+
 TEST(BandCorrelation, SilenceAndEdgesOfTheResolution)
 {
   BandCorrelationDisplay d;
