@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "DrawingOrder.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemFonts.h"
 
@@ -50,13 +51,21 @@ public:
     return offsets.getLast();
   }
 
-  // Runs of characters of one face, each laid out by its face (so its kerning applies), one after another.
-  void getGlyphPositions(const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& offsets) override
+  // The text in drawing order (DrawingOrder.h) in runs of characters of one face, each laid out by its face (so its
+  // kerning applies), one after another. JUCE pairs glyphs with characters by count: a character the drawing leaves
+  // out is an empty glyph in front that takes no room.
+  void getGlyphPositions(const juce::String& logical, juce::Array<int>& glyphs, juce::Array<float>& offsets) override
   {
     offsets.add(0.0f);
     float x = 0.0f;
     juce::Array<int> runGlyphs;
     juce::Array<float> runOffsets;
+    int leftOut = 0;
+    const juce::String text = inDrawingOrder(logical, leftOut);
+    for (int i = 0; i < leftOut; ++i) {
+      glyphs.add(' ');
+      offsets.add(0.0f);
+    }
     for (auto t = text.getCharPointer(); !t.isEmpty();) {
       const auto start = t;
       const int index = faceFor(*t);

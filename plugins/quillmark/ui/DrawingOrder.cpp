@@ -1,0 +1,36 @@
+#include "DrawingOrder.h"
+
+#include "platform/TextOrder.h"
+
+namespace kelvara {
+
+namespace {
+std::u32string codepoints(const juce::String& text)
+{
+  std::u32string out;
+  for (auto t = text.getCharPointer(); !t.isEmpty();) out += char32_t(t.getAndAdvance());
+  return out;
+}
+}  // namespace
+
+bool needsDrawingOrder(const juce::String& text)
+{
+  for (auto t = text.getCharPointer(); !t.isEmpty();)
+    if (t.getAndAdvance() >= 0x0590) return kv::platform::NeedsVisualOrder(codepoints(text));
+  return false;
+}
+
+juce::String inDrawingOrder(const juce::String& text, int& leftOut)
+{
+  leftOut = 0;
+  if (!needsDrawingOrder(text)) return text;
+  const std::u32string logical = codepoints(text);
+  const kv::platform::VisualText visual = kv::platform::ToVisualOrder(logical);
+  leftOut = int(logical.size() - visual.text.size());
+  juce::String out;
+  out.preallocateBytes(visual.text.size() * 3);
+  for (char32_t c : visual.text) out += juce::String::charToString(juce::juce_wchar(c));
+  return out;
+}
+
+}  // namespace kelvara
