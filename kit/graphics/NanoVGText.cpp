@@ -156,6 +156,7 @@ const char* RunEnd(const TextRun& run) { return run.text.data() + run.text.size(
 // Each run's advance at the state's size (at 1x when shrunk, as NanoVG's measuring calls answer then).
 std::vector<float> RunWidths(NVGcontext* vg, const TextRuns& layout, float size)
 {
+  const KeepTextState state(vg);
   std::optional<AtDesignScale> design;
   if (Shrunk(vg)) design.emplace(vg);
   std::vector<float> widths;
@@ -376,6 +377,33 @@ void ForEachBoxRow(NVGcontext* ctx, float x, float y, float breakRowWidth, const
 }  // namespace
 
 bool DrawnInRuns(NVGcontext* vg, const char* string, const char* end) { return RunsOf(vg, string, end) != nullptr; }
+
+float CaretX(NVGcontext* vg, float x, const char* string, const char* end, const char* caret)
+{
+  end = EndOf(string, end);
+  std::vector<NVGglyphPosition> glyphs(size_t(end - string) + 1);
+  glyphs.resize(size_t(nvgTextGlyphPositions(vg, x, 0.f, string, end, glyphs.data(), int(glyphs.size()))));
+  if (glyphs.empty()) return x;
+  // The character the caret stands before, or at the end the last one, which it follows; and its neighbours in
+  // typed order, whose places tell the direction it runs in.
+  const bool atEnd = caret >= end;
+  const NVGglyphPosition *at = nullptr, *before = nullptr, *after = nullptr;
+  for (const NVGglyphPosition& g : glyphs)
+    if (atEnd ? (!at || g.str > at->str) : g.str == caret) at = &g;
+  if (!at) return x;
+  for (const NVGglyphPosition& g : glyphs) {
+    if (g.str < at->str && (!before || g.str > before->str)) before = &g;
+    if (g.str > at->str && (!after || g.str < after->str)) after = &g;
+  }
+  const bool rtl = after ? after->x < at->x
+                   : before ? before->x > at->x
+                            : kv::platform::NeedsVisualOrder(
+                                kv::platform::DecodeUtf8Text(std::string_view(at->str, size_t(end - at->str))).substr(0, 1));
+  const size_t index = size_t(at - glyphs.data());
+  const float left = at->x;
+  if (atEnd == rtl) return left;
+  return index + 1 < glyphs.size() ? glyphs[index + 1].x : x + nvgTextBounds(vg, 0.f, 0.f, string, end, nullptr);
+}
 
 }  // namespace iplug::igraphics
 

@@ -49,6 +49,9 @@ void ForEachCodepoint(const char* string, const char* end, Visit&& visit);
 // face lacks) instead of leaving it to NanoVG: such a text must be drawn whole, not character by character, or it
 // loses its order, its joins and its runs' faces.
 bool DrawnInRuns(NVGcontext* vg, const char* string, const char* end);
+// The x of a caret before the character at `caret` (or after the text, at its end) in a text drawn from x with the
+// current state, left aligned: at the leading edge of that character as drawn (its right edge in a right-to-left run).
+float CaretX(NVGcontext* vg, float x, const char* string, const char* end, const char* caret);
 // NanoVG's UTF-8 decoder: one byte into the state; 0 when a character is complete in codepoint.
 unsigned DecodeUtf8(unsigned* state, unsigned* codepoint, unsigned byte);
 

@@ -73,6 +73,28 @@ TEST_F(TextRunsLayout, OnlyTextsNanoVGGetsWrongAreLaidOut)
   EXPECT_FALSE(plain);
 }
 
+// A caret stands at the edge where its character begins as drawn: the right edge in a right-to-left run.
+TEST_F(TextRunsLayout, CaretsStandWhereTheirCharacterBeginsAsDrawn)
+{
+  NVGcontext* vg = G().GetDrawContext();
+  nvgFontFaceId(vg, mFont);
+  nvgFontSize(vg, 20.f);
+  nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_BASELINE);
+  const std::string hebrew = "\u05E9\u05D9\u05E8\u05D4";
+  const auto caret = [&](const std::string& text, size_t at) {
+    return CaretX(vg, 10.f, text.data(), text.data() + text.size(), text.data() + at);
+  };
+  const float width = nvgTextBounds(vg, 0.f, 0.f, hebrew.c_str(), nullptr, nullptr);
+  EXPECT_NEAR(caret(hebrew, 0), 10.f + width, 0.5f) << "the start of a Hebrew text is its right end";
+  EXPECT_NEAR(caret(hebrew, hebrew.size()), 10.f, 0.5f) << "its end the left";
+  EXPECT_GT(caret(hebrew, 2), caret(hebrew, 4));  // each letter further left
+  const std::string mixed = "ab " + hebrew;
+  const float latin = nvgTextBounds(vg, 0.f, 0.f, "ab ", nullptr, nullptr);
+  EXPECT_NEAR(caret(mixed, 0), 10.f, 0.5f);
+  EXPECT_NEAR(caret(mixed, 3), 10.f + nvgTextBounds(vg, 0.f, 0.f, mixed.c_str(), nullptr, nullptr), 0.5f);
+  EXPECT_NEAR(caret(mixed, mixed.size()), 10.f + latin, 0.5f) << "after the Hebrew word, at its left end";
+}
+
 TEST_F(TextRunsLayout, BadBytesEndTheTextSafely)
 {
   EXPECT_EQ(Runs("\u05D0\u05D1\xFF\u05D2"), "S:\u05D1\u05D0");
