@@ -1,5 +1,5 @@
-// NanoVG's text calls under their own names: the glyph fallback and the 1x layout of shrunk texts, then NanoVG's own
-// (NanoVGText.h).
+// NanoVG's text calls under their own names: texts in runs (drawing order, fallback faces) and the 1x layout of
+// shrunk texts, then NanoVG's own (NanoVGText.h).
 #include "NanoVGText.h"
 
 #include <cmath>

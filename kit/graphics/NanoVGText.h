@@ -2,8 +2,8 @@
 // NanoVG's text calls as the kit offers them. NanoVGUnit.cpp compiles NanoVG unchanged with its text calls renamed
 // (the "Unchecked" names below); NanoVGText.cpp defines NanoVG's own names on top, so products and the kit keep
 // calling nvgText, nvgTextBounds and the rest, and every text gets two things NanoVG lacks:
-// - each character outside ASCII that the current face and its fallbacks lack gets a system face that has it
-//   (AddFallbackFace), before NanoVG caches a glyph for it;
+// - a text NanoVG would draw wrong (right-to-left, Arabic, characters the current face lacks) is laid out in runs
+//   of one face in drawing order (TextRuns.h), fallback faces coming from the system (AddFallbackFace);
 // - a text rasterised below 1x keeps the layout it has at 1x (NanoVG rounds every advance to a whole pixel of the
 //   size it rasterises, which at a shrunk editor eats spaces and closes up letters).
 #include <vector>
