@@ -361,8 +361,9 @@ void ForEachBoxRow(NVGcontext* ctx, float x, float y, float breakRowWidth, const
     nvgTextMetrics(ctx, nullptr, nullptr, &lineHeight);
   }
   lineHeight *= CurrentLineHeight(ctx);
-  NVGtextRow rows[2];
-  for (int n; (n = nvgTextBreakLines(ctx, string, end, breakRowWidth, rows, 2)) > 0; string = rows[n - 1].next) {
+  // Many rows a call: a text in runs is measured anew from the row each call starts at.
+  NVGtextRow rows[32];
+  for (int n; (n = nvgTextBreakLines(ctx, string, end, breakRowWidth, rows, 32)) > 0; string = rows[n - 1].next) {
     for (int i = 0; i < n; ++i, y += lineHeight) {
       if (align & NVG_ALIGN_LEFT)
         row(rows[i], x, y);
