@@ -110,6 +110,25 @@ TEST(TypefaceFallback, RightToLeftNamesAreLaidOutInDrawingOrder)
     EXPECT_EQ(shown, drawn);
     EXPECT_FLOAT_EQ(face->getStringWidth(typed), offsets.getLast());
   }
+  // Put in order for JUCE's one-line drawing, a text keeps each glyph at its character's index, white space at white
+  // space (JUCE draws no glyph of white space), the marks around it empty glyphs.
+  {
+    const juce::String typed = juce::String::fromUTF8("שירה ראשית");
+    const juce::String shown = forDrawing(typed);
+    ASSERT_TRUE(isInDrawingOrder(shown));
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    face->getGlyphPositions(shown, glyphs, offsets);
+    ASSERT_EQ(glyphs.size(), shown.length());
+    for (int i = 0; i < shown.length(); ++i)
+      if (juce::CharacterFunctions::isWhitespace(shown[i]) || i == 0 || i == shown.length() - 1) {
+        EXPECT_EQ(glyphs[i] & ((1 << 21) - 1), ' ') << i;
+      } else {
+        EXPECT_EQ(glyphs[i] & ((1 << 21) - 1), int(shown[i])) << i;
+      }
+    EXPECT_FLOAT_EQ(face->getStringWidth(shown), face->getStringWidth(typed));
+    EXPECT_EQ(forDrawing("Lead Vox"), "Lead Vox");
+  }
   // Lam and alef are one ligature; the letter it takes in is an empty glyph that takes no room.
   juce::Array<int> glyphs;
   juce::Array<float> offsets;

@@ -5,6 +5,8 @@
 namespace kelvara {
 
 namespace {
+constexpr juce::juce_wchar kOverride = 0x202D, kEnd = 0x202C;
+
 std::u32string codepoints(const juce::String& text)
 {
   std::u32string out;
@@ -31,6 +33,18 @@ juce::String inDrawingOrder(const juce::String& text, int& leftOut)
   out.preallocateBytes(visual.text.size() * 3);
   for (char32_t c : visual.text) out += juce::String::charToString(juce::juce_wchar(c));
   return out;
+}
+
+juce::String forDrawing(const juce::String& text)
+{
+  if (!needsDrawingOrder(text)) return text;
+  int leftOut = 0;
+  return juce::String::charToString(kOverride) + inDrawingOrder(text, leftOut) + juce::String::charToString(kEnd);
+}
+
+bool isInDrawingOrder(const juce::String& text)
+{
+  return text.length() >= 2 && text[0] == kOverride && text.getLastCharacter() == kEnd;
 }
 
 }  // namespace kelvara
