@@ -42,9 +42,6 @@ float BaselineOffset(NVGcontext* vg, int font, int align);
 float TextRasterScale(NVGcontext* vg);
 // True when the face has a glyph for the character, or, withFallbacks, one of the faces it falls back to has.
 bool FaceHasGlyph(NVGcontext* vg, int font, unsigned codepoint, bool withFallbacks);
-// Calls each character of the text as NanoVG decodes it (it stops at the first byte that is no UTF-8).
-template <typename Visit>
-void ForEachCodepoint(const char* string, const char* end, Visit&& visit);
 // True when the kit lays the text out in runs of its own (a right-to-left or joining script, characters the current
 // face lacks) instead of leaving it to NanoVG: such a text must be drawn whole, not character by character, or it
 // loses its order, its joins and its runs' faces.
@@ -52,15 +49,5 @@ bool DrawnInRuns(NVGcontext* vg, const char* string, const char* end);
 // The x of a caret before the character at `caret` (or after the text, at its end) in a text drawn from x with the
 // current state, left aligned: at the leading edge of that character as drawn (its right edge in a right-to-left run).
 float CaretX(NVGcontext* vg, float x, const char* string, const char* end, const char* caret);
-// NanoVG's UTF-8 decoder: one byte into the state; 0 when a character is complete in codepoint.
-unsigned DecodeUtf8(unsigned* state, unsigned* codepoint, unsigned byte);
-
-template <typename Visit>
-void ForEachCodepoint(const char* string, const char* end, Visit&& visit)
-{
-  unsigned state = 0, codepoint = 0;
-  for (const char* s = string; s != end; ++s)
-    if (DecodeUtf8(&state, &codepoint, static_cast<unsigned char>(*s)) == 0) visit(codepoint);
-}
 
 }  // namespace iplug::igraphics
