@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "ui/DrawingOrder.h"
 #include "ui/Fonts.h"
 
 namespace kelvara::reader {
@@ -89,6 +90,22 @@ private:
   std::unordered_map<std::string_view, float> widths;
 };
 
+// One line left-aligned from its baseline's start, the typeface putting it in drawing order; only what the clip shows.
+void drawInDrawingOrder(juce::LowLevelGraphicsContext& context, const juce::Font& font, const juce::String& line,
+                        juce::Point<float> baseline, juce::Rectangle<float> clip)
+{
+  juce::Array<int> glyphs;
+  juce::Array<float> offsets;
+  font.getGlyphPositions(line, glyphs, offsets);
+  context.setFont(font);
+  for (int i = 0; i < glyphs.size(); ++i) {
+    const float x = baseline.x + offsets[i];
+    if (x > clip.getRight()) break;
+    if (baseline.x + offsets[i + 1] >= clip.getX())
+      context.drawGlyph(glyphs[i], juce::AffineTransform::translation(x, baseline.y));
+  }
+}
+
 }  // namespace
 
 juce::TextLayout noteTextLayout(const juce::String& note, float wrapWidth)
@@ -145,7 +162,7 @@ NoteLayout::NoteLayout(const juce::String& text, float wrapWidth) : note(text), 
 void NoteLayout::draw(juce::Graphics& g, juce::Rectangle<float> area) const
 {
   if (!brokenHere) {
-    if (note.isNotEmpty()) drawClipped(g, noteTextLayout(note, wrap), area);
+    if (note.isNotEmpty()) drawClipped(g, noteTextLayout(note, wrap), area, note);
     return;
   }
   const juce::Font font = noteFont();
@@ -165,6 +182,11 @@ void NoteLayout::draw(juce::Graphics& g, juce::Rectangle<float> area) const
   for (auto line = first; line != lines.end() && area.getY() + line->y <= clip.getBottom(); ++line) {
     const float baseline = area.getY() + line->y + ascent;
     float x = area.getX();
+    const juce::String lineText = juce::String::fromUTF8(bytes + line->begin, int(line->end - line->begin)).trimEnd();
+    if (needsDrawingOrder(lineText)) {
+      drawInDrawingOrder(context, font, lineText, {x, baseline}, clip);
+      continue;
+    }
     Token token;
     for (Tokens tokens(bytes, line->begin, line->end); tokens.next(token) && x <= clip.getRight();) {
       const float w = width(token);
@@ -185,7 +207,7 @@ void NoteLayout::draw(juce::Graphics& g, juce::Rectangle<float> area) const
   context.restoreState();
 }
 
-void drawClipped(juce::Graphics& g, const juce::TextLayout& layout, juce::Rectangle<float> area)
+void drawClipped(juce::Graphics& g, const juce::TextLayout& layout, juce::Rectangle<float> area, const juce::String& text)
 {
   const juce::Point<float> origin = area.getPosition();  // noteTextLayout's notes are left-aligned from the top
   auto& context = g.getInternalContext();
@@ -196,6 +218,13 @@ void drawClipped(juce::Graphics& g, const juce::TextLayout& layout, juce::Rectan
     if (lineY.getEnd() < clip.getY()) continue;
     if (lineY.getStart() > clip.getBottom()) break;
     const juce::Point<float> lineOrigin = origin + line.lineOrigin;
+    // JUCE lays each word out alone: a line with right-to-left text is drawn whole, in its drawing order.
+    const juce::String lineText = text.substring(line.stringRange.getStart(), line.stringRange.getEnd()).trimEnd();
+    if (!line.runs.isEmpty() && needsDrawingOrder(lineText)) {
+      context.setFill(line.runs.getFirst()->colour);
+      drawInDrawingOrder(context, line.runs.getFirst()->font, lineText, lineOrigin, clip.translated(origin.x, origin.y));
+      continue;
+    }
     for (const juce::TextLayout::Run* run : line.runs) {
       context.setFont(run->font);
       context.setFill(run->colour);

@@ -35,8 +35,9 @@ private:
   std::vector<Line> lines;
 };
 
-// Draws a TextLayout as TextLayout::draw does, but only the glyphs inside the clip: a line may be wider than any
-// picture can address.
-void drawClipped(juce::Graphics& g, const juce::TextLayout& layout, juce::Rectangle<float> area);
+// Draws a TextLayout of the text as TextLayout::draw does, but only the glyphs inside the clip (a line may be wider
+// than any picture can address), and a line with right-to-left text whole in its drawing order (JUCE's layout puts
+// its words from left to right).
+void drawClipped(juce::Graphics& g, const juce::TextLayout& layout, juce::Rectangle<float> area, const juce::String& text);
 
 }  // namespace kelvara::reader

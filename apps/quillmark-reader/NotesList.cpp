@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "ui/DrawingOrder.h"
 #include "ui/Fonts.h"
 
 namespace kelvara::reader {
@@ -66,7 +67,7 @@ const NoteLayout& NotesList::layoutOf(NoteLayouts& layouts, const juce::String& 
 float textWidth(const juce::Font& font, const juce::String& text)
 {
   juce::GlyphArrangement glyphs;
-  glyphs.addLineOfText(font, text, 0.0f, 0.0f);
+  glyphs.addLineOfText(font, forDrawing(text), 0.0f, 0.0f);
   return glyphs.getBoundingBox(0, -1, true).getWidth();
 }
 
@@ -174,7 +175,8 @@ void NotesList::paint(juce::Graphics& g)
     const float nameHeight = juce::jmin(t, header ? 24.0f : 20.0f);
     g.setColour(juce::Colour(240, 241, 243));
     g.setFont(nameFont);
-    g.drawText(row.name, juce::Rectangle<float>(left, p.y + f, d, nameHeight), juce::Justification::centredLeft, true);
+    g.drawText(forDrawing(row.name), juce::Rectangle<float>(left, p.y + f, d, nameHeight),
+               juce::Justification::centredLeft, true);
     t -= nameHeight;
     if (row.label.isNotEmpty()) {
       const juce::Font tagFont = sairaFont(9.5f, 1.4f);

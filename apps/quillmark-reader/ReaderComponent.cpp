@@ -3,6 +3,7 @@
 #include "NotesText.h"
 #include "album/AlbumCsv.h"
 #include "album/AlbumXlsx.h"
+#include "ui/DrawingOrder.h"
 #include "ui/Fonts.h"
 #include "ui/Surfaces.h"
 
@@ -21,7 +22,7 @@ void drawLine(juce::Graphics& g, const juce::String& text, const juce::Font& fon
 {
   g.setColour(colour);
   g.setFont(font);
-  g.drawText(text, area, justification, true);
+  g.drawText(forDrawing(text), area, justification, true);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Faces of the system for characters the editors' own faces lack: a track name, a note or a typed name in a script
-// the product's face does not cover is drawn with a system face that has it, the product's face keeping every
-// character it has. Deliverables carry only their own faces, so Latin texts draw exactly as before.
+// the product's face does not cover is drawn with a system face that has it (which face draws which run: TextRuns.h).
+// Deliverables carry only their own faces, so Latin texts draw exactly as before.
 #include <nanovg.h>
 
 namespace iplug::igraphics {

@@ -1,5 +1,5 @@
-// NanoVG's text calls under their own names: the glyph fallback and the 1x layout of shrunk texts, then NanoVG's own
-// (NanoVGText.h).
+// NanoVG's text calls under their own names: texts in runs (drawing order, fallback faces) and the 1x layout of
+// shrunk texts, then NanoVG's own (NanoVGText.h).
 #include "NanoVGText.h"
 
 #include <cmath>
@@ -156,6 +156,7 @@ const char* RunEnd(const TextRun& run) { return run.text.data() + run.text.size(
 // Each run's advance at the state's size (at 1x when shrunk, as NanoVG's measuring calls answer then).
 std::vector<float> RunWidths(NVGcontext* vg, const TextRuns& layout, float size)
 {
+  const KeepTextState state(vg);
   std::optional<AtDesignScale> design;
   if (Shrunk(vg)) design.emplace(vg);
   std::vector<float> widths;
@@ -360,8 +361,9 @@ void ForEachBoxRow(NVGcontext* ctx, float x, float y, float breakRowWidth, const
     nvgTextMetrics(ctx, nullptr, nullptr, &lineHeight);
   }
   lineHeight *= CurrentLineHeight(ctx);
-  NVGtextRow rows[2];
-  for (int n; (n = nvgTextBreakLines(ctx, string, end, breakRowWidth, rows, 2)) > 0; string = rows[n - 1].next) {
+  // Many rows a call: a text in runs is measured anew from the row each call starts at.
+  NVGtextRow rows[32];
+  for (int n; (n = nvgTextBreakLines(ctx, string, end, breakRowWidth, rows, 32)) > 0; string = rows[n - 1].next) {
     for (int i = 0; i < n; ++i, y += lineHeight) {
       if (align & NVG_ALIGN_LEFT)
         row(rows[i], x, y);
@@ -376,6 +378,33 @@ void ForEachBoxRow(NVGcontext* ctx, float x, float y, float breakRowWidth, const
 }  // namespace
 
 bool DrawnInRuns(NVGcontext* vg, const char* string, const char* end) { return RunsOf(vg, string, end) != nullptr; }
+
+float CaretX(NVGcontext* vg, float x, const char* string, const char* end, const char* caret)
+{
+  end = EndOf(string, end);
+  std::vector<NVGglyphPosition> glyphs(size_t(end - string) + 1);
+  glyphs.resize(size_t(nvgTextGlyphPositions(vg, x, 0.f, string, end, glyphs.data(), int(glyphs.size()))));
+  if (glyphs.empty()) return x;
+  // The character the caret stands before, or at the end the last one, which it follows; and its neighbours in
+  // typed order, whose places tell the direction it runs in.
+  const bool atEnd = caret >= end;
+  const NVGglyphPosition *at = nullptr, *before = nullptr, *after = nullptr;
+  for (const NVGglyphPosition& g : glyphs)
+    if (atEnd ? (!at || g.str > at->str) : g.str == caret) at = &g;
+  if (!at) return x;
+  for (const NVGglyphPosition& g : glyphs) {
+    if (g.str < at->str && (!before || g.str > before->str)) before = &g;
+    if (g.str > at->str && (!after || g.str < after->str)) after = &g;
+  }
+  const bool rtl = after ? after->x < at->x
+                   : before ? before->x > at->x
+                            : kv::platform::NeedsVisualOrder(
+                                kv::platform::DecodeUtf8Text(std::string_view(at->str, size_t(end - at->str))).substr(0, 1));
+  const size_t index = size_t(at - glyphs.data());
+  const float left = at->x;
+  if (atEnd == rtl) return left;
+  return index + 1 < glyphs.size() ? glyphs[index + 1].x : x + nvgTextBounds(vg, 0.f, 0.f, string, end, nullptr);
+}
 
 }  // namespace iplug::igraphics
 

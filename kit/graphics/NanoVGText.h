@@ -2,8 +2,8 @@
 // NanoVG's text calls as the kit offers them. NanoVGUnit.cpp compiles NanoVG unchanged with its text calls renamed
 // (the "Unchecked" names below); NanoVGText.cpp defines NanoVG's own names on top, so products and the kit keep
 // calling nvgText, nvgTextBounds and the rest, and every text gets two things NanoVG lacks:
-// - each character outside ASCII that the current face and its fallbacks lack gets a system face that has it
-//   (AddFallbackFace), before NanoVG caches a glyph for it;
+// - a text NanoVG would draw wrong (right-to-left, Arabic, characters the current face lacks) is laid out in runs
+//   of one face in drawing order (TextRuns.h), fallback faces coming from the system (AddFallbackFace);
 // - a text rasterised below 1x keeps the layout it has at 1x (NanoVG rounds every advance to a whole pixel of the
 //   size it rasterises, which at a shrunk editor eats spaces and closes up letters).
 #include <vector>
@@ -42,22 +42,12 @@ float BaselineOffset(NVGcontext* vg, int font, int align);
 float TextRasterScale(NVGcontext* vg);
 // True when the face has a glyph for the character, or, withFallbacks, one of the faces it falls back to has.
 bool FaceHasGlyph(NVGcontext* vg, int font, unsigned codepoint, bool withFallbacks);
-// Calls each character of the text as NanoVG decodes it (it stops at the first byte that is no UTF-8).
-template <typename Visit>
-void ForEachCodepoint(const char* string, const char* end, Visit&& visit);
 // True when the kit lays the text out in runs of its own (a right-to-left or joining script, characters the current
 // face lacks) instead of leaving it to NanoVG: such a text must be drawn whole, not character by character, or it
 // loses its order, its joins and its runs' faces.
 bool DrawnInRuns(NVGcontext* vg, const char* string, const char* end);
-// NanoVG's UTF-8 decoder: one byte into the state; 0 when a character is complete in codepoint.
-unsigned DecodeUtf8(unsigned* state, unsigned* codepoint, unsigned byte);
-
-template <typename Visit>
-void ForEachCodepoint(const char* string, const char* end, Visit&& visit)
-{
-  unsigned state = 0, codepoint = 0;
-  for (const char* s = string; s != end; ++s)
-    if (DecodeUtf8(&state, &codepoint, static_cast<unsigned char>(*s)) == 0) visit(codepoint);
-}
+// The x of a caret before the character at `caret` (or after the text, at its end) in a text drawn from x with the
+// current state, left aligned: at the leading edge of that character as drawn (its right edge in a right-to-left run).
+float CaretX(NVGcontext* vg, float x, const char* string, const char* end, const char* caret);
 
 }  // namespace iplug::igraphics

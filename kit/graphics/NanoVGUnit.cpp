@@ -68,6 +68,4 @@ bool FaceHasGlyph(NVGcontext* vg, int font, unsigned codepoint, bool withFallbac
   return false;
 }
 
-unsigned DecodeUtf8(unsigned* state, unsigned* codepoint, unsigned byte) { return fons__decutf8(state, codepoint, byte); }
-
 }  // namespace iplug::igraphics

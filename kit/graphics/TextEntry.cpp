@@ -1,6 +1,7 @@
 #include "TextEntry.h"
 
 #include "IGraphics.h"
+#include "NanoVGText.h"
 
 namespace iplug::igraphics {
 
@@ -122,9 +123,17 @@ void TextEntry::Draw(IGraphics& g) const
   g.DrawText(IText(style.mSize, style.mFGColor, style.mFont.c_str(), EAlign::Near, EVAlign::Middle),
              mText.c_str(), IRECT(x, mBounds.T, x + width + 1.f, mBounds.B));
 
-  // The caret stays lit: frames of the same state are identical.
-  const std::string before = mText.substr(0, mCaret);
-  const float caretX = x + g.MeasureText(style, before.c_str());
+  // The caret stays lit: frames of the same state are identical. In a text laid out in runs (right-to-left, say) it
+  // stands at its character as drawn.
+  float caretX = 0.f;
+  g.SetTextStyle(style);
+  nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_BASELINE);
+  if (DrawnInRuns(vg, mText.data(), mText.data() + mText.size())) {
+    caretX = CaretX(vg, x, mText.data(), mText.data() + mText.size(), mText.data() + mCaret);
+  } else {
+    const std::string before = mText.substr(0, mCaret);
+    caretX = x + g.MeasureText(style, before.c_str());
+  }
   nvgBeginPath(vg);
   nvgRect(vg, caretX, top, 1.f, lineH);
   nvgFillColor(vg, ToNVGColor(style.mFGColor));

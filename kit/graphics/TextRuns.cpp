@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 #include "FontFallback.h"
@@ -147,36 +148,40 @@ std::shared_ptr<const TextRuns> Build(NVGcontext* vg, int font, const std::strin
 }
 
 // The layouts of each context, by face and text. Kept whole until the count grows past a bound, then started anew:
-// the texts an editor shows stay far below it.
+// the texts an editor shows stay far below it. A text found costs no allocation.
 class LayoutCache {
 public:
   std::shared_ptr<const TextRuns> Find(NVGcontext* vg, int font, const char* string, const char* end)
   {
-    std::string key(reinterpret_cast<const char*>(&font), sizeof font);
-    key.append(string, end);
+    const std::string_view text(string, size_t(end - string));
     {
       std::lock_guard<std::mutex> lock(mMutex);
-      auto& layouts = mLayouts[vg];
-      if (auto found = layouts.find(key); found != layouts.end()) return found->second;
+      Texts& texts = mLayouts[{vg, font}];
+      if (auto found = texts.find(text); found != texts.end()) return found->second;
     }
-    auto layout = Build(vg, font, std::string(string, end));
+    auto layout = Build(vg, font, std::string(text));
     std::lock_guard<std::mutex> lock(mMutex);
-    auto& layouts = mLayouts[vg];
-    if (layouts.size() >= kMaxTexts) layouts.clear();
-    layouts.emplace(std::move(key), layout);
+    Texts& texts = mLayouts[{vg, font}];
+    if (texts.size() >= kMaxTexts) texts.clear();
+    texts.emplace(std::string(text), layout);
     return layout;
   }
 
   void Forget(NVGcontext* vg)
   {
     std::lock_guard<std::mutex> lock(mMutex);
-    mLayouts.erase(vg);
+    std::erase_if(mLayouts, [vg](const auto& entry) { return entry.first.first == vg; });
   }
 
 private:
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  using Texts = std::unordered_map<std::string, std::shared_ptr<const TextRuns>, TextHash, std::equal_to<>>;
   static constexpr size_t kMaxTexts = 4096;
   std::mutex mMutex;
-  std::unordered_map<NVGcontext*, std::unordered_map<std::string, std::shared_ptr<const TextRuns>>> mLayouts;
+  std::map<std::pair<NVGcontext*, int>, Texts> mLayouts;
 };
 
 LayoutCache& Cache()

@@ -160,6 +160,41 @@ TEST(NoteLayout, LongNotesBreakLikeJucesLayout)
   EXPECT_EQ(small.getHeight(), noteTextLayout(U("zwei Zeilen\nund mehr"), 300.0f).getHeight());
 }
 
+// The note drawn as the list draws it, white on black.
+juce::Image DrawnNote(const juce::String& note, float wrap)
+{
+  juce::Image image(juce::Image::RGB, 400, 60, true);
+  juce::Graphics g(image);
+  NoteLayout(note, wrap).draw(g, {0.0f, 0.0f, 400.0f, 60.0f});
+  return image;
+}
+
+// A Hebrew note reads from the right: its second word is drawn at the left end, as that word alone is; the words
+// of a wrapped line too, and of a note broken into lines here (a long one).
+TEST(NoteLayout, RightToLeftNotesReadFromTheRight)
+{
+  const juce::String second = U("\u05E8\u05D0\u05E9\u05D9\u05EA");
+  const juce::String note = U("\u05E9\u05D9\u05E8\u05D4 ") + second;
+  const juce::String longNote = note + "\n" + juce::String::repeatedString("w", 70 * 1024);
+  ASSERT_TRUE(NoteLayout(longNote, 300.0f).isBrokenHere());
+  const juce::Image alone = DrawnNote(second, 300.0f);
+  int right = -1;
+  for (int y = 0; y < alone.getHeight(); ++y)
+    for (int x = 0; x < alone.getWidth(); ++x)
+      if (alone.getPixelAt(x, y).getBrightness() > 0.5f) right = std::max(right, x);
+  ASSERT_GT(right, 10) << "no Hebrew drawn: scripts/setup installs fonts-dejavu-core";
+  for (const juce::String& text : {note, longNote}) {
+    const juce::Image drawn = DrawnNote(text, 300.0f);
+    int differing = 0, beyond = 0;
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x <= right + 1; ++x) differing += drawn.getPixelAt(x, y) != alone.getPixelAt(x, y);
+      for (int x = right + 6; x < drawn.getWidth(); ++x) beyond += drawn.getPixelAt(x, y).getBrightness() > 0.5f;
+    }
+    EXPECT_EQ(differing, 0) << (text == note ? "short note" : "long note");
+    EXPECT_GT(beyond, 20) << "the first word, to the right";
+  }
+}
+
 TEST(HtmlPage, MergedSortedRowsAndTheUnreadablePage)
 {
   kelvara::test::JuceTempFolder temp;

@@ -53,6 +53,30 @@ TEST_F(EntryAndMenuTest, TypedTextReplacesTheOpeningTextAndCompletesOnReturn)
   EXPECT_EQ(owner->events.back().vk, 7);  // valIdx comes back
 }
 
+// Hebrew typed into an entry reads from the right, and the caret follows: after the last letter typed it stands at
+// the text's left end, at Home at its right end.
+TEST_F(EntryAndMenuTest, TheCaretOfRightToLeftTextStandsWhereItsLetterIsDrawn)
+{
+  G().CreateTextEntry(*owner, style, IRECT(100, 80, 250, 110), "");
+  for (const char* letter : {"\u05E9", "\u05D9", "\u05E8", "\u05D4"}) G().OnKeyDown(0, 0, IKeyPress(letter, 0));
+  const float width = G().MeasureText(style, "\u05E9\u05D9\u05E8\u05D4");
+  ASSERT_GT(width, 20.f);
+  // The caret's top row (85 to 105 tall) lies above the letters: only the caret lights it.
+  const auto caretColumn = [&] {
+    EXPECT_TRUE(editor->Render());
+    for (int x = 100; x < 250; ++x)
+      if (editor->PixelAt(x, 86)[0] > 128) return x;
+    return -1;
+  };
+  const int end = caretColumn();
+  G().OnKeyDown(0, 0, IKeyPress("", kVK_HOME));
+  const int home = caretColumn();
+  ASSERT_GT(end, 100);
+  EXPECT_NEAR(home - end, width, 1.f) << "the text's start is its right end";
+  G().OnKeyDown(0, 0, IKeyPress("", kVK_RETURN));
+  EXPECT_EQ(Completions(), (std::vector<std::string>{"\u05E9\u05D9\u05E8\u05D4"}));  // kept in typed order
+}
+
 TEST_F(EntryAndMenuTest, EditingKeysMoveByWholeCharacters)
 {
   G().CreateTextEntry(*owner, style, IRECT(100, 80, 200, 110), "");

@@ -1,4 +1,5 @@
 // Texts through the kit's layout: drawing order, and the face of each run.
+#include <algorithm>
 #include <string>
 
 #include "TestEditor.h"
@@ -71,6 +72,59 @@ TEST_F(TextRunsLayout, OnlyTextsNanoVGGetsWrongAreLaidOut)
   EXPECT_FALSE(plain);
   Runs("\u0412", &plain);  // Cyrillic the face lacks
   EXPECT_FALSE(plain);
+}
+
+// A caret stands at the edge where its character begins as drawn: the right edge in a right-to-left run.
+TEST_F(TextRunsLayout, CaretsStandWhereTheirCharacterBeginsAsDrawn)
+{
+  NVGcontext* vg = G().GetDrawContext();
+  nvgFontFaceId(vg, mFont);
+  nvgFontSize(vg, 20.f);
+  nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_BASELINE);
+  const std::string hebrew = "\u05E9\u05D9\u05E8\u05D4";
+  const auto caret = [&](const std::string& text, size_t at) {
+    return CaretX(vg, 10.f, text.data(), text.data() + text.size(), text.data() + at);
+  };
+  const float width = nvgTextBounds(vg, 0.f, 0.f, hebrew.c_str(), nullptr, nullptr);
+  EXPECT_NEAR(caret(hebrew, 0), 10.f + width, 0.5f) << "the start of a Hebrew text is its right end";
+  EXPECT_NEAR(caret(hebrew, hebrew.size()), 10.f, 0.5f) << "its end the left";
+  EXPECT_GT(caret(hebrew, 2), caret(hebrew, 4));  // each letter further left
+  const std::string mixed = "ab " + hebrew;
+  const float latin = nvgTextBounds(vg, 0.f, 0.f, "ab ", nullptr, nullptr);
+  EXPECT_NEAR(caret(mixed, 0), 10.f, 0.5f);
+  EXPECT_NEAR(caret(mixed, 3), 10.f + nvgTextBounds(vg, 0.f, 0.f, mixed.c_str(), nullptr, nullptr), 0.5f);
+  EXPECT_NEAR(caret(mixed, mixed.size()), 10.f + latin, 0.5f) << "after the Hebrew word, at its left end";
+}
+
+// Rows break in typed order, each as wide as its glyphs as drawn; a line break ends a row.
+TEST_F(TextRunsLayout, RowsOfRightToLeftTextBreakInTypedOrder)
+{
+  NVGcontext* vg = G().GetDrawContext();
+  nvgFontFaceId(vg, mFont);
+  nvgFontSize(vg, 20.f);
+  nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
+  const std::string first = "\u05E9\u05D9\u05E8\u05D4", second = "\u05E8\u05D0\u05E9\u05D9\u05EA";
+  const float firstWidth = nvgTextBounds(vg, 0.f, 0.f, first.c_str(), nullptr, nullptr);
+  const float secondWidth = nvgTextBounds(vg, 0.f, 0.f, second.c_str(), nullptr, nullptr);
+  const float wrap = std::max(firstWidth, secondWidth) + 2.f;
+  const std::string text = first + " " + second + " " + first + "\nab";
+  NVGtextRow rows[8];
+  const int n = nvgTextBreakLines(vg, text.c_str(), nullptr, wrap, rows, 8);
+  ASSERT_EQ(n, 4);
+  const char* expected[] = {first.c_str(), second.c_str(), first.c_str(), "ab"};
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(std::string(rows[i].start, rows[i].end), expected[i]);
+    EXPECT_NEAR(rows[i].width, nvgTextBounds(vg, 0.f, 0.f, expected[i], nullptr, nullptr), 0.5f);
+  }
+  EXPECT_EQ(nvgTextBreakLines(vg, text.c_str(), nullptr, wrap, rows, 2), 2);
+  EXPECT_EQ(rows[1].next, text.c_str() + first.size() + 1 + second.size() + 1);  // the third word
+  float bounds[4] = {};
+  nvgTextBoxBounds(vg, 0.f, 0.f, wrap, text.c_str(), nullptr, bounds);
+  float lineHeight = 0.f;
+  nvgTextMetrics(vg, nullptr, nullptr, &lineHeight);
+  EXPECT_NEAR(bounds[3] - bounds[1], 4.f * lineHeight, 1.f);
+  EXPECT_LE(bounds[2] - bounds[0], wrap);
 }
 
 TEST_F(TextRunsLayout, BadBytesEndTheTextSafely)

@@ -2,6 +2,8 @@
 // Text helpers of the editor's painting.
 #include <juce_graphics/juce_graphics.h>
 
+#include "ui/DrawingOrder.h"
+
 namespace kelvara {
 
 inline juce::String U8(const char* utf8) { return juce::String::fromUTF8(utf8); }
@@ -9,7 +11,7 @@ inline juce::String U8(const char* utf8) { return juce::String::fromUTF8(utf8); 
 inline float textWidth(const juce::String& text, const juce::Font& font)
 {
   juce::GlyphArrangement glyphs;
-  glyphs.addLineOfText(font, text, 0.0f, 0.0f);
+  glyphs.addLineOfText(font, forDrawing(text), 0.0f, 0.0f);
   return glyphs.getBoundingBox(0, -1, true).getWidth();
 }
 
@@ -18,7 +20,7 @@ inline void drawTextIn(juce::Graphics& g, const juce::String& text, const juce::
 {
   g.setFont(font);
   g.setColour(colour);
-  g.drawText(text, area, justification, true);
+  g.drawText(forDrawing(text), area, justification, true);
 }
 
 }  // namespace kelvara

@@ -211,7 +211,7 @@ void QuillmarkEditor::paintListBoxItem(int index, juce::Graphics& g, int width, 
   const juce::String note = row.note.trim().replaceCharacters("\r\n", "  ");
   g.setFont(sairaFont(12.5f, 0.0f));
   g.setColour(note.isEmpty() ? dimGrey : textDim);
-  g.drawFittedText(note.isEmpty() ? juce::String("keine Notiz") : note,
+  g.drawFittedText(note.isEmpty() ? juce::String("keine Notiz") : forDrawing(note),
                    juce::Rectangle<float>(28, 11 + nh, tw, ch - nh).toNearestInt(), juce::Justification::topLeft, 1,
                    1.0f);
 }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "DrawingOrder.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemFonts.h"
 
@@ -50,13 +51,22 @@ public:
     return offsets.getLast();
   }
 
-  // Runs of characters of one face, each laid out by its face (so its kerning applies), one after another.
-  void getGlyphPositions(const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& offsets) override
+  // The text in drawing order (DrawingOrder.h) in runs of characters of one face, each laid out by its face (so its
+  // kerning applies), one after another. JUCE pairs glyphs with characters by count: a character the drawing leaves
+  // out is an empty glyph that takes no room, in front, or for a text already in order where its marks stand.
+  void getGlyphPositions(const juce::String& logical, juce::Array<int>& glyphs, juce::Array<float>& offsets) override
   {
     offsets.add(0.0f);
     float x = 0.0f;
     juce::Array<int> runGlyphs;
     juce::Array<float> runOffsets;
+    const bool ordered = isInDrawingOrder(logical);
+    int leftOut = 0;
+    const juce::String text = ordered ? logical.substring(1, logical.length() - 1) : inDrawingOrder(logical, leftOut);
+    for (int i = 0; i < (ordered ? 1 : leftOut); ++i) {
+      glyphs.add(' ');
+      offsets.add(0.0f);
+    }
     for (auto t = text.getCharPointer(); !t.isEmpty();) {
       const auto start = t;
       const int index = faceFor(*t);
@@ -71,6 +81,10 @@ public:
         offsets.add(x + runOffsets[i + 1]);
       }
       x += runOffsets.getLast();
+    }
+    if (ordered) {
+      glyphs.add(' ');
+      offsets.add(x);
     }
   }
 

@@ -407,6 +407,7 @@ TEST_F(PdfReport, RightToLeftNamesReadInTheirOrder)
                {"سلام", "سلام", "Arabic with lam and alef joined into one"}};
   ExportRequest r = Request(5);
   for (size_t i = 0; i < 5; ++i) r.rows[i].comment = names[i].typed;
+  r.projectName = "\xD7\xA9\xFF\xD7\xA9 \xD7";  // Hebrew with a byte that is no UTF-8 and a character cut short
   const std::string pdf = BuildPdfReport(r);
   const std::string path = PathOf("rtl.pdf");
   test::WriteBytes(path, pdf);
