@@ -153,18 +153,31 @@ void SelectRun(NVGcontext* vg, const TextRun& run, float size)
 const char* RunBegin(const TextRun& run) { return run.text.data(); }
 const char* RunEnd(const TextRun& run) { return run.text.data() + run.text.size(); }
 
-// Each run's advance at the state's size (at 1x when shrunk, as NanoVG's measuring calls answer then).
-std::vector<float> RunWidths(NVGcontext* vg, const TextRuns& layout, float size)
+// The layout's measures, kept for the state's size, spacing and raster scale; cleared when one of them changed.
+TextRuns::Measured& MeasuredAt(NVGcontext* vg, const TextRuns& layout, float size)
 {
+  TextRuns::Measured& m = layout.measured;
+  const float spacing = CurrentLetterSpacing(vg), scale = TextRasterScale(vg);
+  if (m.size != size || m.spacing != spacing || m.scale != scale) {
+    m = {size, spacing, scale, {}, {}};
+  }
+  return m;
+}
+
+// Each run's advance at the state's size (at 1x when shrunk, as NanoVG's measuring calls answer then).
+const std::vector<float>& RunWidths(NVGcontext* vg, const TextRuns& layout, float size)
+{
+  TextRuns::Measured& m = MeasuredAt(vg, layout, size);
+  if (m.widths.size() == layout.runs.size()) return m.widths;
   const KeepTextState state(vg);
   std::optional<AtDesignScale> design;
   if (Shrunk(vg)) design.emplace(vg);
-  std::vector<float> widths;
+  m.widths.clear();
   for (const TextRun& run : layout.runs) {
     SelectRun(vg, run, size);
-    widths.push_back(nvgTextBoundsUnchecked(vg, 0.f, 0.f, RunBegin(run), RunEnd(run), nullptr));
+    m.widths.push_back(nvgTextBoundsUnchecked(vg, 0.f, 0.f, RunBegin(run), RunEnd(run), nullptr));
   }
-  return widths;
+  return m.widths;
 }
 
 float Sum(const std::vector<float>& widths)
@@ -188,7 +201,7 @@ float DrawRuns(NVGcontext* vg, float x, float y, const TextRuns& layout)
 {
   const KeepTextState state(vg);
   const float baseline = y + BaselineOffset(vg, CurrentFont(vg), state.Align());
-  const std::vector<float> widths = RunWidths(vg, layout, state.Size());
+  const std::vector<float>& widths = RunWidths(vg, layout, state.Size());
   const float start = LineStart(x, Sum(widths), state.Align());
   const bool shrunk = Shrunk(vg);
   nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_BASELINE);
@@ -206,7 +219,7 @@ float DrawRuns(NVGcontext* vg, float x, float y, const TextRuns& layout)
 float RunsBounds(NVGcontext* vg, float x, float y, const TextRuns& layout, float* bounds)
 {
   const KeepTextState state(vg);
-  const std::vector<float> widths = RunWidths(vg, layout, state.Size());
+  const std::vector<float>& widths = RunWidths(vg, layout, state.Size());
   const float width = Sum(widths);
   if (!bounds) return width;
   std::optional<AtDesignScale> design;
@@ -240,7 +253,7 @@ int RunsGlyphPositions(NVGcontext* vg, float x, float y, const char* string, con
                        NVGglyphPosition* positions, int maxPositions)
 {
   const KeepTextState state(vg);
-  const std::vector<float> widths = RunWidths(vg, layout, state.Size());
+  const std::vector<float>& widths = RunWidths(vg, layout, state.Size());
   std::optional<AtDesignScale> design;
   if (Shrunk(vg)) design.emplace(vg);
   const float baseline = y + BaselineOffset(vg, CurrentFont(vg), state.Align());
@@ -264,14 +277,16 @@ int RunsGlyphPositions(NVGcontext* vg, float x, float y, const char* string, con
   return count;
 }
 
-// Each logical character's advance: its glyph's in the run that draws it.
-std::vector<float> LogicalAdvances(NVGcontext* vg, size_t bytes, const TextRuns& layout)
+// Each logical character's advance (by its byte offset): its glyph's in the run that draws it.
+const std::vector<float>& LogicalAdvances(NVGcontext* vg, size_t bytes, const TextRuns& layout)
 {
   const KeepTextState state(vg);
-  const std::vector<float> widths = RunWidths(vg, layout, state.Size());
+  const std::vector<float>& widths = RunWidths(vg, layout, state.Size());
+  std::vector<float>& advances = MeasuredAt(vg, layout, state.Size()).advances;
+  if (advances.size() == bytes) return advances;
   std::optional<AtDesignScale> design;
   if (Shrunk(vg)) design.emplace(vg);
-  std::vector<float> advances(bytes, 0.f);
+  advances.assign(bytes, 0.f);
   std::vector<NVGglyphPosition> glyphs;
   for (size_t r = 0; r < layout.runs.size(); ++r) {
     const TextRun& run = layout.runs[r];
@@ -296,9 +311,9 @@ bool IsNewline(char32_t c) { return c == U'\n' || c == U'\r' || c == U'\u0085'; 
 int BreakRunLines(NVGcontext* vg, const char* string, const char* end, const TextRuns& layout, float breakRowWidth,
                   NVGtextRow* rows, int maxRows)
 {
-  std::vector<size_t> offsets;
-  const std::u32string text = kv::platform::DecodeUtf8Text(std::string_view(string, size_t(end - string)), &offsets);
-  const std::vector<float> advances = LogicalAdvances(vg, size_t(end - string), layout);
+  const std::vector<size_t>& offsets = layout.offsets;
+  const std::u32string& text = layout.logical;
+  const std::vector<float>& advances = LogicalAdvances(vg, size_t(end - string), layout);
   const size_t n = text.size();
   const auto at = [&](size_t i) { return i < n ? string + offsets[i] : end; };
   const auto advance = [&](size_t i) { return advances[offsets[i]]; };

@@ -29,6 +29,7 @@ int CurrentFont(NVGcontext* vg);
 int CurrentTextAlign(NVGcontext* vg);
 float CurrentLineHeight(NVGcontext* vg);
 float CurrentFontSize(NVGcontext* vg);
+float CurrentLetterSpacing(NVGcontext* vg);
 // The faces the face falls back to, in order.
 std::vector<int> FallbackFaces(NVGcontext* vg, int font);
 // The height of the letter above the baseline as a part of the size NanoVG draws the face at (NanoVG sizes a face by

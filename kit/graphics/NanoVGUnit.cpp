@@ -26,6 +26,8 @@ float CurrentLineHeight(NVGcontext* vg) { return nvg__getState(vg)->lineHeight; 
 
 float CurrentFontSize(NVGcontext* vg) { return nvg__getState(vg)->fontSize; }
 
+float CurrentLetterSpacing(NVGcontext* vg) { return nvg__getState(vg)->letterSpacing; }
+
 std::vector<int> FallbackFaces(NVGcontext* vg, int font)
 {
   FONScontext* fs = vg->fontContext->fs;

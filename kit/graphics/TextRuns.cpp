@@ -56,8 +56,9 @@ float MatchedSize(NVGcontext* vg, int font, int face)
 std::shared_ptr<const TextRuns> Build(NVGcontext* vg, int font, const std::string& string)
 {
   auto layout = std::make_shared<TextRuns>();
-  std::vector<size_t> offsets;
-  const std::u32string logical = kv::platform::DecodeUtf8Text(string, &offsets);
+  layout->logical = kv::platform::DecodeUtf8Text(string, &layout->offsets);
+  const std::u32string& logical = layout->logical;
+  const std::vector<size_t>& offsets = layout->offsets;
   const kv::platform::VisualText visual = kv::platform::ToVisualOrder(logical);
   // The character drawn for each logical one (its joined form, its mirror), absent where none is.
   std::u32string drawn(logical.size(), U'\0');

@@ -27,6 +27,16 @@ struct TextRuns {
   // True when NanoVG's own drawing of the logical text is this layout (one run in the face, logical order).
   bool plain = true;
   std::vector<TextRun> runs;
+  std::u32string logical;       // the text's characters in typed order
+  std::vector<size_t> offsets;  // and the byte offset of each
+
+  // The runs' widths and each logical character's advance (by byte offset) as last measured, with what they were
+  // measured at: an unchanged label measures nothing anew per frame. Only the context's drawing thread touches them.
+  struct Measured {
+    float size = -1.f, spacing = 0.f, scale = 0.f;
+    std::vector<float> widths, advances;
+  };
+  mutable Measured measured;
 };
 
 // The layout of [string, end) in the face; on the thread that draws the context.

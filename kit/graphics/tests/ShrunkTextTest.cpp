@@ -91,15 +91,45 @@ TEST_F(ShrunkText, WordsKeepTheirPlacesAndSpacesTheirWidth)
 // Measured as laid out: the 1x width at any smaller scale, so a layout that fits texts does not change with it.
 TEST_F(ShrunkText, ShrunkTextsMeasureTheir1xWidth)
 {
-  float at1 = 0.f;
-  Open(kWidth, kHeight, 1.f, [&](IGraphics* g) {
-    g->LoadFont("Label", "Saira-Regular.ttf");
-    at1 = g->MeasureText(kStyle, kText);
-  });
-  for (float scale : {0.5f, 0.8f}) {
-    ASSERT_TRUE(DrawAt(scale, EAlign::Near).Render());
-    EXPECT_FLOAT_EQ(G().MeasureText(kStyle, kText), at1) << scale;
+  // Latin, and a text in runs (Hebrew from a system face, in drawing order).
+  for (const char* text : {kText, "Take 2 \u05E9\u05D9\u05E8\u05D4 \u05E8\u05D0\u05E9\u05D9\u05EA"}) {
+    SCOPED_TRACE(text);
+    float at1 = 0.f;
+    Open(kWidth, kHeight, 1.f, [&](IGraphics* g) {
+      g->LoadFont("Label", "Saira-Regular.ttf");
+      at1 = g->MeasureText(kStyle, text);
+    });
+    for (float scale : {0.5f, 0.8f}) {
+      ASSERT_TRUE(DrawAt(scale, EAlign::Near).Render());
+      EXPECT_FLOAT_EQ(G().MeasureText(kStyle, text), at1) << scale;
+    }
   }
+}
+
+// A text in runs drawn shrunk lands where its 1x layout puts it: the Hebrew right of the Latin, the text ending at
+// its measured width.
+TEST_F(ShrunkText, TextsInRunsKeepTheir1xLayout)
+{
+  const std::string latin = "Take 2 ", text = latin + "\u05E9\u05D9\u05E8\u05D4";
+  float width = 0.f, latinWidth = 0.f;
+  auto& ed = Open(kWidth, kHeight, 0.5f, [&](IGraphics* g) {
+    g->LoadFont("Label", "Saira-Regular.ttf");
+    width = g->MeasureText(kStyle, text.c_str());
+    latinWidth = g->MeasureText(kStyle, latin.c_str());
+    g->AttachControl(new LambdaControl(g->GetBounds(), [=](IGraphics& gr) {
+      gr.DrawText(kStyle, text.c_str(), IRECT(10, 0, kWidth - 10, kHeight));
+    }));
+  });
+  ASSERT_TRUE(ed.Render());
+  int right = -1, hebrew = 0;
+  for (int y = 0; y < ed.Height(); ++y)
+    for (int x = 0; x < ed.Width(); ++x)
+      if (ed.PixelAt(x, y)[0] > 100) {
+        right = std::max(right, x);
+        hebrew += x > int(0.5f * (10.f + latinWidth)) + 1;
+      }
+  EXPECT_GT(hebrew, 10);
+  EXPECT_NEAR(right, 0.5f * (10.f + width), 2.f);
 }
 
 TEST_F(ShrunkText, RightAndCentredTextsKeepTheirPlace)
