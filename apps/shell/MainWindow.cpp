@@ -147,6 +147,8 @@ double MainWindow::FittingScale(double desktopScale) const
   GdkRectangle area{};
   gdk_monitor_get_workarea(monitor, &area);
   int menuHeight = 0;
+  // A hidden widget measures 0: the menu bar is shown (the window not yet) for its height to count.
+  gtk_widget_show_all(mMenuBar);
   gtk_widget_get_preferred_height(mMenuBar, nullptr, &menuHeight);
   // GTK's sizes are its own pixels (GDK_SCALE of them to a screen pixel); the editor's are screen pixels.
   const int factor = gtk_widget_get_scale_factor(mWindow);
