@@ -353,6 +353,8 @@ void MainWindow::Quit()
 
 int RunStandaloneApp(const AppIdentity& identity, int argc, char** argv)
 {
+  // Before GTK, the devices or the plug-in start a thread.
+  QuitSignal quitSignal;
   // GTK's own options (--display and the like) first; what is left is ours, answered before any device or window.
   gtk_parse_args(&argc, &argv);
   const CommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -362,8 +364,6 @@ int RunStandaloneApp(const AppIdentity& identity, int argc, char** argv)
   MainWindow* shownWindow = nullptr;
   bool quitBeforeWindow = false;
   int exitCode = 0;
-  // Before GTK, the devices or the plug-in start a thread.
-  QuitSignal quitSignal;
   try {
     std::unique_ptr<kv::platform::SingleInstanceLock> lock;
     if (kv::platform::SingleInstanceLock::Acquire(identity.word, lock) ==
