@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "ReaderModes.h"
+#include "kit/window/DesktopScale.h"
 
 namespace kelvara::reader {
 
@@ -52,12 +53,24 @@ void ReaderApplication::initialise(const juce::String& commandLine)
     return;
   }
   listenForLaterStarts();
+  followDesktopScale();
   mainWindow = std::make_unique<Window>();
   if (!arguments.isEmpty()) openArguments(arguments, false);
   if (!pendingArguments.isEmpty()) {
     openArguments(pendingArguments, !arguments.isEmpty());
     pendingArguments.clear();
   }
+}
+
+// JUCE takes a HiDPI screen's scale only from the desktop's window scaling factor; a desktop that sets Xft.dpi alone
+// (192 for twice the size) would get a window and a picture at 1x. The rest up to the desktop's scale is JUCE's
+// global scale, so window and contents grow together.
+void ReaderApplication::followDesktopScale()
+{
+  const juce::Displays::Display* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+  const double juceScale = primary && primary->scale > 0.0 ? primary->scale : 1.0;
+  const double desktop = iplug::window::DesktopScale();
+  if (desktop > juceScale) juce::Desktop::getInstance().setGlobalScaleFactor(float(desktop / juceScale));
 }
 
 void ReaderApplication::shutdown() { mainWindow.reset(); }

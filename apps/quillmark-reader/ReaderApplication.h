@@ -33,6 +33,8 @@ public:
   ReaderComponent* content() const;
 
 private:
+  static void followDesktopScale();
+
   std::unique_ptr<Window> mainWindow;
   juce::StringArray pendingArguments;
 };

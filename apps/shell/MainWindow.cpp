@@ -147,6 +147,8 @@ double MainWindow::FittingScale(double desktopScale) const
   GdkRectangle area{};
   gdk_monitor_get_workarea(monitor, &area);
   int menuHeight = 0;
+  // A hidden widget measures 0: the menu bar is shown (the window not yet) for its height to count.
+  gtk_widget_show_all(mMenuBar);
   gtk_widget_get_preferred_height(mMenuBar, nullptr, &menuHeight);
   // GTK's sizes are its own pixels (GDK_SCALE of them to a screen pixel); the editor's are screen pixels.
   const int factor = gtk_widget_get_scale_factor(mWindow);
@@ -351,6 +353,8 @@ void MainWindow::Quit()
 
 int RunStandaloneApp(const AppIdentity& identity, int argc, char** argv)
 {
+  // Before GTK, the devices or the plug-in start a thread.
+  QuitSignal quitSignal;
   // GTK's own options (--display and the like) first; what is left is ours, answered before any device or window.
   gtk_parse_args(&argc, &argv);
   const CommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -360,8 +364,6 @@ int RunStandaloneApp(const AppIdentity& identity, int argc, char** argv)
   MainWindow* shownWindow = nullptr;
   bool quitBeforeWindow = false;
   int exitCode = 0;
-  // Before GTK, the devices or the plug-in start a thread.
-  QuitSignal quitSignal;
   try {
     std::unique_ptr<kv::platform::SingleInstanceLock> lock;
     if (kv::platform::SingleInstanceLock::Acquire(identity.word, lock) ==

@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <thread>
 
@@ -11,6 +12,12 @@ namespace pondrel::shell {
 namespace {
 
 std::size_t analysisThreads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4); }
+
+// Xft.dpi / 96 in GTK's units (GDK divides its own scale out), at least 1: the zoom WebKit gives the page.
+double desktopScale(GtkWidget* widget) {
+  const double dpi = gdk_screen_get_resolution(gtk_widget_get_screen(widget));
+  return dpi > 96.0 ? std::min(dpi / 96.0, 4.0) : 1.0;
+}
 
 }  // namespace
 
@@ -39,10 +46,13 @@ bool ShellApp::build(std::string& error) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_widget_set_name(GTK_WIDGET(window_), context_.label);
   gtk_window_set_title(window_, context_.title);
-  gtk_window_set_default_size(window_, context_.width, context_.height);
+  // WebKit draws the page at the desktop's scale; the window's sizes grow with it, so the page keeps its layout.
+  const double scale = desktopScale(GTK_WIDGET(window_));
+  const auto scaled = [scale](int size) { return static_cast<int>(std::lround(size * scale)); };
+  gtk_window_set_default_size(window_, scaled(context_.width), scaled(context_.height));
   GdkGeometry limits{};
-  limits.min_width = context_.minWidth;
-  limits.min_height = context_.minHeight;
+  limits.min_width = scaled(context_.minWidth);
+  limits.min_height = scaled(context_.minHeight);
   gtk_window_set_geometry_hints(window_, nullptr, &limits, GDK_HINT_MIN_SIZE);
   gtk_window_set_decorated(window_, FALSE);
   gtk_window_set_resizable(window_, TRUE);

@@ -566,9 +566,65 @@ TEST_F(ProgramTest, StartUpMessageBoxKeepsTheIdleTickAndSigtermQuitsFromIt)
   XCloseDisplay(x);
 }
 
-// The programs open at the desktop's scale: twice the editor's size on a screen at 192 dpi, and the same at the next
+// Sets the desktop's Xft.dpi on the display x is connected to.
+void SetDesktopDpi(Display* x, const char* dpi)
+{
+  const std::string resources = std::string("Xft.dpi:\t") + dpi + "\n";
+  XChangeProperty(x, DefaultRootWindow(x), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(resources.data()), int(resources.size()));
+  XSync(x, False);
+}
+
+struct ShownProgram {
+  std::vector<std::string> argv;  // the program's path first
+  std::string title;
+  bool endsCleanly;  // SIGTERM ends it with 0 (JUCE's programs die of it)
+};
+
+// The width and height of the program's shown top-level window with that title, once it has the awaited size (a
+// height of 0: any), else the last one seen; the program is then ended. A window may map before it takes its size
+// (JUCE's does).
+std::array<int, 2> ShownWindowSize(Display* x, const ShownProgram& p, const std::vector<std::string>& env,
+                                   std::array<int, 2> awaited)
+{
+  // A window of the program before may go between listing and asking: Xlib's default would end the test.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  ChildProcess child(p.argv, env);
+  std::array<int, 2> size{0, 0};
+  EXPECT_TRUE(WaitUntil(
+    [&] {
+      Window root = 0, up = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(x, DefaultRootWindow(x), &root, &up, &children, &count)) return false;
+      for (unsigned i = 0; i < count; ++i) {
+        // The name as it is stored: JUCE writes it as UTF8_STRING, which XFetchName does not read.
+        XTextProperty name{};
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable &&
+            XGetWMName(x, children[i], &name) && name.value) {
+          if (p.title == std::string(reinterpret_cast<const char*>(name.value), name.nitems))
+            size = {a.width, a.height};
+          XFree(name.value);
+        }
+      }
+      if (children) XFree(children);
+      return size[0] == awaited[0] && (awaited[1] == 0 || size[1] == awaited[1]);
+    },
+    30000))
+    << p.argv[0] << " shows no window of " << awaited[0] << " x " << awaited[1] << ", last " << size[0] << " x "
+    << size[1];
+  child.Signal(SIGTERM);
+  const int code = child.Wait(20000);
+  if (p.endsCleanly) {
+    EXPECT_EQ(code, 0);
+  }
+  return size;
+}
+
+// The programs open at the desktop's scale: twice their size on a screen at 192 dpi, and the same at the next
 // start (the analyser brings back the size and own scale it had), never past the screen (the mix comparison's
-// editor at twice would be: it opens at one and a half), and at its size again on a screen at 96 dpi.
+// editor at twice would be: it opens at one and a half), and at their size again on a screen at 96 dpi. The shell
+// programs' windows hold the menu bar above the editor, so only their width is the editor's.
 TEST_F(ProgramTest, TheWindowOpensAtTheDesktopsScaleTheSameAtEveryStartAndWithinTheScreen)
 {
   constexpr int kScreenWidth = 2560, kScreenHeight = 1600;
@@ -576,59 +632,62 @@ TEST_F(ProgramTest, TheWindowOpensAtTheDesktopsScaleTheSameAtEveryStartAndWithin
   ASSERT_TRUE(display.Ok());
   Display* x = XOpenDisplay(nullptr);  // held open, so the server keeps its resources between the programs
   ASSERT_NE(x, nullptr);
-  const auto setDpi = [&](const char* dpi) {
-    const std::string resources = std::string("Xft.dpi:\t") + dpi + "\n";
-    XChangeProperty(x, DefaultRootWindow(x), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(resources.data()), int(resources.size()));
-    XSync(x, False);
-  };
-  // The width and height of the program's shown main window (the editor's width; its height and the menu bar's).
-  const auto windowOf = [&](const std::string& program, const std::string& title) -> std::array<int, 2> {
-    ChildProcess child({std::string(PROGRAMS_BIN) + "/" + program, "--no-io"}, env);
-    std::array<int, 2> size{0, 0};
-    EXPECT_TRUE(WaitUntil(
-      [&] {
-        Window root = 0, up = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(x, DefaultRootWindow(x), &root, &up, &children, &count)) return false;
-        for (unsigned i = 0; i < count; ++i) {
-          char* name = nullptr;
-          XWindowAttributes a{};
-          if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable &&
-              XFetchName(x, children[i], &name) && name) {
-            if (title == name) size = {a.width, a.height};
-            XFree(name);
-          }
-        }
-        if (children) XFree(children);
-        return size[0] > 0;
-      },
-      30000))
-      << program << " shows no window";
-    child.Signal(SIGTERM);
-    EXPECT_EQ(child.Wait(20000), 0);
-    return size;
-  };
-
+  const std::string bin = PROGRAMS_BIN;
   const struct {
-    const char* program;
-    const char* title;
-    int width;        // the editor's, at 96 dpi
+    ShownProgram program;
+    int width, height;  // at 96 dpi; height 0: the shell's window, whose height holds the menu bar
     double scaleAt192;
-  } programs[] = {{"KV Glimra", "KV Glimra", 1100, 2.0}, {"KVDuovex", "KV Duovex", 1584, 1.5}};
+    // Pondrel keeps its window's size in screen pixels, as the user left it: forgotten before the start at 96 dpi.
+    const char* pixelSettings;
+  } programs[] = {
+    {{{bin + "/KV Glimra", "--no-io"}, "KV Glimra", true}, 1100, 0, 2.0, nullptr},
+    {{{bin + "/KVDuovex", "--no-io"}, "KV Duovex", true}, 1584, 0, 1.5, nullptr},
+    {{{bin + "/KV Quillmark Reader"}, "KV Quillmark Reader", false}, 860, 580, 2.0, nullptr},
+    {{{bin + "/pondrel"}, "KV Pondrel", true}, 300, 390, 2.0, "Kelvara Audio/KV Pondrel"},
+  };
   for (const auto& p : programs) {
-    SCOPED_TRACE(p.program);
-    if (!fs::exists(std::string(PROGRAMS_BIN) + "/" + p.program)) continue;
-    setDpi("192");
-    const std::array<int, 2> first = windowOf(p.program, p.title), second = windowOf(p.program, p.title);
-    EXPECT_EQ(first[0], int(p.width * p.scaleAt192 + 0.5));
-    EXPECT_EQ(second, first) << "the window grew from one start to the next";
+    SCOPED_TRACE(p.program.title);
+    if (!fs::exists(p.program.argv[0])) continue;
+    SetDesktopDpi(x, "192");
+    const std::array<int, 2> at192{int(p.width * p.scaleAt192 + 0.5), int(p.height * p.scaleAt192 + 0.5)};
+    const std::array<int, 2> first = ShownWindowSize(x, p.program, env, at192);
+    EXPECT_EQ(first[0], at192[0]);
+    if (p.height) {
+      EXPECT_EQ(first[1], at192[1]);
+    }
     EXPECT_LE(first[0], kScreenWidth);
     EXPECT_LE(first[1], kScreenHeight);
-    setDpi("96");
-    const std::array<int, 2> back = windowOf(p.program, p.title);
+    if (p.program.endsCleanly) {
+      EXPECT_EQ(ShownWindowSize(x, p.program, env, first), first) << "the window changed from one start to the next";
+    }
+    if (p.pixelSettings) fs::remove_all(folders.Config() / p.pixelSettings);
+    SetDesktopDpi(x, "96");
+    const std::array<int, 2> back = ShownWindowSize(x, p.program, env, {p.width, p.height});
     EXPECT_EQ(back[0], p.width);
+    if (p.height) {
+      EXPECT_EQ(back[1], p.height);
+    }
     EXPECT_LE(back[1], kScreenHeight);
+  }
+  XCloseDisplay(x);
+}
+
+// On a laptop's 1366 x 768 screen the mix comparison's editor (1584 x 992) and its menu bar open inside it, at 96
+// and at 192 dpi, in whole eighths of the editor's size.
+TEST_F(ProgramTest, TheMixComparisonOpensInsideASmallScreen)
+{
+  const std::string program = std::string(PROGRAMS_BIN) + "/KVDuovex";
+  if (!fs::exists(program)) GTEST_SKIP() << "Duovex is not part of this build";
+  VirtualDisplay display("1366x768x24");
+  ASSERT_TRUE(display.Ok());
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  for (const char* dpi : {"96", "192"}) {
+    SCOPED_TRACE(dpi);
+    SetDesktopDpi(x, dpi);
+    const std::array<int, 2> size = ShownWindowSize(x, {{program, "--no-io"}, "KV Duovex", true}, env, {990, 0});
+    EXPECT_EQ(size[0], 990) << "0.625 of the editor's width, the largest eighth that fits";
+    EXPECT_LE(size[1], 768);
   }
   XCloseDisplay(x);
 }

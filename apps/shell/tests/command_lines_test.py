@@ -51,7 +51,9 @@ def reader_cases():
          "%s: --snapshot needs an output file OUT.png at the end%s" % (name, hint)),
         (["--html", "a.rpp"], 2, "err", "%s: --html needs PROJECT and OUT.html%s" % (name, hint)),
         (["--html", "a.rpp", "b.html", "c"], 2, "err", "%s: --html needs PROJECT and OUT.html%s" % (name, hint)),
-        (["a.cpr"], 1, "err", "%s: no display to open the window on" % name),
+        # A line it takes goes on to its mode (JUCE would look for a display at :0 even without DISPLAY).
+        (["--html", "missing.rpp", "/nonexistent/out.html"], 1, "err",
+         "%s: /nonexistent/out.html l\u00e4sst sich nicht schreiben: No such file or directory" % name),
     ]
 
 
@@ -85,11 +87,13 @@ def main():
                                           ("duovex", "KVDuovex", "KV Duovex", "KVDuovex.vst3")):
         if key not in programs:
             continue
-        # The program says the plug-in's version: the build names it twice, and the two must agree.
+        # The program says the plug-in's version: the build names it twice, and the two must agree (without the
+        # bundle built, the program's own answer stands in).
         version = bundle_version(os.path.join(out, "vst3", bundle))
-        line = subprocess.run([programs[key], "--version"], capture_output=True, text=True).stdout.strip()
         if version is None:
-            version = line.rsplit(" ", 1)[-1]
+            said = subprocess.run([programs[key], "--version"], capture_output=True, encoding="utf-8",
+                                  errors="replace").stdout.strip()
+            version = said.rsplit(" ", 1)[-1]
         tables.append((programs[key], shell_cases(program, product, version)))
     if "reader" in programs:
         tables.append((programs["reader"], reader_cases()))
@@ -105,7 +109,8 @@ def main():
                    XDG_RUNTIME_DIR=run, ASAN_OPTIONS="detect_leaks=0")
         for program, cases in tables:
             for args, code, stream, first in cases:
-                result = subprocess.run([program] + args, env=env, capture_output=True, text=True, timeout=120)
+                result = subprocess.run([program] + args, env=env, capture_output=True, encoding="utf-8",
+                                        errors="replace", timeout=120)
                 said, other = (result.stdout, result.stderr) if stream == "out" else (result.stderr, result.stdout)
                 problems = []
                 if result.returncode != code:
