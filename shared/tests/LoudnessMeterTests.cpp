@@ -447,11 +447,17 @@ TEST(LoudnessMeter, ValuesComeBackOnceABurstHasLeftTheWindow)
       meter.ProcessFloat(burstPtrs, 2, block * 480, 480);
       const int after = block - kBurstBlock; // blocks closed since the burst's
       if (after >= 40 + c.ringing)
+      {
         ASSERT_NEAR(meter.MomentaryLufs(), reference.MomentaryLufs(), 0.01) << after << " blocks after";
+      }
       if (after >= 300 + c.ringing)
+      {
         ASSERT_NEAR(meter.ShortTermLufs(), reference.ShortTermLufs(), 0.01) << after << " blocks after";
+      }
       if (after < 0)
+      {
         ASSERT_EQ(meter.MomentaryLufs(), reference.MomentaryLufs());
+      }
     }
   }
 }
