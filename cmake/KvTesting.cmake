@@ -124,9 +124,10 @@ function(kv_test_syntax_of t)
   # Checked as the test programs are compiled (position-independent executable code), which the header was made for.
   set_target_properties(${t}_syntax PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_compile_options(${t}_syntax PRIVATE -fPIE -fsyntax-only)
-  set_target_properties(${t}_syntax PROPERTIES
-    C_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/kv-syntax-check;${CMAKE_C_COMPILER_LAUNCHER}"
-    CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/kv-syntax-check;${CMAKE_CXX_COMPILER_LAUNCHER}")
+  foreach(lang C CXX)
+    set(launcher ${PROJECT_SOURCE_DIR}/cmake/kv-syntax-check ${CMAKE_${lang}_COMPILER_LAUNCHER})
+    set_property(TARGET ${t}_syntax PROPERTY ${lang}_COMPILER_LAUNCHER ${launcher})
+  endforeach()
   kv_test_use_pch(${t}_syntax)
   set_property(GLOBAL APPEND PROPERTY KV_TEST_SYNTAX_OBJECTS $<TARGET_OBJECTS:${t}_syntax>)
 endfunction()
