@@ -6,6 +6,15 @@
 # KV_TEST_PCH: every test compiles against one precompiled GoogleTest + GoogleMock header, which is most of a small
 # test's compile time (clang; test.sh switches it on).
 option(KV_TEST_PCH "Tests share one precompiled GoogleTest header" OFF)
+# KV_TEST_SYNTAX (test.sh's GCC tree): target kv_test_syntax checks every source of the test programs and their
+# libraries with the compiler's -fsyntax-only, so its warnings and errors in them show at a fraction of a build's cost;
+# nothing is linked or run, and no library of ours is built for it. ccache keeps the checks and their warnings, and a
+# check passed is not run again until its source or a header changes (cmake/kv-syntax-check).
+option(KV_TEST_SYNTAX "Target kv_test_syntax checks every test source without compiling it" OFF)
+if(KV_TEST_SYNTAX)
+  # Else a library's generated sources (the embedded fonts) wait for the libraries it links, JUCE's among them.
+  set(CMAKE_OPTIMIZE_DEPENDENCIES ON)
+endif()
 # The products by their labels; a case whose parameter names one (".../Levora_VST3", ".../KVDuovex") carries its label
 # too, wherever its program is declared.
 set(KV_PRODUCT_LABELS stiltor orbestin ferrowin zendrel brakkor levora versamo duovex glimra chronalt quillmark pondrel)
@@ -90,7 +99,43 @@ if(KV_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
   add_custom_target(kv_tsan_tests)
+  if(KV_TEST_SYNTAX)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL kv_test_syntax_target)
+  endif()
 endif()
+
+# Beside test program or library `t`, once its folder has been read (its imported libraries are known only there): an
+# object library of its sources with its settings, its libraries and -fsyntax-only. Only the objects are asked for,
+# so a check waits for the headers that libraries generate, not for the libraries, modules and programs a test
+# program needs built before it runs.
+function(kv_test_syntax_of t)
+  get_target_property(sources ${t} SOURCES)
+  list(FILTER sources INCLUDE REGEX "^[^$].*\\.(c|cpp)$")
+  add_library(${t}_syntax OBJECT EXCLUDE_FROM_ALL ${sources})
+  foreach(property INCLUDE_DIRECTORIES LINK_LIBRARIES)
+    get_target_property(value ${t} ${property})
+    if(value)
+      set_property(TARGET ${t}_syntax PROPERTY ${property} "${value}")
+    endif()
+  endforeach()
+  # A parent folder may still add definitions (the paths of the modules a test loads): read when generating.
+  set_target_properties(${t}_syntax PROPERTIES COMPILE_DEFINITIONS $<TARGET_PROPERTY:${t},COMPILE_DEFINITIONS>
+                                               COMPILE_OPTIONS $<TARGET_PROPERTY:${t},COMPILE_OPTIONS>)
+  # Checked as the test programs are compiled (position-independent executable code), which the header was made for.
+  set_target_properties(${t}_syntax PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${t}_syntax PRIVATE -fPIE -fsyntax-only)
+  foreach(lang C CXX)
+    set(launcher ${PROJECT_SOURCE_DIR}/cmake/kv-syntax-check ${CMAKE_${lang}_COMPILER_LAUNCHER})
+    set_property(TARGET ${t}_syntax PROPERTY ${lang}_COMPILER_LAUNCHER ${launcher})
+  endforeach()
+  kv_test_use_pch(${t}_syntax)
+  set_property(GLOBAL APPEND PROPERTY KV_TEST_SYNTAX_OBJECTS $<TARGET_OBJECTS:${t}_syntax>)
+endfunction()
+
+function(kv_test_syntax_target)
+  get_property(checks GLOBAL PROPERTY KV_TEST_SYNTAX_OBJECTS)
+  add_custom_target(kv_test_syntax DEPENDS ${checks})
+endfunction()
 
 # What every test program is compiled with.
 function(kv_test_settings target)
@@ -139,6 +184,9 @@ function(kv_add_test_library name)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_compile_options(${name} PRIVATE -fPIE)
   kv_test_use_pch(${name})
+  if(KV_TEST_SYNTAX)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL kv_test_syntax_of ${name})")  # the name, not the variable
+  endif()
 endfunction()
 
 function(kv_add_test name)
@@ -150,6 +198,9 @@ function(kv_add_test name)
   kv_test_settings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   kv_test_use_pch(${name})
+  if(KV_TEST_SYNTAX)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL kv_test_syntax_of ${name})")  # the name, not the variable
+  endif()
   # Without DISPLAY, X11 clients (JUCE's among them) try ":0", which may be another test's short-lived private
   # server; its end would then end this test too. A display no server uses keeps headless tests headless.
   set(environment "")

@@ -38,29 +38,37 @@ struct TrackInfo {
   uint8_t r = 0, g = 0, b = 0, a = 255;
 };
 
-// What a plug-in asks of its host; each wrapper implements it. Called on the host's main thread unless noted.
+// What a plug-in asks of its host; each wrapper implements it. Threads as tagged (see the list above Plugin).
 class IHostBridge {
 public:
   virtual ~IHostBridge() = default;
+  // [main-thread | idle-thread] One edit gesture. The VST3 wrapper holds a value set on the kit's own idle thread
+  // and sends it as one whole gesture from the next main-thread call; the CLAP wrapper drops (and logs) any edit made
+  // off the main thread.
   virtual void BeginEdit(int paramIdx) = 0;
   virtual void PerformEdit(int paramIdx, double normalized) = 0;
   virtual void EndEdit(int paramIdx) = 0;
-  // The reported latency changed; the wrapper tells the host by the format's rules.
+  // [any-thread] The reported latency changed; the wrapper tells the host by the format's rules: VST3 at once on the
+  // main thread outside process and setActive, else at the next idle tick or main-thread call; CLAP by a restart
+  // request while active, at the next activate while inactive.
   virtual void LatencyChanged() = 0;
+  // [any-thread] The tail changed (CLAP tells the host from the next process).
   virtual void TailChanged() {}
-  // The editor asks for a new size; false when the host refuses.
+  // [main-thread | idle-thread] The editor asks for a new size; false when the host refuses. The VST3 view refuses a
+  // size asked off the host's thread and asks for it at its next tick.
   virtual bool ResizeEditor(int width, int height) { (void)width; (void)height; return false; }
-  // "VST3" or "CLAP": the format this instance runs in.
+  // [any-thread] "VST3" or "CLAP": the format this instance runs in.
   virtual const char* FormatName() const { return ""; }
-  // The product switched the host's bypass (Config::hostBypass): told as one edit gesture where the format has it.
+  // [main-thread | idle-thread] The product switched the host's bypass (Config::hostBypass): told as one edit
+  // gesture where the format has it.
   virtual void HostBypassEdit(bool on) { (void)on; }
-  // True only for the standalone program's wrapper, where there is no host around the plug-in.
+  // [any-thread] True only for the standalone program's wrapper, where there is no host around the plug-in.
   virtual bool IsAppWrapper() const { return false; }
-  // The CLAP wrapper's `const clap_host*`; nullptr elsewhere.
+  // [any-thread] The CLAP wrapper's `const clap_host*`; nullptr elsewhere.
   virtual const void* GetClapHost() const { return nullptr; }
-  // The host's name as it gives it (VST3 host application, CLAP host record); empty when it gives none.
+  // [main-thread] The host's name as it gives it (VST3 host application, CLAP host record); empty when it gives none.
   virtual std::string HostName() const { return {}; }
-  // MIDI the plug-in sends from its audio thread; false when the host has no MIDI output for it.
+  // [audio-thread] MIDI the plug-in sends; false when the host has no MIDI output for it.
   virtual bool SendMidiMsg(const IMidiMsg& msg) { (void)msg; return false; }
   virtual bool SendSysEx(const ISysEx& msg) { (void)msg; return false; }
 };
@@ -69,7 +77,8 @@ public:
 class IEditorLink {
 public:
   virtual ~IEditorLink() = default;
-  // A value changed outside the editor (host, preset, idle code): show it. Main thread.
+  // [main-thread | idle-thread] A value changed outside the editor (host, preset, idle code): show it. The idle
+  // thread is the kit's own only while the editor is out of sight.
   virtual void SendParameterValueFromDelegate(int paramIdx, double normalized) = 0;
 };
 
@@ -77,16 +86,19 @@ struct InstanceInfo {};
 
 struct EditorRings;
 
-// Threads, as the hooks below name them:
-// - audio thread: the host's processing thread (VST3 process, CLAP process, the standalone program's device
+// Threads, as the hooks and accessors below are tagged ([audio-thread] etc.; "|" joins the threads a call may come
+// on, [any-thread] is safe on every thread):
+// - audio-thread: the host's processing thread (VST3 process, CLAP process, the standalone program's device
 //   callback), one block at a time. It never waits, locks or allocates.
-// - main thread: the host's main (user-interface) thread, where it activates the instance and shows its editor.
-// - idle thread: where RunIdle runs. The main thread, or in a VST3 host that offers no timer while no editor of the
+// - main-thread: the host's main (user-interface) thread, where it activates the instance and shows its editor.
+// - idle-thread: where RunIdle runs. The main thread, or in a VST3 host that offers no timer while no editor of the
 //   instance is seen, the kit's own idle thread ("KV<Product>Idle"), which ticks the module's instances one after the
 //   other holding the instance lock. Never two at once, never during a host call on the main thread.
-// - restoring thread: where the host loads a state, also while the audio thread processes. CLAP: the main thread.
+// - restoring-thread: where the host loads a state, also while the audio thread processes. CLAP: the main thread.
 //   VST3: whichever thread the host calls setState on (its main thread, or a worker that loads the project),
 //   holding the instance lock.
+// - saving-thread: where the host saves a state. CLAP: the main thread. VST3: whichever thread the host calls
+//   getState on, holding the instance lock, also while the audio thread processes.
 // The instance lock (IdleThread.h) is the VST3 wrapper's, one for all instances of the module: held around every
 // host call on the main thread but process, around each tick of the kit's idle thread and around every state call.
 // A CLAP instance needs none: its host calls other than processing, its idle and its states all come on the main
@@ -108,15 +120,16 @@ public:
   Plugin& operator=(const Plugin&) = delete;
 
   // ---- Hooks for the product -------------------------------------------------------------------------------------
-  // Main thread, on activation (VST3 setActive(true), CLAP activate, the standalone program's new rate): rate, block
-  // size and channel connections are set. Never while ProcessBlock runs.
+  // [main-thread] On activation (VST3 setActive(true), CLAP activate, the standalone program's new rate): rate,
+  // block size and channel connections are set. Never while ProcessBlock runs.
   virtual void OnReset() {}
-  // Main thread: true before the first block (in the plug-in formats right after OnReset); false once the host has
+  // [main-thread] True before the first block (in the plug-in formats right after OnReset); false once the host has
   // stopped processing.
   virtual void OnActivate(bool active) { (void)active; }
-  // Audio thread. Double buffers for the connected channels; NInChansConnected()/NOutChansConnected() tell how many.
+  // [audio-thread] Double buffers for the connected channels; NInChansConnected()/NOutChansConnected() tell how many.
   virtual void ProcessBlock(sample** inputs, sample** outputs, int nFrames);
-  // A parameter has its new value. Where it runs depends on the source:
+  // [audio-thread | main-thread | idle-thread | restoring-thread] A parameter has its new value. Where it runs
+  // depends on the source:
   // - kHost: the audio thread, before the block the change belongs to (VST3 process, CLAP process, or CLAP
   //   params.flush while active); CLAP params.flush while inactive: the main thread.
   // - kUI: the thread of SetParameterValue: the main thread (an editor gesture) or the idle thread (idle code).
@@ -126,57 +139,59 @@ public:
   // keep it to what the audio thread may do, such as storing the new value in atomics.
   virtual void OnParamChange(int paramIdx) { (void)paramIdx; }
   virtual void OnParamChange(int paramIdx, EParamSource source) { (void)source; OnParamChange(paramIdx); }
-  // The value is being shown (SendParameterValueFromDelegate): the idle thread after a host change, the main thread
-  // after a restore there or a VST3 host's setParamNormalized (on the thread of that call, normally the main one).
+  // [idle-thread | main-thread] The value is being shown (SendParameterValueFromDelegate): the idle thread after a
+  // host change, the main thread after a restore there or a VST3 host's setParamNormalized (on the thread of that
+  // call, normally the main one).
   virtual void OnParamChangeUI(int paramIdx, EParamSource source = kUnknown) { (void)paramIdx; (void)source; }
-  // Idle thread, about every 33 ms from RunIdle, with or without an editor.
+  // [idle-thread] About every 33 ms from RunIdle, with or without an editor.
   virtual void OnIdle() {}
-  // Work the idle calls still have to finish (a restored state to apply, files being read on a worker); tools that
-  // picture a settled state keep calling RunIdle until it is false. Asked on the thread that calls RunIdle.
+  // [idle-thread] Work the idle calls still have to finish (a restored state to apply, files being read on a
+  // worker); tools that picture a settled state keep calling RunIdle until it is false.
   virtual bool IdleWorkPending() const { return false; }
-  // Main thread: the editor opened in the host's window (VST3 attached, CLAP set_parent), its controls laid out;
+  // [main-thread] The editor opened in the host's window (VST3 attached, CLAP set_parent), its controls laid out;
   // GetEditor() is it until OnUIClose, which comes when it closes (VST3 removed or the view released, CLAP destroy
   // or another parent), before its controls go.
   virtual void OnUIOpen() {}
   virtual void OnUIClose() {}
   // Products with their own chunk override these; the default is the kit's parameter block.
-  // Saving: CLAP state.save on the main thread; VST3 getState on whichever thread the host saves on, holding the
-  // instance lock (so never during idle or a main-thread host call), also while the audio thread processes.
+  // [saving-thread] CLAP state.save; VST3 getState, holding the instance lock (so never during idle or a
+  // main-thread host call).
   virtual bool SerializeState(IByteChunk& chunk) const { return SerializeParams(chunk); }
-  // Restoring thread, holding the instance lock. Returns the position after the state, or -1 when the chunk is
+  // [restoring-thread] Holding the instance lock. Returns the position after the state, or -1 when the chunk is
   // refused (the state stays as it was).
   virtual int UnserializeState(const IByteChunk& chunk, int startPos) { return UnserializeParams(chunk, startPos); }
-  // Restoring thread, after UnserializeState took the chunk: OnParamChange(kPresetRecall) for every parameter, and an
+  // [restoring-thread] After UnserializeState took the chunk: OnParamChange(kPresetRecall) for every parameter, and an
   // open editor is shown every value, at once on the main thread, else by the next RunIdle.
   virtual void OnRestoreState();
-  // MIDI reaching the audio side (from a device or the editor), in the block it belongs to. Audio thread, in the
+  // [audio-thread] MIDI reaching the audio side (from a device or the editor), in the block it belongs to, in the
   // standalone program: the plug-in formats deliver no MIDI here.
   virtual void ProcessMidiMsg(const IMidiMsg& msg) { (void)msg; }
   virtual void ProcessSysEx(const ISysEx& msg) { (void)msg; }
-  // MIDI the audio side processed, shown to the editor by RunIdle. Idle thread.
+  // [idle-thread] MIDI the audio side processed, shown to the editor by RunIdle.
   virtual void OnMidiMsgUI(const IMidiMsg& msg) { (void)msg; }
   virtual void OnSysexMsgUI(const ISysEx& msg) { (void)msg; }
-  // A program's About and manual commands ask first (its main thread); false lets the program show its own.
+  // [main-thread] A program's About and manual commands ask first; false lets the program show its own.
   virtual bool OnHostRequestingAboutBox() { return false; }
   virtual bool OnHostRequestingProductHelp() { return false; }
 
   // ---- Parameters ------------------------------------------------------------------------------------------------
+  // [any-thread] The list is fixed once the constructor has run.
   int NParams() const { return int(mParams.size()); }
   IParam* GetParam(int idx) { return idx >= 0 && idx < NParams() ? mParams[size_t(idx)].get() : nullptr; }
   const IParam* GetParam(int idx) const { return idx >= 0 && idx < NParams() ? mParams[size_t(idx)].get() : nullptr; }
-  // The kit's parameter block: NParams() doubles (plain values, little-endian), nothing else. Reading refuses a
-  // block that is cut short and leaves every value as it was. SetStateChunk also refuses trailing bytes unless the
-  // product writes its own chunk (Config::stateChunks).
+  // [saving-thread] and [restoring-thread] The kit's parameter block: NParams() doubles (plain values, little-endian),
+  // nothing else. Reading refuses a block that is cut short and leaves every value as it was. SetStateChunk also
+  // refuses trailing bytes unless the product writes its own chunk (Config::stateChunks).
   bool SerializeParams(IByteChunk& chunk) const;
   int UnserializeParams(const IByteChunk& chunk, int startPos);
-  // Whole-state helpers the wrappers call: refuse bad chunks, no exception escapes. GetStateChunk appends the state
-  // to chunk only when it was written whole; SetStateChunk puts every parameter back when the product refuses.
-  // A host may restore state from a thread other than its main thread: then onMainThread is false and an open
-  // editor is shown the restored values by the next RunIdle instead of at once.
+  // [saving-thread] and [restoring-thread] Whole-state helpers the wrappers call: refuse bad chunks, no exception
+  // escapes. GetStateChunk appends the state to chunk only when it was written whole; SetStateChunk puts every
+  // parameter back when the product refuses. A host may restore state from a thread other than its main thread: then
+  // onMainThread is false and an open editor is shown the restored values by the next RunIdle instead of at once.
   bool GetStateChunk(IByteChunk& chunk) const;
   bool SetStateChunk(const IByteChunk& chunk, bool onMainThread = true);
 
-  // ---- Edit gestures from the editor or idle code (main thread) ---------------------------------------------------
+  // ---- Edit gestures from the editor or idle code [main-thread | idle-thread] --------------------------------------
   void BeginInformHostOfParamChange(int paramIdx);
   // Sets the parameter (snapped to its step: IParam::Constrain), tells the host and calls OnParamChange(kUI).
   void SetParameterValue(int paramIdx, double normalized);
@@ -187,14 +202,16 @@ public:
   void DirtyParametersFromUI();
 
   // ---- MIDI -----------------------------------------------------------------------------------------------------
-  // Audio thread: to the host's MIDI output; false when there is none.
+  // [audio-thread] To the host's MIDI output; false when there is none.
   bool SendMidiMsg(const IMidiMsg& msg) { return mHost && mHost->SendMidiMsg(msg); }
   bool SendSysEx(const ISysEx& msg) { return mHost && mHost->SendSysEx(msg); }
-  // Main thread (the editor): processed on the audio side in the next block; false when the ring is full.
+  // [main-thread] From the editor: processed on the audio side in the next block; false when the ring is full.
   bool SendMidiMsgFromUI(const IMidiMsg& msg);
 
   // ---- Processing context ----------------------------------------------------------------------------------------
-  const Config& GetConfig() const { return mConfig; }
+  const Config& GetConfig() const { return mConfig; }  // [any-thread]
+  // [main-thread | audio-thread] Set on the main thread while no block is processed (SetSampleRateAndBlockSize,
+  // SetChannelConnections).
   double GetSampleRate() const { return mSampleRate; }
   int GetBlockSize() const { return mBlockSize; }
   int NInChansConnected() const { return mInChansConnected; }
@@ -203,36 +220,42 @@ public:
   int MaxNInputChannels() const;
   int MaxNOutputChannels() const;
 
+  // [any-thread] Both wrappers take the news from any thread (IHostBridge::LatencyChanged, TailChanged); the host is
+  // told only when the value changes.
   int GetLatency() const { return mLatency.load(std::memory_order_relaxed); }
-  void SetLatency(int samples);  // the host is told only when the value changes
+  void SetLatency(int samples);
   int GetTailSize() const { return mTailSize.load(std::memory_order_relaxed); }
   void SetTailSize(int samples);
 
+  // [audio-thread] The host's transport for the block being processed: the wrappers set it in process before each
+  // block (or piece of one), so only ProcessBlock and what it calls read it whole.
   const ITimeInfo& GetTimeInfo() const { return mTimeInfo; }
   bool GetTransportIsRunning() const { return mTimeInfo.mTransportIsRunning; }
   double GetSamplePos() const { return mTimeInfo.mSamplePos; }
   double GetTempo() const { return mTimeInfo.mTempo; }
 
-  const TrackInfo& GetTrackInfo() const { return mTrackInfo; }  // main thread
-  // The host's bypass switch (Config::hostBypass). The wrapper stores it from any thread; the product reads it.
+  const TrackInfo& GetTrackInfo() const { return mTrackInfo; }  // [main-thread]
+  // [any-thread] The host's bypass switch (Config::hostBypass). The wrapper stores it from any thread; the product
+  // reads it.
   bool GetHostBypass() const { return mHostBypass.load(std::memory_order_relaxed); }
   void SetHostBypassFromHost(bool on) { mHostBypass.store(on, std::memory_order_relaxed); }
-  // Main thread: the product moves the host's switch, told to the host as one edit.
+  // [main-thread | idle-thread] The product moves the host's switch, told to the host as one edit.
   void SetHostBypassFromPlugin(bool on)
   {
     mHostBypass.store(on, std::memory_order_relaxed);
     if (mHost) mHost->HostBypassEdit(on);
   }
-  const std::string& GetTrackName() const { return mTrackInfo.name; }
-  // The host's name (main thread); empty before a wrapper is attached or when the host gives none.
+  const std::string& GetTrackName() const { return mTrackInfo.name; }  // [main-thread]
+  // [main-thread] The host's name; empty before a wrapper is attached or when the host gives none.
   std::string GetHostName() const { return mHost ? mHost->HostName() : std::string(); }
 
-  // ---- Editor ----------------------------------------------------------------------------------------------------
-  bool HasUI() const { return mConfig.hasUI; }
-  IEditorLink* GetEditor() const { return mEditor; }
+  // ---- Editor [main-thread] unless tagged ------------------------------------------------------------------------
+  bool HasUI() const { return mConfig.hasUI; }  // [any-thread]
+  IEditorLink* GetEditor() const { return mEditor; }  // [main-thread | idle-thread]
   void AttachEditor(IEditorLink* editor);  // calls OnUIOpen
   void DetachEditor();                      // calls OnUIClose
-  // Asks the host for a new size, kept within the size limits; the size is remembered when the host agrees.
+  // [main-thread | idle-thread] Asks the host for a new size, kept within the size limits; the size is remembered
+  // when the host agrees.
   bool EditorResize(int width, int height);
   // Set by a product's constructor to declare its editor; kit/graphics calls them when the editor opens: the first
   // returns a new graphics object (igraphics::MakeGraphics) when the host asks for an editor (CLAP gui.create on the
@@ -250,8 +273,8 @@ public:
   int GetEditorWidth() const { return mEditorWidth; }
   int GetEditorHeight() const { return mEditorHeight; }
   float GetEditorScale() const { return mEditorScale; }
-  // 32-bit width, 32-bit height, 32-bit float scale. Reading refuses a short block, a size below 1 or a scale that
-  // is not finite and positive, and then keeps the size it had.
+  // [saving-thread] and [restoring-thread] 32-bit width, 32-bit height, 32-bit float scale. Reading refuses a short
+  // block, a size below 1 or a scale that is not finite and positive, and then keeps the size it had.
   bool SerializeEditorSize(IByteChunk& chunk) const;
   int UnserializeEditorSize(const IByteChunk& chunk, int startPos);
   // The native window the open editor draws in (an X11 window id here), 0 while none: a product places windows of
@@ -260,31 +283,35 @@ public:
   void SetEditorWindowId(unsigned long id) { mEditorWindowId = id; }
 
   // ---- Wrapper side ----------------------------------------------------------------------------------------------
+  // [any-thread] Set once by the wrapper's constructor, on the thread that creates the instance, before any other
+  // call.
   void SetHostBridge(IHostBridge* bridge) { mHost = bridge; }
   IHostBridge* GetHostBridge() const { return mHost; }
-  // Sets rate and maximum block size and sizes the conversion buffers (main thread, not while processing). It does
+  // [main-thread] Sets rate and maximum block size and sizes the conversion buffers, not while processing. It does
   // not call OnReset: the wrapper does, once rate, block size and channel connections are all set. A rate that is
   // not finite and positive keeps the previous one; the block size is kept within 1 .. kMaxBlockSize.
   void SetSampleRateAndBlockSize(double sampleRate, int maxBlockSize);
   static constexpr int kMaxBlockSize = 65536;
-  // Clamped to 0 .. MaxNInputChannels() / MaxNOutputChannels(); both start at the maximum.
+  // [main-thread] Clamped to 0 .. MaxNInputChannels() / MaxNOutputChannels(); both start at the maximum.
   void SetChannelConnections(int inputs, int outputs);
-  void SetTimeInfo(const ITimeInfo& info) { mTimeInfo = info; }
-  void SetTrackInfo(const TrackInfo& info) { mTrackInfo = info; }
-  // Audio thread: a host change of one parameter, normalised or plain (the value kept as IParam::Set keeps it,
-  // OnParamChange(kHost) called). The next RunIdle shows the new value in an open editor.
+  void SetTimeInfo(const ITimeInfo& info) { mTimeInfo = info; }      // [audio-thread]
+  void SetTrackInfo(const TrackInfo& info) { mTrackInfo = info; }   // [main-thread]
+  // [audio-thread | main-thread] A host change (CLAP params.flush while inactive comes on the main thread) of one
+  // parameter, normalised or plain (the value kept as IParam::Set keeps it, OnParamChange(kHost) called). The next
+  // RunIdle shows the new value in an open editor.
   void SetParameterFromHost(int paramIdx, double normalized);
   void SetPlainParameterFromHost(int paramIdx, double plain);
-  // About every 33 ms, editor or not: on the host's main thread, or on the kit's own idle thread (a VST3 host with no
-  // timer), never while an editor that may be seen exists or the host calls in; a size asked of an editor out of sight
-  // there is refused and goes to the host from its own thread. Shows host changes to an open editor, calls OnIdle.
+  // [idle-thread] About every 33 ms, editor or not: on the host's main thread, or on the kit's own idle thread (a VST3
+  // host with no timer), never while an editor that may be seen exists or the host calls in; a size asked of an editor
+  // out of sight there is refused and goes to the host from its own thread. Shows host changes to an open editor, calls
+  // OnIdle.
   void RunIdle();
-  // Audio thread: runs ProcessBlock with the host's buffers converted to double; blocks longer than the prepared
+  // [audio-thread] Runs ProcessBlock with the host's buffers converted to double; blocks longer than the prepared
   // block size are processed in pieces (with the transport position moved on for each piece).
   // Missing input channels read as silence; output channels past those connected are cleared.
   void ProcessBuffers(float** inputs, int nInputs, float** outputs, int nOutputs, int nFrames);
   void ProcessBuffers(double** inputs, int nInputs, double** outputs, int nOutputs, int nFrames);
-  // Audio thread, before the block's processing: hands MIDI from a device to ProcessMidiMsg / ProcessSysEx and
+  // [audio-thread] Before the block's processing: hands MIDI from a device to ProcessMidiMsg / ProcessSysEx and
   // forwards it for the editor (dropped when that ring is full); DrainMidiFromUI processes the editor's messages.
   void ProcessMidiFromDevice(const IMidiMsg& msg);
   void ProcessSysExFromDevice(const ISysEx& msg);

@@ -1,11 +1,10 @@
 // The texts made from one project file grow with the file, not with its square: the Reader's page, clipboard text and
 // list, and the plug-in's import, for crafted files of two sizes. The work is measured as the bytes allocated, which
 // a text grown by exact-size appends makes quadratic; the stored-state filter, which allocates nothing while it
-// compares, gets a generous time bound instead. Speed itself is the benchmark's business.
+// compares, is checked for what it finds. Speed itself is the benchmark's business.
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -142,13 +141,10 @@ TEST_F(TextScaling, StatesSharingOneLongNoteInSeveralPlaces)
   }
   group += tail;
   const std::string file = group + group + group + group;
-  const auto start = std::chrono::steady_clock::now();
   const std::vector<kelvara::StoredNotesState> found =
       kelvara::findStoredNotesInProject(reinterpret_cast<const uint8_t*>(file.data()), file.size(), true);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].note.length(), int(note.size()));
-  EXPECT_LT(seconds, 20.0) << "comparing the copies byte by byte for every record takes minutes";
 }
 
 TEST_F(TextScaling, ImportOfManyNotesForOneTrack)

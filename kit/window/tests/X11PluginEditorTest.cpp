@@ -211,7 +211,9 @@ TEST_F(PluginEditorTest, AHostCountingInLogicalPixelsGetsAnEditorThatFillsItsWin
       asked.emplace_back(w, h);
       return true;
     });
-    if (c.hostScale > 0.0) ASSERT_TRUE(editor->SetHostScale(c.hostScale));
+    if (c.hostScale > 0.0) {
+      ASSERT_TRUE(editor->SetHostScale(c.hostScale));
+    }
     const unsigned long parent = x->MakeParent(c.parentWidth, c.parentHeight);
     std::string error;
     ASSERT_TRUE(editor->Attach(parent, error)) << error;

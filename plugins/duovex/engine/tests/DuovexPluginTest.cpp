@@ -226,29 +226,32 @@ TEST(DuovexPlugin, RestoreTakesTheSettingsAtOnceAndTheVersionJoinsWhenPrepared)
 }
 
 // Removing an instance cancels the file being prepared instead of waiting for it: a minute of 44.1 kHz material
-// takes the worker seconds to convert and analyse, the destructor a fraction of a second.
+// takes the worker seconds to convert and analyse, and the destructor ends the work from within it.
 TEST(DuovexPlugin, RemovingAnInstanceCancelsItsFileWork)
 {
   const TempFolder dir("duovex-cancel");
   std::ofstream(dir.path / "long.wav") << "x";
   const auto material = duovex_test::Sine(60 * 44100, 440.0, 44100.0, 0.5);
-  std::atomic<bool> started{false}, finished{false};
+  std::atomic<bool> started{false}, finished{false}, cancelled{false};
   auto plug = std::make_unique<KVDuovex>(
       iplug::InstanceInfo{}, [&](const std::filesystem::path& path, double rate, const kelvara::CancelCheck& cancel) {
         started = true;
-        auto prepared = kelvara::PrepareDecoded(path, duovex_test::Stereo(material, material, 44100), rate, cancel);
-        finished = true;
-        return prepared;
+        try {
+          auto prepared = kelvara::PrepareDecoded(path, duovex_test::Stereo(material, material, 44100), rate, cancel);
+          finished = true;
+          return prepared;
+        } catch (const kelvara::FileWorkCancelled&) {
+          cancelled = true;
+          throw;
+        }
       });
   const std::string file = (dir.path / "long.wav").string();
   ASSERT_TRUE(plug->SetStateChunk(ChunkWith("kelvara-duovex-preset 1\nfile=" + file + "\n")));
   while (!started) std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // well into the conversion
-  const auto from = std::chrono::steady_clock::now();
   plug.reset();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+  EXPECT_TRUE(cancelled);  // the work in progress saw the flag and ended
   EXPECT_FALSE(finished);  // waiting for the file would have let it finish
-  EXPECT_LT(seconds, 1.0);  // about 0.1 s idle, more on a loaded machine under a sanitizer
 }
 
 TEST(DuovexPlugin, ResetRateReachesTheEngineOnTheNextTick)

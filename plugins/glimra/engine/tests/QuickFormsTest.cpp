@@ -119,8 +119,12 @@ TEST(QuickForms, LevelsOfTheSharedTransform)
     const Reference want = ReferenceSpectra(c.transform, windowSum);
     ExpectSameLevels(levels, want.levels, c.name);
     for (size_t k = 0; k < left.size(); ++k) {
-      if (std::isfinite(std::abs(want.left[k]))) EXPECT_EQ(left[k], want.left[k]) << c.name << " bin " << k;
-      if (std::isfinite(std::abs(want.right[k]))) EXPECT_EQ(right[k], want.right[k]) << c.name << " bin " << k;
+      if (std::isfinite(std::abs(want.left[k]))) {
+        EXPECT_EQ(left[k], want.left[k]) << c.name << " bin " << k;
+      }
+      if (std::isfinite(std::abs(want.right[k]))) {
+        EXPECT_EQ(right[k], want.right[k]) << c.name << " bin " << k;
+      }
     }
   }
   std::vector<std::complex<double>> left, right;
