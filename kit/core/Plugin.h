@@ -71,6 +71,9 @@ public:
   virtual ~IEditorLink() = default;
   // A value changed outside the editor (host, preset, idle code): show it. Main thread.
   virtual void SendParameterValueFromDelegate(int paramIdx, double normalized) = 0;
+  // False while its window is known to be out of sight (unmapped, in a window the host hid, covered): work that only
+  // feeds what it shows can rest. Any thread.
+  virtual bool MayBeSeen() const { return true; }
 };
 
 struct InstanceInfo {};
