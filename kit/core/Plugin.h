@@ -80,6 +80,9 @@ public:
   // [main-thread | idle-thread] A value changed outside the editor (host, preset, idle code): show it. The idle
   // thread is the kit's own only while the editor is out of sight.
   virtual void SendParameterValueFromDelegate(int paramIdx, double normalized) = 0;
+  // False while its window is known to be out of sight (unmapped, in a window the host hid, covered): work that only
+  // feeds what it shows can rest. Any thread.
+  virtual bool MayBeSeen() const { return true; }
 };
 
 struct InstanceInfo {};

@@ -9,6 +9,7 @@
 // and calls OpenWindow, which creates the NanoVG context, runs the product's layout function and links the editor
 // to the plug-in; the window then asks IsDirty once per frame and calls Draw when it is. CloseWindow (or the
 // destructor) unlinks it again.
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -81,6 +82,9 @@ public:
 
   // ---- IEditorLink ------------------------------------------------------------------------------------------------
   void SendParameterValueFromDelegate(int paramIdx, double normalized) override;
+  bool MayBeSeen() const override { return mMayBeSeen.load(std::memory_order_relaxed); }
+  // The window says whether it may be seen.
+  void SetMayBeSeen(bool seen) { mMayBeSeen.store(seen, std::memory_order_relaxed); }
 
   // ---- Size and scale ---------------------------------------------------------------------------------------------
   int Width() const { return mWidth; }
@@ -275,6 +279,7 @@ private:
   float mMouseX = 0.f, mMouseY = 0.f;
   double mHoverSince = 0.0;
   bool mTooltipShown = false;
+  std::atomic<bool> mMayBeSeen{true};
   // What the last frame drew over its one backdrop (all of it when it had none or several).
   bool mHoldsLastFrame = false;
   TileRegion mDrawnOver;

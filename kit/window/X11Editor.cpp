@@ -48,6 +48,7 @@ X11Editor::X11Editor(igraphics::IGraphics& graphics, std::unique_ptr<X11GLWindow
     : mGraphics(graphics), mWindow(std::move(window)), mInput(graphics),
       mSwappedSize{mWindow->Width(), mWindow->Height()}
 {
+  mGraphics.SetMayBeSeen(true);
 }
 
 X11Editor::~X11Editor()
@@ -76,6 +77,7 @@ void X11Editor::OnEvent(const XEvent& event)
       mObscured = event.xvisibility.state == VisibilityFullyObscured;
       if (!mObscured) mNeedsFrame = true;
       mSwapsAtSize = 0;
+      mGraphics.SetMayBeSeen(MayBeVisible());
       return;
     case UnmapNotify:
       SetViewable(false);
@@ -155,6 +157,7 @@ void X11Editor::SetViewable(bool viewable)
 {
   if (viewable && !mViewable) mNeedsFrame = true;  // the frames missed meanwhile
   mViewable = viewable;
+  mGraphics.SetMayBeSeen(MayBeVisible());
 }
 
 void X11Editor::FollowGraphicsSize()

@@ -81,16 +81,23 @@ TEST_F(KV_SUITE, DrawsNothingWhileHiddenOrCoveredAndCatchesUpWhenShown)
   EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return Values() != before; }, [&] { Tick(); })) << "the click";
   EXPECT_TRUE(DrawsAFrame(settled)) << "the clicked control";
 
+  // The plug-in hears through its editor link whether the editor may be seen.
+  const iplug::IEditorLink& link = editor->Graphics();
+  EXPECT_TRUE(link.MayBeSeen());
   editor->SetVisible(false);  // unmapped, as a host closes an editor it keeps
   EXPECT_EQ(FramesWhileDirty(30), 0) << "unmapped";
+  EXPECT_FALSE(link.MayBeSeen()) << "unmapped";
   editor->SetVisible(true);
   EXPECT_TRUE(DrawsAFrame()) << "shown again";
+  EXPECT_TRUE(link.MayBeSeen()) << "shown again";
 
   // Covered by another window.
   const unsigned long cover = x->MakeParent(2000, 1500);
   EXPECT_EQ(FramesWhileDirty(30), 0) << "covered";
+  EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return !link.MayBeSeen(); }, [&] { Tick(); })) << "covered";
   x->DestroyWindow(cover);
   EXPECT_TRUE(DrawsAFrame()) << "uncovered";
+  EXPECT_TRUE(link.MayBeSeen()) << "uncovered";
 
   editor->Detach();
   EXPECT_FALSE(editor->IsAttached());
@@ -107,8 +114,11 @@ TEST_F(KV_SUITE, AHostHidingItsWindowStopsTheFramesOfTheEditorInside)
   // The host hides its own window; the editor's stays mapped inside it and hears nothing of it.
   x->SetMapped(parent, false);
   EXPECT_EQ(FramesWhileDirty(30), 0);
+  // Its plug-in hears of it at the editor's next look at the server.
+  EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return !editor->Graphics().MayBeSeen(); }, [&] { Tick(); }));
   x->SetMapped(parent, true);
   EXPECT_TRUE(DrawsAFrame());
+  EXPECT_TRUE(editor->Graphics().MayBeSeen());
 
   editor->Detach();
   x->DestroyWindow(parent);

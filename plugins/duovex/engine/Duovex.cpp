@@ -121,9 +121,12 @@ void KVDuovex::UiTick()
     mAnalysis.SetRate(mLastEngineRate);
   }
 
-  // The live views are fed only while an editor exists: nothing else reads them, and they cost the user-interface
-  // thread several times what the whole audio side costs. An editor that comes starts them afresh.
-  if (!GetEditor()) {
+  // The live views are fed only while an editor is shown: nothing else reads them, and they cost the
+  // user-interface thread several times what the whole audio side costs. Meanwhile the audio side writes no
+  // history. An editor that comes or shows again starts them afresh.
+  const iplug::IEditorLink* editor = GetEditor();
+  if (!editor || !editor->MayBeSeen()) {
+    mHistory->SetWanted(false);
     mHistory->Skip();
     mSnapshotFrames.clear();
     mSnapshotPositions.clear();
@@ -135,6 +138,11 @@ void KVDuovex::UiTick()
     mAnalysis.sideA.Reset();
     mAnalysis.sideB.Reset();
     mLiveViewsFed = true;
+    if (!mHistory->Wanted()) {
+      // What the history holds is from before it rested; its frames come again from the next block on.
+      mHistory->SetWanted(true);
+      mHistory->Skip();
+    }
   }
 
   // Digital silence is not copied: a host with its transport stopped feeds it at every block.

@@ -65,7 +65,8 @@ public:
   const std::vector<kelvara::HistoryFrame>& SnapshotFrames() const { return mSnapshotFrames; }
   const std::vector<double>& SnapshotSeconds() const { return mSnapshotSeconds; }
   bool SnapshotHasSideB() const { return mHistory->SideB(); }
-  // Live views of both played sides, fed by every UI tick while an editor exists (user-interface thread).
+  const kelvara::InputHistory& History() const { return *mHistory; }
+  // Live views of both played sides, fed by every UI tick while an editor is shown (user-interface thread).
   kelvara::CorrelationAnalyser& Analysis() { return mAnalysis; }
 
 private:
@@ -77,7 +78,7 @@ private:
   kelvara::Player mPlayer;
   kelvara::CorrelationAnalyser mAnalysis;
   double mLastEngineRate = 0.0;
-  bool mLiveViewsFed = false;  // the last tick fed the live analysis (an editor was there)
+  bool mLiveViewsFed = false;  // the last tick fed the live analysis (an editor was shown)
   kelvara::CompareEngine mEngine;
   std::atomic<float> mInputPeak[2]{0.0f, 0.0f};
   std::atomic<float> mOutputPeak[2]{0.0f, 0.0f};

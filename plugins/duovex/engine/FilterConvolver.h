@@ -5,6 +5,7 @@
 // turns samples into filtered samples, one 512-sample block late, without allocating. While no kernel is in use the
 // delay line keeps its input blocks untransformed; the first block with a kernel transforms them, so a filter
 // switched on has the whole past signal to work on (no click) and one switched off costs no transforms.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -37,6 +38,26 @@ public:
     if (++position < kFilterPartition) return;
     position = 0;
     ProcessBlock(nullptr, nullptr, false);
+  }
+
+  // ProcessDry for n samples at once.
+  void ProcessDryBlock(const float* left, const float* right, int n)
+  {
+    if (partitions == 0) return;
+    for (int i = 0; i < n;) {
+      const int take = std::min(n - i, kFilterPartition - position);
+      std::complex<float>* in = &input[static_cast<size_t>(kFilterPartition + position)];
+      std::complex<float>* d = &dry[static_cast<size_t>(position)];
+      for (int j = 0; j < take; ++j) {
+        const float l = left[i + j], r = right[i + j];
+        in[j] = d[j] = std::complex<float>(std::isfinite(l) ? l : 0.0f, std::isfinite(r) ? r : 0.0f);
+      }
+      i += take;
+      position += take;
+      if (position < kFilterPartition) return;
+      position = 0;
+      ProcessBlock(nullptr, nullptr, false);
+    }
   }
 
   int32_t Partitions() const { return partitions; }

@@ -34,6 +34,33 @@ public:
       mSoundCount.store(w + 1, std::memory_order_relaxed);
     mWriteCount.store(w + 1, std::memory_order_release);
   }
+  // Audio thread: n frames at consecutive positions from firstPosition, as n calls of Write would store them, with
+  // one count that publishes them all. Side B's columns are zeros when bLeft is null.
+  void WriteBlock(const float* aLeft, const float* aRight, const float* bLeft, const float* bRight,
+                  int64_t firstPosition, int n)
+  {
+    const uint64_t w = mWriteCount.load(std::memory_order_relaxed);
+    uint64_t sound = 0;  // frames up to the last one that is not silence
+    for (int i = 0; i < n; ++i) {
+      const size_t at = (w + uint64_t(i)) & (kFrames - 1);
+      const float b0 = bLeft ? bLeft[i] : 0.0f, b1 = bLeft ? bRight[i] : 0.0f;
+      FrameSlot& s = mFrames[at];
+      s.values[0].store(aLeft[i], std::memory_order_relaxed);
+      s.values[1].store(aRight[i], std::memory_order_relaxed);
+      s.values[2].store(b0, std::memory_order_relaxed);
+      s.values[3].store(b1, std::memory_order_relaxed);
+      mPositions[at].store(firstPosition + i, std::memory_order_relaxed);
+      if ((std::bit_cast<uint32_t>(aLeft[i]) | std::bit_cast<uint32_t>(aRight[i]) | std::bit_cast<uint32_t>(b0) |
+           std::bit_cast<uint32_t>(b1)) != 0)
+        sound = uint64_t(i) + 1;
+    }
+    if (n <= 0) return;
+    if (sound != 0) mSoundCount.store(w + sound, std::memory_order_relaxed);
+    mWriteCount.store(w + uint64_t(n), std::memory_order_release);
+  }
+  // Whether a reader takes the frames (user-interface thread); while none does, the player writes none.
+  void SetWanted(bool wanted) { mWanted.store(wanted, std::memory_order_relaxed); }
+  bool Wanted() const { return mWanted.load(std::memory_order_relaxed); }
   // Audio thread, before a block: at most this many frames follow. Announced before any slot changes (the
   // exchange keeps the later stores after it), so a reader can tell which of its copies may be torn.
   void Announce(uint64_t frames)
@@ -67,6 +94,7 @@ private:
   std::atomic<uint64_t> mSoundCount{0};  // the write count just after the newest frame that was not silence
   alignas(64) std::atomic<uint64_t> mReadCount{0};
   std::atomic<bool> mSideB{false};
+  std::atomic<bool> mWanted{true};
 };
 
 }  // namespace kelvara

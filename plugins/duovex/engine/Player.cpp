@@ -14,6 +14,15 @@ float SourceSample(const std::vector<float>& channel, int64_t index)
   return index >= 0 && uint64_t(index) < channel.size() ? channel[size_t(index)] : 0.0f;
 }
 
+// n samples of a source from index first on, times gain; silence outside it or without one.
+void SourceSpan(const PreparedSource* source, int64_t first, float gain, int n, float* left, float* right)
+{
+  for (int j = 0; j < n; ++j) {
+    left[j] = source ? gain * SourceSample(source->left, first + j) : 0.0f;
+    right[j] = source ? gain * SourceSample(source->right, first + j) : 0.0f;
+  }
+}
+
 int64_t Bounded(int64_t position) { return std::clamp(position, -Player::kMaxPosition, Player::kMaxPosition); }
 
 float Finite(double value)
@@ -352,7 +361,9 @@ void Player::Process(const double* const* inputs, int nInputs, double* const* ou
                      double hostPosition)
 {
   DrainCommands();
-  if (mHistory) mHistory->Announce(uint64_t(std::max(frames, 0)));
+  // Nobody reads the history while no editor is shown: it is not written then.
+  const bool history = mHistory && mHistory->Wanted();
+  if (history) mHistory->Announce(uint64_t(std::max(frames, 0)));
   const int n = inputs ? std::max(nInputs, 0) : 0;
   const double* inL = n > 0 ? inputs[0] : nullptr;
   const double* inR = n > 1 ? inputs[1] : inL;
@@ -383,12 +394,14 @@ void Player::Process(const double* const* inputs, int nInputs, double* const* ou
     }
   }
 
-  // At rest one voice plays with no fade or gain change running and the filter has nothing to do: it is mixed
-  // alone, and the convolver only keeps the signal for a filter that may come.
-  Voice* steady = SteadyVoice();
-  const bool filterIdle = !mKernel && !mPreviousKernel && mWetMix == 0.0f && mKernelCrossfadeBlocks == 0;
+  const int from = mBlockPaths ? PlaySteadily(inL, inR, outputs, std::max(frames, 0), history) : 0;
 
-  for (int i = 0; i < frames; ++i) {
+  // From here sample by sample. One voice playing with no fade or gain change running is mixed alone, and while
+  // the filter has nothing to do the convolver only keeps the signal for a filter that may come.
+  Voice* steady = SteadyVoice();
+  const bool filterIdle = FilterIdle();
+
+  for (int i = from; i < frames; ++i) {
     // A sample from the host that is not a number is heard as silence: it would linger in the listening filter.
     const float liveL = inL ? Finite(inL[i]) : 0.0f;
     const float liveR = inR ? Finite(inR[i]) : 0.0f;
@@ -407,7 +420,7 @@ void Player::Process(const double* const* inputs, int nInputs, double* const* ou
       MixVoices(liveL, liveR, sumL, sumR);
     }
 
-    if (mHistory) {
+    if (history) {
       float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
       int64_t framePosition = mTimeline;
       bool write = true;
@@ -464,6 +477,101 @@ void Player::Process(const double* const* inputs, int nInputs, double* const* ou
   mPubB.store(mLocked ? mBOffset + mTimeline : mFreeB, std::memory_order_relaxed);
   mPubPlaying.store(mPlaying, std::memory_order_relaxed);
   mPubSide.store(mSelected, std::memory_order_relaxed);
+}
+
+bool Player::FilterIdle() const
+{
+  return !mKernel && !mPreviousKernel && mWetMix == 0.0f && mKernelCrossfadeBlocks == 0;
+}
+
+int Player::PlaySteadily(const double* inL, const double* inR, double* const* outputs, int frames, bool history)
+{
+  int i = 0;
+  while (i < frames) {
+    // Steady: at most one voice sounds, without a fade or a gain change, and the filter is not in use.
+    Voice* steady = SteadyVoice();
+    if (!FilterIdle()) return i;
+    if (!steady)
+      for (const Voice& v : mVoices)
+        if (v.active) return i;
+    const bool transport = mPlaying && !mLiveInput;
+    int n = std::min(frames - i, kChunk);
+    if (transport && mLoop) n = int(std::clamp<int64_t>(mCueEnd - mTimeline, 1, n));  // up to the loop's wrap
+    PlayChunk(steady, inL, inR, outputs, i, n, history);
+    i += n;
+    if (transport && mLoop && mTimeline >= mCueEnd) {
+      mTimeline = mCueStart;
+      if (!mLocked) mFreeB += mCueStart - mCueEnd;
+      RestartSelectedSide();
+      return i;  // the wrap's crossfade goes sample by sample
+    }
+  }
+  return i;
+}
+
+void Player::PlayChunk(Voice* steady, const double* inL, const double* inR, double* const* outputs, int at,
+                       int n, bool history)
+{
+  float* sumL = mChunk[0];
+  float* sumR = mChunk[1];
+  float* liveL = mChunk[2];
+  float* liveR = mChunk[3];
+  for (int j = 0; j < n; ++j) {
+    liveL[j] = inL ? Finite(inL[at + j]) : 0.0f;
+    liveR[j] = inR ? Finite(inR[at + j]) : 0.0f;
+  }
+  if (!steady) {
+    std::fill(sumL, sumL + n, 0.0f);
+    std::fill(sumR, sumR + n, 0.0f);
+  } else if (steady->live) {
+    for (int j = 0; j < n; ++j) {
+      sumL[j] = steady->gain * liveL[j];
+      sumR[j] = steady->gain * liveR[j];
+    }
+  } else {
+    SourceSpan(steady->source, steady->position, steady->gain, n, sumL, sumR);
+  }
+
+  if (history && (mLiveInput || mPlaying)) {
+    // Side A: the host's mix (liveL, liveR turn into its frames in place) or source A at the timeline.
+    const int64_t first = mLiveInput ? mTimeline + at : mTimeline;
+    if (mLiveInput) {
+      for (int j = 0; j < n; ++j) {
+        liveL[j] *= mGainA;
+        liveR[j] *= mGainA;
+      }
+    } else {
+      SourceSpan(mSourceA, mTimeline, mGainA, n, liveL, liveR);
+    }
+    float* bL = nullptr;
+    float* bR = nullptr;
+    if (mPlaying && mSourceB) {
+      bL = mChunk[4];
+      bR = mChunk[5];
+      SourceSpan(mSourceB, mLocked ? mBOffset + first : mFreeB, mGainB, n, bL, bR);
+    }
+    mHistory->WriteBlock(liveL, liveR, bL, bR, first, n);
+  }
+
+  mConvolver.ProcessDryBlock(sumL, sumR, n);
+  double* outL = outputs[0] + at;
+  double* outR = outputs[1] + at;
+  if (mMono) {
+    for (int j = 0; j < n; ++j) outL[j] = outR[j] = (sumL[j] + sumR[j]) * 0.5f;
+  } else {
+    for (int j = 0; j < n; ++j) {
+      outL[j] = sumL[j];
+      outR[j] = sumR[j];
+    }
+  }
+
+  if (steady && steady->advancing) steady->position += n;
+  if (mPlaying && !mLiveInput) {
+    mTimeline += n;
+    if (!mLocked) mFreeB += n;
+  } else if (mPlaying && !mLocked) {
+    mFreeB += n;
+  }
 }
 
 }  // namespace kelvara

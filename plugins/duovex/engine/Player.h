@@ -45,6 +45,7 @@ public:
   static constexpr int kVoices = 8;
   static constexpr int kRetireSlots = 32;
   static constexpr int kFilterBlock = 512;
+  static constexpr int kChunk = 256;
   // Every position taken in (commands, the host's) is kept within this many samples either way (some 2900 years at
   // 48 kHz), so sums of an offset, the timeline and a block's frames can never overflow.
   static constexpr int64_t kMaxPosition = int64_t(1) << 52;
@@ -100,6 +101,8 @@ public:
   bool Mono() const { return mMono; }
   const PreparedSource* Source(int side) const { return side ? mSourceB : mSourceA; }
   const FirKernel* CurrentKernel() const { return mKernel; }
+  // Off: every frame goes the per-sample way, which the block paths must match (tests hold them to it).
+  void SetBlockPaths(bool on) { mBlockPaths = on; }
 
 private:
   void DrainCommands();
@@ -117,6 +120,13 @@ private:
   // The one voice that sounds, when it is the only active one and neither fades nor changes its gain.
   Voice* SteadyVoice();
   void FilterSample(float& left, float& right);
+  bool FilterIdle() const;
+  // While at most one voice sounds, steadily, and no filter is in use, the block's frames go in chunks (output,
+  // history, the convolver's dry input) instead of sample by sample. Returns the first frame left to the per-sample
+  // way: the block's end, or where a voice starts to fade.
+  int PlaySteadily(const double* inL, const double* inR, double* const* outputs, int frames, bool history);
+  void PlayChunk(Voice* steady, const double* inL, const double* inR, double* const* outputs, int at, int n,
+                 bool history);
 
   double mSampleRate = 48000.0;
   bool mLiveInput = false;
@@ -151,6 +161,9 @@ private:
   bool mMono = false;
   InputHistory* mHistory = nullptr;
   bool mOutputStarted = false;  // a block has been played
+  bool mBlockPaths = true;
+  // A chunk's sums (left, right), host samples (left, right) and side B's history columns (left, right).
+  float mChunk[6][kChunk] = {};
 
   // Listening filter: the convolution, the kernel in use, the one it replaced while the 512-sample crossfade runs,
   // and the dry/wet ramp.

@@ -451,9 +451,11 @@ TEST(DuovexPlugin, LiveMatchingAfterTenSecondsOfTheMix)
   std::filesystem::remove_all(dir);
 }
 
-// What the editor's link needs; the live views are fed while one exists.
+// What the editor's link needs; the live views are fed while one is shown.
 struct AnyEditor : iplug::IEditorLink {
   void SendParameterValueFromDelegate(int, double) override {}
+  bool MayBeSeen() const override { return seen; }
+  bool seen = true;
 };
 
 // Blocks of a constant, three per UI tick.
@@ -496,33 +498,49 @@ TEST(DuovexPlugin, IdleTicksOnSilenceSkipTheLiveAnalysis)
   plug.DetachEditor();
 }
 
-// Without an editor nothing reads the live views: their frames are dropped unanalysed. An editor that comes finds
-// them started afresh, with only what was played since.
-TEST(DuovexPlugin, LiveViewsAreFedOnlyWhileAnEditorExists)
+// Without an editor, or with one its host hides, nothing reads the live views: the audio side writes no history and
+// the views are not fed. An editor that comes or shows again finds them started afresh, with only what was played
+// from its second tick on (its first drops what the history held from before).
+TEST(DuovexPlugin, LiveViewsAreFedOnlyWhileAnEditorIsShown)
 {
   KVDuovex plug{iplug::InstanceInfo{}};
   plug.SetSampleRateAndBlockSize(48000.0, 512);
   plug.OnReset();
   Ticker ticks(plug);
   const kelvara::MixAnalysis& a = plug.Analysis().sideA;
+  const kelvara::InputHistory& history = plug.History();
   ticks(20, 0.25);
   EXPECT_EQ(a.FullSamples(), 0u);
   EXPECT_TRUE(a.History().empty());
   EXPECT_TRUE(plug.SnapshotFrames().empty());
+  EXPECT_EQ(history.WriteCount(), 1536u) << "written until the first tick found no editor";
 
   AnyEditor editor;
   plug.AttachEditor(&editor);
   ticks(20, 0.25);
-  EXPECT_EQ(a.FullSamples(), 20u * 1536u);
+  EXPECT_EQ(a.FullSamples(), 19u * 1536u);
   EXPECT_EQ(a.History().size(), 6u);
-  plug.DetachEditor();
-  ticks(20, 0.25);
-  EXPECT_EQ(a.FullSamples(), 20u * 1536u);  // kept as it was, not fed
 
-  plug.AttachEditor(&editor);
-  ticks(1, 0.25);
-  EXPECT_EQ(a.FullSamples(), 21u * 1536u);
-  EXPECT_TRUE(a.History().empty());  // its minute starts again: no point within the first 4,800 frames
+  for (bool detach : {false, true}) {
+    SCOPED_TRACE(detach ? "closed" : "hidden");
+    const uint64_t fed = a.FullSamples();
+    editor.seen = false;
+    if (detach) plug.DetachEditor();
+    ticks(2, 0.25);  // the first tick tells the audio side; nothing is written from the next block on
+    const uint64_t written = history.WriteCount();
+    ticks(20, 0.25);
+    EXPECT_EQ(history.WriteCount(), written);
+    EXPECT_EQ(a.FullSamples(), fed);  // kept as it was, not fed
+
+    editor.seen = true;
+    if (detach) plug.AttachEditor(&editor);
+    ticks(2, 0.25);
+    EXPECT_EQ(a.FullSamples(), fed + 1536u);
+    EXPECT_TRUE(a.History().empty());  // its minute starts again: no point within the first 4,800 frames
+    ticks(20, 0.25);
+    EXPECT_EQ(a.FullSamples(), fed + 21u * 1536u);
+    EXPECT_EQ(a.History().size(), 6u);
+  }
   plug.DetachEditor();
 }
 

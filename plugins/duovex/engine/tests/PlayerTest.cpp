@@ -5,12 +5,14 @@
 #include <bit>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
 
 #include "CommandQueue.h"
+#include "FilterDesign.h"
 #include "InputHistory.h"
 #include "Player.h"
 
@@ -131,6 +133,114 @@ TEST(Player, NothingLoadedPassesTheInputBitForBit)
         ASSERT_EQ(std::bit_cast<uint64_t>(outR[i]), std::bit_cast<uint64_t>(right[i])) << rate << " " << block << " " << i;
       }
     }
+}
+
+// Everything a run gave: both outputs, and the history's frames with their positions.
+struct Played {
+  std::vector<double> left, right;
+  std::vector<kelvara::HistoryFrame> frames;
+  std::vector<int64_t> positions;
+};
+
+// Blocks of changing sizes (one frame among them) of noise from the host, with the script's commands before block b
+// and the host transport as running(b) says; the host jumps ahead at block 20.
+Played PlayScript(bool live, bool blockPaths, const std::function<void(Rig&, int)>& script,
+                  const std::function<bool(int)>& running)
+{
+  static constexpr int kSizes[] = {256, 1, 700, 64, 1000, 512, 37, 300};
+  Rig rig(live);
+  rig.player->SetBlockPaths(blockPaths);
+  Played played;
+  const std::vector<double> left = FloatNoise(40'000, 3), right = FloatNoise(40'000, 4);
+  size_t at = 0;
+  for (int b = 0; b < 40; ++b) {
+    script(rig, b);
+    const int frames = kSizes[b % 8];
+    const double* in[2] = {left.data() + at % 30'000, right.data() + at % 30'000};
+    std::vector<double> outL(static_cast<size_t>(frames)), outR(static_cast<size_t>(frames));
+    double* out[2] = {outL.data(), outR.data()};
+    rig.player->Process(in, 2, out, frames, running(b), double(at) + (b >= 20 ? 200'000.0 : 48'000.0));
+    played.left.insert(played.left.end(), outL.begin(), outL.end());
+    played.right.insert(played.right.end(), outR.begin(), outR.end());
+    std::vector<kelvara::HistoryFrame> frames2;
+    std::vector<int64_t> positions;
+    rig.history.Snapshot(frames2, positions);
+    played.frames.insert(played.frames.end(), frames2.begin(), frames2.end());
+    played.positions.insert(played.positions.end(), positions.begin(), positions.end());
+    at += size_t(frames);
+  }
+  return played;
+}
+
+// The player goes block by block while one voice plays steadily and no filter is in use: its output, its history
+// and the signal its convolver keeps (heard once a filter comes) are those of the per-sample way, through a
+// transport start, a version loaded mid-way, side switches, an unlocked B, a host jump, a filter switched on and
+// off, mono, a loop's wraps and a stop.
+TEST(Player, BlockPathsPlayAndRecordWhatThePerSampleWayDoes)
+{
+  kelvara::ListeningFilterSettings band;
+  band.mode = 1;
+  band.band = 2;
+  const std::shared_ptr<kelvara::FirKernel> kernel = kelvara::MakeFirKernel(band, 48000.0);
+  const auto version = Ramp(0.001f, 400'000);
+  const auto reference = Ramp(-0.002f, 400'000);
+  const auto post = [&](Rig& rig, CommandKind kind, uint8_t side = 0, double value = 0.0, int64_t position = 0,
+                        int64_t position2 = 0) { rig.queue.Post(Cmd(kind, side, value, position, position2)); };
+  const auto filter = [&](Rig& rig, kelvara::FirKernel* k) {
+    AudioCommand c = Cmd(CommandKind::SetKernel);
+    c.kernel = k;
+    rig.queue.Post(c);
+  };
+  struct Case {
+    const char* what;
+    bool live;
+    std::function<void(Rig&, int)> script;
+    std::function<bool(int)> running;
+  };
+  const std::vector<Case> cases = {
+      {"host's mix",
+       true,
+       [&](Rig& rig, int b) {
+         if (b == 5) rig.queue.PostSource(1, version);
+         if (b == 6) post(rig, CommandKind::SetGain, 1, 0.5);
+         if (b == 8) post(rig, CommandKind::SelectSide, 1);
+         if (b == 12) post(rig, CommandKind::SetLock, 1, 0.0);
+         if (b == 15) post(rig, CommandKind::SetOffset, 1, 0.0, 1234);
+         if (b == 17) post(rig, CommandKind::SelectSide, 0);
+         if (b == 22) filter(rig, kernel.get());
+         if (b == 27) filter(rig, nullptr);
+         if (b == 33) post(rig, CommandKind::SetMono, 0, 1.0);
+       },
+       [](int b) { return b >= 3 && b < 37; }},
+      {"program's files",
+       false,
+       [&](Rig& rig, int b) {
+         if (b == 0) rig.queue.PostSource(0, reference);
+         if (b == 1) post(rig, CommandKind::SetPlaying, 0, 1.0);
+         if (b == 2) post(rig, CommandKind::SetCue, 0, 1.0, 1500, 4000);
+         if (b == 4) rig.queue.PostSource(1, version);
+         if (b == 9) post(rig, CommandKind::SelectSide, 1);
+         if (b == 13) post(rig, CommandKind::SetLock, 1, 0.0);
+         if (b == 18) post(rig, CommandKind::SetCue, 0, 0.0, 1500, 4000);
+         if (b == 22) filter(rig, kernel.get());
+         if (b == 27) filter(rig, nullptr);
+         if (b == 33) post(rig, CommandKind::SetMono, 0, 1.0);
+         if (b == 37) post(rig, CommandKind::SetPlaying, 0, 0.0);
+       },
+       [](int) { return false; }},
+  };
+  for (const Case& c : cases) {
+    const Played perSample = PlayScript(c.live, false, c.script, c.running);
+    const Played blocks = PlayScript(c.live, true, c.script, c.running);
+    ASSERT_EQ(blocks.left.size(), perSample.left.size()) << c.what;
+    for (size_t i = 0; i < perSample.left.size(); ++i) {
+      ASSERT_EQ(blocks.left[i], perSample.left[i]) << c.what << ", frame " << i;
+      ASSERT_EQ(blocks.right[i], perSample.right[i]) << c.what << ", frame " << i;
+    }
+    ASSERT_EQ(blocks.positions, perSample.positions) << c.what;
+    ASSERT_EQ(blocks.frames, perSample.frames) << c.what;
+    EXPECT_GT(perSample.frames.size(), 10'000u) << c.what;
+  }
 }
 
 // A gain change or a restart of the side being heard keeps playing the same samples: it moves the gain and never
