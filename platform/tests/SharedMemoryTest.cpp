@@ -180,7 +180,9 @@ TEST_F(SharedMemoryTest, ANameAnotherUserMadeFirstIsNotTheOneUsed)
   const int fd = shm_open(planted.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
   ASSERT_GE(fd, 0);
   fchmod(fd, 0644);
-  if (geteuid() == 0) EXPECT_EQ(fchown(fd, 65534, 65534), 0);
+  if (geteuid() == 0) {
+    EXPECT_EQ(fchown(fd, 65534, 65534), 0);
+  }
   close(fd);
   auto* view = static_cast<unsigned char*>(OpenSharedMemory(name, kSize));
   shm_unlink(planted.c_str());
