@@ -5,7 +5,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <set>
 #include <string>
@@ -16,6 +15,7 @@
 #include "album/AlbumXlsx.h"
 #include "import/Utf8Text.h"
 #include "platform/OpenedFolder.h"
+#include "platform/ThreadName.h"
 
 namespace kelvara::album {
 
@@ -154,7 +154,7 @@ public:
   Worker() : state(std::make_shared<State>())
   {
     thread = std::thread([s = state] {
-      pthread_setname_np(pthread_self(), "Pool");
+      kv::platform::NameThisThread(kv::platform::ThreadName("KV Quillmark", "Pool"));
       std::unique_lock lock(s->mutex);
       for (;;) {
         s->wake.wait(lock, [&] { return s->stop || !s->jobs.empty(); });
