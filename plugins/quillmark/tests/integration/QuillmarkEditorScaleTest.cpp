@@ -286,7 +286,9 @@ TEST_P(QuillmarkEditorScale, EditorIsDrawnAtTwiceItsSizeAndFillsItsWindow)
   if (!GetParam().hostNamesScale) desktop = std::make_unique<DesktopDpi>(display->Display(), 192);
   auto editor = Make(GetParam().clap);
   ASSERT_TRUE(editor);
-  if (GetParam().hostNamesScale) ASSERT_TRUE(editor->SetScale(2.0));
+  if (GetParam().hostNamesScale) {
+    ASSERT_TRUE(editor->SetScale(2.0));
+  }
   EXPECT_EQ(editor->Size(), (std::array<int, 2>{1520, 940}));
 
   const unsigned long parent = display->MakeParent(1520, 940);
@@ -302,8 +304,9 @@ TEST_P(QuillmarkEditorScale, EditorIsDrawnAtTwiceItsSizeAndFillsItsWindow)
   ASSERT_TRUE(editor->Resize(1600, 1000));
   EXPECT_EQ(editor->Size(), (std::array<int, 2>{1600, 1000}));
   EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return Card(*display, parent, 1560, 960); }, [] {}));
-  if (auto* clap = dynamic_cast<ClapEditor*>(editor.get()))
+  if (auto* clap = dynamic_cast<ClapEditor*>(editor.get())) {
     EXPECT_EQ(clap->Adjusted(100, 5000), (std::array<int, 2>{1120, 2400}));
+  }
 }
 
 // A CLAP host that names no scale and shows the editor in a window sized in logical pixels of its own (a Qt host
@@ -335,7 +338,9 @@ TEST(QuillmarkClapEditorScale, AHostCountingInLogicalPixelsGetsAnEditorThatFills
     auto made = std::make_unique<ClapEditor>();
     ClapEditor& editor = *made;
     ASSERT_TRUE(editor.Made());
-    if (c.hostScale > 0.0) ASSERT_TRUE(editor.SetScale(c.hostScale));
+    if (c.hostScale > 0.0) {
+      ASSERT_TRUE(editor.SetScale(c.hostScale));
+    }
     const unsigned long parent = display->MakeParent(c.parentWidth, c.parentHeight);
     ASSERT_TRUE(editor.Embed(parent));
     // The card's first picture, near its top left corner; then whatever that picture set off has run.
