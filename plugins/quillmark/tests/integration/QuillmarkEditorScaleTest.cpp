@@ -122,6 +122,12 @@ public:
     window.x11 = parent;
     return gui->set_parent(plugin, &window) && gui->show(plugin);
   }
+  // The editor closed and made again, as a host does when its window is closed and opened.
+  bool Reopen()
+  {
+    gui->destroy(plugin);
+    return gui->create(plugin, CLAP_WINDOW_API_X11, false);
+  }
   // The host's size in its own units, as it gives it.
   bool SetSize(int width, int height) { return gui->set_size(plugin, uint32_t(width), uint32_t(height)); }
   // Returns once JUCE's message thread has run what was posted to it before (show waits for that thread).
@@ -368,6 +374,9 @@ TEST(QuillmarkClapEditorScale, AHostCountingInLogicalPixelsGetsAnEditorThatFills
       ASSERT_TRUE(editor.SetSize(800, 500));
       EXPECT_EQ(editor.Size(), (std::array<int, 2>{800, 500}));
       EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return Card(*display, parent, 1560, 960); }, [] {}));
+      // The next editor of the instance speaks the host's units from the start.
+      ASSERT_TRUE(editor.Reopen());
+      EXPECT_EQ(editor.Size(), (std::array<int, 2>{760, 470}));
     }
     made.reset();
     display->DestroyWindow(parent);
