@@ -284,10 +284,10 @@ void ReaderComponent::writeExport(const juce::String& extension, const juce::Fil
   const AlbumSongList list = collectAlbumSongs();
   if (extension == "csv") {
     const juce::String text = withCrLfLineEnds(writeAlbumCsv(list));
-    target.replaceWithData(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    replaceFileContents(target, text.toRawUTF8(), text.getNumBytesAsUTF8());
   } else {
     const juce::MemoryBlock bytes = writeAlbumXlsx(title, list, juce::Time::getCurrentTime());
-    target.replaceWithData(bytes.getData(), bytes.getSize());
+    replaceFileContents(target, bytes.getData(), bytes.getSize());
   }
 }
 

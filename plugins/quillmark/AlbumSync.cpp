@@ -5,7 +5,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <pthread.h>
+#include <sys/stat.h>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,7 +14,8 @@
 #include "NotesRegistry.h"
 #include "album/AlbumXlsx.h"
 #include "import/Utf8Text.h"
-#include "platform/RegularFile.h"
+#include "platform/OpenedFolder.h"
+#include "platform/ThreadName.h"
 
 namespace kelvara::album {
 
@@ -34,16 +35,30 @@ bool SameContent(const AlbumSong& a, const AlbumSong& b)
   return true;
 }
 
-// The sidecar's songs, or nothing when the file is missing, too large, unreadable or not ours.
-std::optional<AlbumSongList> ReadSidecarFile(const juce::File& sidecar)
-{
-  std::string bytes;
-  if (kv::platform::ReadRegularFile(sidecar.getFullPathName().toStdString(), bytes, size_t(kMaxSidecarBytes)) !=
-      kv::platform::ReadOutcome::Read)
-    return std::nullopt;
-  const juce::String text = textFromUtf8(bytes.data(), bytes.size());
-  return readOwnAlbumSidecar(text);
-}
+// An album's files as its path leads to them now: the table's folder opened once (a link at the table's name
+// followed to its target), so that the check of the table and every read and write after it land in that folder,
+// wherever a link on the path points by then.
+struct AlbumFiles {
+  kv::platform::ResolveOutcome outcome = kv::platform::ResolveOutcome::NoFolder;
+  kv::platform::ResolvedFile table;
+  std::string sidecar;  // its name in the table's folder
+  struct stat tableStat {};
+  bool tableExists = false;
+  std::optional<AlbumSongList> stored;  // the sidecar's songs; nothing when missing, too large, unreadable or not ours
+
+  explicit AlbumFiles(const juce::String& path)
+  {
+    outcome = kv::platform::ResolveFile(path.toStdString(), table);
+    if (!resolved()) return;
+    sidecar = albumSidecarNameFor(juce::String::fromUTF8(table.name.c_str())).toStdString();
+    tableExists = table.folder.Stat(table.name, tableStat);
+    std::string bytes;
+    if (table.folder.ReadRegularFile(sidecar, bytes, size_t(kMaxSidecarBytes)) == kv::platform::ReadOutcome::Read)
+      stored = readOwnAlbumSidecar(textFromUtf8(bytes.data(), bytes.size()));
+  }
+  bool resolved() const { return outcome == kv::platform::ResolveOutcome::Resolved; }
+  bool ownTable() const { return tableExists && S_ISREG(tableStat.st_mode) && stored.has_value(); }
+};
 
 }  // namespace
 
@@ -54,13 +69,11 @@ bool isUsableAlbumPath(const juce::String& path)
 
 bool isForeignTable(const juce::File& table)
 {
-  return table.exists() && !ReadSidecarFile(albumSidecarFileFor(table)).has_value();
+  const AlbumFiles files(table.getFullPathName());
+  return files.tableExists && !files.stored.has_value();
 }
 
-bool isOwnTable(const juce::File& table)
-{
-  return table.existsAsFile() && ReadSidecarFile(albumSidecarFileFor(table)).has_value();
-}
+bool isOwnTable(const juce::File& table) { return AlbumFiles(table.getFullPathName()).ownTable(); }
 
 // The maps, shared by the synchroniser and its queued writes: a write that outlives the synchroniser still owns
 // everything it touches.
@@ -94,25 +107,28 @@ struct Sync::Core {
       std::lock_guard lock(syncMutex);
       if (const auto it = albums.find(path); it != albums.end()) working = it->second;
     }
-    const juce::File table(path);
-    const juce::File sidecar = albumSidecarFileFor(table);
+    const AlbumFiles files(path);
+    const kv::platform::OpenedFolder& folder = files.table.folder;
     bool result = false, refused = false;
     juce::String status;
     // A path from a project's state neither makes a file nor replaces one that is not our own table.
-    if (fromState && !isOwnTable(table)) {
+    if (fromState && !files.ownTable()) {
       refused = true;
-      status = juce::String::fromUTF8(table.exists()                          ? kStatusForeignTable
-                                      : table.getParentDirectory().isDirectory() ? kStatusTableMissing
-                                                                                 : kStatusNoFolder);
+      status = juce::String::fromUTF8(files.tableExists ? kStatusForeignTable
+                                      : files.outcome == kv::platform::ResolveOutcome::NoFolder ||
+                                              files.outcome == kv::platform::ResolveOutcome::BadPath
+                                          ? kStatusNoFolder
+                                          : kStatusTableMissing);
     } else {
-      if (const auto stored = ReadSidecarFile(sidecar)) mergeAlbumSongs(working, *stored);
+      if (files.stored) mergeAlbumSongs(working, *files.stored);
       upsertAlbumSong(working, song);
-      if (table.getParentDirectory().isDirectory()) {
-        const juce::String json = writeAlbumSidecar(working);
-        const bool sidecarOk = replaceFileContents(sidecar, json.toRawUTF8(), json.getNumBytesAsUTF8());
+      if (files.resolved()) {
+        const std::string json = writeAlbumSidecar(working).toStdString();
+        const bool sidecarOk = folder.ReplaceFile(files.sidecar, json);
         const juce::MemoryBlock xlsx =
-            writeAlbumXlsx(table.getFileNameWithoutExtension(), working, juce::Time(nowMillis()));
-        const bool tableOk = replaceFileContents(table, xlsx.getData(), xlsx.getSize());
+            writeAlbumXlsx(juce::File(path).getFileNameWithoutExtension(), working, juce::Time(nowMillis()));
+        const bool tableOk =
+            folder.ReplaceFile(files.table.name, std::string(static_cast<const char*>(xlsx.getData()), xlsx.getSize()));
         result = sidecarOk && tableOk;
         status = result ? "Gespeichert " + juce::Time(nowMillis()).formatted("%H:%M")
                         : juce::String::fromUTF8(sidecarOk ? kStatusTableBusy : kStatusSidecarFailed);
@@ -125,7 +141,7 @@ struct Sync::Core {
       mergeAlbumSongs(albums[path], working);
       statusTexts[path] = status;
     }
-    if (!result && !refused && table.getParentDirectory().isDirectory()) markDirty(song.id, kRetryMs);
+    if (!result && !refused && files.resolved()) markDirty(song.id, kRetryMs);
     NotesRegistry::instance().broadcast();
     return result;
   }
@@ -138,7 +154,7 @@ public:
   Worker() : state(std::make_shared<State>())
   {
     thread = std::thread([s = state] {
-      pthread_setname_np(pthread_self(), "Pool");
+      kv::platform::NameThisThread(kv::platform::ThreadName("KV Quillmark", "Pool"));
       std::unique_lock lock(s->mutex);
       for (;;) {
         s->wake.wait(lock, [&] { return s->stop || !s->jobs.empty(); });

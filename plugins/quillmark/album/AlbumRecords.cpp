@@ -1,6 +1,7 @@
 #include "AlbumRecords.h"
 
 #include "../import/Utf8Text.h"
+#include "platform/OpenedFolder.h"
 
 namespace kelvara {
 
@@ -154,12 +155,15 @@ std::optional<AlbumSongList> readOwnAlbumSidecar(const juce::String& json)
   return songs;
 }
 
+juce::String albumSidecarNameFor(const juce::String& tableName)
+{
+  const int dot = tableName.lastIndexOfChar('.');
+  return "." + (dot >= 1 ? tableName.substring(0, dot) : tableName) + ".quillmark";
+}
+
 juce::File albumSidecarFileFor(const juce::File& tableFile)
 {
-  const juce::String name = tableFile.getFileName();
-  const int dot = name.lastIndexOfChar('.');
-  const juce::String base = dot >= 1 ? name.substring(0, dot) : name;
-  return tableFile.getParentDirectory().getChildFile("." + base + ".quillmark");
+  return tableFile.getParentDirectory().getChildFile(albumSidecarNameFor(tableFile.getFileName()));
 }
 
 bool upsertAlbumSong(AlbumSongList& list, const AlbumSong& song)
@@ -192,9 +196,10 @@ std::optional<AlbumSong> findAlbumSong(const AlbumSongList& list, const juce::St
 
 bool replaceFileContents(const juce::File& target, const void* data, size_t size)
 {
-  juce::TemporaryFile temp(target, juce::TemporaryFile::useHiddenFile);
-  if (!temp.getFile().replaceWithData(data, size)) return false;
-  return temp.overwriteTargetFileWithTemporary();
+  kv::platform::ResolvedFile file;
+  if (kv::platform::ResolveFile(target.getFullPathName().toStdString(), file) != kv::platform::ResolveOutcome::Resolved)
+    return false;
+  return file.folder.ReplaceFile(file.name, std::string(static_cast<const char*>(data), size));
 }
 
 }  // namespace kelvara

@@ -33,12 +33,15 @@ AlbumSongList readAlbumSidecar(const juce::String& json);
 std::optional<AlbumSongList> readOwnAlbumSidecar(const juce::String& json);
 // "." + the table's name without extension + ".quillmark", beside the table.
 juce::File albumSidecarFileFor(const juce::File& tableFile);
+juce::String albumSidecarNameFor(const juce::String& tableName);
 
 bool mergeAlbumSongs(AlbumSongList& target, const AlbumSongList& incoming);
 bool upsertAlbumSong(AlbumSongList& list, const AlbumSong& song);
 std::optional<AlbumSong> findAlbumSong(const AlbumSongList& list, const juce::String& id);
 
-// Writes through a hidden temporary file beside the target; false leaves the target as it was.
+// Writes through a temporary file of its own beside the target (made new, never through a link) and renames it over
+// the target; the target's folder is resolved once and a link at the target stands for its target. Something there
+// that is no regular file is never replaced. False leaves the target as it was.
 bool replaceFileContents(const juce::File& target, const void* data, size_t size);
 
 // Shared by the readers: a six-digit RRGGBB text as an opaque colour, anything else as none.

@@ -307,7 +307,8 @@ bool JuceClapPlugin::guiCreate()
     if (!editor) return;
     editor->setOpaque(true);
     frame = std::make_unique<EditorFrame>(*editor);
-    frame->setScale(hostScale > 0.0 ? hostScale.load() : x11::desktopScale());
+    // A host found to count in units of k pixels keeps doing so for the next editor.
+    frame->setScale(hostScale > 0.0 ? hostScale.load() : hostPixels > 1.0 ? hostPixels.load() : x11::desktopScale());
   });
   return editor != nullptr;
 }

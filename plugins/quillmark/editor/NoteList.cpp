@@ -200,9 +200,12 @@ void QuillmarkEditor::paintListBoxItem(int index, juce::Graphics& g, int width, 
   const float tw = std::max(width - 44.0f, 0.0f), ch = std::max(card.getHeight() - 12.0f, 0.0f), nh = std::min(ch, 18.0f);
   const juce::String label = rowLabel(row);
   const juce::Font labelFont = sairaFont(14.0f, 0.5f);
-  drawTextIn(g, label, labelFont, selected ? textBright : colours::text, {28, 11, tw, nh},
+  const bool own = row.processor == &processor;
+  // The own row's label ends where its badge begins, a long name with an ellipsis before it.
+  const float labelWidth = own ? std::max(tw - 52, 0.0f) : tw;
+  drawTextIn(g, label, labelFont, selected ? textBright : colours::text, {28, 11, labelWidth, nh},
              juce::Justification::centredLeft);
-  if (row.processor == &processor) {
+  if (own) {
     const float bx = 28 + std::min(tw - 52, textWidth(label, labelFont)) + 7, by = 11 + nh / 2 - 7;
     g.setColour(cyan.withAlpha(static_cast<juce::uint8>(0xBF)));
     g.drawRoundedRectangle(bx, by, 46, 14, 7.0f, 1.0f);

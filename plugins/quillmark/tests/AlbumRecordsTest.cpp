@@ -131,6 +131,14 @@ TEST(AlbumFiles, ReplaceWritesWholeOrNotAtAll)
   EXPECT_TRUE(blocked.isDirectory());
   juce::Array<juce::File> left = temp.dir.findChildFiles(juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
   EXPECT_EQ(left.size(), 2);
+
+  // A link in the table's place stands for its target: the target gets the bytes and the link stays a link.
+  const juce::File real = temp.dir.getChildFile("real.xlsx"), link = temp.dir.getChildFile("link.xlsx");
+  ASSERT_TRUE(real.replaceWithText("before"));
+  ASSERT_TRUE(real.createSymbolicLink(link, true));
+  EXPECT_TRUE(replaceFileContents(link, "through", 7));
+  EXPECT_EQ(real.loadFileAsString(), "through");
+  EXPECT_TRUE(link.isSymbolicLink());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "AlbumSync.h"
 #include "Clock.h"
@@ -11,6 +13,7 @@
 #include "QuillmarkProcessor.h"
 #include "TestSupport.h"
 #include "album/AlbumXlsx.h"
+#include "platform/tests/LinkRace.h"
 
 namespace kelvara {
 namespace {
@@ -199,6 +202,61 @@ TEST_F(AlbumSyncTest, ASidecarThatIsNoRegularFileIsRefusedUnread)
   ASSERT_TRUE(sidecar.deleteFile());
   ASSERT_TRUE(sidecar.createDirectory());
   EXPECT_TRUE(album::isForeignTable(table));
+}
+
+// Another user's folder link on the album path of a project's state, pointed at the user's own folder with a file
+// of the table's name while the synchroniser works: checked and written are the files where the path led when the
+// save began; the user's folder is never written and nothing is made there.
+class AlbumLinkRace : public AlbumSyncTest {
+protected:
+  void SetUp() override
+  {
+    AlbumSyncTest::SetUp();
+    ASSERT_TRUE(genuine.createDirectory() && victim.createDirectory());
+    ASSERT_TRUE(genuine.getChildFile("Budget.xlsx").replaceWithText("old table"));
+    ASSERT_TRUE(genuine.getChildFile(".Budget.quillmark").replaceWithText(writeAlbumSidecar({})));
+    ASSERT_TRUE(victim.getChildFile("Budget.xlsx").replaceWithText("the user's budget"));
+    kv::platform::test::PointLink(link, Path(genuine));
+  }
+  static std::string Path(const juce::File& f) { return f.getFullPathName().toStdString(); }
+
+  juce::File genuine = temp.dir.getChildFile("genuine"), victim = temp.dir.getChildFile("docs");
+  std::string link = Path(temp.dir) + "/shared";
+  juce::String path = juce::String(link) + "/Budget.xlsx";
+};
+
+TEST_F(AlbumLinkRace, ALinkSwappedAfterTheCheckLeadsNoWriteOutside)
+{
+  const auto before = kv::platform::test::FolderSnapshot::Take(Path(victim));
+  {
+    const kv::platform::test::SwapOnAccess swap(link, Path(genuine) + "/.Budget.quillmark", Path(victim));
+    sync().restoreMembership(project, path, "Song", now);
+    PollAt(now + album::kRestoreSettleMs);
+    // Reading ends with a close, which the swapper answers; waited for with a bound that only catches a hang.
+    for (int i = 0; i < 30000 && !swap.Swapped(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(swap.Swapped());
+  }
+  const auto after = kv::platform::test::FolderSnapshot::Take(Path(victim));
+  EXPECT_EQ(after, before) << after.Difference(before);
+  EXPECT_TRUE(sync().statusOf(path).startsWith("Gespeichert ")) << sync().statusOf(path);
+  EXPECT_NE(genuine.getChildFile("Budget.xlsx").loadFileAsString(), "old table");
+  EXPECT_EQ(readAlbumSidecar(genuine.getChildFile(".Budget.quillmark").loadFileAsString()).size(), 1u);
+}
+
+TEST_F(AlbumLinkRace, ALinkFlippedContinuouslyLeadsNoWriteOutside)
+{
+  const auto before = kv::platform::test::FolderSnapshot::Take(Path(victim));
+  sync().restoreMembership(project, path, "Song", now);
+  int written = 0;
+  {
+    const kv::platform::test::LinkFlipper flipper(link, Path(genuine), Path(victim));
+    // A hundred saves, and more until one has landed in the genuine folder (a bound only to catch a hang).
+    for (int i = 0; i < 100 || (written == 0 && i < 100000); ++i) written += sync().writeNow(project);
+    EXPECT_GT(flipper.Flips(), 4u);
+  }
+  EXPECT_GT(written, 0);  // those that resolved into the genuine folder
+  const auto after = kv::platform::test::FolderSnapshot::Take(Path(victim));
+  EXPECT_EQ(after, before) << after.Difference(before);
 }
 
 TEST_F(AlbumSyncTest, DueSongsWithoutLiveInstancesAreDropped)

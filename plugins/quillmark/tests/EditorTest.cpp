@@ -2,6 +2,7 @@
 // sizes, and the layout at the largest default and the smallest size.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "NotesRegistry.h"
@@ -100,6 +101,32 @@ TEST_F(EditorTest, NotesAreEditedThroughTheRegistry)
   EXPECT_EQ(editor->viewedKey(), QuillmarkEditor::projectKey);
   Click(editor->projectToggle());
   EXPECT_EQ(editor->viewedKey(), own.instanceId);
+}
+
+// A long name on the own card ends before its "HIER" badge: the gap before the badge and the badge's inside left of
+// its text stay the card's colour.
+TEST_F(EditorTest, TheOwnCardsBadgeStaysClearOfALongName)
+{
+  QuillmarkProcessor own;
+  own.setTrackName("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM");
+  auto editor = Open(own);
+  ASSERT_GE(editor->rows().size(), 2u);
+  ASSERT_EQ(editor->rows()[1].processor, &own);
+  const int width = 236;  // text column 192 wide: the label ends at 168, the badge is at x 175, y 13
+  juce::Image card(juce::Image::ARGB, width, 60, true);
+  {
+    juce::Graphics g(card);
+    editor->paintListBoxItem(1, g, width, 60, false);
+  }
+  const juce::Colour base = card.getPixelAt(30, 45);
+  const auto clear = [&](int x0, int x1, int y0, int y1) {
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        if (std::abs(card.getPixelAt(x, y).getBrightness() - base.getBrightness()) > 0.04f) return false;
+    return true;
+  };
+  EXPECT_TRUE(clear(165, 172, 12, 28)) << "the gap before the badge";
+  EXPECT_TRUE(clear(179, 186, 17, 23)) << "the badge's inside left of its text";
 }
 
 TEST_F(EditorTest, TintDecidesTheHeaderText)

@@ -1,7 +1,6 @@
 #pragma once
-// The threads of this process as /proc shows them, and how often they went to sleep. JUCE's plug-in message thread
-// keeps no name of its own (the name is longer than the kernel takes), so tests find a plug-in's threads as those
-// that came with it.
+// The threads of this process as /proc shows them, their names, and how often they went to sleep. Tests find a
+// plug-in's threads as those that came with it.
 #include <sys/types.h>
 
 #include <algorithm>
@@ -30,6 +29,15 @@ inline std::set<pid_t> ThreadsBefore()
 {
   std::thread([] {}).join();
   return Threads();
+}
+
+// The name the kernel keeps for a thread of this process (at most 15 bytes).
+inline std::string ThreadName(pid_t thread)
+{
+  std::ifstream comm("/proc/self/task/" + std::to_string(thread) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
 }
 
 // The threads running now that are not in `before`.

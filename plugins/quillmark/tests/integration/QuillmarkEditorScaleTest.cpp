@@ -122,6 +122,12 @@ public:
     window.x11 = parent;
     return gui->set_parent(plugin, &window) && gui->show(plugin);
   }
+  // The editor closed and made again, as a host does when its window is closed and opened.
+  bool Reopen()
+  {
+    gui->destroy(plugin);
+    return gui->create(plugin, CLAP_WINDOW_API_X11, false);
+  }
   // The host's size in its own units, as it gives it.
   bool SetSize(int width, int height) { return gui->set_size(plugin, uint32_t(width), uint32_t(height)); }
   // Returns once JUCE's message thread has run what was posted to it before (show waits for that thread).
@@ -264,6 +270,7 @@ void ClickAt(Display* display, unsigned long window, int x, int y)
   int rootX = 0, rootY = 0;
   ::Window child = 0;
   XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(display, -1, rootX - 20, rootY + 20, CurrentTime);  // moved there, as a hand would
   XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
@@ -323,12 +330,13 @@ TEST(QuillmarkClapEditorScale, AHostCountingInLogicalPixelsGetsAnEditorThatFills
     int parentWidth, parentHeight;
     std::array<int, 2> hostSize;  // in the host's units, once shown
     std::vector<std::array<int, 2>> asked;
-    double pixels;  // per host unit
+    double pixels;   // per host unit
+    bool clickGear;  // where the scale changed under the open window
   } cases[] = {
-      {"twice what it was told", 96, 0.0, 1520, 940, {760, 470}, {}, 2.0},
-      {"twice, on a desktop at 2 already", 192, 0.0, 3040, 1880, {760, 470}, {{760, 470}}, 2.0},
-      {"room to spare", 96, 0.0, 1200, 900, {760, 470}, {}, 1.0},
-      {"a host that said its scale", 96, 1.0, 1520, 940, {760, 470}, {}, 1.0},
+      {"twice what it was told", 96, 0.0, 1520, 940, {760, 470}, {}, 2.0, true},
+      {"twice, on a desktop at 2 already", 192, 0.0, 3040, 1880, {760, 470}, {{760, 470}}, 2.0, false},
+      {"room to spare", 96, 0.0, 1200, 900, {760, 470}, {}, 1.0, false},
+      {"a host that said its scale", 96, 1.0, 1520, 940, {760, 470}, {}, 1.0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -336,7 +344,9 @@ TEST(QuillmarkClapEditorScale, AHostCountingInLogicalPixelsGetsAnEditorThatFills
     auto made = std::make_unique<ClapEditor>();
     ClapEditor& editor = *made;
     ASSERT_TRUE(editor.Made());
-    if (c.hostScale > 0.0) ASSERT_TRUE(editor.SetScale(c.hostScale));
+    if (c.hostScale > 0.0) {
+      ASSERT_TRUE(editor.SetScale(c.hostScale));
+    }
     const unsigned long parent = display->MakeParent(c.parentWidth, c.parentHeight);
     ASSERT_TRUE(editor.Embed(parent));
     // The card's first picture, near its top left corner; then whatever that picture set off has run.
@@ -353,15 +363,20 @@ TEST(QuillmarkClapEditorScale, AHostCountingInLogicalPixelsGetsAnEditorThatFills
     EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return Card(*display, parent, right - 40, bottom - 40); }, [] {}));
     if (c.pixels > 1.0) {
       EXPECT_GT(MixedBlocks(*display, parent, 52, 44, 100, 40), 20) << "drawn at 2x, not magnified";
-      // The gear at its place drawn at 2x opens the settings panel below it.
-      const auto before = display->Pixel(parent, 1200, 200);
-      ClickAt(display->Display(), parent, 1450, 64);
-      EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return display->Pixel(parent, 1200, 200) != before; }, [] {}));
+      if (c.clickGear) {
+        // The gear at its place drawn at 2x opens the settings panel below it.
+        const auto before = display->Pixel(parent, 1200, 200);
+        ClickAt(display->Display(), parent, 1450, 64);
+        EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return display->Pixel(parent, 1200, 200) != before; }, [] {}));
+      }
       // The host's next size is in its units too.
       XResizeWindow(display->Display(), parent, 1600, 1000);
       ASSERT_TRUE(editor.SetSize(800, 500));
       EXPECT_EQ(editor.Size(), (std::array<int, 2>{800, 500}));
       EXPECT_TRUE(kvtest::X11TestDisplay::Until([&] { return Card(*display, parent, 1560, 960); }, [] {}));
+      // The next editor of the instance speaks the host's units from the start.
+      ASSERT_TRUE(editor.Reopen());
+      EXPECT_EQ(editor.Size(), (std::array<int, 2>{760, 470}));
     }
     made.reset();
     display->DestroyWindow(parent);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -133,6 +134,41 @@ TEST_P(QuillmarkFormats, UnreadableStatesAreRefusedAndAGoodOneStillLoads)
   tree.setProperty("note", "taken", nullptr);
   EXPECT_NO_THROW(plugin->LoadState(WithTree(good, tree)));
   EXPECT_EQ(TreeIn(plugin->SaveState())["note"].toString(), "taken");
+}
+
+// Every thread that comes with the plug-in, JUCE's included (its message thread, its timer once the album's poll
+// runs) and the album pool, shows the product and its job, not a name of the host's.
+TEST_P(QuillmarkFormats, EveryThreadItBringsCarriesTheProductsName)
+{
+  const std::set<pid_t> before = kelvara::test::ThreadsBefore();
+  auto plugin = LoadPlugin(GetParam().path);
+  plugin->Activate({48000.0, 512, false});
+  juce::ValueTree tree = TreeIn(plugin->SaveState());
+  tree.setProperty("albumPath", "/no such folder/Album.xlsx", nullptr);
+  tree.setProperty("albumSong", "Song", nullptr);
+  tree.setProperty("albumTime", "1700000000000", nullptr);
+  plugin->LoadState(WithTree(plugin->SaveState(), tree));
+  const auto names = [&] {
+    std::set<std::string> found;
+    for (const pid_t thread : kelvara::test::ThreadsSince(before)) found.insert(kelvara::test::ThreadName(thread));
+    return found;
+  };
+  std::set<std::string> expected = {"KVQuillmarkPool", "KVQuillmarkTmr"};
+  if (GetParam().name == std::string("VST3")) expected.insert("KVQuillmarkMsg");
+  // A thread names itself as it starts: until then it shows its maker's name.
+  const auto allNamed = [&](const std::set<std::string>& found) {
+    return std::includes(found.begin(), found.end(), expected.begin(), expected.end()) &&
+           std::all_of(found.begin(), found.end(), [](const std::string& n) { return n.rfind("KV", 0) == 0; });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!allNamed(names()) && std::chrono::steady_clock::now() < deadline) {
+    plugin->FireAllTimers();  // and the descriptors the host watches for JUCE
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const std::set<std::string> found = names();
+  for (const std::string& name : expected) EXPECT_TRUE(found.count(name)) << name;
+  for (const std::string& name : found) EXPECT_EQ(name.rfind("KV", 0), 0u) << name;
+  plugin->Deactivate();
 }
 
 // The format's saved state with one byte set to 0x80, then to 0xFF, at every position in turn (the VST3 state ends
