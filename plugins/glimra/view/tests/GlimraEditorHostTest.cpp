@@ -11,6 +11,9 @@
 #include <system_error>
 #include <vector>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 #include "X11TestDisplay.h"
 #include "kit/hosting/EditorWindow.h"
 #include "kit/hosting/Session.h"
@@ -112,6 +115,77 @@ TEST_P(GlimraEditorInHost, ShowsWhatKvshotDraws)
   session.Finish();
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
+}
+
+// A preset chosen from the menu puts the spectrum's plot under the pointer; when the pointer leaves the window, also
+// with the button still down and released outside, its readout and crosshair go, as after any other visit.
+TEST_P(GlimraEditorInHost, NoHoverOutlivesThePointerAfterAPreset)
+{
+  KV_NEED_X_SERVER(server);
+  setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
+  char pattern[] = "/tmp/glimra-host-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  setenv("XDG_CONFIG_HOME", pattern, 1);
+  SessionSpec spec;
+  spec.frames = 4800;
+  spec.tracks.push_back({.name = "Mix",
+                         .plugin = GetParam().path,
+                         .input = MakeSignal(ParseSignalSpec("sine:1000:-12"), 2, spec.frames, 48000.0)});
+  Session session(spec);
+  ASSERT_EQ(session.TrackError(0), "");
+  std::string error;
+  auto window = EditorWindow::Open(*session.Plugin(0), error);
+  ASSERT_TRUE(window) << error;
+  session.Render();
+  window->Serve(false);
+  Display* display = server->Display();
+  const auto toTheCorner = [&] {
+    XTestFakeMotionEvent(display, -1, DisplayWidth(display, 0) - 2, DisplayHeight(display, 0) - 2, CurrentTime);
+    XSync(display, False);
+  };
+  // The picture once it has stopped changing.
+  const auto settled = [&] {
+    std::vector<uint8_t> last, now;
+    kvtest::X11TestDisplay::Until(
+      [&] {
+        last = std::move(now);
+        now = window->Capture(error);
+        return !now.empty() && now == last;
+      },
+      [&] { window->Serve(false); });
+    return now;
+  };
+  const int presetsX = 1100 - 330, presetsY = 20, masteringX = 1100 - 470 + 40, masteringY = 82 + 32 * 2 + 16;
+  for (const bool releasedOutside : {false, true}) {
+    ASSERT_EQ(window->SendAll({{EditorInput::Move, presetsX, presetsY},
+                               {EditorInput::Press, presetsX, presetsY},
+                               {EditorInput::Release, presetsX, presetsY},
+                               {EditorInput::Move, masteringX, masteringY},
+                               {EditorInput::Press, masteringX, masteringY}}),
+              "");
+    window->Serve(false);
+    if (releasedOutside) {
+      toTheCorner();
+      window->Serve(false);
+      XTestFakeButtonEvent(display, 1, False, CurrentTime);
+      XSync(display, False);
+    } else {
+      ASSERT_EQ(window->Send({.kind = EditorInput::Release, .x = masteringX, .y = masteringY}), "");
+      window->Serve(false);
+      toTheCorner();
+    }
+    const std::vector<uint8_t> afterThePreset = settled();
+    ASSERT_EQ(window->Send({.kind = EditorInput::Move, .x = masteringX + 20, .y = masteringY}), "");
+    window->Serve(false);
+    toTheCorner();
+    const std::vector<uint8_t> afterAVisit = settled();
+    ASSERT_FALSE(afterAVisit.empty()) << error;
+    EXPECT_TRUE(afterThePreset == afterAVisit) << (releasedOutside ? "released outside" : "released inside");
+  }
+  window.reset();
+  session.Finish();
+  std::error_code ignored;
+  std::filesystem::remove_all(pattern, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, GlimraEditorInHost,

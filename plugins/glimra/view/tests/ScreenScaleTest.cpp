@@ -1,4 +1,4 @@
-// The editor on a screen at scale 2 (a host's scale or the desktop's DPI) draws what it draws at its own scale 2:
+// The editor on a screen at scale 2 or 1.5 (a host's scale or the desktop's DPI) draws what it draws at that own scale:
 // the kept still parts, the painted layers and what moves, all at the window's pixels.
 #include <string>
 #include <vector>
@@ -13,7 +13,7 @@ namespace {
 // alone).
 int PixelsApart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width, int height)
 {
-  if (a.size() != b.size()) return int(a.size() / 4);
+  if (a.size() != b.size()) return width * height;
   int apart = 0;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
@@ -30,30 +30,34 @@ int PixelsApart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, in
 
 }  // namespace
 
-TEST_F(EditorFixture, AScreenAtScale2DrawsAsTheEditorsOwnScale2)
+TEST_F(EditorFixture, AScreenScaleDrawsAsTheEditorsOwnScale)
 {
   // Modules that hold still at a held clock: the spectrum's painted curves, the loudness, VU, goniometer's glow,
   // scope, surround and phase correlation.
-  for (const char* layout : {"T:0;max=-1", "T:V(H(0@0.4,1@0.3,2@0.3)@0.4,H(4@0.3,5@0.3,9@0.4)@0.3,H(8@1)@0.3);max=-1"}) {
-    SetLayout(layout);
-    Play(0.5, 0.3, 0.6, true);
-    clock += 0.1;
-    ASSERT_TRUE(G().Resize(1100, 640, 2.f));
-    // With the clock held, frames come to show the same (the pictures take in what the audio left them).
-    std::vector<uint8_t> ownScale;
-    for (int frame = 0; frame < 50 && ownScale != editor->Pixels(); ++frame) {
-      ownScale = editor->Pixels();
+  for (const char* layout : {"T:0;max=-1", "T:V(H(0@0.4,1@0.3,2@0.3)@0.4,H(4@0.3,5@0.3,9@0.4)@0.3,H(8@1)@0.3);max=-1"})
+    for (const float scale : {2.0f, 1.5f}) {
+      SetLayout(layout);
+      Play(0.5, 0.3, 0.6, true);
+      clock += 0.1;
+      ASSERT_TRUE(G().Resize(1100, 640, scale));
+      // With the clock held, frames come to show the same (the pictures take in what the audio left them).
       Render();
+      std::vector<uint8_t> ownScale;
+      for (int frame = 0; frame < 50 && ownScale != editor->Pixels(); ++frame) {
+        ownScale = editor->Pixels();
+        Render();
+      }
+      ASSERT_TRUE(ownScale == editor->Pixels()) << layout << ": frames at a held clock differ";
+      const int width = editor->Width(), height = editor->Height();
+      ASSERT_TRUE(G().Resize(1100, 640, 1.f));
+      G().SetScreenScale(scale);
+      Render();
+      ASSERT_EQ(editor->Width(), width);
+      ASSERT_EQ(editor->Height(), height);
+      EXPECT_LE(PixelsApart(ownScale, editor->Pixels(), width, height), width * height / 10000)
+        << layout << " at " << scale;
+      G().SetScreenScale(1.f);
     }
-    ASSERT_TRUE(ownScale == editor->Pixels()) << layout << ": frames at a held clock differ";
-    ASSERT_TRUE(G().Resize(1100, 640, 1.f));
-    G().SetScreenScale(2.f);
-    Render();
-    ASSERT_EQ(editor->Width(), 2200);
-    ASSERT_EQ(editor->Height(), 1280);
-    EXPECT_LE(PixelsApart(ownScale, editor->Pixels(), 2200, 1280), 2200 * 1280 / 10000) << layout;
-    G().SetScreenScale(1.f);
-  }
 }
 
 // A click lands on what is drawn there: the piano toggle, found by its pixels at scale 2, turns the keys off.
