@@ -1,7 +1,5 @@
 #include "TextRuns.h"
 
-#include <hb.h>
-
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -9,39 +7,11 @@
 
 #include "FontFallback.h"
 #include "NanoVGText.h"
+#include "platform/ScriptRuns.h"
 #include "platform/TextOrder.h"
 
 namespace iplug::igraphics {
 namespace {
-
-bool IsScriptless(hb_script_t script)
-{
-  return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
-}
-
-enum class Kind { Letter, Mark, Other };
-
-// Each character's script, a scriptless one (space, digit, punctuation, mark) taking the script before it, or at the
-// start the first one after it.
-std::vector<hb_script_t> Scripts(const std::u32string& text, std::vector<Kind>& kinds)
-{
-  hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
-  std::vector<hb_script_t> scripts(text.size());
-  kinds.assign(text.size(), Kind::Other);
-  hb_script_t current = HB_SCRIPT_COMMON;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const hb_script_t script = hb_unicode_script(funcs, hb_codepoint_t(text[i]));
-    kinds[i] = !IsScriptless(script) ? Kind::Letter : script == HB_SCRIPT_INHERITED ? Kind::Mark : Kind::Other;
-    const bool letter = kinds[i] == Kind::Letter;
-    if (letter) {
-      if (IsScriptless(current))
-        for (size_t k = 0; k < i; ++k) scripts[k] = script;
-      current = script;
-    }
-    scripts[i] = current;
-  }
-  return scripts;
-}
 
 // The size at which `face` draws letters as tall as `font` at 1.
 float MatchedSize(NVGcontext* vg, int font, int face)
@@ -84,48 +54,13 @@ std::shared_ptr<const TextRuns> Build(NVGcontext* vg, int font, const std::strin
       refreshFaces();
     }
 
-  std::vector<Kind> kinds;
-  const std::vector<hb_script_t> scripts = Scripts(logical, kinds);
+  const std::vector<int> chosen = kv::platform::FacesPerScriptRun(
+      drawn, int(faces.size()), [&](int f, char32_t c) { return FaceHasGlyph(vg, faces[size_t(f)], unsigned(c), false); });
   std::vector<int> faceOf(logical.size(), font);
-  for (size_t begin = 0, end; begin < logical.size(); begin = end) {
-    for (end = begin + 1; end < logical.size() && scripts[end] == scripts[begin];) ++end;
-    // The first face with every letter of the run (letters no face has aside).
-    int runFace = -1;
-    for (int f : faces) {
-      bool all = true;
-      for (size_t i = begin; i < end && all; ++i)
-        if (shown[i] && kinds[i] == Kind::Letter && anyHas(drawn[i])) all = FaceHasGlyph(vg, f, unsigned(drawn[i]), false);
-      if (all) {
-        runFace = f;
-        break;
-      }
-    }
-    // A letter in the run's face where it has it, a mark in its letter's face, a digit, space or sign in the
-    // product's face where it has it (so a number reads alike in every name); else the face of the character before,
-    // else the first face that has it.
-    int previous = font;
-    for (size_t i = begin; i < end; ++i) {
-      if (!shown[i]) continue;
-      const unsigned c = unsigned(drawn[i]);
-      const int preferred = kinds[i] == Kind::Letter ? runFace : kinds[i] == Kind::Mark ? previous : font;
-      int chosen = font;
-      if (preferred >= 0 && FaceHasGlyph(vg, preferred, c, false)) {
-        chosen = preferred;
-      } else if (runFace >= 0 && FaceHasGlyph(vg, runFace, c, false)) {
-        chosen = runFace;
-      } else if (FaceHasGlyph(vg, previous, c, false)) {
-        chosen = previous;
-      } else {
-        for (int f : faces)
-          if (FaceHasGlyph(vg, f, c, false)) {
-            chosen = f;
-            break;
-          }
-      }
-      faceOf[i] = chosen;
-      if (chosen != font || drawn[i] != logical[i]) layout->plain = false;
-      previous = chosen;
-    }
+  for (size_t i = 0; i < logical.size(); ++i) {
+    if (!shown[i]) continue;
+    faceOf[i] = faces[size_t(chosen[i])];
+    if (faceOf[i] != font || drawn[i] != logical[i]) layout->plain = false;
   }
   if (visual.text != logical) layout->plain = false;
 

@@ -2,6 +2,12 @@
 // face's box, and what the face has keeps its own outline and spacing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
 #include "platform/SystemFonts.h"
 #include "ui/DrawingOrder.h"
 #include "ui/Fonts.h"
@@ -81,6 +87,115 @@ TEST(TypefaceFallback, NamesInOtherScriptsAreDrawnAndTheFacesOwnCharactersStayIt
   const juce::String mixed = juce::String::fromUTF8("Lead Вокал 2");
   getSairaTypeface()->getGlyphPositions(mixed, glyphs, offsets);
   EXPECT_FLOAT_EQ(getSairaTypeface()->getStringWidth(mixed), offsets.getLast());
+}
+
+// A system face the font list gives for a character of the text, as JUCE reads it, and the size that gives its H the
+// product face's height.
+struct Reference {
+  juce::Typeface::Ptr face;
+  float scale = 1.0f;
+};
+
+float CapitalHeight(juce::Typeface& face)
+{
+  juce::Path path;
+  face.getOutlineForGlyph('H', path);
+  return -path.getBounds().getY();
+}
+
+std::vector<Reference> ReferencesFor(const juce::String& text)
+{
+  static const float own =
+      CapitalHeight(*juce::Typeface::createSystemTypefaceFor(fontdata::saira, fontdata::sairaSize));
+  std::vector<Reference> out;
+  std::vector<kv::platform::SystemFace> seen;
+  for (auto t = text.getCharPointer(); !t.isEmpty();) {
+    const std::optional<kv::platform::SystemFace> source = kv::platform::SystemFaceFor(char32_t(t.getAndAdvance()));
+    if (!source || source->index != 0 || std::find(seen.begin(), seen.end(), *source) != seen.end()) continue;
+    seen.push_back(*source);
+    juce::MemoryBlock bytes;
+    if (!juce::File(source->path).loadFileAsData(bytes)) continue;
+    const juce::Typeface::Ptr face = juce::Typeface::createSystemTypefaceFor(bytes.getData(), bytes.getSize());
+    out.push_back({face, own / CapitalHeight(*face)});
+  }
+  return out;
+}
+
+bool SameBounds(const juce::Rectangle<float>& a, const juce::Rectangle<float>& b)
+{
+  return std::abs(a.getX() - b.getX()) < 1e-4f && std::abs(a.getY() - b.getY()) < 1e-4f &&
+         std::abs(a.getRight() - b.getRight()) < 1e-4f && std::abs(a.getBottom() - b.getBottom()) < 1e-4f;
+}
+
+// Which face draws each character: a word of one script is all product face or all one system face (the Greek word's
+// pi included, which the product's face has), digits and spaces stay the product's, and a system face's glyph is its
+// own outline at the size that matches the capitals.
+TEST(TypefaceFallback, EachRunOfOneScriptTakesOneFaceAtTheProductFacesSize)
+{
+  const struct {
+    const char* typed;
+    const char* faces;  // per glyph in drawing order: p the product's face, s a system face
+    const char* what;
+  } cases[] = {{"Bass διπλό", "pppppsssss", "Greek word in a Latin name"},
+               {"Bass διπλο\u0301", "pppppssssss", "a mark goes with its letter"},
+               {"שירה ראשית", "ssssspssss", "Hebrew"},
+               {"Take 2 שירה", "pppppppssss", "Latin, number, Hebrew"},
+               {"نور الهدى", "ssssspsss", "Arabic name"}};
+  const juce::Typeface::Ptr face = getSairaTypeface();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const juce::String typed = juce::String::fromUTF8(c.typed);
+    ASSERT_TRUE(SystemHas(typed.removeCharacters(" "))) << "scripts/setup installs fonts-dejavu-core";
+    int leftOut = 0;
+    const std::vector<Reference> references = ReferencesFor(inDrawingOrder(typed, leftOut));
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    face->getGlyphPositions(typed, glyphs, offsets);
+    ASSERT_EQ(glyphs.size(), int(strlen(c.faces)));
+    int systemFace = -1;
+    for (int i = 0; i < glyphs.size(); ++i) {
+      const int index = glyphs[i] >> 21;
+      if (c.faces[i] == 'p') {
+        EXPECT_EQ(index, 0) << "glyph " << i;
+        continue;
+      }
+      EXPECT_NE(index, 0) << "glyph " << i;
+      if (systemFace < 0) systemFace = index;
+      EXPECT_EQ(index, systemFace) << "glyph " << i << " leaves the run's face";
+      juce::Path drawn;
+      face->getOutlineForGlyph(glyphs[i], drawn);
+      bool matched = false;
+      for (const Reference& r : references) {
+        juce::Path own;
+        r.face->getOutlineForGlyph(glyphs[i] & ((1 << 21) - 1), own);
+        matched = matched || SameBounds(drawn.getBounds(), own.getBoundsTransformed(juce::AffineTransform::scale(r.scale)));
+      }
+      EXPECT_TRUE(matched) << "glyph " << i << " is no system face's at the matched size";
+    }
+  }
+}
+
+// Capital Eta and Cyrillic En from a system face beside Saira's H: as tall, on one baseline (drawn at the product
+// face's size they were about 1.4 times as tall).
+TEST(TypefaceFallback, SystemGlyphsAreAsTallAsTheProductFaces)
+{
+  const juce::String text = juce::String::fromUTF8("H \u0397 \u041D");
+  ASSERT_TRUE(SystemHas(text.removeCharacters(" "))) << "scripts/setup installs fonts-dejavu-core";
+  for (const juce::Typeface::Ptr& face : {getSairaTypeface(), getMichromaTypeface()}) {
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    face->getGlyphPositions(text, glyphs, offsets);
+    ASSERT_EQ(glyphs.size(), 5);
+    juce::Path latin;
+    face->getOutlineForGlyph(glyphs[0], latin);
+    for (int i : {2, 4}) {
+      EXPECT_NE(glyphs[i] >> 21, 0) << "glyph " << i << " is the product face's";
+      juce::Path other;
+      face->getOutlineForGlyph(glyphs[i], other);
+      EXPECT_NEAR(other.getBounds().getY(), latin.getBounds().getY(), 2e-3f) << "glyph " << i;
+      EXPECT_NEAR(other.getBounds().getBottom(), latin.getBounds().getBottom(), 2e-3f) << "glyph " << i;
+    }
+  }
 }
 
 // Right-to-left names come in drawing order: each glyph is the one of the character drawn at its place, Arabic in its
