@@ -1,8 +1,9 @@
 // KV Duovex at rest, as a host runs an instance with its editor closed: nothing loaded, or a version playing on side
 // B without a listening filter. One iteration is one second of 48 kHz stereo noise with the transport running, in
 // blocks of 256 frames on the audio side and an idle tick every 33 ms (the kit's idle clock) on the user-interface
-// side, so the counter "core_percent" is the instance's share of one core, both threads together.
-// bench/duovex_vs_meter.sh sets it against a loudness meter's.
+// side, so the counter "x_realtime" is seconds of audio per second of work, both threads together. Then the player's
+// pass-through alone, block by block or sample by sample. bench/duovex_vs_meter.sh sets a whole instance in a host
+// against a loudness meter's.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "Duovex.h"
+#include "InputHistory.h"
+#include "Player.h"
 #include "PreparedSource.h"
 #include "tests/support/TempFolder.h"
 
@@ -100,6 +103,31 @@ void BM_DuovexBlock256(benchmark::State& state)
   for (auto _ : state) instance.Block();
 }
 BENCHMARK(BM_DuovexBlock256)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The player with nothing loaded passing 256 frames of the host's mix while the transport runs. Argument 0: the
+// block paths (1: sample by sample, as they must play); argument 1: an editor reads the history (1) or none does.
+void BM_PlayerPassThrough256(benchmark::State& state)
+{
+  kelvara::Player player;
+  kelvara::InputHistory history;
+  player.Init(kRate, true);
+  player.SetHistory(&history);
+  player.SetBlockPaths(state.range(0) == 0);
+  history.SetWanted(state.range(1) == 1);
+  const std::vector<double> left = Noise(kBlock, 1), right = Noise(kBlock, 2);
+  std::vector<double> outL(kBlock), outR(kBlock);
+  const double* in[2] = {left.data(), right.data()};
+  double* out[2] = {outL.data(), outR.data()};
+  int64_t position = 0;
+  for (auto _ : state) {
+    player.Process(in, 2, out, kBlock, true, double(position));
+    position += kBlock;
+    benchmark::DoNotOptimize(outL.data());
+  }
+  state.counters["x_realtime"] =
+      benchmark::Counter(double(state.iterations()) * kBlock / kRate, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlayerPassThrough256)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
