@@ -157,7 +157,10 @@ void BM_StampedTeamSync(benchmark::State& state)
 {
   const std::string path = (kelvara::test::ProcessTempFolder() / "stamped.chronalt").string();
   chronalt::FileStamp stamp;
-  if (!chronalt::WriteFileAtomic(path, chronalt::BuildTeamFileText(BigLog(), "Album Song"), &stamp)) std::abort();
+  const auto folder = kv::platform::OpenedFolder::Open(kelvara::test::ProcessTempFolder().string());
+  if (!chronalt::ReplaceFileAtomic(folder, "stamped.chronalt", chronalt::BuildTeamFileText(BigLog(), "Album Song"),
+                                   &stamp))
+    std::abort();
   for (auto _ : state)
     if (!chronalt::TeamFileUnchanged(path, stamp)) state.SkipWithError("the stamp moved");
   std::remove(path.c_str());
