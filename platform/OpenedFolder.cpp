@@ -28,18 +28,6 @@ int OpenFolderAt(int at, const std::string& folder)
   return fd;
 }
 
-bool WriteAll(int fd, const std::string& data)
-{
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
-}
-
 constexpr int kMaxLinks = 40;
 
 }  // namespace
@@ -147,7 +135,7 @@ bool OpenedFolder::ReplaceFile(const std::string& name, const std::string& data,
   std::string temp;
   const int fd = CreateTempFile(name + tempInfix, temp);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+  bool ok = WriteFully(fd, data) && ::fsync(fd) == 0;
   // The renamed file keeps the temporary file's identity and modification time.
   if (ok && written) ok = ::fstat(fd, written) == 0;
   ok = ::close(fd) == 0 && ok;

@@ -127,6 +127,17 @@ bool ReadFullyAt(int fd, uint64_t offset, void* out, size_t count)
   return true;
 }
 
+bool WriteFully(int fd, std::string_view data)
+{
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(size_t(n));
+  }
+  return true;
+}
+
 ReadOutcome ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes)
 {
   ReadOutcome outcome;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv::platform {
@@ -27,6 +28,8 @@ int OpenRegularFileAt(int folder, const std::string& name, ReadOutcome& outcome,
 // Reads exactly count bytes at offset of an open descriptor (interrupted reads resumed); false at the end of the
 // file or on an error.
 bool ReadFullyAt(int fd, uint64_t offset, void* out, size_t count);
+// Writes all of data to a descriptor (interrupted and partial writes resumed); false on an error.
+bool WriteFully(int fd, std::string_view data);
 
 // Replaces out with the whole file when it is a regular file of at most maxBytes; out is left alone otherwise.
 ReadOutcome ReadRegularFile(const std::string& path, std::string& out, size_t maxBytes);

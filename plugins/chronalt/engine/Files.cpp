@@ -37,18 +37,6 @@ bool ReadFileToString(const std::string& path, std::string& out)
 
 namespace {
 
-bool WriteAll(int fd, const std::string& data)
-{
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
-}
-
 // Every writer's temporary file: the target's name, this suffix, and six letters or digits.
 constexpr char kTempSuffix[] = ".tmp-";
 
@@ -114,7 +102,7 @@ bool WriteFileDirect(const std::string& path, const std::string& data)
   struct stat st {};
   const int flags = ::fcntl(fd, F_GETFL);
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
-            ::ftruncate(fd, 0) == 0 && WriteAll(fd, data);
+            ::ftruncate(fd, 0) == 0 && kv::platform::WriteFully(fd, data);
   ok = (::close(fd) == 0) && ok;
   return ok;
 }

@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 #include <system_error>
+
+#include "platform/RegularFile.h"
 #include "platform/UserFolders.h"
 
 namespace kelvara {
@@ -25,17 +27,6 @@ int CreateTemporary(const std::filesystem::path& path, std::filesystem::path& te
   return -1;
 }
 
-bool WriteAll(int fd, std::string_view text)
-{
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(size_t(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 bool WriteFileReplacing(const std::filesystem::path& path, std::string_view text)
@@ -45,7 +36,7 @@ bool WriteFileReplacing(const std::filesystem::path& path, std::string_view text
   std::filesystem::path temp;
   const int fd = CreateTemporary(path, temp);
   if (fd < 0) return false;
-  const bool written = WriteAll(fd, text);
+  const bool written = kv::platform::WriteFully(fd, text);
   if (::close(fd) != 0 || !written) {
     std::filesystem::remove(temp, ec);
     return false;
