@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <limits>
 
 #include "HitGain.h"
 #include "TestSignals.h"
@@ -91,14 +90,7 @@ TEST(HitDetector, ABadBlockIsForgottenAtOnce)
   const std::vector<float> clean = test::Bursts(96000, bursts);
   const std::vector<Hit> reference = Detect(clean);
   constexpr int64_t kBlock = 48000;  // 1 s in, in the tail of the hit at 0.95 s
-  const struct {
-    const char* what;
-    float value;
-  } cases[] = {{"NaN", std::numeric_limits<float>::quiet_NaN()},
-               {"+inf", std::numeric_limits<float>::infinity()},
-               {"-inf", -std::numeric_limits<float>::infinity()},
-               {"1e30", 1e30f}};
-  for (const auto& c : cases) {
+  for (const auto& c : test::kBadSamples) {
     SCOPED_TRACE(c.what);
     std::vector<float> poisoned = clean;
     std::fill(poisoned.begin() + kBlock, poisoned.begin() + kBlock + 512, c.value);

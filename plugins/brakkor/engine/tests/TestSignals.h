@@ -2,10 +2,21 @@
 // Drum-like test signals: decaying sine bursts at chosen positions.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <vector>
 
 namespace brakkor::test {
+
+// What a broken plug-in before this one may send in one block: not numbers, or numbers no audio has.
+struct BadSample {
+  const char* what;
+  float value;
+};
+inline constexpr BadSample kBadSamples[] = {{"NaN", std::numeric_limits<float>::quiet_NaN()},
+                                            {"+inf", std::numeric_limits<float>::infinity()},
+                                            {"-inf", -std::numeric_limits<float>::infinity()},
+                                            {"1e30", 1e30f}};
 
 struct Burst {
   int64_t position;

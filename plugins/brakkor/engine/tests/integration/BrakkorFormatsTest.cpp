@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -158,14 +157,7 @@ TEST_P(BrakkorFormats, ABadBlockLeavesTheLevellingWithinAHundredMilliseconds)
   const int64_t from = kBlock + 512 + kLatency + 4800;
   const std::vector<float> reference = WindowPeaks(Run(clean), from);
 
-  const struct {
-    const char* what;
-    float value;
-  } cases[] = {{"NaN", std::numeric_limits<float>::quiet_NaN()},
-               {"+inf", std::numeric_limits<float>::infinity()},
-               {"-inf", -std::numeric_limits<float>::infinity()},
-               {"1e30", 1e30f}};
-  for (const auto& c : cases) {
+  for (const auto& c : brakkor::test::kBadSamples) {
     SCOPED_TRACE(c.what);
     AudioBuffer poisoned = clean;
     for (auto& channel : poisoned.channels) std::fill(channel.begin() + kBlock, channel.begin() + kBlock + 512, c.value);
