@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -21,26 +19,36 @@
 #include "kvhost/TestFormat.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/Picture.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 using namespace kvhost;
 
-class GlimraEditorInHost : public ::testing::TestWithParam<Format> {};
+// Each test with a settings folder of its own, and its session of one track of the built plug-in.
+class GlimraEditorInHost : public ::testing::TestWithParam<Format> {
+protected:
+  void SetUp() override
+  {
+    setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
+    setenv("XDG_CONFIG_HOME", settings.Path().c_str(), 1);
+  }
+  SessionSpec OneTrack(int64_t frames, const char* signal) const
+  {
+    SessionSpec spec;
+    spec.frames = frames;
+    spec.tracks.push_back({.name = "Mix",
+                           .plugin = GetParam().path,
+                           .input = MakeSignal(ParseSignalSpec(signal), 2, spec.frames, 48000.0)});
+    return spec;
+  }
+  const kelvara::test::TempFolder settings{"glimra-host"};
+};
 
 TEST_P(GlimraEditorInHost, AddsAModuleWithTwoClicks)
 {
   KV_NEED_X_SERVER(server);
-  setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
-  char pattern[] = "/tmp/glimra-host-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  setenv("XDG_CONFIG_HOME", pattern, 1);
-  SessionSpec spec;
-  spec.frames = 48000;
-  spec.tracks.push_back({.name = "Mix",
-                         .plugin = GetParam().path,
-                         .input = MakeSignal(ParseSignalSpec("sine:1000:-12"), 2, spec.frames, 48000.0)});
-  Session session(spec);
+  Session session(OneTrack(48000, "sine:1000:-12"));
   ASSERT_EQ(session.TrackError(0), "");
   std::string error;
   auto window = EditorWindow::Open(*session.Plugin(0), error);
@@ -64,31 +72,19 @@ TEST_P(GlimraEditorInHost, AddsAModuleWithTwoClicks)
   ASSERT_TRUE(result.ok()) << result.Errors();
   const std::string state(result.tracks[0].state.begin(), result.tracks[0].state.end());
   EXPECT_NE(state.find("T:H(0@"), std::string::npos) << "SPECTRUM and LOUDNESS side by side";
-  std::error_code ignored;
-  std::filesystem::remove_all(pattern, ignored);
 }
 
 TEST_P(GlimraEditorInHost, ShowsWhatKvshotDraws)
 {
   KV_NEED_X_SERVER(server);
-  setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
-  char pattern[] = "/tmp/glimra-host-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string root = pattern;
-  setenv("XDG_CONFIG_HOME", pattern, 1);
   // kvshot's picture of the product's default editor, with the same (empty) settings folder.
-  const std::string reference = root + "/kvshot.png";
+  const std::string reference = settings.Path() + "/kvshot.png";
   ASSERT_EQ(kelvara::test::RunProgram({KV_KVSHOT_GLIMRA, "-o", reference}), 0);
   const kelvara::test::Picture expected = kelvara::test::LoadPicture(reference);
   ASSERT_TRUE(expected.Loaded());
   const int width = expected.width, height = expected.height;
 
-  SessionSpec spec;
-  spec.frames = 4800;
-  spec.tracks.push_back({.name = "Mix",
-                         .plugin = GetParam().path,
-                         .input = MakeSignal(ParseSignalSpec("silence"), 2, spec.frames, 48000.0)});
-  Session session(spec);
+  Session session(OneTrack(4800, "silence"));
   ASSERT_EQ(session.TrackError(0), "");
   std::string error;
   auto window = EditorWindow::Open(*session.Plugin(0), error);
@@ -113,8 +109,6 @@ TEST_P(GlimraEditorInHost, ShowsWhatKvshotDraws)
   EXPECT_EQ(apart, 0) << "largest difference " << worst;
   window.reset();
   session.Finish();
-  std::error_code ignored;
-  std::filesystem::remove_all(root, ignored);
 }
 
 // A preset chosen from the menu puts the spectrum's plot under the pointer; when the pointer leaves the window, also
@@ -122,16 +116,7 @@ TEST_P(GlimraEditorInHost, ShowsWhatKvshotDraws)
 TEST_P(GlimraEditorInHost, NoHoverOutlivesThePointerAfterAPreset)
 {
   KV_NEED_X_SERVER(server);
-  setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
-  char pattern[] = "/tmp/glimra-host-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  setenv("XDG_CONFIG_HOME", pattern, 1);
-  SessionSpec spec;
-  spec.frames = 4800;
-  spec.tracks.push_back({.name = "Mix",
-                         .plugin = GetParam().path,
-                         .input = MakeSignal(ParseSignalSpec("sine:1000:-12"), 2, spec.frames, 48000.0)});
-  Session session(spec);
+  Session session(OneTrack(4800, "sine:1000:-12"));
   ASSERT_EQ(session.TrackError(0), "");
   std::string error;
   auto window = EditorWindow::Open(*session.Plugin(0), error);
@@ -184,8 +169,6 @@ TEST_P(GlimraEditorInHost, NoHoverOutlivesThePointerAfterAPreset)
   }
   window.reset();
   session.Finish();
-  std::error_code ignored;
-  std::filesystem::remove_all(pattern, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, GlimraEditorInHost,
