@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # KV Duovex at rest (nothing loaded, no filter, no editor) against the loudness meter users pick instead, x42's EBU
-# R128 meter from Debian's x42-plugins (LV2, a black box), one instance per bus on buses fed with steady noise in
-# Ardour 7 headless while the transport rolls (bench/bus_instances_session.lua). What counts is the CPU time of the
-# whole host process, every thread, those that ended among them (utime + stime of /proc/<pid>/stat), over the rolling
-# window, less that of the same session without a plug-in, per instance. Ardour's own threads swing from one start to
-# the next by more than a meter costs, so each round runs the sessions A-B-B-A between two of the host alone (none,
-# Duovex, meter, meter, Duovex, none) and its ratio compares the means of the pairs; the medians of the rounds are
-# printed with their range. The threads of our kit (named "KV...", the idle thread among them) are listed apart, as
-# far as they still run at the window's end. Not part of the test command; the figures go to docs/performance.md.
-# Usage: bench/duovex_vs_meter.sh [folder holding KVDuovex.vst3] [seconds (10)] [rounds (3)] [bus counts ("8 32")]
+# R128 meter from Debian's x42-plugins (LV2, a black box): one instance of each per bus on buses fed with the dummy
+# backend's white noise in Ardour 7 headless while the transport rolls (bench/bus_instances_session.lua). What counts is the CPU time of the
+# whole host process, every thread, those that ended among them (utime + stime of /proc/<pid>/stat), over a window
+# with only one of the two active, less that of a window with neither, per instance; Duovex's idle thread runs while it
+# is deactivated too, so its time in the host-alone windows is added to Duovex's. Ardour's thread set-up swings from
+# one start to the next by more than a meter costs, so the windows that are compared share one process: each round is
+# six windows, A-B-B-A between two of the host alone (none, Duovex, meter, meter, Duovex, none), several rounds per
+# start after one window to settle, and a few starts. Prints every round, then per bus count the medians with their range. Not part of the test
+# command; the figures go to docs/performance.md.
+# Usage: bench/duovex_vs_meter.sh [folder holding KVDuovex.vst3] [seconds per window (5)] [rounds per start (3)]
+#        [starts (2)] [bus counts ("8 32")]
 # Without a folder it builds the VST3 in build/bench (Release). Installs x42-plugins when it is missing (as root).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
-bundles="${1:-}" seconds="${2:-10}" rounds="${3:-3}" counts="${4:-8 32}"
+bundles="${1:-}" seconds="${2:-5}" rounds="${3:-3}" starts="${4:-2}" counts="${5:-8 32}"
 peer="http://gareus.org/oss/lv2/meters#EBUr128"
 
 lua_host="$(command -v ardour7-lua)" || { echo "ardour7-lua is not installed"; exit 1; }
@@ -33,73 +35,50 @@ bundle="$(cd "$bundles" && pwd)/KVDuovex.vst3"
 work="$(mktemp -d "${TMPDIR:-/tmp}/kv-duovex-meter.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CACHE_HOME" "$work/vst3"
-cp "$root/tests/real-hosts/kv_test_signal.lua" "$XDG_CONFIG_HOME/ardour7/scripts/"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$work/vst3"
 ln -s "$bundle" "$work/vst3/KVDuovex.vst3"
 export VST3_PATH="$work/vst3"
 unset DISPLAY
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q "$work/vst3/KVDuovex.vst3" > /dev/null 2>&1 ||
   { echo "Ardour's scanner refused KVDuovex.vst3"; exit 1; }
 
-ticks="$(getconf CLK_TCK)"
-process_ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }  # every thread, ended ones too
-kit_ticks() {  # the live threads named "KV..."
-  local t sum=0
-  for t in /proc/"$1"/task/*; do
-    [[ "$(cat "$t/comm" 2> /dev/null)" == KV* ]] || continue
-    sum=$((sum + $(awk '{ sub(/.*\) /, ""); print $12 + $13 }' "$t/stat" 2> /dev/null || echo 0)))
-  done
-  echo "$sum"
-}
-wait_line() {  # wait_line <log> <text> <pid>
-  until grep -q "^$2" "$1"; do
-    kill -0 "$3" 2> /dev/null || { cat "$1"; echo "the session ended early"; exit 1; }
-    sleep 0.1
-  done
-}
-# measure <mode> <buses>: "<process> <kit threads>", CPU seconds per second of rolling.
-measure() {
-  local log="$work/$1.log" pid before after kit_before kit_after name="none" kind="LV2"
-  case "$1" in duovex) name="KV Duovex" kind="VST3" ;; peer) name="$peer" ;; esac
-  rm -rf "$work/session-$1"
-  : > "$log"
-  "$lua_host" "$here/bus_instances_session.lua" "$name" "$kind" "$work/session-$1" "$2" "$seconds" > "$log" 2>&1 &
-  pid=$!
-  wait_line "$log" "KV ROLLING" "$pid"
-  before="$(process_ticks "$pid")" kit_before="$(kit_ticks "$pid")"
-  wait_line "$log" "KV DONE" "$pid"
-  after="$(process_ticks "$pid")" kit_after="$(kit_ticks "$pid")"
-  wait "$pid" || true
-  grep -q "^KV FAIL" "$log" && { cat "$log"; exit 1; }
-  awk -v a="$after" -v b="$before" -v ka="$kit_after" -v kb="$kit_before" -v t="$ticks" -v s="$seconds" \
-    'BEGIN { printf "%.4f %.4f\n", (a - b) / t / s, (ka - kb) / t / s }'
-}
 median() {
   printf '%s\n' "$@" | sort -g |
     awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
 }
 range() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s..%s", lo, hi }'; }
+schedule="0$(for ((r = 0; r < rounds; r++)); do printf '012210'; done)"
 
 for buses in $counts; do
-  ours=() peers=() ratios=() kits=()
-  for round in $(seq "$rounds"); do
-    read -r n1 _ < <(measure none "$buses")
-    read -r d1 k1 < <(measure duovex "$buses")
-    read -r p1 _ < <(measure peer "$buses")
-    read -r p2 _ < <(measure peer "$buses")
-    read -r d2 k2 < <(measure duovex "$buses")
-    read -r n2 _ < <(measure none "$buses")
-    read -r d p r k < <(awk -v n1="$n1" -v n2="$n2" -v d1="$d1" -v d2="$d2" -v p1="$p1" -v p2="$p2" \
-      -v k1="$k1" -v k2="$k2" -v b="$buses" 'BEGIN {
-        n = (n1 + n2) / 2; d = ((d1 + d2) / 2 - n) / b * 100; p = ((p1 + p2) / 2 - n) / b * 100
-        printf "%.3f %.3f %s %.3f\n", d, p, (p > 0 ? sprintf("%.2f", d / p) : "-"), (k1 + k2) / 2 / b * 100 }')
-    printf '%d buses, round %d: host alone %.1f %% of a core; per instance Duovex %.3f %% (kit threads %.3f %%),' \
-      "$buses" "$round" "$(awk -v a="$n1" -v b="$n2" 'BEGIN { print (a + b) / 2 * 100 }')" "$d" "$k"
-    echo " x42 R128 $p %; ratio $r"
-    ours+=("$d") peers+=("$p") kits+=("$k")
-    [[ "$r" == "-" ]] || ratios+=("$r")  # the peer below the host's own noise in this round
+  ours=() peers=() ratios=() kits=() alone=()
+  for start in $(seq "$starts"); do
+    log="$work/start-$buses-$start.log"
+    rm -rf "$work/session"
+    "$lua_host" "$here/bus_instances_session.lua" "$work/session" "$buses" "$seconds" "$schedule" \
+      "KV Duovex:VST3" "$peer:LV2" > "$log" 2>&1 || true
+    grep -q "^KV DONE" "$log" && ! grep -q "^KV FAIL" "$log" || { cat "$log"; echo "the session failed"; exit 1; }
+    # Per round: host alone, Duovex and the meter per instance (% of a core), the ratio, Duovex's idle threads.
+    while read -r n d p r k; do
+      printf '%d buses, start %d: host alone %.1f %% of a core; per instance Duovex %.3f %% (kit threads %.3f %%),' \
+        "$buses" "$start" "$n" "$d" "$k"
+      echo " x42 R128 $p %; ratio $r"
+      alone+=("$n") ours+=("$d") peers+=("$p") kits+=("$k")
+      [[ "$r" == "-" ]] || ratios+=("$r")  # the meter below the host's own noise in this round
+    done < <(awk -v b="$buses" '$1 == "KV" && $2 == "WINDOW" && settled++ {
+        w[++n] = $4 / $5; k[n] = $6 / $5
+        if (n == 6) {
+          none = (w[1] + w[6]) / 2; kit = (k[1] + k[6]) / 2
+          d = ((w[2] + w[5]) / 2 - none + kit) / b * 100; p = ((w[3] + w[4]) / 2 - none) / b * 100
+          printf "%.1f %.3f %.3f %s %.3f\n", none * 100, d, p, (p > 0 ? sprintf("%.2f", d / p) : "-"), kit / b * 100
+          n = 0
+        }
+      }' "$log")
   done
-  echo "$buses buses: median per instance Duovex $(median "${ours[@]}") % of a core ($(range "${ours[@]}")," \
-    "kit threads $(median "${kits[@]}") %), x42 R128 $(median "${peers[@]}") % ($(range "${peers[@]}")); ratio" \
-    "$(median "${ratios[@]:-0}") ($(range "${ratios[@]:-0}")); $seconds s, $rounds rounds (target: at most 1.5)"
+  # A round's ratio divides by a meter's few ticks: the ratio of the medians is the figure, the rounds' its spread.
+  d="$(median "${ours[@]}")" p="$(median "${peers[@]}")"
+  echo "$buses buses: median per instance Duovex $d % of a core ($(range "${ours[@]}"); kit threads" \
+    "$(median "${kits[@]}") %), x42 R128 $p % ($(range "${peers[@]}")); ratio of the medians" \
+    "$(awk -v d="$d" -v p="$p" 'BEGIN { printf (p > 0 ? "%.2f" : "-"), d / p }'), of the rounds" \
+    "$(median "${ratios[@]:-0}") ($(range "${ratios[@]:-0}")); host alone $(median "${alone[@]}") %;" \
+    "$starts starts of $rounds rounds, windows of $seconds s (target: at most 1.5)"
 done

@@ -50,7 +50,7 @@ public:
       std::complex<float>* d = &dry[static_cast<size_t>(position)];
       for (int j = 0; j < take; ++j) {
         const float l = left[i + j], r = right[i + j];
-        in[j] = d[j] = std::complex<float>(std::isfinite(l) ? l : 0.0f, std::isfinite(r) ? r : 0.0f);
+        in[j] = d[j] = std::complex<float>(l - l == 0.0f ? l : 0.0f, r - r == 0.0f ? r : 0.0f);  // finite only
       }
       i += take;
       position += take;

@@ -25,10 +25,11 @@ void SourceSpan(const PreparedSource* source, int64_t first, float gain, int n, 
 
 int64_t Bounded(int64_t position) { return std::clamp(position, -Player::kMaxPosition, Player::kMaxPosition); }
 
+// f - f is 0 for every finite f and NaN otherwise: a test that vectorises, unlike std::isfinite.
 float Finite(double value)
 {
   const float f = float(value);
-  return std::isfinite(f) ? f : 0.0f;
+  return f - f == 0.0f ? f : 0.0f;
 }
 
 }  // namespace
