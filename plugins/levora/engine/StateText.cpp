@@ -58,6 +58,9 @@ bool ReadNumber(std::string_view text, double& value, size_t* used = nullptr)
   double v = 0.0;
   const auto r = std::from_chars(text.data() + start, text.data() + text.size(), v);
   if (r.ec != std::errc()) return false;
+  // Every value kept is a float: one beyond a float's range reads as infinite, as the float would hold it, so it is
+  // refused where infinity is and the text saved back reads the same.
+  if (std::fabs(v) > double(std::numeric_limits<float>::max())) v = v > 0.0 ? double(kInf) : -double(kInf);
   value = v;
   if (used) *used = size_t(r.ptr - text.data());
   return true;
