@@ -39,7 +39,9 @@ TEST(ScriptRuns, EachRunOfOneScriptTakesTheFirstFaceWithAllItsLetters)
       {U"\u05D4\u05E8\u0700\u05D9", "2202", "a letter no face has is the product's box"},
       {std::u32string(U"L\0\u05D4", 3), "002", "a character left out of the drawing"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Faces(c.text), c.faces) << c.what;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Faces(c.text), c.faces) << c.what;
+  }
 }
 
 }  // namespace

@@ -308,7 +308,9 @@ TEST(IParam, DisplayNamesTheValueHeld)
       {&stepped, 0.3, "0.5"},            // a stepped parameter holds the nearest step
       {&range, 200, "144 dB"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.param->GetDisplay(c.value, true), c.expected) << c.value;
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.param->GetDisplay(c.value, true), c.expected) << c.value;
+  }
 }
 
 TEST(IParam, DisplayTextForOneValueOfANumber)

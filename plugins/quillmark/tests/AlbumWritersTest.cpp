@@ -49,7 +49,9 @@ TEST(AlbumCsv, CellsASpreadsheetWouldRunAreText)
       {"'quoted", "\"'quoted\""},
       {"", "\"\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(csvQuote(c.text), c.field) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(csvQuote(c.text), c.field) << c.text;
+  }
 
   // Every quoted column of a line, a channel name untrimmed and a note after trimming.
   const juce::String text = writeAlbumCsv({{"x", "=A1", 0, " -pn", {{"@ch", {}, "  +note"}}}});

@@ -108,7 +108,9 @@ TEST(KvShotOptionsTest, ProductsAreAskedForByTheirNames)
     {"Brakkor", "kvbrakkor"},    {"Duovex", "kvduovex"},         {"Versamo", "kvversamo"},
     {"Levora", "levora"},        {"KV Levora", "levora"},        {"GLIMRA", "glimra"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ProductKey(c.asked), ProductKey(c.program)) << c.asked;
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProductKey(c.asked), ProductKey(c.program)) << c.asked;
+  }
   EXPECT_NE(ProductKey("Levora"), ProductKey("Ferrowin"));
   EXPECT_EQ(ProductKey("kv"), "kv") << "a bare prefix stays a name";
 }

@@ -393,9 +393,10 @@ TEST_F(PdfReport, NamesInOtherScriptsAreKeptThroughEmbeddedFaces)
 // order.
 TEST_F(PdfReport, RightToLeftNamesReadInTheirOrder)
 {
-  for (char32_t c : {U'\u05E9', U'\uFE91'})
+  for (char32_t c : {U'\u05E9', U'\uFE91'}) {
     ASSERT_TRUE(kv::platform::SystemFaceFor(c)) << "no installed TrueType face has U+" << std::hex << uint32_t(c)
                                                 << ": scripts/setup installs fonts-dejavu-core";
+  }
   const struct {
     const char* typed;
     const char* extracted;

@@ -75,8 +75,9 @@ TEST_F(SettingsFile, WrittenWholeAndReadBack)
   const fs::path file = kelvara::SettingsFilePath();
   ASSERT_TRUE(kelvara::Settings::Save(s, file));
   // The folders it made (none were there) are the user's alone.
-  for (fs::path made = file.parent_path(); made != dir; made = made.parent_path())
+  for (fs::path made = file.parent_path(); made != dir; made = made.parent_path()) {
     EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+  }
   std::ifstream in(file, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "presetDir=" + s.presetDir.string() + "\r\ndefaultPreset=" + s.defaultPreset.string() +

@@ -243,10 +243,12 @@ TEST(HttpRules, LoopbackAddressesAreOnePeer)
     return a.s_addr;
   };
   const uint32_t machine = address("127.0.0.1");
-  for (const char* loopback : {"127.0.0.1", "127.0.1.2", "127.0.1.9", "127.255.255.254"})
+  for (const char* loopback : {"127.0.0.1", "127.0.1.2", "127.0.1.9", "127.255.255.254"}) {
     EXPECT_EQ(PeerOf(address(loopback)), machine) << loopback;
-  for (const char* other : {"192.0.2.2", "126.255.255.255", "128.0.0.1", "10.127.0.1"})
+  }
+  for (const char* other : {"192.0.2.2", "126.255.255.255", "128.0.0.1", "10.127.0.1"}) {
     EXPECT_EQ(PeerOf(address(other)), address(other)) << other;
+  }
   // Eight loopback displays are one peer's eight: a newcomer from elsewhere takes the oldest's place.
   std::vector<uint32_t> displays;
   for (int i = 2; i < 10; ++i) displays.push_back(PeerOf(address(("127.0.1." + std::to_string(i)).c_str())));
@@ -264,8 +266,9 @@ TEST(HttpRules, RequestTimeout)
     bool overdue;
   } cases[] = {{0, false}, {1'000'000'000, false}, {4'999'999'999, false}, {5'000'000'000, false},
                {5'000'000'001, true}, {60'000'000'000, true}};
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(limits.RequestOverdue(accepted, accepted + c.sinceAccept), c.overdue) << c.sinceAccept;
+  }
 }
 
 TEST_F(RemoteServer, AnswersByPath)
@@ -380,8 +383,12 @@ TEST_F(RemoteServer, LoopbackAddressesKeepHalfTheDisplaysWhenAnotherAddressWants
   EXPECT_EQ(refused("127.0.0.1"), k503);
   EXPECT_EQ(refused("127.0.2.1"), k503);
   EXPECT_EQ(refused(other), k503) << "half each: nobody holds more than their share";
-  for (size_t i = 4; i < 8; ++i) EXPECT_NE(local[i]->ReadUntil("data: ", 3).find("data: "), std::string::npos);
-  for (auto& d : remote) EXPECT_NE(d->ReadUntil("data: ", 3).find("data: "), std::string::npos);
+  for (size_t i = 4; i < 8; ++i) {
+    EXPECT_NE(local[i]->ReadUntil("data: ", 3).find("data: "), std::string::npos);
+  }
+  for (auto& d : remote) {
+    EXPECT_NE(d->ReadUntil("data: ", 3).find("data: "), std::string::npos);
+  }
   local.pop_back();
   ASSERT_TRUE(WaitFor([] { return server->DisplayCount() == 7; }));
   auto next = display("127.0.0.1");

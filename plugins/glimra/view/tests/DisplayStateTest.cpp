@@ -270,7 +270,9 @@ TEST(SpectrumCurve, HeldSpectrumSettlesInTheSameSecondsAtAnyFrameRate)
   };
   const double fast = settledAfter(1.0 / 60);
   EXPECT_LT(fast, 600);
-  for (const double frame : {0.3, 1.0, 2.5}) EXPECT_LE(settledAfter(frame), fast + 2 * frame) << frame << " s frames";
+  for (const double frame : {0.3, 1.0, 2.5}) {
+    EXPECT_LE(settledAfter(frame), fast + 2 * frame) << frame << " s frames";
+  }
 }
 
 TEST(BandCorrelation, SilenceAndEdgesOfTheResolution)

@@ -166,8 +166,12 @@ TEST_P(QuillmarkFormats, EveryThreadItBringsCarriesTheProductsName)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   const std::set<std::string> found = names();
-  for (const std::string& name : expected) EXPECT_TRUE(found.count(name)) << name;
-  for (const std::string& name : found) EXPECT_EQ(name.rfind("KV", 0), 0u) << name;
+  for (const std::string& name : expected) {
+    EXPECT_TRUE(found.count(name)) << name;
+  }
+  for (const std::string& name : found) {
+    EXPECT_EQ(name.rfind("KV", 0), 0u) << name;
+  }
   plugin->Deactivate();
 }
 
