@@ -43,9 +43,8 @@ public:
   virtual void OnAttached() {}
 
   // Before the frame's vector drawing: a control that keeps a picture of the whole window (a RetainedPicture, drawn
-  // with the graphics' NanoVG context outside any frame) copies it into the framebuffer here and returns true, so
-  // that Draw only adds what moves; the frame's colour is then not cleared, only its stencil. False: it drew
-  // nothing into the framebuffer.
+  // with the graphics' NanoVG context outside any frame) hands it to IGraphics::UseBackdrop here and returns true, so
+  // that Draw only adds what moves; the frame's colour is then not cleared, only its stencil. False: it gave none.
   virtual bool DrawBackdrop(IGraphics& g) { (void)g; return false; }
   virtual void Draw(IGraphics& g) = 0;
   // Asked once per frame; true makes the editor redraw.

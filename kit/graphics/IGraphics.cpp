@@ -112,29 +112,29 @@ void IGraphics::DrawControl(IControl& control)
   nvgRestore(mVG);
 }
 
+bool IGraphics::UseBackdrop(RetainedPicture& picture)
+{
+  if (!mFrame || !picture.Valid()) return false;
+  mFrame->backdrops.push_back(&picture);
+  return true;
+}
+
 void IGraphics::Draw()
 {
   mRetired.clear();
   if (!mVG) return;
   const int pw = WindowWidth(), ph = WindowHeight();
-  // A software renderer spends as much on clearing a window's colour as on copying a picture over it: cleared only
-  // when no control's backdrop covers it.
-  const bool sameSize = mDrawnOver.Width() == pw && mDrawnOver.Height() == ph;
-  mStale = mHoldsLastFrame && sameSize ? &mDrawnOver : nullptr;
+  if (!mFrame) mFrame = std::make_unique<FrameUpdate>();
+  mFrame->width = pw;
+  mFrame->height = ph;
+  mFrame->overLastFrame = mHoldsLastFrame;
+  mFrame->background = mBackgroundColor;
+  mFrame->backdrops.clear();
   mHoldsLastFrame = false;
-  // A frame drawn over the last one clears its stencil only where it draws (below).
-  const bool partial = mStale != nullptr;
-  int backdrops = 0;
   for (auto& control : mControls)
-    if (!control->IsHidden() && control->DrawBackdrop(*this)) ++backdrops;
-  mStale = nullptr;
-  // Cleared after the backdrops' copies: a software renderer finishes what it holds of a frame before a copy between
-  // framebuffers, and a clear before it would cost a pass of its own.
-  ClearFramebuffer(pw, ph, mBackgroundColor, backdrops == 0, !partial);
-  // What is drawn from here on lies over the backdrop; the next frame's copy puts the backdrop back there.
-  mDrawnOver.Reset(pw, ph);
-  if (backdrops != 1) mDrawnOver.AddAll();
-  CollectDrawnRegion(&mDrawnOver);
+    if (!control->IsHidden()) control->DrawBackdrop(*this);
+  // The backdrops' pictures are drawn by now: what follows is the frame, which reaches the framebuffer at its end.
+  BeginFrameUpdate(mVG, *mFrame);
   nvgBeginFrame(mVG, float(pw), float(ph), 1.f);
   // Drawn at the screen's pixels, so texts are rasterised at their size there, never scaled up.
   nvgScale(mVG, GetTotalScale(), GetTotalScale());
@@ -152,10 +152,12 @@ void IGraphics::Draw()
     mPopup->SetClean();
   }
   DrawTooltip();
-  CollectDrawnRegion(nullptr);
-  // NanoVG has been asked for the whole frame and draws it at its end, so what it will draw is known by now.
-  if (partial) ClearStencil(mDrawnOver);
   nvgEndFrame(mVG);
+  const TileRegion* changed = EndFrameUpdate(mVG);
+  mChanged.Reset(pw, ph);
+  if (changed) mChanged.Add(*changed);
+  else mChanged.AddAll();
+  mFrame->backdrops.clear();
 }
 
 bool IGraphics::TooltipWanted() const

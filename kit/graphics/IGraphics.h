@@ -29,6 +29,8 @@ class ICornerResizerControl;
 class FileDialogRun;
 class TextEntry;
 class PopupMenuView;
+class RetainedPicture;
+struct FrameUpdate;
 
 inline NVGcolor ToNVGColor(const IColor& c)
 {
@@ -58,15 +60,20 @@ public:
   }
   // Any control (or open menu, text entry, tooltip) wants a redraw.
   bool IsDirty();
-  // Draws one whole frame into the current GL framebuffer of WindowWidth() x WindowHeight() pixels.
+  // Draws a frame into the current GL framebuffer of WindowWidth() x WindowHeight() pixels: whole, or over the last
+  // one only where it differs (see SetFramebufferHoldsLastFrame).
   void Draw();
   // Before a Draw: the framebuffer still holds what the last Draw made (a window whose back buffer survives its
-  // swaps, with its size and contents unchanged since). Counts for the next Draw only.
+  // swaps, with its size and contents unchanged since). Counts for the next Draw only; that Draw then changes only
+  // the pixels where what the controls draw differs from the last frame.
   void SetFramebufferHoldsLastFrame(bool holds) { mHoldsLastFrame = holds; }
-  // During DrawBackdrop: where the framebuffer differs from the backdrop the last frame copied in (what was drawn
-  // over it), when that frame's picture is still there and one backdrop made it; else null, and the backdrop goes in
-  // whole (RetainedPicture::CopyChangedToFramebuffer).
-  const TileRegion* StaleRegion() const { return mStale; }
+  // After a Draw: the part of the framebuffer it changed (all of it when drawn whole, empty when the frame was the
+  // last one again), for a window that shows only that.
+  const TileRegion& ChangedRegion() const { return mChanged; }
+  // During DrawBackdrop: the control's picture of the whole window, copied into the frame before the controls draw
+  // (where the frame goes over the last one, only where it or the frame changed). The picture must live until the
+  // Draw ends. False when it holds nothing.
+  bool UseBackdrop(RetainedPicture& picture);
   int FPS() const { return mFPS; }
 
   // Pointer and key input from the window, in editor units.
@@ -280,10 +287,9 @@ private:
   double mHoverSince = 0.0;
   bool mTooltipShown = false;
   std::atomic<bool> mMayBeSeen{true};
-  // What the last frame drew over its one backdrop (all of it when it had none or several).
+  std::unique_ptr<FrameUpdate> mFrame;  // the frame being drawn
   bool mHoldsLastFrame = false;
-  TileRegion mDrawnOver;
-  const TileRegion* mStale = nullptr;
+  TileRegion mChanged;
 };
 
 // The kit's make-graphics call, for a product's mMakeGraphicsFunc.

@@ -3,15 +3,31 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cfloat>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+// NanoVG's flush switches GL's scissor off before it draws; a frame drawn over the last one keeps it on, so only the
+// changed part of the window is rasterised.
+namespace {
+thread_local bool tKeepScissor = false;
+void DisableUnlessScissorKept(GLenum cap)
+{
+  if (cap != GL_SCISSOR_TEST || !tKeepScissor) glDisable(cap);
+}
+}  // namespace
+#define glDisable DisableUnlessScissorKept
 #define NANOVG_GL2_IMPLEMENTATION 1
 #include <nanovg_gl.h>
+#undef glDisable
 
+#include "DrawnCalls.h"
 #include "TextRuns.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -24,16 +40,43 @@ namespace iplug::igraphics {
 
 namespace {
 
-thread_local TileRegion* tDrawnRegion = nullptr;
-
-// NanoVG's GL 2 renderer's own calls (the same for every context), which the marking calls pass on to.
+// NanoVG's GL 2 renderer's own calls (the same for every context), which the recording calls pass on to.
 decltype(NVGparams::renderFill) gRenderFill = nullptr;
 decltype(NVGparams::renderStroke) gRenderStroke = nullptr;
 decltype(NVGparams::renderTriangles) gRenderTriangles = nullptr;
+decltype(NVGparams::renderUpdateTexture) gRenderUpdateTexture = nullptr;
+decltype(NVGparams::renderFlush) gRenderFlush = nullptr;
 
-void MarkDrawn(const NVGscissor* scissor, float x0, float y0, float x1, float y1)
+// What one context drew in its last frame, and what its next frame asks.
+struct ContextFrames {
+  std::vector<DrawnCall> last, now;
+  bool lastValid = false;
+  int lastWidth = 0, lastHeight = 0;
+  IColor lastBackground;
+  std::vector<RetainedPicture*> lastBackdrops;
+  std::vector<int> changedImages;  // updated since the last frame
+  bool callsLost = false;          // a call the renderer did not take: its calls and ours no longer pair up
+  const FrameUpdate* update = nullptr;
+  TileRegion drawn;
+  DrawnCallDiff diff;
+  std::vector<GLNVGcall> subset;
+};
+
+std::mutex gContextsMutex;
+std::map<const void*, std::unique_ptr<ContextFrames>> gContexts;
+
+// The context whose frame is being recorded on this thread.
+thread_local const void* tFrameContext = nullptr;
+thread_local ContextFrames* tFrame = nullptr;
+
+ContextFrames* Recording(void* uptr) { return uptr == tFrameContext ? tFrame : nullptr; }
+
+// A call's box in the frame's pixels, its scissor applied, rounded out with two pixels of slack for the antialiased
+// edges; empty when the scissor leaves nothing.
+void Box(const NVGscissor* scissor, float x0, float y0, float x1, float y1, DrawnCall& call)
 {
-  if (!tDrawnRegion || !(x1 >= x0 && y1 >= y0)) return;
+  call.x0 = call.y0 = call.x1 = call.y1 = 0;
+  if (!(x1 >= x0 && y1 >= y0)) return;
   if (scissor && scissor->extent[0] >= 0) {
     // The scissor is a rectangle of half sizes `extent` placed by its transform.
     const float* t = scissor->xform;
@@ -45,57 +88,214 @@ void MarkDrawn(const NVGscissor* scissor, float x0, float y0, float x1, float y1
     y1 = std::min(y1, t[5] + ey);
     if (!(x1 >= x0 && y1 >= y0)) return;
   }
-  // Two pixels of slack for the antialiased edges.
   const float limit = float(1 << 24);
-  x0 = std::clamp(x0 - 2.f, -limit, limit);
-  y0 = std::clamp(y0 - 2.f, -limit, limit);
-  x1 = std::clamp(x1 + 2.f, -limit, limit);
-  y1 = std::clamp(y1 + 2.f, -limit, limit);
-  const int ix = int(std::floor(x0)), iy = int(std::floor(y0));
-  tDrawnRegion->Add(ix, iy, int(std::ceil(x1)) - ix, int(std::ceil(y1)) - iy);
+  call.x0 = int(std::floor(std::clamp(x0 - 2.f, -limit, limit)));
+  call.y0 = int(std::floor(std::clamp(y0 - 2.f, -limit, limit)));
+  call.x1 = int(std::ceil(std::clamp(x1 + 2.f, -limit, limit)));
+  call.y1 = int(std::ceil(std::clamp(y1 + 2.f, -limit, limit)));
 }
 
-void MarkVertices(const NVGscissor* scissor, const NVGvertex* verts, int count)
+void Extend(const NVGvertex* verts, int count, float& x0, float& y0, float& x1, float& y1)
 {
-  if (!tDrawnRegion || count <= 0) return;
-  float x0 = verts[0].x, y0 = verts[0].y, x1 = x0, y1 = y0;
-  for (int i = 1; i < count; ++i) {
+  for (int i = 0; i < count; ++i) {
     x0 = std::min(x0, verts[i].x);
     y0 = std::min(y0, verts[i].y);
     x1 = std::max(x1, verts[i].x);
     y1 = std::max(y1, verts[i].y);
   }
-  MarkDrawn(scissor, x0, y0, x1, y1);
 }
 
-void MarkingFill(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGscissor* scissor, float fringe,
-                 const float* bounds, const NVGpath* paths, int npaths)
+uint64_t HashCommon(uint64_t kind, const NVGpaint* paint, const NVGcompositeOperationState& op,
+                    const NVGscissor* scissor, float fringe)
 {
-  if (tDrawnRegion) {
-    // The bounds are the path's; its antialiased fringe lies in the stroke vertices.
-    MarkDrawn(scissor, bounds[0], bounds[1], bounds[2], bounds[3]);
-    for (int i = 0; i < npaths; ++i) MarkVertices(scissor, paths[i].stroke, paths[i].nstroke);
+  uint64_t h = HashBytes(paint, sizeof(NVGpaint), kind);
+  h = HashBytes(&op, sizeof(op), h);
+  h = HashBytes(scissor, sizeof(NVGscissor), h);
+  return HashBytes(&fringe, sizeof(fringe), h);
+}
+
+uint64_t HashPaths(const NVGpath* paths, int npaths, bool fills, uint64_t h)
+{
+  for (int i = 0; i < npaths; ++i) {
+    const int flags[4] = {fills ? paths[i].nfill : 0, paths[i].nstroke, paths[i].convex, paths[i].closed};
+    h = HashBytes(flags, sizeof(flags), h);
+    if (fills) h = HashBytes(paths[i].fill, size_t(paths[i].nfill) * sizeof(NVGvertex), h);
+    h = HashBytes(paths[i].stroke, size_t(paths[i].nstroke) * sizeof(NVGvertex), h);
   }
+  return h;
+}
+
+// Keeps the call's record when the renderer took the call.
+void Record(ContextFrames& f, GLNVGcontext* gl, int callsBefore, DrawnCall&& call)
+{
+  if (gl->ncalls != callsBefore + 1) {
+    f.callsLost = true;
+    return;
+  }
+  f.now.push_back(call);
+}
+
+void RecordingFill(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGscissor* scissor, float fringe,
+                   const float* bounds, const NVGpath* paths, int npaths)
+{
+  ContextFrames* f = Recording(uptr);
+  auto* gl = static_cast<GLNVGcontext*>(uptr);
+  const int callsBefore = gl->ncalls;
   gRenderFill(uptr, paint, op, scissor, fringe, bounds, paths, npaths);
+  if (!f) return;
+  DrawnCall call;
+  call.key = HashPaths(paths, npaths, true, HashBytes(bounds, 4 * sizeof(float), HashCommon(1, paint, op, scissor, fringe)));
+  call.image = paint->image;
+  // The bounds are the path's; its antialiased fringe lies in the stroke vertices.
+  float x0 = bounds[0], y0 = bounds[1], x1 = bounds[2], y1 = bounds[3];
+  for (int i = 0; i < npaths; ++i) Extend(paths[i].stroke, paths[i].nstroke, x0, y0, x1, y1);
+  Box(scissor, x0, y0, x1, y1, call);
+  Record(*f, gl, callsBefore, std::move(call));
 }
 
-void MarkingStroke(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGscissor* scissor, float fringe,
-                   float strokeWidth, const NVGpath* paths, int npaths)
+void RecordingStroke(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGscissor* scissor, float fringe,
+                     float strokeWidth, const NVGpath* paths, int npaths)
 {
-  for (int i = 0; i < npaths; ++i) MarkVertices(scissor, paths[i].stroke, paths[i].nstroke);
+  ContextFrames* f = Recording(uptr);
+  auto* gl = static_cast<GLNVGcontext*>(uptr);
+  const int callsBefore = gl->ncalls;
   gRenderStroke(uptr, paint, op, scissor, fringe, strokeWidth, paths, npaths);
+  if (!f) return;
+  DrawnCall call;
+  call.key = HashPaths(paths, npaths, false,
+                       HashBytes(&strokeWidth, sizeof(strokeWidth), HashCommon(2, paint, op, scissor, fringe)));
+  call.image = paint->image;
+  float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+  for (int i = 0; i < npaths; ++i) Extend(paths[i].stroke, paths[i].nstroke, x0, y0, x1, y1);
+  Box(scissor, x0, y0, x1, y1, call);
+  Record(*f, gl, callsBefore, std::move(call));
 }
 
-void MarkingTriangles(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGscissor* scissor,
-                      const NVGvertex* verts, int nverts, float fringe)
+void RecordingTriangles(void* uptr, NVGpaint* paint, NVGcompositeOperationState op, NVGscissor* scissor,
+                        const NVGvertex* verts, int nverts, float fringe)
 {
-  MarkVertices(scissor, verts, nverts);
+  ContextFrames* f = Recording(uptr);
+  auto* gl = static_cast<GLNVGcontext*>(uptr);
+  const int callsBefore = gl->ncalls;
   gRenderTriangles(uptr, paint, op, scissor, verts, nverts, fringe);
+  if (!f) return;
+  DrawnCall call;
+  call.key = HashBytes(verts, size_t(std::max(nverts, 0)) * sizeof(NVGvertex), HashCommon(3, paint, op, scissor, fringe));
+  call.image = paint->image;
+  float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+  Extend(verts, nverts, x0, y0, x1, y1);
+  Box(scissor, x0, y0, x1, y1, call);
+  Record(*f, gl, callsBefore, std::move(call));
+}
+
+int RecordingUpdateTexture(void* uptr, int image, int x, int y, int w, int h, const unsigned char* data)
+{
+  {
+    std::lock_guard<std::mutex> lock(gContextsMutex);
+    const auto it = gContexts.find(uptr);
+    if (it != gContexts.end()) {
+      std::vector<int>& changed = it->second->changedImages;
+      if (std::find(changed.begin(), changed.end(), image) == changed.end()) changed.push_back(image);
+    }
+  }
+  return gRenderUpdateTexture(uptr, image, x, y, w, h, data);
+}
+
+// Draws the calls that meet the rectangle (pixels from the top-left corner), clipped to it by GL's scissor, and
+// keeps the frame's calls for the next rectangle.
+void FlushWithin(GLNVGcontext* gl, ContextFrames& f, const TileRegion::Rect& r, int frameHeight)
+{
+  f.subset.clear();
+  for (int i = 0; i < gl->ncalls; ++i) {
+    const DrawnCall& c = f.now[size_t(i)];
+    if (c.x1 > r.x && c.x0 < r.x + r.width && c.y1 > r.y && c.y0 < r.y + r.height) f.subset.push_back(gl->calls[i]);
+  }
+  if (f.subset.empty()) return;
+  GLNVGcall* calls = gl->calls;
+  const int ncalls = gl->ncalls, nverts = gl->nverts, npaths = gl->npaths, nuniforms = gl->nuniforms;
+  gl->calls = f.subset.data();
+  gl->ncalls = int(f.subset.size());
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(r.x, frameHeight - r.y - r.height, r.width, r.height);
+  tKeepScissor = true;
+  gRenderFlush(gl);
+  tKeepScissor = false;
+  glDisable(GL_SCISSOR_TEST);
+  gl->calls = calls;
+  gl->ncalls = ncalls;
+  gl->nverts = nverts;
+  gl->npaths = npaths;
+  gl->nuniforms = nuniforms;
+}
+
+void ClearWithin(const std::vector<TileRegion::Rect>& rects, int frameHeight, const IColor& color, bool colour)
+{
+  glEnable(GL_SCISSOR_TEST);
+  glClearColor(float(color.R) / 255.f, float(color.G) / 255.f, float(color.B) / 255.f, float(color.A) / 255.f);
+  glClearStencil(0);
+  glClearDepth(1);
+  for (const TileRegion::Rect& r : rects) {
+    glScissor(r.x, frameHeight - r.y - r.height, r.width, r.height);
+    glClear((colour ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  }
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void RecordingFlush(void* uptr)
+{
+  ContextFrames* f = Recording(uptr);
+  if (!f || !f->update) {
+    gRenderFlush(uptr);
+    return;
+  }
+  auto* gl = static_cast<GLNVGcontext*>(uptr);
+  const FrameUpdate& u = *f->update;
+  const int w = u.width, h = u.height;
+  const bool over = u.overLastFrame && f->lastValid && !f->callsLost && f->lastWidth == w && f->lastHeight == h &&
+                    f->lastBackground == u.background && f->lastBackdrops == u.backdrops;
+  f->drawn.Reset(w, h);
+  if (over) {
+    f->diff.MarkChanged(f->last, f->now, f->changedImages, f->drawn);
+    for (RetainedPicture* backdrop : u.backdrops) f->drawn.Add(backdrop->Changed());
+  } else {
+    f->drawn.AddAll();
+  }
+  glViewport(0, 0, w, h);
+  if (!over) {
+    // A software renderer finishes what it holds of a frame before a copy between framebuffers, and a clear before
+    // it would cost a pass of its own: the window's colour is cleared only when no backdrop covers it, after them.
+    for (RetainedPicture* backdrop : u.backdrops) backdrop->CopyToFramebuffer();
+    ClearFramebuffer(w, h, u.background, u.backdrops.empty(), true);
+    gRenderFlush(uptr);
+  } else if (!f->drawn.Empty()) {
+    const std::vector<TileRegion::Rect> rects = f->drawn.Rects();
+    for (RetainedPicture* backdrop : u.backdrops) backdrop->CopyToFramebuffer(rects);
+    ClearWithin(rects, h, u.background, u.backdrops.empty());
+    glViewport(0, 0, w, h);
+    for (const TileRegion::Rect& r : rects) FlushWithin(gl, *f, r, h);
+  }
+  for (RetainedPicture* backdrop : u.backdrops) backdrop->ForgetChanged();
+  gl->nverts = gl->npaths = gl->ncalls = gl->nuniforms = 0;
+  f->last.swap(f->now);
+  f->now.clear();
+  f->lastValid = !f->callsLost;
+  f->callsLost = false;
+  f->lastWidth = w;
+  f->lastHeight = h;
+  f->lastBackground = u.background;
+  f->lastBackdrops.assign(u.backdrops.begin(), u.backdrops.end());
+  std::lock_guard<std::mutex> lock(gContextsMutex);
+  f->changedImages.clear();
+}
+
+ContextFrames* FramesOf(NVGcontext* vg)
+{
+  std::lock_guard<std::mutex> lock(gContextsMutex);
+  const auto it = gContexts.find(nvgInternalParams(vg)->userPtr);
+  return it == gContexts.end() ? nullptr : it->second.get();
 }
 
 }  // namespace
-
-void CollectDrawnRegion(TileRegion* region) { tDrawnRegion = region; }
 
 NVGcontext* CreateNanoVGContext()
 {
@@ -105,9 +305,15 @@ NVGcontext* CreateNanoVGContext()
   gRenderFill = params->renderFill;
   gRenderStroke = params->renderStroke;
   gRenderTriangles = params->renderTriangles;
-  params->renderFill = MarkingFill;
-  params->renderStroke = MarkingStroke;
-  params->renderTriangles = MarkingTriangles;
+  gRenderUpdateTexture = params->renderUpdateTexture;
+  gRenderFlush = params->renderFlush;
+  params->renderFill = RecordingFill;
+  params->renderStroke = RecordingStroke;
+  params->renderTriangles = RecordingTriangles;
+  params->renderUpdateTexture = RecordingUpdateTexture;
+  params->renderFlush = RecordingFlush;
+  std::lock_guard<std::mutex> lock(gContextsMutex);
+  gContexts[params->userPtr] = std::make_unique<ContextFrames>();
   return vg;
 }
 
@@ -115,7 +321,30 @@ void DeleteNanoVGContext(NVGcontext* vg)
 {
   if (!vg) return;
   ForgetTextRuns(vg);
+  const void* uptr = nvgInternalParams(vg)->userPtr;
+  if (tFrameContext == uptr) tFrameContext = nullptr, tFrame = nullptr;
   nvgDeleteGL2(vg);
+  std::lock_guard<std::mutex> lock(gContextsMutex);
+  gContexts.erase(uptr);
+}
+
+void BeginFrameUpdate(NVGcontext* vg, const FrameUpdate& update)
+{
+  tFrame = FramesOf(vg);
+  tFrameContext = tFrame ? nvgInternalParams(vg)->userPtr : nullptr;
+  if (!tFrame) return;
+  tFrame->update = &update;
+  tFrame->now.clear();
+  tFrame->callsLost = false;
+}
+
+const TileRegion* EndFrameUpdate(NVGcontext* vg)
+{
+  ContextFrames* f = FramesOf(vg);
+  if (tFrame == f) tFrame = nullptr, tFrameContext = nullptr;
+  if (!f || !f->update) return nullptr;
+  f->update = nullptr;
+  return &f->drawn;
 }
 
 void ClearFramebuffer(int pixelWidth, int pixelHeight, const IColor& color, bool colour, bool stencil)
@@ -128,18 +357,6 @@ void ClearFramebuffer(int pixelWidth, int pixelHeight, const IColor& color, bool
   glClearDepth(1);
   if (colour || stencil)
     glClear((colour ? GL_COLOR_BUFFER_BIT : 0) | (stencil ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0));
-}
-
-void ClearStencil(const TileRegion& region)
-{
-  glEnable(GL_SCISSOR_TEST);
-  glClearStencil(0);
-  glClearDepth(1);
-  for (const TileRegion::Rect& r : region.Rects()) {
-    glScissor(r.x, region.Height() - r.y - r.height, r.width, r.height);
-    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  }
-  glDisable(GL_SCISSOR_TEST);
 }
 
 RetainedPicture::~RetainedPicture() { Release(); }
@@ -309,20 +526,6 @@ bool RetainedPicture::CopyToFramebuffer() const
   return true;
 }
 
-bool RetainedPicture::CopyChangedToFramebuffer(const TileRegion* stale)
-{
-  if (!mFramebuffer) return false;
-  bool copied = true;
-  if (!stale || stale->Width() != mWidth || stale->Height() != mHeight) {
-    copied = CopyToFramebuffer();
-  } else {
-    mChanged.Add(*stale);
-    copied = DrawRegion(mChanged.Rects());
-  }
-  mChanged.Reset(mWidth, mHeight);
-  return copied;
-}
-
 namespace {
 
 GLuint CompileShader(GLenum type, const char* source)
@@ -341,7 +544,7 @@ GLuint CompileShader(GLenum type, const char* source)
 
 }  // namespace
 
-bool RetainedPicture::DrawRegion(const std::vector<TileRegion::Rect>& rects)
+bool RetainedPicture::CopyToFramebuffer(const std::vector<TileRegion::Rect>& rects)
 {
   if (rects.empty()) return true;
   if (!mProgram) {

@@ -15,14 +15,27 @@ namespace iplug::igraphics {
 NVGcontext* CreateNanoVGContext();
 void DeleteNanoVGContext(NVGcontext* vg);
 
-// While set, what contexts made by CreateNanoVGContext on this thread are asked to draw marks the region (in the
-// pixels of the frame, with their scissors, rounded out); null stops it.
-void CollectDrawnRegion(TileRegion* region);
-
 // Sets the viewport to the frame and clears its colour and its stencil, one of them or neither.
 void ClearFramebuffer(int pixelWidth, int pixelHeight, const IColor& color, bool colour = true, bool stencil = true);
-// Clears the stencil of the current framebuffer (the region's size) in the region only.
-void ClearStencil(const TileRegion& region);
+
+class RetainedPicture;
+
+// How the next frame of a context reaches its framebuffer, of width x height pixels: cleared to the background (or
+// covered by the backdrops, copied in their order), then NanoVG's calls. A framebuffer that still holds the
+// context's last frame (`overLastFrame`) gets only the region where the frame's calls differ from the last frame's
+// (in what they draw or in their order) and where a backdrop changed: cleared or copied there, and the calls that
+// meet it drawn clipped to it by GL's scissor, so a software renderer rasterises only what changed.
+struct FrameUpdate {
+  int width = 0, height = 0;
+  bool overLastFrame = false;
+  IColor background;
+  std::vector<RetainedPicture*> backdrops;
+};
+// Around one frame of the context on this thread: from before its nvgBeginFrame to after its nvgEndFrame. The
+// update must live until then. End returns the region the frame changed (all of it for a frame drawn whole; empty
+// when it is the last frame again), valid until the next frame; null when the context is not the kit's.
+void BeginFrameUpdate(NVGcontext* vg, const FrameUpdate& update);
+const TileRegion* EndFrameUpdate(NVGcontext* vg);
 
 // A picture kept on the GL side between frames: drawn with NanoVG into a framebuffer of its own when it changes (or
 // written from memory), then copied into each frame, which costs a copy of its pixels instead of drawing them again
@@ -47,9 +60,11 @@ public:
   bool Write(int x, int y, int width, int height, const unsigned char* rgba);
   // Copies the whole picture into the current framebuffer, which has the picture's size.
   bool CopyToFramebuffer() const;
-  // Into a framebuffer that holds this picture as the last call copied it, except in `stale`: copies only what
-  // changed since then and what lies in `stale`. Null (or a stale region of another size) copies the whole picture.
-  bool CopyChangedToFramebuffer(const TileRegion* stale);
+  // Copies the rectangles only, drawn from the picture's texture into the frame.
+  bool CopyToFramebuffer(const std::vector<TileRegion::Rect>& rects);
+  // What was drawn or written since the last ForgetChanged: where a frame over the last one copies it in again.
+  const TileRegion& Changed() const { return mChanged; }
+  void ForgetChanged() { mChanged.Reset(mWidth, mHeight); }
   bool Valid() const { return mFramebuffer != 0; }
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
@@ -58,13 +73,11 @@ private:
   // Makes the picture this size (anew when the size changes, its pixels then undefined); false when GL refuses.
   bool Resize(int pixelWidth, int pixelHeight);
   void Release();
-  // Copies the rectangles by drawing them from the picture's texture.
-  bool DrawRegion(const std::vector<TileRegion::Rect>& rects);
   unsigned mFramebuffer = 0, mColour = 0, mStencil = 0, mProgram = 0;
   std::vector<float> mVertices;
   int mWidth = 0, mHeight = 0;
   // The picture's pixels as GL has them, top down, to tell what a write changes; and what changed since the last
-  // CopyChangedToFramebuffer.
+  // ForgetChanged.
   std::vector<unsigned char> mShadow;
   TileRegion mChanged;
   std::vector<unsigned char> mUpload;

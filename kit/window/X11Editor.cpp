@@ -123,7 +123,7 @@ bool X11Editor::RunFrame()
     drawn = mWindow->WithContext([&] {
       mGraphics.SetFramebufferHoldsLastFrame(mWindow->KeepsBackBuffer() && mSwapsAtSize >= 2 && size == mSwappedSize);
       mGraphics.Draw();
-      mWindow->SwapBuffers();
+      Show(mGraphics.ChangedRegion());
     });
   });
   if (drawn) {
@@ -140,6 +140,22 @@ bool X11Editor::RunFrame()
 #endif
   }
   return drawn;
+}
+
+void X11Editor::Show(const igraphics::TileRegion& changed)
+{
+  // A frame that is the last one again is not shown again; one drawn over the last shows only what it changed.
+  if (changed.Empty()) return;
+  const std::vector<igraphics::TileRegion::Rect> rects = changed.Rects();
+  const bool whole = rects.size() == 1 && rects[0].width == changed.Width() && rects[0].height == changed.Height();
+  if (whole || !mWindow->KeepsBackBuffer() || changed.Width() != mWindow->Width() ||
+      changed.Height() != mWindow->Height()) {
+    mWindow->SwapBuffers();
+    return;
+  }
+  mRectangles.clear();
+  for (const auto& r : rects) mRectangles.push_back({r.x, r.y, r.width, r.height});
+  mWindow->ShowRectangles(mRectangles);
 }
 
 bool X11Editor::InSight()

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FramePacer.h"
 #include "X11EventTranslator.h"
@@ -47,6 +48,8 @@ private:
   // Whether the window may be seen now, asking the server for its map state when a check is due.
   bool InSight();
   void SetViewable(bool viewable);
+  // Shows what the last Draw changed.
+  void Show(const igraphics::TileRegion& changed);
 
   igraphics::IGraphics& mGraphics;
   std::unique_ptr<X11GLWindow> mWindow;
@@ -67,6 +70,7 @@ private:
   // Showing it again always sends a visibility event and an expose.
   bool mViewable = true;
   std::chrono::steady_clock::time_point mNextMapCheck{};
+  std::vector<std::array<int, 4>> mRectangles;
 };
 
 }  // namespace iplug::window

@@ -162,6 +162,10 @@ bool X11GLWindow::Setup(XWindowId parent, int width, int height, std::string& er
     }
     mKeepsBackBuffer = configs != nullptr;
   }
+  // Copying the changed part of a kept back buffer costs the server that part only, where a swap copies all of it.
+  if (mKeepsBackBuffer && HasGLXExtension(mDisplay, screen, "GLX_MESA_copy_sub_buffer"))
+    mCopySubBuffer = reinterpret_cast<decltype(mCopySubBuffer)>(
+      glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
   if (!configs) {
     attributes[std::size(attributes) - 3] = None;
     configs = glXChooseFBConfig(mDisplay, screen, attributes, &count);
@@ -260,6 +264,15 @@ bool X11GLWindow::WithContext(const std::function<void()>& body)
 }
 
 void X11GLWindow::SwapBuffers() { glXSwapBuffers(mDisplay, mWindow); }
+
+void X11GLWindow::ShowRectangles(const std::vector<std::array<int, 4>>& rects)
+{
+  if (!mCopySubBuffer) {
+    SwapBuffers();
+    return;
+  }
+  for (const auto& [x, y, w, h] : rects) mCopySubBuffer(mDisplay, mWindow, x, mHeight - y - h, w, h);
+}
 
 void X11GLWindow::SetSize(int width, int height)
 {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct _XDisplay;
 union _XEvent;
@@ -35,6 +36,9 @@ public:
   bool WithContext(const std::function<void()>& body);
   // Shows the back buffer; call inside WithContext.
   void SwapBuffers();
+  // Shows the back buffer's rectangles only (x, y, width, height from the top-left corner) where the server can
+  // copy a part of it, else all of it; call inside WithContext, on a window that keeps its back buffer.
+  void ShowRectangles(const std::vector<std::array<int, 4>>& rects);
   // The back buffer keeps its contents through a swap (the server offered a configuration that copies at a swap).
   bool KeepsBackBuffer() const { return mKeepsBackBuffer; }
 
@@ -72,6 +76,7 @@ private:
   int mWidth = 0, mHeight = 0;
   bool mCloseRequested = false;
   bool mKeepsBackBuffer = false;
+  void (*mCopySubBuffer)(_XDisplay*, XWindowId, int, int, int, int) = nullptr;
 };
 
 }  // namespace iplug::window

@@ -235,7 +235,7 @@ public:
       EXPECT_TRUE(mPicture.Write(2, 3, 4, 4, green.data()));
       EXPECT_TRUE(mPicture.Read(0, 0, w, h, read));
     }
-    return mCover && mPicture.CopyToFramebuffer();
+    return mCover && g.UseBackdrop(mPicture);
   }
   void Draw(IGraphics& g) override
   {
@@ -300,7 +300,7 @@ public:
       patch[i + 1] = uint8_t(255 - frame * 30);
     }
     EXPECT_TRUE(mPicture.Write(frame * 13 % (w - 6), frame * 7 % (h - 6), 6, 6, patch.data()));
-    return mPicture.CopyChangedToFramebuffer(g.StaleRegion());
+    return g.UseBackdrop(mPicture);
   }
   void Draw(IGraphics& g) override
   {

@@ -260,7 +260,7 @@ bool AnalyzerView::DrawBackdrop(ig::IGraphics& g)
       last = region;
     }
   }
-  backdropCopied = backdrop.CopyChangedToFramebuffer(g.StaleRegion());
+  backdropCopied = g.UseBackdrop(backdrop);
   return backdropCopied;
 }
 
