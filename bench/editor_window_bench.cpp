@@ -1,16 +1,18 @@
-// Glimra's editor in an X11 window of its own on $DISPLAY (an Xvfb gives software GL), in its default layout
-// (`layout:0`, the spectrum alone) and with all ten modules in three rows (`layout:1`), while a
+// Each product's editor in an X11 window of its own on $DISPLAY (an Xvfb gives software GL), Glimra's in its default
+// layout (the spectrum alone) and with all ten modules in three rows ("Glimra ten modules"), while a
 // session paced by the wall clock plays steady noise through the VST3 as a host would: the CPU of the whole process
 // (every thread, the software renderer's included) first for 5 s with the editor closed, then for 10 s with it open.
 // The editor's cost is the difference; per frame the window showed (counted through the X server's Damage
 // extension, as a host's compositor sees them), frames per second, and what the open editor adds to the process's
 // memory. Unlike the offscreen frame of
 // glimra_view_bench, this includes what a window costs the renderer: its clears, the copy into it, the swap.
+// `editor_window_bench --benchmark_filter=Brakkor` measures one; KV_VST3_DIR names another build's bundles.
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -71,7 +73,27 @@ std::vector<uint8_t> WithLayout(std::vector<uint8_t> state, std::string_view lay
   return {};
 }
 
-void BM_EditorWindow(benchmark::State& state)
+struct Product {
+  const char* name;
+  const char* bundle;
+  bool tenModules = false;
+};
+const Product kProducts[] = {
+    {"Glimra", "Glimra.vst3"},         {"Glimra ten modules", "Glimra.vst3", true},
+    {"Brakkor", "KVBrakkor.vst3"},     {"Chronalt", "Chronalt.vst3"},
+    {"Duovex", "KVDuovex.vst3"},       {"Ferrowin", "KV Ferrowin.vst3"},
+    {"Levora", "Levora.vst3"},         {"Orbestin", "Orbestin.vst3"},
+    {"Quillmark", "KV Quillmark.vst3"}, {"Stiltor", "Stiltor.vst3"},
+    {"Versamo", "KVVersamo.vst3"},     {"Zendrel", "Zendrel.vst3"},
+};
+
+std::string BundleFolder()
+{
+  const char* folder = std::getenv("KV_VST3_DIR");
+  return folder && *folder ? folder : KV_VST3_DIR;
+}
+
+void BM_EditorWindow(benchmark::State& state, const Product& product)
 {
   setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
   Display* display = XOpenDisplay(nullptr);
@@ -85,14 +107,14 @@ void BM_EditorWindow(benchmark::State& state)
   spec.realTime = true;
   spec.blockSize = 1024;
   spec.frames = total;
-  spec.tracks = {{.name = "Glimra", .plugin = KV_GLIMRA_VST3, .input = Noise(total)}};
+  spec.tracks = {{.name = product.name, .plugin = BundleFolder() + "/" + product.bundle, .input = Noise(total)}};
   kvhost::Session session(spec);
   if (!session.TrackError(0).empty()) {
     state.SkipWithError(session.TrackError(0).c_str());
     XCloseDisplay(display);
     return;
   }
-  if (state.range(0) == 1) {
+  if (product.tenModules) {
     const auto saved = session.Plugin(0)->SaveState();
     std::string error = saved.error;
     if (error.empty()) {
@@ -144,8 +166,16 @@ void BM_EditorWindow(benchmark::State& state)
   }
   XCloseDisplay(display);
 }
-BENCHMARK(BM_EditorWindow)->ArgName("layout")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+  for (const Product& product : kProducts)
+    benchmark::RegisterBenchmark((std::string("BM_EditorWindow/") + product.name).c_str(), BM_EditorWindow, product)
+      ->Iterations(1)
+      ->Unit(benchmark::kSecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}
+
