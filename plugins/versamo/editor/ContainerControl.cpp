@@ -21,10 +21,35 @@ constexpr Rect kGroupList{64, 276, 236, 384};
 
 ContainerControl::ContainerControl(const ig::IRECT& bounds, KVVersamo& plugin) : IControl(bounds), plugin(plugin) {}
 
+bool ContainerControl::DrawBackdrop(ig::IGraphics& g)
+{
+  groundCopied = false;
+  const int width = g.WindowWidth(), height = g.WindowHeight();
+  const float scale = g.GetTotalScale();
+  const GroundKey key{GroundOf(view), width, height, scale};
+  if (!groundKey || !(*groundKey == key) || !groundPicture.Valid()) {
+    groundKey.reset();
+    if (!groundPicture.BeginDrawing(width, height, g.GetBackgroundColor())) return false;
+    NVGcontext* vg = g.GetDrawContext();
+    const ig::IRECT& r = GetRECT();
+    nvgBeginFrame(vg, float(width), float(height), 1.f);
+    nvgScale(vg, scale, scale);
+    nvgScissor(vg, r.L, r.T, r.W(), r.H());
+    DrawGround(vg, key.ground);
+    nvgEndFrame(vg);
+    groundPicture.EndDrawing();
+    groundKey = key;
+  }
+  groundCopied = groundPicture.CopyChangedToFramebuffer(g.StaleRegion());
+  return groundCopied;
+}
+
 void ContainerControl::Draw(ig::IGraphics& g)
 {
   NVGcontext* vg = g.GetDrawContext();
   nvgSave(vg);
+  if (!groundCopied) DrawGround(vg, GroundOf(view));
+  groundCopied = false;
   DrawHeader(vg, view);
   if (view.browser.open)
     DrawPluginBrowser(vg, view);

@@ -4,12 +4,16 @@
 // advances the deferred browser opening and the RESCAN sequence.
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "Drawing.h"
 
 #include "PointerGesture.h"
 #include "ViewState.h"
 #include "kit/graphics/IControl.h"
 #include "kit/graphics/IPopupMenu.h"
+#include "kit/graphics/NanoVGBackend.h"
 #include "shared/ui/ResizeGripControl.h"
 
 class KVVersamo;
@@ -24,6 +28,8 @@ class ContainerControl : public iplug::igraphics::IControl {
 public:
   ContainerControl(const iplug::igraphics::IRECT& bounds, KVVersamo& plugin);
 
+  // The ground of the page shown, kept at the window's pixels and drawn again only when the page or the size changes.
+  bool DrawBackdrop(iplug::igraphics::IGraphics& g) override;
   void Draw(iplug::igraphics::IGraphics& g) override;
   void OnMouseDown(float x, float y, const iplug::igraphics::IMouseMod& mod) override;
   void OnMouseUp(float x, float y, const iplug::igraphics::IMouseMod& mod) override;
@@ -90,6 +96,16 @@ private:
   double rescanRequested = 0, rescanFinished = 0;
   bool scanRan = false;
   std::vector<PluginRef> effects;
+
+  struct GroundKey {
+    Ground ground;
+    int width, height;
+    float scale;
+    bool operator==(const GroundKey&) const = default;
+  };
+  iplug::igraphics::RetainedPicture groundPicture;
+  std::optional<GroundKey> groundKey;
+  bool groundCopied = false;  // by this frame's backdrop: Draw leaves the ground out
 
   std::array<double, kNumChains> cachedTrimDb{};
   std::array<double, kNumChains> cachedDryWet{1, 1, 1, 1};

@@ -1,4 +1,4 @@
-// The header (background, main panel, product mark, mode switch, BLIND, RESCAN, gear) and the status bar.
+// The ground (background, main panel, the page's panels), the header (product mark, mode switch, BLIND, RESCAN, gear) and the status bar.
 #include <cmath>
 #include <string>
 
@@ -64,7 +64,13 @@ void DrawGear(NVGcontext* vg, const ViewState& view)
 
 }  // namespace
 
-void DrawHeader(NVGcontext* vg, const ViewState& view)
+Ground GroundOf(const ViewState& view)
+{
+  if (view.browser.open || view.settingsOpen) return Ground::Page;
+  return view.blindActive ? Ground::ListeningColumns : Ground::Rack;
+}
+
+void DrawGround(NVGcontext* vg, Ground ground)
 {
   kelvara::ui::FillRect(vg, 0, 0, kEditorWidth, kEditorHeight, Rgba(17, 19, 23));
   nvgBeginPath(vg);
@@ -77,6 +83,30 @@ void DrawHeader(NVGcontext* vg, const ViewState& view)
   nvgFill(vg);
   StrokeRounded(vg, {24, 24, 952, 712}, 10, Rgba(62, 65, 70));
 
+  switch (ground) {
+    case Ground::Rack:
+      for (int c = 0; c < kNumChains; ++c) kelvara::ui::DrawPanel(vg, ColumnLeft(c), 96, kColumnWidth, 578);
+      break;
+    case Ground::ListeningColumns:
+      for (int p = 0; p < kNumChains; ++p) {
+        const Rect r = BlindColumnRect(p);
+        nvgBeginPath(vg);
+        nvgRoundedRect(vg, r.x, r.y, r.w, r.h, 10);
+        nvgFillPaint(vg, nvgLinearGradient(vg, 0, 96, 0, 674, Rgba(9, 10, 12), Rgba(12, 13, 16)));
+        nvgFill(vg);
+      }
+      break;
+    case Ground::Page: {
+      const Rect& r = kContentArea;
+      kelvara::ui::DrawPanel(vg, r.x, r.y, r.w, r.h);
+      StrokeRounded(vg, r, 10, Accent(120), 1.5f);
+      break;
+    }
+  }
+}
+
+void DrawHeader(NVGcontext* vg, const ViewState& view)
+{
   kelvara::ui::DrawLogoBars(vg, 46, 58, 26, BrightText(), Warning());
   const float kvWidth = Text(vg, 94.09375f, 59, "KV", kFontTitle, 23, BrightText(), 3, 0);
   Text(vg, 94.09375f + kvWidth + 14, 59, "VERSAMO", kFontTitle, 23, SecondaryText(), 3, 0);

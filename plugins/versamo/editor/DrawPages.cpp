@@ -94,7 +94,6 @@ void DrawRows(NVGcontext* vg, const ViewState& view)
 void DrawPluginBrowser(NVGcontext* vg, const ViewState& view)
 {
   const BrowserState& b = view.browser;
-  DrawPagePanel(vg);
   Text(vg, 66, 128, BrowserTitle(b.targetChain, b.targetSlot), kFontTitle, 20, SecondaryText(), 2.5f, 0);
   Text(vg, 884, 128, BrowserCount(int32_t(b.rows.size()), b.formatCount), kFontLabel, 20, MutedText(), 1.2f, 2);
   DrawCross(vg, view.hoverCode == kCodeBrowserClose);
@@ -122,7 +121,6 @@ void DrawPluginBrowser(NVGcontext* vg, const ViewState& view)
 
 void DrawSettingsPage(NVGcontext* vg, const ViewState& view)
 {
-  DrawPagePanel(vg);
   Text(vg, 80, 136, "SETTINGS", kFontTitle, 19, SecondaryText(), 3, 0);
   Text(vg, 584, 137, "SAME METER AS THE TARNELL", kFontLabel, 15, MutedText(), 1, 2);
   nvgBeginPath(vg);

@@ -235,11 +235,4 @@ void DrawScrollBar(NVGcontext* vg, const Rect& list, int first, int visible, int
   FillRounded(vg, {list.x + list.w - 5, top, 3, thumb}, 1.5f, Rgba(110, 113, 118, 160));
 }
 
-void DrawPagePanel(NVGcontext* vg)
-{
-  const Rect& r = kContentArea;
-  kelvara::ui::DrawPanel(vg, r.x, r.y, r.w, r.h);
-  StrokeRounded(vg, r, 10, Accent(120), 1.5f);
-}
-
 }  // namespace pc

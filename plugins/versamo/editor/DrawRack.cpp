@@ -100,7 +100,6 @@ void DrawChainColumn(NVGcontext* vg, const ViewState& view, int c)
   const size_t k = size_t(c);
   const float x0 = ColumnLeft(c);
   const bool active = ChainActive(view, c);
-  kelvara::ui::DrawPanel(vg, x0, 96, kColumnWidth, 578);
   if (active) StrokeRounded(vg, {x0, 96, kColumnWidth, 578}, 10, Accent(150), 1.5f);
 
   DrawButton(vg, {x0 + 10, 106, 199, 52}, active, Hovered(view, c, kHitChainHeader), 8);
@@ -140,10 +139,6 @@ void DrawListeningColumn(NVGcontext* vg, const ViewState& view, int p)
   const bool heard = view.listeningChain == chain;
   const bool hovered = Hovered(view, p, kHitBlindColumn);
   const Rect r = BlindColumnRect(p);
-  nvgBeginPath(vg);
-  nvgRoundedRect(vg, r.x, r.y, r.w, r.h, 10);
-  nvgFillPaint(vg, nvgLinearGradient(vg, 0, 96, 0, 674, Rgba(9, 10, 12), Rgba(12, 13, 16)));
-  nvgFill(vg);
   if (heard)
     StrokeRounded(vg, r, 10, Accent(170), 1.5f);
   else

@@ -63,10 +63,18 @@ void DrawStepper(NVGcontext* vg, const Rect& r, const std::string& value, bool m
 void DrawValueBar(NVGcontext* vg, const Rect& r, const char* label, const std::string& value, float from, float to,
                   bool bright, bool enabled, bool hovered, float labelSize);
 void DrawScrollBar(NVGcontext* vg, const Rect& list, int first, int visible, int total);
-// The standard panel with the page outline in the accent colour.
-void DrawPagePanel(NVGcontext* vg);
 
-// ---- Panels -----------------------------------------------------------------------------------------------------------
+// ---- The ground -------------------------------------------------------------------------------------------------------
+// What only the page shown changes: the background, the main panel and the page's panels (the rack's column panels,
+// the listening columns' bodies, or the settings and browser pages' panel with its outline). A frame keeps it as its
+// backdrop and draws the rest over it, so a read-out that changes redraws over one picture instead of the layers
+// of gradients and shadows beneath it. The panels lie apart from the header's controls, so drawing them first
+// changes no pixel.
+enum class Ground : int32_t { Rack, ListeningColumns, Page };
+Ground GroundOf(const ViewState& view);
+void DrawGround(NVGcontext* vg, Ground ground);
+
+// ---- Panels (over the ground) ---------------------------------------------------------------------------------------
 void DrawHeader(NVGcontext* vg, const ViewState& view);
 void DrawStatusBar(NVGcontext* vg, const ViewState& view);
 void DrawChainColumn(NVGcontext* vg, const ViewState& view, int chain);

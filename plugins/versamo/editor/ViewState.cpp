@@ -35,9 +35,11 @@ HitContext MakeHitContext(const ViewState& view, bool aboutOpen)
 bool PluginValuesDrawAlike(const ViewState& a, const ViewState& b)
 {
   for (size_t c = 0; c < static_cast<size_t>(kNumChains); ++c) {
-    if (FormatLufs(a.chainLoudness[c]) != FormatLufs(b.chainLoudness[c]) ||
-        FormatDb(a.matchGainDb[c]) != FormatDb(b.matchGainDb[c]) ||
-        MatchAtLimit(a.matchGainDb[c], a.rangeDb) != MatchAtLimit(b.matchGainDb[c], b.rangeDb))
+    if (FormatLufs(a.chainLoudness[c]) != FormatLufs(b.chainLoudness[c])) return false;
+    // With the match off the value reads OFF, whatever gain the engine still winds back to 0 dB.
+    const bool gainShown = a.matchOn[c] || b.matchOn[c];
+    if (gainShown && (FormatDb(a.matchGainDb[c]) != FormatDb(b.matchGainDb[c]) ||
+                      MatchAtLimit(a.matchGainDb[c], a.rangeDb) != MatchAtLimit(b.matchGainDb[c], b.rangeDb)))
       return false;
     for (size_t s = 0; s < a.slots[c].size(); ++s)
       if (a.slots[c][s].name != b.slots[c][s].name || a.slots[c][s].status != b.slots[c][s].status)

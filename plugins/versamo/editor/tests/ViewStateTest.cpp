@@ -80,6 +80,14 @@ TEST(VersamoViewState, PluginValuesCompareAsDrawn)
     c.change(*after);
     EXPECT_EQ(PluginValuesDrawAlike(*before, *after), c.alike) << c.what;
   }
+  // With the match off its value reads OFF, whatever gain the engine still winds back.
+  const auto off = NewView();
+  off->matchOn[2] = false;
+  const auto windingBack = std::make_unique<ViewState>(*off);
+  windingBack->matchGainDb[2] = -3.2f;
+  EXPECT_TRUE(PluginValuesDrawAlike(*off, *windingBack));
+  windingBack->matchOn[2] = true;
+  EXPECT_FALSE(PluginValuesDrawAlike(*off, *windingBack));
 }
 
 }  // namespace
