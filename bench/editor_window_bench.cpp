@@ -1,6 +1,6 @@
 // Each product's editor in an X11 window of its own on $DISPLAY (an Xvfb gives software GL), Glimra's in its default
 // layout (the spectrum alone) and with all ten modules in three rows ("Glimra ten modules"), while a
-// session paced by the wall clock plays steady noise through the VST3 as a host would: the CPU of the whole process
+// session paced by the wall clock plays noise of a moving level through the VST3 as a host would: the CPU of the whole process
 // (every thread, the software renderer's included) first for 5 s with the editor closed, then for 10 s with it open.
 // The editor's cost is the difference; per frame the window showed (counted through the X server's Damage
 // extension, as a host's compositor sees them), frames per second, and what the open editor adds to the process's
@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -43,13 +44,18 @@ double ResidentMb(const char* field)
   return 0;
 }
 
-kvhost::AudioBuffer Noise(int64_t frames)
+// Noise under a level that rises and falls by 18 dB a few times a second, as music moves a meter.
+kvhost::AudioBuffer MovingNoise(int64_t frames)
 {
   kvhost::AudioBuffer input(2, frames, kRate);
   std::mt19937 rng(5);
-  std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
-  for (auto& channel : input.channels)
-    for (float& v : channel) v = noise(rng);
+  std::uniform_real_distribution<float> noise(-1.f, 1.f);
+  for (int64_t i = 0; i < frames; ++i) {
+    const double t = double(i) / kRate;
+    const float gain =
+      float(std::pow(10.0, (-21.0 + 9.0 * std::sin(2 * M_PI * 1.3 * t) * std::sin(2 * M_PI * 0.21 * t)) / 20));
+    for (auto& channel : input.channels) channel[size_t(i)] = gain * noise(rng);
+  }
   return input;
 }
 
@@ -77,6 +83,7 @@ struct Product {
   const char* name;
   const char* bundle;
   bool tenModules = false;
+  double hostScale = 0.0;  // 0: the desktop's
 };
 const Product kProducts[] = {
     {"Glimra", "Glimra.vst3"},         {"Glimra ten modules", "Glimra.vst3", true},
@@ -84,7 +91,8 @@ const Product kProducts[] = {
     {"Duovex", "KVDuovex.vst3"},       {"Ferrowin", "KV Ferrowin.vst3"},
     {"Levora", "Levora.vst3"},         {"Orbestin", "Orbestin.vst3"},
     {"Quillmark", "KV Quillmark.vst3"}, {"Stiltor", "Stiltor.vst3"},
-    {"Versamo", "KVVersamo.vst3"},     {"Zendrel", "Zendrel.vst3"},
+    {"Versamo", "KVVersamo.vst3"},     {"Versamo at 2x", "KVVersamo.vst3", false, 2.0},
+    {"Zendrel", "Zendrel.vst3"},
 };
 
 std::string BundleFolder()
@@ -107,7 +115,7 @@ void BM_EditorWindow(benchmark::State& state, const Product& product)
   spec.realTime = true;
   spec.blockSize = 1024;
   spec.frames = total;
-  spec.tracks = {{.name = product.name, .plugin = BundleFolder() + "/" + product.bundle, .input = Noise(total)}};
+  spec.tracks = {{.name = product.name, .plugin = BundleFolder() + "/" + product.bundle, .input = MovingNoise(total)}};
   kvhost::Session session(spec);
   if (!session.TrackError(0).empty()) {
     state.SkipWithError(session.TrackError(0).c_str());
@@ -144,7 +152,7 @@ void BM_EditorWindow(benchmark::State& state, const Product& product)
     const double closed = run(kClosedSeconds) / kClosedSeconds;
     const double closedRss = ResidentMb("VmRSS:"), closedAnon = ResidentMb("RssAnon:");
     std::string error;
-    window = kvhost::EditorWindow::Open(*session.Plugin(0), error);
+    window = kvhost::EditorWindow::Open(*session.Plugin(0), error, product.hostScale);
     if (!window) {
       state.SkipWithError(error.c_str());
       break;

@@ -40,7 +40,7 @@ bool ContainerControl::DrawBackdrop(ig::IGraphics& g)
     groundPicture.EndDrawing();
     groundKey = key;
   }
-  groundCopied = groundPicture.CopyChangedToFramebuffer(g.StaleRegion());
+  groundCopied = g.UseBackdrop(groundPicture);
   return groundCopied;
 }
 
