@@ -6,6 +6,7 @@
 #include <string>
 
 #include "EditorDrawing.h"
+#include "LaneEnvelope.h"
 #include "ViewModel.h"
 #include "kit/graphics/IControl.h"
 
@@ -73,6 +74,7 @@ private:
   bool settingsButtonHot = false;
   bool settingsMenuOpen = false;
   ui::AboutInfo about;
+  ui::EnvelopeLayer envelope;
   bool aboutOpen = false;
   int settingsMenuHotRow = 0;
   int aboutHot = 0;

@@ -13,6 +13,7 @@ namespace brakkor::ui {
 using Snapshot = ViewModel::Snapshot;
 
 struct MeterView;
+class EnvelopeLayer;
 
 // ---- Colours and text ----------------------------------------------------------------------------------------------
 NVGcolor Rgb(int r, int g, int b, int a = 255);
@@ -78,7 +79,9 @@ void DrawPhaseWindow(NVGcontext* vg, const Snapshot& s, int hotRow);
 int PhaseWindowRowAt(const Snapshot& s, float x, float y);
 
 // ---- Lane and panels ----------------------------------------------------------------------------------------------
-void DrawHitLane(NVGcontext* vg, const Snapshot& s, int activeLine, int hoveredHit, bool rulerHot);
+// The envelope comes from a layer that keeps its painted picture from frame to frame.
+void DrawHitLane(NVGcontext* vg, const Snapshot& s, EnvelopeLayer& envelope, int activeLine, int hoveredHit,
+                 bool rulerHot);
 void DrawTrackStrip(NVGcontext* vg, const Snapshot& s);
 void DrawLevellingBar(NVGcontext* vg, const Snapshot& s, bool hot, bool showValueBox);
 void DrawControlCells(NVGcontext* vg, const Snapshot& s, int hoveredControl);
