@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "EditorDrawing.h"
-#include "LaneEnvelope.h"
+#include "ColumnEnvelope.h"
 #include "LaneGeometry.h"
 #include "ValueText.h"
 #include "shared/ui/CNumbers.h"
@@ -273,6 +273,29 @@ void Playhead(NVGcontext* vg, const Snapshot& s)
 }
 }  // namespace
 
+EnvelopeShape LaneEnvelopeShape(const Snapshot& s)
+{
+  const EditorLayout& l = SharedLayout();
+  const Rect &plot = l.lanePlot, &lane = l.laneRect;
+  const size_t n = std::min(size_t(std::max(plot.w, 0.0f)), s.columnsTop.size());
+  const std::vector<float>& lower = s.columnsBottom.size() == s.columnsTop.size() ? s.columnsBottom : s.columnsTop;
+  EnvelopeShape e;
+  e.left = plot.x;
+  for (size_t i = 0; i < n; ++i) {
+    e.upper.push_back(LevelToY(s, s.columnsTop[i], true));
+    e.lower.push_back(LevelToY(s, lower[i], false));
+  }
+  e.centre = plot.y + plot.h / 2;
+  e.gradientTop = plot.y;
+  e.from = WithAlpha(kCyan, 150 / 255.f);
+  e.to = WithAlpha(kCyan, 70 / 255.f);
+  const float thrUpper = DbToY(s, s.thresholdLine, true), thrLower = DbToY(s, s.thresholdLine, false);
+  e.band = {plot.x, thrUpper, plot.w, thrLower - thrUpper};
+  e.bandColour = Rgb(0, 0, 0, 60);
+  e.clip = {plot.x, lane.y + 2, plot.w, lane.h - 4};
+  return e;
+}
+
 void DrawHitLane(NVGcontext* vg, const Snapshot& s, EnvelopeLayer& envelope, int activeLine, int hoveredHit,
                  bool rulerHot)
 {
@@ -307,7 +330,7 @@ void DrawHitLane(NVGcontext* vg, const Snapshot& s, EnvelopeLayer& envelope, int
     nvgFillPaint(vg, nvgLinearGradient(vg, mx, 0, mx + 70, 0, Rgb(255, 255, 255, 16), Rgb(255, 255, 255, 0)));
     nvgFill(vg);
   }
-  envelope.Draw(vg, s);
+  envelope.Draw(vg, LaneEnvelopeShape(s));
   EnvelopeEdge(vg, s, s.columnsTop, true);
   EnvelopeEdge(vg, s, s.columnsBottom.size() == s.columnsTop.size() ? s.columnsBottom : s.columnsTop, false);
   LevelLines(vg, s, activeLine);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "EditorDrawing.h"
-#include "LaneEnvelope.h"
+#include "ColumnEnvelope.h"
 #include "ViewModel.h"
 #include "kit/graphics/IControl.h"
 
@@ -74,7 +74,7 @@ private:
   bool settingsButtonHot = false;
   bool settingsMenuOpen = false;
   ui::AboutInfo about;
-  ui::EnvelopeLayer envelope;
+  ui::EnvelopeLayer laneEnvelope;
   bool aboutOpen = false;
   int settingsMenuHotRow = 0;
   int aboutHot = 0;

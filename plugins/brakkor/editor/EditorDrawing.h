@@ -14,6 +14,7 @@ using Snapshot = ViewModel::Snapshot;
 
 struct MeterView;
 class EnvelopeLayer;
+struct EnvelopeShape;
 
 // ---- Colours and text ----------------------------------------------------------------------------------------------
 NVGcolor Rgb(int r, int g, int b, int a = 255);
@@ -79,7 +80,9 @@ void DrawPhaseWindow(NVGcontext* vg, const Snapshot& s, int hotRow);
 int PhaseWindowRowAt(const Snapshot& s, float x, float y);
 
 // ---- Lane and panels ----------------------------------------------------------------------------------------------
-// The envelope comes from a layer that keeps its painted picture from frame to frame.
+// The lane's threshold band and the envelope of its columns, the gradient fading to the centre, shown by a layer
+// that keeps its painted picture from frame to frame.
+EnvelopeShape LaneEnvelopeShape(const Snapshot& s);
 void DrawHitLane(NVGcontext* vg, const Snapshot& s, EnvelopeLayer& envelope, int activeLine, int hoveredHit,
                  bool rulerHot);
 void DrawTrackStrip(NVGcontext* vg, const Snapshot& s);

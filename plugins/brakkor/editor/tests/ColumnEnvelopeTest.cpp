@@ -1,6 +1,5 @@
-// The lane's envelope painted in software against the same envelope drawn as a NanoVG path (threshold band, fill
-// with its gradient), the edges stroked over both, on a backdrop at the window's scales; one layer through all the
-// cases, so that each picture is painted anew from the last.
+// The lane's envelope painted in software against the same shape drawn as a NanoVG path (band, fill with its
+// gradient), the lane's edges stroked over both, on a backdrop at the window's scales.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +10,7 @@
 #include <vector>
 
 #include "EditorDrawing.h"
-#include "LaneEnvelope.h"
+#include "ColumnEnvelope.h"
 #include "LaneGeometry.h"
 #include "kit/graphics/NanoVGBackend.h"
 #include "kit/window/OffscreenContext.h"
@@ -19,30 +18,24 @@
 namespace brakkor::ui {
 namespace {
 
-// The lane's clip, then the threshold band and the envelope as one path: a vertex per column, the upper outline
-// out and the lower one back, filled with its gradient.
-void DrawEnvelopePath(NVGcontext* vg, const Snapshot& s)
+// The shape as the editor drew it before: in its clip, the band, then one path with a vertex per column, the upper
+// outline out and the lower one back, filled with the gradient.
+void DrawEnvelopePath(NVGcontext* vg, const EnvelopeShape& e)
 {
-  const EditorLayout& l = SharedLayout();
-  const Rect &plot = l.lanePlot, &lane = l.laneRect;
-  const size_t n = std::min(size_t(std::max(plot.w, 0.0f)), s.columnsTop.size());
-  const std::vector<float>& lower = s.columnsBottom.size() == s.columnsTop.size() ? s.columnsBottom : s.columnsTop;
   nvgSave(vg);
-  nvgScissor(vg, plot.x, lane.y + 2, plot.w, lane.h - 4);
-  const float thrUpper = DbToY(s, s.thresholdLine, true), thrLower = DbToY(s, s.thresholdLine, false);
-  nvgBeginPath(vg);
-  nvgRect(vg, plot.x, thrUpper, plot.w, thrLower - thrUpper);
-  nvgFillColor(vg, Rgb(0, 0, 0, 60));
-  nvgFill(vg);
-  nvgBeginPath(vg);
-  for (size_t i = 0; i < n; ++i) {
-    const float y = LevelToY(s, s.columnsTop[i], true);
-    i == 0 ? nvgMoveTo(vg, plot.x, y) : nvgLineTo(vg, plot.x + float(i), y);
+  nvgScissor(vg, e.clip.x, e.clip.y, e.clip.w, e.clip.h);
+  if (e.band.w > 0 && e.band.h > 0) {
+    nvgBeginPath(vg);
+    nvgRect(vg, e.band.x, e.band.y, e.band.w, e.band.h);
+    nvgFillColor(vg, e.bandColour);
+    nvgFill(vg);
   }
-  for (size_t i = n; i-- > 0;) nvgLineTo(vg, plot.x + float(i), LevelToY(s, lower[i], false));
+  nvgBeginPath(vg);
+  for (size_t i = 0; i < e.upper.size(); ++i)
+    i == 0 ? nvgMoveTo(vg, e.left, e.upper[i]) : nvgLineTo(vg, e.left + float(i), e.upper[i]);
+  for (size_t i = e.lower.size(); i-- > 0;) nvgLineTo(vg, e.left + float(i), e.lower[i]);
   nvgClosePath(vg);
-  const float centre = plot.y + plot.h / 2;
-  nvgFillPaint(vg, nvgLinearGradient(vg, 0, plot.y, 0, centre, WithAlpha(kCyan, 150 / 255.f), WithAlpha(kCyan, 70 / 255.f)));
+  nvgFillPaint(vg, nvgLinearGradient(vg, 0, e.gradientTop, 0, e.centre, e.from, e.to));
   nvgFill(vg);
   nvgRestore(vg);
 }
@@ -93,7 +86,7 @@ Snapshot Hits(size_t columns, int seed)
   return s;
 }
 
-class LaneEnvelope : public ::testing::Test {
+class ColumnEnvelope : public ::testing::Test {
 protected:
   void SetUp() override
   {
@@ -134,7 +127,7 @@ protected:
   NVGcontext* vg = nullptr;
 };
 
-TEST_F(LaneEnvelope, PaintedAsThePathsDrawIt)
+TEST_F(ColumnEnvelope, LanePaintedAsThePathDrawsIt)
 {
   struct Case {
     const char* name;
@@ -144,11 +137,14 @@ TEST_F(LaneEnvelope, PaintedAsThePathsDrawIt)
     bool silent, upperOnly;
   };
   const Case cases[] = {
-      {"hits at 1", 1280, 760, 1, 0, false, false},       {"hits at 2", 1280, 760, 2, 1, false, false},
-      {"silence at 1", 1280, 760, 1, 0, true, false},     {"silence at 2", 1280, 760, 2, 0, true, false},
-      {"one outline at 1", 1280, 760, 1, 2, false, true}, {"an odd plot at 1.5", 1111, 651, 1.5f, 3, false, false},
+      {"lane at 1", 1280, 760, 1, 0, false, false},
+      {"lane at 2", 1280, 760, 2, 1, false, false},
+      {"silent lane at 1", 1280, 760, 1, 0, true, false},
+      {"silent lane at 2", 1280, 760, 2, 0, true, false},
+      {"lane of one outline at 1", 1280, 760, 1, 2, false, true},
+      {"lane of an odd plot at 1.5", 1111, 651, 1.5f, 3, false, false},
   };
-  // One layer through all cases: each one's picture follows the last one's.
+  // One layer through all cases: each one's picture is painted anew from the last one's.
   EnvelopeLayer layer;
   for (const Case& c : cases) {
     const EditorLayout& l = ComputeEditorLayout(float(c.width), float(c.height));
@@ -158,18 +154,19 @@ TEST_F(LaneEnvelope, PaintedAsThePathsDrawIt)
       s.columnsBottom = s.columnsTop;
     }
     if (c.upperOnly) s.columnsBottom.clear();
+    const EnvelopeShape shape = LaneEnvelopeShape(s);
     const std::vector<uint8_t> paths = Render(c.width, c.height, c.scale, [&] {
-      DrawEnvelopePath(vg, s);
+      DrawEnvelopePath(vg, shape);
       DrawEdges(vg, s);
     });
     const std::vector<uint8_t> painted = Render(c.width, c.height, c.scale, [&] {
-      layer.Draw(vg, s);
+      layer.Draw(vg, shape);
       DrawEdges(vg, s);
     });
     ASSERT_EQ(paths.size(), painted.size());
     // As the other painted curves against their paths: fewer than one pixel in 200 of the plot off by more than one
-    // level.
-    // The paths' antialiasing of the outline's steep steps differs from pixel to pixel, so a few stand further off.
+    // level. The path's antialiasing of the outline's steep steps differs from pixel to pixel, so a few stand
+    // further off.
     size_t differing = 0, far = 0;
     for (size_t i = 0; i < paths.size(); i += 4) {
       int d = 0;
@@ -177,7 +174,8 @@ TEST_F(LaneEnvelope, PaintedAsThePathsDrawIt)
       differing += d > 1;
       far += d > 16;
     }
-    const double area = double(l.lanePlot.w * l.lanePlot.h * c.scale * c.scale);
+    const Rect& plot = l.lanePlot;
+    const double area = double(plot.w * plot.h * c.scale * c.scale);
     EXPECT_LT(double(differing), area / 200) << c.name;
     EXPECT_LT(double(far), area / 500) << c.name;
   }
