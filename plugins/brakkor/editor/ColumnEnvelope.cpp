@@ -82,8 +82,9 @@ void EnvelopeLayer::Paint()
   const size_t stride = size_t(w) * 4;
   // The path covered an envelope thinner than a pixel as the whole row above the centre, and the row below it too
   // unless the envelope was flat all through (a path without area).
-  const bool flat = std::all_of(e.upper.begin(), e.upper.begin() + std::ptrdiff_t(n), [&](float y) { return y == e.centre; }) &&
-                    std::all_of(e.lower.begin(), e.lower.begin() + std::ptrdiff_t(n), [&](float y) { return y == e.centre; });
+  const auto atCentre = [&](float y) { return y == e.centre; };
+  const bool flat = std::all_of(e.upper.begin(), e.upper.begin() + std::ptrdiff_t(n), atCentre) &&
+                    std::all_of(e.lower.begin(), e.lower.begin() + std::ptrdiff_t(n), atCentre);
   base.assign(stride * size_t(h), 0);
   if (rows > 0) {
     const float mirror = 2 * float(split);

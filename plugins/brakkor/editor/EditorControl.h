@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "EditorDrawing.h"
 #include "ColumnEnvelope.h"
+#include "EditorDrawing.h"
 #include "ViewModel.h"
 #include "kit/graphics/IControl.h"
 
