@@ -1,7 +1,10 @@
 // Brakkor's editor on the user-interface thread: the view model's refresh of a 10-minute group with a hit every
-// 100 ms in a 6-second view at 1280 × 760 (what every drag step costs), and one offscreen frame while the host plays.
+// 100 ms in a 6-second view at 1280 × 760 (what every drag step costs), and one offscreen frame while the host plays:
+// bound to the clip, or as an insert whose live lane scrolls with the signal.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -95,7 +98,46 @@ void BM_EditorFramePlaying(benchmark::State& state)
   kit.Doc().transportPlaying.store(false);
   SetBudgetShare(state);
 }
-BENCHMARK(BM_EditorFramePlaying)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFramePlaying)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// An insert fed a 60th of a second of snare hits (one every 100 ms) before each frame, its idle step between.
+void BM_InsertEditorFramePlaying(benchmark::State& state)
+{
+  setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
+  Brakkor plug{iplug::InstanceInfo{}};
+  plug.SetSampleRateAndBlockSize(double(kRate), 800);
+  plug.OnReset();
+  std::string error;
+  auto editor = iplug::window::OffscreenEditor::Open(plug, error);
+  if (!editor) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const int channels = std::max(plug.MaxNInputChannels(), plug.MaxNOutputChannels());
+  std::vector<std::vector<float>> in(size_t(channels), std::vector<float>(800)), out = in;
+  std::vector<float*> inPtrs, outPtrs;
+  for (int c = 0; c < channels; ++c) {
+    inPtrs.push_back(in[size_t(c)].data());
+    outPtrs.push_back(out[size_t(c)].data());
+  }
+  int64_t pos = 0;
+  const auto block = [&] {
+    for (int64_t k = 0; k < 800; ++k, ++pos) {
+      const int64_t i = pos / 4800, t = pos % 4800;
+      const float x = (i % 3 ? 0.3f : 0.9f) * float(std::exp(-double(t) / 480.0) * std::sin(0.13 * double(t)));
+      for (auto& c : in) c[size_t(k)] = x;
+    }
+    plug.ProcessBuffers(inPtrs.data(), plug.MaxNInputChannels(), outPtrs.data(), plug.MaxNOutputChannels(), 800);
+  };
+  for (int i = 0; i < 240; ++i) block();  // the 4-second live view filled
+  for (auto _ : state) {
+    block();
+    plug.OnIdle();
+    editor->Render();
+  }
+  SetBudgetShare(state);
+}
+BENCHMARK(BM_InsertEditorFramePlaying)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

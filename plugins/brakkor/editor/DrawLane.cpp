@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "EditorDrawing.h"
+#include "ColumnEnvelope.h"
 #include "LaneGeometry.h"
 #include "ValueText.h"
 #include "shared/ui/CNumbers.h"
@@ -18,19 +19,6 @@ std::string TimeText(const char* format, double t)
 {
   const int m = int(std::trunc(t / 60));
   return kelvara::ui::FormatC(format, m, t - 60.0 * m);
-}
-
-void TraceEnvelopePath(NVGcontext* vg, const Snapshot& s, const std::vector<float>& top, const std::vector<float>& bottom)
-{
-  const Rect& plot = SharedLayout().lanePlot;
-  const size_t n = std::min(size_t(std::max(plot.w, 0.0f)), top.size());
-  const std::vector<float>& lower = bottom.size() == top.size() ? bottom : top;
-  for (size_t i = 0; i < n; ++i) {
-    const float y = LevelToY(s, top[i], true);
-    i == 0 ? nvgMoveTo(vg, plot.x, y) : nvgLineTo(vg, plot.x + float(i), y);
-  }
-  for (size_t i = n; i-- > 0;) nvgLineTo(vg, plot.x + float(i), LevelToY(s, lower[i], false));
-  nvgClosePath(vg);
 }
 
 void EnvelopeEdge(NVGcontext* vg, const Snapshot& s, const std::vector<float>& values, bool upper)
@@ -285,7 +273,31 @@ void Playhead(NVGcontext* vg, const Snapshot& s)
 }
 }  // namespace
 
-void DrawHitLane(NVGcontext* vg, const Snapshot& s, int activeLine, int hoveredHit, bool rulerHot)
+EnvelopeShape LaneEnvelopeShape(const Snapshot& s)
+{
+  const EditorLayout& l = SharedLayout();
+  const Rect &plot = l.lanePlot, &lane = l.laneRect;
+  const size_t n = std::min(size_t(std::max(plot.w, 0.0f)), s.columnsTop.size());
+  const std::vector<float>& lower = s.columnsBottom.size() == s.columnsTop.size() ? s.columnsBottom : s.columnsTop;
+  EnvelopeShape e;
+  e.left = plot.x;
+  for (size_t i = 0; i < n; ++i) {
+    e.upper.push_back(LevelToY(s, s.columnsTop[i], true));
+    e.lower.push_back(LevelToY(s, lower[i], false));
+  }
+  e.centre = plot.y + plot.h / 2;
+  e.gradientTop = plot.y;
+  e.from = WithAlpha(kCyan, 150 / 255.f);
+  e.to = WithAlpha(kCyan, 70 / 255.f);
+  const float thrUpper = DbToY(s, s.thresholdLine, true), thrLower = DbToY(s, s.thresholdLine, false);
+  e.band = {plot.x, thrUpper, plot.w, thrLower - thrUpper};
+  e.bandColour = Rgb(0, 0, 0, 60);
+  e.clip = {plot.x, lane.y + 2, plot.w, lane.h - 4};
+  return e;
+}
+
+void DrawHitLane(NVGcontext* vg, const Snapshot& s, EnvelopeLayer& envelope, int activeLine, int hoveredHit,
+                 bool rulerHot)
 {
   const EditorLayout& l = SharedLayout();
   const Rect& lane = l.laneRect;
@@ -318,12 +330,7 @@ void DrawHitLane(NVGcontext* vg, const Snapshot& s, int activeLine, int hoveredH
     nvgFillPaint(vg, nvgLinearGradient(vg, mx, 0, mx + 70, 0, Rgb(255, 255, 255, 16), Rgb(255, 255, 255, 0)));
     nvgFill(vg);
   }
-  const float thrUpper = DbToY(s, s.thresholdLine, true), thrLower = DbToY(s, s.thresholdLine, false);
-  kelvara::ui::FillRect(vg, plot.x, thrUpper, plot.w, thrLower - thrUpper, Rgb(0, 0, 0, 60));
-  nvgBeginPath(vg);
-  TraceEnvelopePath(vg, s, s.columnsTop, s.columnsBottom);
-  nvgFillPaint(vg, nvgLinearGradient(vg, 0, plot.y, 0, centre, WithAlpha(kCyan, 150 / 255.f), WithAlpha(kCyan, 70 / 255.f)));
-  nvgFill(vg);
+  envelope.Draw(vg, LaneEnvelopeShape(s));
   EnvelopeEdge(vg, s, s.columnsTop, true);
   EnvelopeEdge(vg, s, s.columnsBottom.size() == s.columnsTop.size() ? s.columnsBottom : s.columnsTop, false);
   LevelLines(vg, s, activeLine);

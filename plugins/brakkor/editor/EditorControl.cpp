@@ -108,7 +108,7 @@ void EditorControl::Draw(ig::IGraphics& g)
     ui::DrawBypassButton(vg, l.bypassButton, s, bypassHot, bypassHot && pointerX >= l.bypassButton.Right() - 24);
     const int activeLine = dragMode == kLine ? draggedLine : hoveredLine;
     const int hovered = dragMode == kHitLevel ? s.focusIndex : dragMode == kNone ? hoveredHit : -1;
-    ui::DrawHitLane(vg, s, activeLine, hovered, rulerHot || (dragMode == kLaneBand && rulerSelecting));
+    ui::DrawHitLane(vg, s, laneEnvelope, activeLine, hovered, rulerHot || (dragMode == kLaneBand && rulerSelecting));
     if (dragMode == kLaneBand) {
       const float x0 = std::min(bandX0, bandX1), y0 = std::min(bandY0, bandY1);
       const float w = std::fabs(bandX1 - bandX0), h = std::fabs(bandY1 - bandY0);

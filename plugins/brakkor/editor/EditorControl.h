@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "ColumnEnvelope.h"
 #include "EditorDrawing.h"
 #include "ViewModel.h"
 #include "kit/graphics/IControl.h"
@@ -73,6 +74,7 @@ private:
   bool settingsButtonHot = false;
   bool settingsMenuOpen = false;
   ui::AboutInfo about;
+  ui::EnvelopeLayer laneEnvelope;
   bool aboutOpen = false;
   int settingsMenuHotRow = 0;
   int aboutHot = 0;

@@ -13,6 +13,8 @@ namespace brakkor::ui {
 using Snapshot = ViewModel::Snapshot;
 
 struct MeterView;
+class EnvelopeLayer;
+struct EnvelopeShape;
 
 // ---- Colours and text ----------------------------------------------------------------------------------------------
 NVGcolor Rgb(int r, int g, int b, int a = 255);
@@ -78,7 +80,11 @@ void DrawPhaseWindow(NVGcontext* vg, const Snapshot& s, int hotRow);
 int PhaseWindowRowAt(const Snapshot& s, float x, float y);
 
 // ---- Lane and panels ----------------------------------------------------------------------------------------------
-void DrawHitLane(NVGcontext* vg, const Snapshot& s, int activeLine, int hoveredHit, bool rulerHot);
+// The lane's threshold band and the envelope of its columns, the gradient fading to the centre, shown by a layer
+// that keeps its painted picture from frame to frame.
+EnvelopeShape LaneEnvelopeShape(const Snapshot& s);
+void DrawHitLane(NVGcontext* vg, const Snapshot& s, EnvelopeLayer& envelope, int activeLine, int hoveredHit,
+                 bool rulerHot);
 void DrawTrackStrip(NVGcontext* vg, const Snapshot& s);
 void DrawLevellingBar(NVGcontext* vg, const Snapshot& s, bool hot, bool showValueBox);
 void DrawControlCells(NVGcontext* vg, const Snapshot& s, int hoveredControl);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "VectorFloat.h"
+#include "kit/graphics/VectorFloat.h"
 
 namespace glimra_modules {
 

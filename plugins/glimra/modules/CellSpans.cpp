@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "VectorFloat.h"
+#include "kit/graphics/VectorFloat.h"
 
 namespace glimra_modules {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "VectorFloat.h"
+#include "kit/graphics/VectorFloat.h"
 
 namespace glimra_modules {
 

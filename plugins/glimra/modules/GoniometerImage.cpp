@@ -7,7 +7,7 @@
 
 #include "BoxBlur.h"
 #include "GlowPixels.h"
-#include "VectorFloat.h"
+#include "kit/graphics/VectorFloat.h"
 
 namespace glimra_modules {
 

@@ -5,9 +5,9 @@
 
 #include <nanovg.h>
 
-#include "CurvePainting.h"
 #include "LoudnessMeter.h"
 #include "ModuleMeters.h"
+#include "SpectrumCurves.h"
 
 namespace glimra_modules {
 

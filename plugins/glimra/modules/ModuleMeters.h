@@ -7,12 +7,12 @@
 #include <limits>
 #include <vector>
 
-#include "CurveRaster.h"
-#include "SpectrumCurveState.h"
-#include "SpectrogramImage.h"
-#include "StereoSpectrumImage.h"
 #include "GoniometerImage.h"
 #include "PhaseCorrelation.h"
+#include "SpectrogramImage.h"
+#include "SpectrumCurveState.h"
+#include "SpectrumCurves.h"
+#include "StereoSpectrumImage.h"
 
 class AnalysisState;
 namespace spectrum {

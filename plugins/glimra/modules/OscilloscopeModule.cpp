@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "CurveRaster.h"
 #include "ModuleDrawers.h"
 #include "Oscilloscope.h"
 #include "ViewDrawing.h"
 #include "VintageKit.h"
+#include "kit/graphics/CurveRaster.h"
 
 namespace glimra_modules {
 

@@ -4,10 +4,10 @@
 
 #include "Goniometer.h"
 #include "HitTest.h"
-#include "CurveRaster.h"
 #include "ModuleDrawers.h"
 #include "PhaseCorrelation.h"
 #include "ViewDrawing.h"
+#include "kit/graphics/CurveRaster.h"
 #include "shared/ui/DrawingHelpers.h"
 
 namespace glimra_modules {

@@ -5,7 +5,7 @@
 
 #include <nanovg.h>
 
-#include "CurvePainting.h"
+#include "SpectrumCurves.h"
 #include "ViewLayout.h"
 
 namespace glimra_modules {

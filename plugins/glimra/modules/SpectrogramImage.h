@@ -9,7 +9,7 @@
 #include <nanovg.h>
 
 #include "ColourSettings.h"
-#include "CurvePainting.h"
+#include "SpectrumCurves.h"
 #include "ViewLayout.h"
 
 struct SpectrumCurveState;

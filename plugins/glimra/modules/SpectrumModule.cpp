@@ -5,11 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "CurvePainting.h"
-#include "CurveRaster.h"
 #include "ModuleDrawers.h"
 #include "PianoKeyboard.h"
 #include "SpectrumCurveState.h"
+#include "SpectrumCurves.h"
 #include "ViewDrawing.h"
 #include "shared/ui/DrawingHelpers.h"
 

@@ -9,8 +9,8 @@
 #include "Snapshot.h"
 #include "SpectrumCurveState.h"
 #include "StereoSpectrumScales.h"
-#include "VectorFloat.h"
 #include "ViewState.h"
+#include "kit/graphics/VectorFloat.h"
 
 namespace glimra_modules {
 

@@ -5,7 +5,7 @@
 
 #include "PiecewiseRamp.h"
 #include "Snapshot.h"
-#include "VectorFloat.h"
+#include "kit/graphics/VectorFloat.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <thread>
 #include <vector>
 
-#include "CurvePainting.h"
 #include "EditorFixture.h"
-#include "TenModuleLayout.h"
+#include "HitTest.h"
 #include "ModuleCanvas.h"
 #include "ModuleDrawers.h"
-#include "HitTest.h"
 #include "PhaseCorrelation.h"
+#include "SpectrumCurves.h"
+#include "TenModuleLayout.h"
 #include "VintageSpectrum.h"
 #include "VuMeter.h"
 

@@ -4,12 +4,11 @@
 
 #include <cmath>
 
-#include "CurvePainting.h"
-#include "CurveRaster.h"
 #include "GlimraParams.h"
 #include "ModuleCanvas.h"
 #include "ModuleDrawers.h"
 #include "SpectrumCurveState.h"
+#include "SpectrumCurves.h"
 #include "VintageKit.h"
 #include "VintageSpectrum.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "VectorFloat.h"
+#include "kit/graphics/VectorFloat.h"
 
 using namespace vector_float;
 

@@ -1,13 +1,13 @@
-#include "CurveRaster.h"
+#include "kit/graphics/CurveRaster.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
 
-#include "VectorFloat.h"
+#include "kit/graphics/VectorFloat.h"
 
-namespace glimra_modules {
+namespace iplug::igraphics {
 
 namespace {
 
@@ -708,4 +708,4 @@ void DrawCurveLayer(NVGcontext* vg, CurveLayer& layer)
   nvgRestore(vg);
 }
 
-}  // namespace glimra_modules
+}  // namespace iplug::igraphics

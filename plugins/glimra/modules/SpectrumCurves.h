@@ -1,26 +1,29 @@
 #pragma once
-// The spectrum's curve painting kit: dB arrays to plot points, a frequency-weighted smoothing, a smooth path, glow
-// strokes, gradient stops and the two colour scales (by level and by frequency); the multi-colour paint itself is
-// CurveRaster's.
-#include <array>
+// The spectrum's curves on its plot: dB arrays to plot points on the log-frequency axis and the two colour scales
+// (by level and by frequency). The curves are drawn and painted by the kit's curve painter.
 #include <cstdint>
-#include <vector>
 
 #include <nanovg.h>
 
 #include "ViewLayout.h"
+#include "kit/graphics/CurvePainting.h"
+#include "kit/graphics/CurveRaster.h"
 
 namespace glimra_modules {
 
-struct CurvePoint {
-  float x = 0, y = 0;
-};
-using CurvePoints = std::vector<CurvePoint>;
-
-struct GradientStop {
-  float y = 0;
-  NVGcolor colour{};
-};
+using iplug::igraphics::AddSmoothCurvePath;
+using iplug::igraphics::CurveLayer;
+using iplug::igraphics::CurvePoint;
+using iplug::igraphics::CurvePoints;
+using iplug::igraphics::CurveRaster;
+using iplug::igraphics::DrawCurveLayer;
+using iplug::igraphics::GradientStop;
+using iplug::igraphics::Premultiplied;
+using iplug::igraphics::RasterImage;
+using iplug::igraphics::RasterPaint;
+using iplug::igraphics::SmoothCurvePoints;
+using iplug::igraphics::SmoothCurvePolyline;
+using iplug::igraphics::StrokeCurveWithGlow;
 
 struct ByteRgb {
   uint8_t r = 0, g = 0, b = 0;
@@ -32,11 +35,6 @@ float FrequencyX(double f, float x0, float w);
 
 // n points evenly over the plot width, each value clamped to bottom..top dB.
 CurvePoints LevelsToCurvePoints(size_t n, const ViewRect& plot, float bottom, float top, const float* values);
-// Two passes of a 1-2-1 kernel scaled per point by its weight; end points and fewer than three points unchanged.
-CurvePoints SmoothCurvePoints(const std::vector<float>& weights, CurvePoints points);
-void AddSmoothCurvePath(NVGcontext* vg, const CurvePoints& points);
-void StrokeCurveWithGlow(NVGcontext* vg, const CurvePoints& points, NVGcolor colour, NVGcolor glowColour, float width,
-                         float glow);
 
 // The level colour ramp anchored on a base colour (classic: green to red over the top 30 dB).
 NVGcolor SpectrumLevelColour(double level, NVGcolor base, bool classic);

@@ -10,9 +10,9 @@
 
 #include <nanovg.h>
 
-#include "CurvePainting.h"
+#include "kit/graphics/CurvePainting.h"
 
-namespace glimra_modules {
+namespace iplug::igraphics {
 
 // A premultiplied colour by device row or by device column (clamped at the table's ends), or one colour.
 struct RasterPaint {
@@ -118,4 +118,4 @@ struct CurveLayer {
 // Shows the layer's pixels as an image over their rectangle, unclipped (the clip is in the pixels).
 void DrawCurveLayer(NVGcontext* vg, CurveLayer& layer);
 
-}  // namespace glimra_modules
+}  // namespace iplug::igraphics
