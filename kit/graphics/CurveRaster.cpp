@@ -202,6 +202,7 @@ CurvePoints SmoothCurvePolyline(const CurvePoints& p, float scale)
 
 void CurveRaster::Begin(int x, int y, int width, int height, const uint8_t* base, size_t stride)
 {
+  ++revision;
   x0 = x;
   y0 = y;
   w = std::max(width, 0);
@@ -809,9 +810,10 @@ void DrawCurveLayer(NVGcontext* vg, CurveLayer& layer)
     layer.imageContext = vg;
     layer.imageWidth = w;
     layer.imageHeight = h;
-  } else {
+  } else if (layer.imageRevision != raster.Revision()) {
     nvgUpdateImage(vg, layer.image, raster.Pixels().data());
   }
+  layer.imageRevision = raster.Revision();
   if (layer.image == 0) return;
   nvgSave(vg);
   nvgResetScissor(vg);

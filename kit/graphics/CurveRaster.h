@@ -101,6 +101,9 @@ public:
   int Height() const { return h; }
   // RGBA premultiplied, rows top down.
   const std::vector<uint8_t>& Pixels() const { return pixels; }
+  // Counts the paintings, each started by Begin: an image of the pixels is sent again only for a new one (an image
+  // updated in place makes the layer redraw what shows it).
+  uint64_t Revision() const { return revision; }
 
 private:
   float Coverage(int column, int row) const { return clipX[size_t(column)] * clipY[size_t(row)]; }
@@ -108,6 +111,7 @@ private:
   void ForgetMeasure();
 
   int x0 = 0, y0 = 0, w = 0, h = 0;
+  uint64_t revision = 0;
   std::vector<uint8_t> pixels;
   std::vector<float> clipX, clipY;
   // The measured polyline: squared distances per pixel within the reach, and the rows each column holds of them.
@@ -124,6 +128,7 @@ struct CurveLayer {
   int image = 0;
   NVGcontext* imageContext = nullptr;
   int imageWidth = 0, imageHeight = 0;
+  uint64_t imageRevision = 0;  // the painting the image holds
 };
 // Shows the layer's pixels as an image over their rectangle, unclipped (the clip is in the pixels).
 void DrawCurveLayer(NVGcontext* vg, CurveLayer& layer);

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "TestEditor.h"
+#include "kit/graphics/CurveRaster.h"
 #include "kit/graphics/DrawnCalls.h"
 
 namespace iplug::igraphics::test {
@@ -174,6 +175,40 @@ TEST_F(EditorTest, FramesOverTheLastEqualFramesDrawnWholeAndChangeOnlyWhatDiffer
     all.AddAll();
     EXPECT_EQ(G().ChangedRegion().Rects(), all.Rects()) << scale;
   }
+}
+
+// A layer painted in software, anew only when `level` changes, shown at every frame.
+class PaintedControl : public IControl {
+public:
+  explicit PaintedControl(const IRECT& r) : IControl(r) {}
+  void Draw(IGraphics& g) override
+  {
+    if (painted != level) {
+      mLayer.raster.Begin(10, 10, 40, 40);
+      mLayer.raster.FillRect(10.f, 50.f - float(level), 50.f, 50.f, RasterPaint::Of(nvgRGBA(250, 200, 20, 255)));
+      painted = level;
+    }
+    DrawCurveLayer(g.GetDrawContext(), mLayer);
+  }
+  int level = 10, painted = -1;
+
+private:
+  CurveLayer mLayer;
+};
+
+TEST_F(EditorTest, APaintedLayerShowsAgainOnlyWhenPaintedAnew)
+{
+  PaintedControl* control = nullptr;
+  auto& ed = Open(64, 64, 1.f, [&](IGraphics* g) { control = new PaintedControl(g->GetBounds()); g->AttachControl(control); });
+  ASSERT_TRUE(ed.Render());
+  G().SetFramebufferHoldsLastFrame(true);
+  ASSERT_TRUE(ed.Render());
+  EXPECT_TRUE(G().ChangedRegion().Empty()) << "the same painting is not sent again";
+  control->level = 30;
+  G().SetFramebufferHoldsLastFrame(true);
+  ASSERT_TRUE(ed.Render());
+  EXPECT_TRUE(Marked(G().ChangedRegion(), 30, 30));
+  EXPECT_TRUE(Near(ed.PixelAt(30, 25), 250, 200, 20)) << "the new painting shows";
 }
 
 }  // namespace
