@@ -60,6 +60,12 @@ struct ContextFrames {
   TileRegion drawn;
   DrawnCallDiff diff;
   std::vector<GLNVGcall> subset;
+  // A picture of the frame's first calls (the panels and labels under what moves) kept while they stay as they
+  // are, so that a frame copies it in instead of rasterising them again under every change.
+  RetainedPicture ground;
+  std::vector<uint64_t> groundKeys;
+  IColor groundBackground;
+  int stillFrames = 0, stillCalls = 0;  // frames in a row whose first stillCalls calls stayed as they were
 };
 
 std::mutex gContextsMutex;
@@ -201,31 +207,66 @@ int RecordingUpdateTexture(void* uptr, int image, int x, int y, int w, int h, co
   return gRenderUpdateTexture(uptr, image, x, y, w, h, data);
 }
 
-// Draws the calls that meet the rectangle (pixels from the top-left corner), clipped to it by GL's scissor, and
-// keeps the frame's calls for the next rectangle.
-void FlushWithin(GLNVGcontext* gl, ContextFrames& f, const TileRegion::Rect& r, int frameHeight)
+// Draws the calls [first, last) (those that meet `within` only, clipped to it by GL's scissor, when given: pixels
+// from the top-left corner), and keeps the frame's calls for another pass.
+void FlushCalls(GLNVGcontext* gl, ContextFrames& f, int first, int last, const TileRegion::Rect* within,
+                int frameHeight)
 {
   f.subset.clear();
-  for (int i = 0; i < gl->ncalls; ++i) {
+  for (int i = first; i < std::min(last, gl->ncalls); ++i) {
     const DrawnCall& c = f.now[size_t(i)];
-    if (c.x1 > r.x && c.x0 < r.x + r.width && c.y1 > r.y && c.y0 < r.y + r.height) f.subset.push_back(gl->calls[i]);
+    if (!within || (c.x1 > within->x && c.x0 < within->x + within->width && c.y1 > within->y &&
+                    c.y0 < within->y + within->height))
+      f.subset.push_back(gl->calls[i]);
   }
   if (f.subset.empty()) return;
   GLNVGcall* calls = gl->calls;
   const int ncalls = gl->ncalls, nverts = gl->nverts, npaths = gl->npaths, nuniforms = gl->nuniforms;
   gl->calls = f.subset.data();
   gl->ncalls = int(f.subset.size());
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(r.x, frameHeight - r.y - r.height, r.width, r.height);
-  tKeepScissor = true;
+  if (within) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(within->x, frameHeight - within->y - within->height, within->width, within->height);
+    tKeepScissor = true;
+  }
   gRenderFlush(gl);
-  tKeepScissor = false;
-  glDisable(GL_SCISSOR_TEST);
+  if (within) {
+    tKeepScissor = false;
+    glDisable(GL_SCISSOR_TEST);
+  }
   gl->calls = calls;
   gl->ncalls = ncalls;
   gl->nverts = nverts;
   gl->npaths = npaths;
   gl->nuniforms = nuniforms;
+}
+
+// How many of the frame's first calls draw what they drew in the last frame.
+int StillCalls(const ContextFrames& f)
+{
+  const size_t n = std::min(f.now.size(), f.last.size());
+  size_t i = 0;
+  const auto imageChanged = [&](const DrawnCall& c) {
+    return c.image != 0 &&
+           std::find(f.changedImages.begin(), f.changedImages.end(), c.image) != f.changedImages.end();
+  };
+  while (i < n && f.now[i].key == f.last[i].key && !imageChanged(f.now[i])) ++i;
+  return int(i);
+}
+
+// The kept ground holds the frame's first calls as they are now, at its size and on its background.
+bool GroundHolds(const ContextFrames& f, const FrameUpdate& u)
+{
+  if (!f.ground.Valid() || f.groundKeys.empty() || f.groundKeys.size() > f.now.size() || !u.backdrops.empty() ||
+      f.ground.Width() != u.width || f.ground.Height() != u.height || !(f.groundBackground == u.background))
+    return false;
+  for (size_t i = 0; i < f.groundKeys.size(); ++i) {
+    const DrawnCall& c = f.now[i];
+    if (c.key != f.groundKeys[i] ||
+        (c.image != 0 && std::find(f.changedImages.begin(), f.changedImages.end(), c.image) != f.changedImages.end()))
+      return false;
+  }
+  return true;
 }
 
 void ClearWithin(const std::vector<TileRegion::Rect>& rects, int frameHeight, const IColor& color, bool colour)
@@ -260,19 +301,40 @@ void RecordingFlush(void* uptr)
   } else {
     f->drawn.AddAll();
   }
+  // The ground: for a frame without backdrops (which keep their own) whose first half has stayed as it was for a
+  // few frames, the first calls that stayed are drawn once into a picture, which then stands for them while they
+  // stay. A frame that changes one of them lets it go.
+  const int still = over && u.backdrops.empty() && !f->callsLost ? StillCalls(*f) : 0;
+  const bool halfStill = still > 0 && 2 * still >= int(f->now.size());
+  f->stillCalls = halfStill ? (f->stillFrames > 0 ? std::min(f->stillCalls, still) : still) : 0;
+  f->stillFrames = halfStill ? f->stillFrames + 1 : 0;
+  int groundCalls = GroundHolds(*f, u) ? int(f->groundKeys.size()) : 0;
+  if (groundCalls == 0) f->groundKeys.clear();
+  constexpr int kStillFramesForGround = 4;
+  if (groundCalls == 0 && f->stillFrames >= kStillFramesForGround && f->ground.BeginDrawing(w, h, u.background)) {
+    glViewport(0, 0, w, h);
+    FlushCalls(gl, *f, 0, f->stillCalls, nullptr, h);
+    f->ground.EndDrawing(false);
+    f->ground.ForgetChanged();
+    f->groundBackground = u.background;
+    for (int i = 0; i < f->stillCalls; ++i) f->groundKeys.push_back(f->now[size_t(i)].key);
+    groundCalls = f->stillCalls;
+  }
   glViewport(0, 0, w, h);
   if (!over) {
     // A software renderer finishes what it holds of a frame before a copy between framebuffers, and a clear before
     // it would cost a pass of its own: the window's colour is cleared only when no backdrop covers it, after them.
     for (RetainedPicture* backdrop : u.backdrops) backdrop->CopyToFramebuffer();
-    ClearFramebuffer(w, h, u.background, u.backdrops.empty(), true);
-    gRenderFlush(uptr);
+    if (groundCalls > 0) f->ground.CopyToFramebuffer();
+    ClearFramebuffer(w, h, u.background, u.backdrops.empty() && groundCalls == 0, true);
+    FlushCalls(gl, *f, groundCalls, gl->ncalls, nullptr, h);
   } else if (!f->drawn.Empty()) {
     const std::vector<TileRegion::Rect> rects = f->drawn.Rects();
     for (RetainedPicture* backdrop : u.backdrops) backdrop->CopyToFramebuffer(rects);
-    ClearWithin(rects, h, u.background, u.backdrops.empty());
+    if (groundCalls > 0) f->ground.CopyToFramebuffer(rects);
+    ClearWithin(rects, h, u.background, u.backdrops.empty() && groundCalls == 0);
     glViewport(0, 0, w, h);
-    for (const TileRegion::Rect& r : rects) FlushWithin(gl, *f, r, h);
+    for (const TileRegion::Rect& r : rects) FlushCalls(gl, *f, groundCalls, gl->ncalls, &r, h);
   }
   for (RetainedPicture* backdrop : u.backdrops) backdrop->ForgetChanged();
   gl->nverts = gl->npaths = gl->ncalls = gl->nuniforms = 0;
@@ -323,9 +385,17 @@ void DeleteNanoVGContext(NVGcontext* vg)
   ForgetTextRuns(vg);
   const void* uptr = nvgInternalParams(vg)->userPtr;
   if (tFrameContext == uptr) tFrameContext = nullptr, tFrame = nullptr;
+  std::unique_ptr<ContextFrames> frames;
+  {
+    std::lock_guard<std::mutex> lock(gContextsMutex);
+    const auto it = gContexts.find(uptr);
+    if (it != gContexts.end()) {
+      frames = std::move(it->second);
+      gContexts.erase(it);
+    }
+  }
+  frames.reset();  // its ground's GL objects go while the context is still there
   nvgDeleteGL2(vg);
-  std::lock_guard<std::mutex> lock(gContextsMutex);
-  gContexts.erase(uptr);
 }
 
 void BeginFrameUpdate(NVGcontext* vg, const FrameUpdate& update)
@@ -424,14 +494,19 @@ bool RetainedPicture::BeginDrawing(int pixelWidth, int pixelHeight, const IColor
   return true;
 }
 
-void RetainedPicture::EndDrawing()
+void RetainedPicture::EndDrawing(bool keepPixels)
 {
   // The stencil serves the drawing only: it goes until the next.
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
   glDeleteRenderbuffers(1, &mStencil);
   mStencil = 0;
   // Drawn anew: all of it changed, and the shadow learns what it now holds.
-  if (mFramebuffer) {
+  if (mFramebuffer && !keepPixels) {
+    mShadow.clear();
+    mShadow.shrink_to_fit();
+    mChanged.AddAll();
+  } else if (mFramebuffer) {
+    mShadow.resize(size_t(mWidth) * size_t(mHeight) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, mWidth, mHeight, GL_RGBA, GL_UNSIGNED_BYTE, mShadow.data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -457,7 +532,7 @@ bool Inside(int x, int y, int w, int h, int width, int height)
 
 bool RetainedPicture::Read(int x, int y, int w, int h, std::vector<unsigned char>& rgba) const
 {
-  if (!mFramebuffer || !Inside(x, y, w, h, mWidth, mHeight)) return false;
+  if (!mFramebuffer || mShadow.empty() || !Inside(x, y, w, h, mWidth, mHeight)) return false;
   const size_t row = size_t(w) * 4;
   rgba.resize(row * size_t(h));
   for (int r = 0; r < h; ++r)
@@ -468,7 +543,7 @@ bool RetainedPicture::Read(int x, int y, int w, int h, std::vector<unsigned char
 
 bool RetainedPicture::Write(int x, int y, int w, int h, const unsigned char* rgba)
 {
-  if (!mFramebuffer || !rgba || !Inside(x, y, w, h, mWidth, mHeight)) return false;
+  if (!mFramebuffer || mShadow.empty() || !rgba || !Inside(x, y, w, h, mWidth, mHeight)) return false;
   GLint texture = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
   glBindTexture(GL_TEXTURE_2D, mColour);

@@ -53,8 +53,9 @@ public:
   // then). Every drawing until EndDrawing goes into the picture.
   bool BeginDrawing(int pixelWidth, int pixelHeight, const IColor& clear);
   // Binds the framebuffer and viewport that were current before BeginDrawing again (the stencil the drawing had is
-  // let go).
-  void EndDrawing();
+  // let go). A picture that is only copied needs no copy of its pixels in memory (keepPixels false): Read and Write
+  // then fail until it is resized.
+  void EndDrawing(bool keepPixels = true);
   bool Read(int x, int y, int width, int height, std::vector<unsigned char>& rgba) const;
   // Only what differs from the picture goes to GL, and only that counts as changed.
   bool Write(int x, int y, int width, int height, const unsigned char* rgba);

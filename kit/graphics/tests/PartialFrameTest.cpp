@@ -177,6 +177,61 @@ TEST_F(EditorTest, FramesOverTheLastEqualFramesDrawnWholeAndChangeOnlyWhatDiffer
   }
 }
 
+// Twenty still panels with a text each and, over them, a bar that moves with `step`; `tint` recolours one panel.
+class GroundControl : public IControl {
+public:
+  explicit GroundControl(const IRECT& r) : IControl(r) {}
+  void Draw(IGraphics& g) override
+  {
+    NVGcontext* vg = g.GetDrawContext();
+    for (int i = 0; i < 20; ++i) {
+      const float x = float(i % 5) * 40.f, y = float(i / 5) * 40.f;
+      nvgBeginPath(vg);
+      nvgRoundedRect(vg, x + 2, y + 2, 36, 36, 5);
+      nvgFillPaint(vg, nvgLinearGradient(vg, x, y, x, y + 40, nvgRGBA(60, 70, uint8_t(80 + (i == 3 ? tint : 0)), 255),
+                                         nvgRGBA(20, 24, 30, 255)));
+      nvgFill(vg);
+      g.DrawText(IText(10.f, COLOR_WHITE, IGraphics::kUIFont, EAlign::Center), "dB", IRECT(x, y + 12, x + 40, y + 28));
+    }
+    nvgBeginPath(vg);
+    nvgRect(vg, 4.f + float(step * 7 % 150), 60.f, 30.f, float(20 + step * 3 % 60));
+    nvgFillColor(vg, nvgRGBA(250, 200, 20, 200));
+    nvgFill(vg);
+  }
+  bool IsDirty() override { return true; }
+  int step = 0, tint = 0;
+};
+
+TEST_F(EditorTest, AKeptGroundUnderAMovingPartDrawsWhatAWholeFrameDraws)
+{
+  for (const float scale : {1.f, 1.5f}) {
+    GroundControl* over = nullptr;
+    GroundControl* whole = nullptr;
+    const auto layout = [](GroundControl*& control) {
+      return [&control](IGraphics* g) {
+        control = new GroundControl(g->GetBounds());
+        g->AttachControl(control);
+      };
+    };
+    auto& ed = Open(200, 160, scale, layout(over));
+    auto graphics = std::make_unique<IGraphics>(nullptr, 200, 160, 30, scale);
+    graphics->SetLayoutFunc(layout(whole));
+    std::string error;
+    auto reference = window::OffscreenEditor::Open(std::move(graphics), error);
+    ASSERT_TRUE(reference) << error;
+    // Frames enough for the ground to be kept, one that recolours a panel under it, more to keep it again, and a
+    // frame drawn whole over it.
+    for (int frame = 0; frame < 24; ++frame) {
+      over->step = whole->step = frame;
+      over->tint = whole->tint = frame >= 12 ? 60 : 0;
+      G().SetFramebufferHoldsLastFrame(frame != 20);
+      ASSERT_TRUE(ed.Render());
+      ASSERT_TRUE(reference->Render());
+      EXPECT_EQ(ed.Pixels(), reference->Pixels()) << "scale " << scale << ", frame " << frame;
+    }
+  }
+}
+
 // A layer painted in software, anew only when `level` changes, shown at every frame.
 class PaintedControl : public IControl {
 public:
