@@ -301,13 +301,13 @@ void RecordingFlush(void* uptr)
   } else {
     f->drawn.AddAll();
   }
-  // The ground: for a frame without backdrops (which keep their own) whose first half has stayed as it was for a
-  // few frames, the first calls that stayed are drawn once into a picture, which then stands for them while they
+  // The ground: for a frame without backdrops (which keep their own) whose first calls (an eighth of them or more)
+  // have stayed as they were for a few frames, the first calls that stayed are drawn once into a picture, which then stands for them while they
   // stay. A frame that changes one of them lets it go.
   const int still = over && u.backdrops.empty() && !f->callsLost ? StillCalls(*f) : 0;
-  const bool halfStill = still > 0 && 2 * still >= int(f->now.size());
-  f->stillCalls = halfStill ? (f->stillFrames > 0 ? std::min(f->stillCalls, still) : still) : 0;
-  f->stillFrames = halfStill ? f->stillFrames + 1 : 0;
+  const bool enoughStill = still >= std::max(8, int(f->now.size()) / 8);
+  f->stillCalls = enoughStill ? (f->stillFrames > 0 ? std::min(f->stillCalls, still) : still) : 0;
+  f->stillFrames = enoughStill ? f->stillFrames + 1 : 0;
   int groundCalls = GroundHolds(*f, u) ? int(f->groundKeys.size()) : 0;
   if (groundCalls == 0) f->groundKeys.clear();
   constexpr int kStillFramesForGround = 4;
