@@ -2,7 +2,7 @@
 # One product's open editor against the peer analyser's window (LSP Spectrum Analyzer x2 from Debian's
 # lsp-plugins-lv2, which this script installs when it is missing) in one Ardour 7 GUI process: an Xvfb of its own
 # with openbox and Mesa's software GL, a JACK dummy server at 48 kHz and 1024 frames, one track with the product and
-# one with the peer, both fed the product's test signal, the transport rolling throughout.
+# one with the peer, both fed steady noise, the transport rolling throughout.
 # Inside that one process the windows are shown and hidden as a user does (a double click on the plug-in in the
 # mixer strip, the window manager's close, which Ardour takes as hide) in rounds of A B B A (A the product's editor,
 # B the peer's window), with a rest phase, no window shown, before and after each. Every phase measures for 10 s,

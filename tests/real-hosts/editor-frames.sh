@@ -153,7 +153,8 @@ for phase in ("opened", "used", "playing", "stopped", "closed"):
     if phase in w and phase in wo:
         a, b = w[phase][0], wo[phase][0]
         cell = lambda k: "%.1f (%.1f / %.1f)" % (a[k] - b[k], a[k], b[k])
-        frames = " ".join("%s %.1f (%.1f)" % (n, int(d) / 10, int(p) / 10) for n, (d, p) in w[phase][1])
+        frames = " ".join("%s %.1f (%.1f)" % (n, int(d) / 10, int(p) / 10) if int(d) >= 0 else "%s hidden" % n
+                          for n, (d, p) in w[phase][1])
         print("| %s | %s | %s | %s | %s | %+d (%+d, %+d) | %s |" % (phase, cell("whole"), cell("gui"), cell("mesa"),
               cell("product"), a["threads"] - b["threads"], a["mesa_threads"] - b["mesa_threads"],
               a["product_threads"] - b["product_threads"], frames))
