@@ -4,8 +4,8 @@
     editor_vs_peer_summary.py PHASES PRODUCT SECONDS "LOAD AT START" "LOAD AT END"
 
 Each window phase's cost is its figure minus the mean of the rest phases on either side of it; a round of A B B A
-gives one ratio product / peer, (A1 + A2) / (B1 + B2). Prints each figure's median over the rounds with its lowest
-and highest.
+gives one ratio product / peer, (A1 + A2) / (B1 + B2), and two pairs, A1 / B1 and A2 / B2. Prints each figure's
+median over the rounds with its lowest and highest, and each pair's ratio.
 """
 import sys, statistics
 path, product, seconds, load_before, load_after = sys.argv[1], sys.argv[2], float(sys.argv[3]), sys.argv[4], sys.argv[5]
@@ -51,5 +51,9 @@ for kind, label in (("product", "KV " + product), ("peer", "LSP Spectrum Analyze
 ratio = [a / b if b > 0 else float("nan") for a, b in zip(per_round("product", "counted"), per_round("peer", "counted"))]
 whole = [a / b if b > 0 else float("nan") for a, b in zip(per_round("product", "whole"), per_round("peer", "whole"))]
 frame = [a / b for a, b in zip(per_frame("product"), per_frame("peer"))]
+# A round's pairs: its first A with its first B, its second B with its second A.
+pairs = [a["counted"] / b["counted"] if b["counted"] > 0 else float("nan")
+         for r in rounds for a, b in zip(costs["product"][r], costs["peer"][r])]
 print("\nratio %s / peer, counted CPU: %s per round: %s (whole process: %s; CPU per frame: %s)" % (
     product, spread(ratio, "%.2f"), " ".join("%.2f" % x for x in ratio), spread(whole, "%.2f"), spread(frame, "%.2f")))
+print("per pair (A1 / B1, A2 / B2 of each round): %s" % " ".join("%.2f" % x for x in pairs))
