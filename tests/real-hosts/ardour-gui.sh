@@ -1,10 +1,10 @@
-# Sourced by the scripts that measure editors in Ardour 7's GUI (editor-frames.sh, bench/glimra_editor_peer.sh).
+# Sourced by the scripts that measure editors in Ardour 7's GUI (editor-frames.sh, bench/editor_vs_peer.sh).
 ardour_gui_here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 # ardour_gui_setup <script name> <X display> <screen size>: sets work (a folder removed at exit, after every process
 # in pids has been ended, last started first), HOME and the XDG folders in it, config (Ardour's settings folder, with
-# the test signal script), VST3_PATH ($work/vst3, empty), $work/count_frames (the Damage frame counter) and DISPLAY,
-# and starts Xvfb on that display with openbox.
+# the test signal script), VST3_PATH ($work/vst3, empty), $work/count_frames (the frame counter) and DISPLAY,
+# and starts Xvfb on that display (its process id in xvfb_pid) with openbox.
 ardour_gui_setup() {
   work="$(mktemp -d "${TMPDIR:-/tmp}/kv-$1.XXXXXX")"
   pids=()
@@ -14,10 +14,11 @@ ardour_gui_setup() {
   config="$XDG_CONFIG_HOME/ardour7"
   mkdir -p "$config/scripts" "$work/vst3"
   cp "$ardour_gui_here/kv_test_signal.lua" "$config/scripts/"
-  cc -O1 -o "$work/count_frames" "$ardour_gui_here/count_frames.c" -lX11 -lXdamage || return 1
+  cc -O1 -o "$work/count_frames" "$ardour_gui_here/count_frames.c" -lX11 -lXext -lXdamage || return 1
   xdpyinfo -display "$2" > /dev/null 2>&1 && { echo "$1: display $2 is in use"; return 1; }
   Xvfb "$2" -screen 0 "$3"x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-  pids+=($!)
+  xvfb_pid=$!
+  pids+=($xvfb_pid)
   export DISPLAY="$2"
   for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
   openbox > "$work/openbox.log" 2>&1 &
@@ -89,8 +90,10 @@ tree.write(path, encoding="UTF-8", xml_declaration=True)
 EOF2
 }
 
-# ardour_cpu_seconds <pid> [thread id]: CPU seconds (user + system) of every thread of the process so far, or of one.
+# ardour_cpu_seconds <pid> [thread id]: CPU seconds (user + system) of the whole process so far (/proc/<pid>/stat,
+# where the kernel keeps what its ended threads used), or of one of its threads.
 ardour_cpu_seconds() {
-  awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); t += $12 + $13 } END { printf "%.3f", t / hz }' \
-    /proc/"$1"/task/${2:-*}/stat 2> /dev/null
+  local stat="/proc/$1/stat"
+  [[ -z "${2:-}" ]] || stat="/proc/$1/task/$2/stat"
+  awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); t += $12 + $13 } END { printf "%.3f", t / hz }' "$stat" 2> /dev/null
 }

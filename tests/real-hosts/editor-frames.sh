@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Every product's editor open at once in Ardour's GUI (Xvfb, openbox, Ardour's dummy engine at 48 kHz and 1024
-# frames, software GL), one track per product: frames each editor draws in 10 s and the CPU the editors cost, in
-# the phases a user goes through. Not part of the test command; the figures go to docs/performance.md.
+# frames, software GL), one track per product: the frames each editor shows (distinct pixel contents, not Damage
+# events) and the CPU the editors cost, in the phases a user goes through. Not part of the test command; the figures go to docs/performance.md.
 # Usage: editor-frames.sh [folder of VST3 bundles] [X display number] [product whose editor stays closed]...
 #   default: build/release/out/vst3 (a Release build, as run.sh makes it), display 72, every editor open.
 # Phases: "opened" (30 s after the editors opened, the transport never started), "used" (after the main window
 # and every editor took the focus, a key was pressed in each and the pointer came and went), "playing" (after a
 # minute of playback), "stopped" (30 s after the transport stopped), "closed" (every editor window closed, which
-# Ardour only hides). The editors' cost is the Ardour process's CPU, and its main thread's, in a phase minus that of
-# the same phase in a second run with no editor open. scripts/setup installs what it uses.
+# Ardour only hides). The editors' cost is the Ardour process's CPU (whole, its GUI thread, Mesa's threads, our
+# threads; threads that end in a phase still count) and its thread count in a phase minus those of the same phase in
+# a second run with no editor open. scripts/setup installs what it uses.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -65,21 +66,23 @@ stop_ardour() {
 
 main_window() { xdotool search --name "^frames - Ardour" | head -1; }
 
-# CPU seconds of every thread of the Ardour process so far, or of its main (GUI) thread only.
-cpu_seconds() { ardour_cpu_seconds "$ardour_pid" "${1:-}"; }
+# The threads of our products: "KV<Product>..." and the engines' "<Product>...".
+own_threads=(KV Stiltor Orbestin Ferrowin Zendrel Brakkor Levora Glimra Versamo Duovex Chronalt Quillmark)
 
-# One phase: frames per editor and the process's CPU over 10 s. Prints "<phase> <cpu %> <name>=<frames> ...".
+# One phase: each editor's frames (distinct pixel contents, and the polls that found Damage) and the process's CPU
+# by thread kind (tests/real-hosts/thread_cpu.py) over 10 s.
+# Prints "<phase> gui=.. mesa=.. product=.. counted=.. whole=.. threads=.. ... <name>=<distinct>/<damage polls> ...".
 measure() {
-  local phase="$1" before after main_before main_after line counts
-  before="$(cpu_seconds)"
-  main_before="$(cpu_seconds "$ardour_pid")"
-  if [[ ${#editors[@]} -gt 0 ]]; then counts="$("$work/count_frames" 10 "${editors[@]}")"; else sleep 10; fi
-  after="$(cpu_seconds)"
-  main_after="$(cpu_seconds "$ardour_pid")"
-  line="$phase $(python3 -c "print('%.1f %.1f' % ((${after} - ${before}) * 10, (${main_after} - ${main_before}) * 10))")"
-  local i=0
-  if [[ -n "${counts:-}" ]]; then
-    while read -r _ n; do line+=" ${names[i]}=$n"; i=$((i + 1)); done <<< "$counts"
+  local line counter=""
+  if [[ ${#editors[@]} -gt 0 ]]; then
+    "$work/count_frames" 10 "${editors[@]}" > "$work/counts.txt" &
+    counter=$!
+  fi
+  line="$1 $(python3 "$here/thread_cpu.py" "$ardour_pid" 10 "${own_threads[@]}")"
+  if [[ -n "$counter" ]]; then
+    wait "$counter"
+    local i=0
+    while read -r _ n d; do line+=" ${names[i]}=$n/$d"; i=$((i + 1)); done < "$work/counts.txt"
   fi
   echo "$line"
 }
@@ -134,14 +137,25 @@ stop_ardour
 
 python3 - "$work/with.txt" "$work/without.txt" << 'EOF'
 import sys
-rows = lambda p: {l.split()[1]: l.split() for l in open(p) if len(l.split()) > 2}
+def rows(path):
+    out = {}
+    for line in open(path):
+        f = line.split()
+        if len(f) < 3:
+            continue
+        pairs = [x.split("=", 1) for x in f[2:]]
+        out[f[1]] = ({k: float(v) for k, v in pairs if "/" not in v}, [(k, v.split("/")) for k, v in pairs if "/" in v])
+    return out
 w, wo = rows(sys.argv[1]), rows(sys.argv[2])
-print("\n| phase | editors' CPU, % of a core | on Ardour's main thread | frames in 10 s |")
-print("|---|---|---|---|")
+print("\n| phase | editors' CPU, % of a core: whole process (with / without) | Ardour's GUI thread | Mesa's threads | our threads | threads added (of them Mesa's, ours) | distinct frames a second (Damage polls) |")
+print("|---|---|---|---|---|---|---|")
 for phase in ("opened", "used", "playing", "stopped", "closed"):
     if phase in w and phase in wo:
-        cost = float(w[phase][2]) - float(wo[phase][2])
-        main = float(w[phase][3]) - float(wo[phase][3])
-        print("| %s | %.1f (%s with, %s without) | %.1f (%s, %s) | %s |" % (phase, cost, w[phase][2], wo[phase][2], main,
-              w[phase][3], wo[phase][3], " ".join(w[phase][4:])))
+        a, b = w[phase][0], wo[phase][0]
+        cell = lambda k: "%.1f (%.1f / %.1f)" % (a[k] - b[k], a[k], b[k])
+        frames = " ".join("%s %.1f (%.1f)" % (n, int(d) / 10, int(p) / 10) if int(d) >= 0 else "%s hidden" % n
+                          for n, (d, p) in w[phase][1])
+        print("| %s | %s | %s | %s | %s | %+d (%+d, %+d) | %s |" % (phase, cell("whole"), cell("gui"), cell("mesa"),
+              cell("product"), a["threads"] - b["threads"], a["mesa_threads"] - b["mesa_threads"],
+              a["product_threads"] - b["product_threads"], frames))
 EOF

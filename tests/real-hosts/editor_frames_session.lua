@@ -1,9 +1,9 @@
 -- Builds the session of editor-frames.sh: one track per product, each fed the real-host test signal ahead of the
--- plug-in, saved for Ardour's GUI to open. With "peer", the session of bench/glimra_editor_peer.sh instead: one
--- track with Glimra and one with the peer analyser (LV2), both fed noise, on the JACK server the script started
--- (JACK_DEFAULT_SERVER), as the GUI uses it later.
---   ardour7-lua editor_frames_session.lua <folder> <session name> [peer]
-local dir, name, peer = arg[1], arg[2], arg[3] == "peer"
+-- plug-in, saved for Ardour's GUI to open. With "peer", the session of bench/editor_vs_peer.sh instead: one track
+-- with the named product (Glimra when none is named) and one with the peer analyser (LV2), both fed noise, on the
+-- JACK server the script started (JACK_DEFAULT_SERVER), as the GUI uses it later.
+--   ardour7-lua editor_frames_session.lua <folder> <session name> [peer [product]]
+local dir, name, peer, product = arg[1], arg[2], arg[3] == "peer", arg[4] or "Glimra"
 local rate = 48000
 
 local function fail (text) print ("KV FAIL " .. text); close_session (); os.exit (1) end
@@ -24,7 +24,12 @@ local products = {
   { "Chronalt", "KV Chronalt", 0 }, { "Quillmark", "KV Quillmark", 0 },
 }
 if peer then
-  products = { { "Glimra", "KV Glimra", 2 }, { "Peer", "LSP Spectrum Analyzer x2", 2, ARDOUR.PluginType.LV2 } }
+  local chosen
+  for _, p in ipairs (products) do
+    if p[1] == product then chosen = p end
+  end
+  if not chosen then fail ("no product " .. product) end
+  products = { { chosen[1], chosen[2], 2 }, { "Peer", "LSP Spectrum Analyzer x2", 2, ARDOUR.PluginType.LV2 } }
 end
 
 for _, p in ipairs (products) do
