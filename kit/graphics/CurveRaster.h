@@ -5,6 +5,7 @@
 // are long paths stroked several times over: a software GL renderer spends thousands of triangles on each stroke,
 // here a stroke is a band of pixels along the curve.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
