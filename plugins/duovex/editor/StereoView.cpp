@@ -197,10 +197,13 @@ void MainView::DrawScope(ig::IGraphics& g, const ig::IRECT& panel, const MixAnal
   for (const auto& [l, rr] : record.Scope()) peak = std::max({peak, std::abs(l), std::abs(rr)});
   const float k = r / (peak * 1.4142f);
   const float half = S(0.8f);
+  PaintedLayer& dots = painted.Next();
+  dots.Begin(g, panel, half);
   for (const auto& [l, rr] : record.Scope()) {
     const float x = cx + (rr - l) * 0.7071f * k, y = cy - (rr + l) * 0.7071f * k;
-    g.FillRect(colour, ig::IRECT(x - half, y - half, x + half, y + half));
+    dots.FillRect(ig::IRECT(x - half, y - half, x + half, y + half), colour);
   }
+  dots.Show(g);
   const double c = ChannelCorrelation(record);
   const std::string text = std::isfinite(c) ? "Korr. " + FormatNumber("%+.2f", c) : std::string("Korr. --");
   g.DrawText(Style(kFontLabel, 19.5f, kLightText, ig::EAlign::Far), text.c_str(),
