@@ -42,6 +42,7 @@ void MainView::Draw(ig::IGraphics& g)
   NoteShown(shown);
   hitRegions.clear();
   painted.Rewind();
+  paintedRows.Rewind();
   g.FillRect(kBackground, GetRECT());
   DrawTitleBar(g);
   DrawPageTabs(g);

@@ -168,7 +168,8 @@ public:
   // ---- Sources column, file level popover, settings and auto sync ---------------------------------------------------
   void DrawSourcesPanel(ig::IGraphics& g);
   void DrawRowTrimFader(ig::IGraphics& g, int row, const ig::IRECT& fader, const ig::IRECT& rowRect);
-  void DrawPeakWaveform(ig::IGraphics& g, const std::vector<float>& overviewMin, const std::vector<float>& overviewMax,
+  // Paints the waveform into the layer, or shows it as kept there.
+  void DrawPeakWaveform(ig::IGraphics& g, PaintedLayer& layer, const std::vector<float>& overviewMin, const std::vector<float>& overviewMax,
                         double duration, double offset, double windowStart, double windowEnd, const ig::IRECT& rect,
                         const ig::IColor& colour, bool opaque);
   void DrawFileLevelPopover(ig::IGraphics& g);
@@ -236,7 +237,10 @@ public:
   KVDuovex* plug;
   float scale = 1.f;
   std::vector<HitRegion> hitRegions;
-  PaintedLayers painted;  // the painted parts of the last frame, in drawing order
+  // The painted parts of the last frame in drawing order: the page's, and the version list's waveforms apart, so a
+  // page change leaves those as they were kept.
+  PaintedLayers painted;
+  PaintedLayers paintedRows;
   DragState drag;
   int32_t page = 5;
   std::array<int32_t, 6> viewLayout{1, 2, 2, 2, 2, 2};

@@ -143,7 +143,7 @@ void MainView::DrawSourcesPanel(ig::IGraphics& g)
     const PreparedFile* file = row < engine.slots.size() ? engine.slots[row].get() : nullptr;
     if (file) {
       const double d = Duration(*file);
-      DrawPeakWaveform(g, file->overviewMin, file->overviewMax, d, 0.0, 0.0, d, wave,
+      DrawPeakWaveform(g, paintedRows.Next(), file->overviewMin, file->overviewMax, d, 0.0, 0.0, d, wave,
                        isSelected ? ThemeB() : isReference ? ThemeA() : Colour(169, 179, 186), false);
     }
     const float bx = r.R - S(22), by = r.T + S(21);
@@ -229,7 +229,7 @@ void MainView::DrawRowTrimFader(ig::IGraphics& g, int row, const ig::IRECT& fade
   });
 }
 
-void MainView::DrawPeakWaveform(ig::IGraphics& g, const std::vector<float>& overviewMin,
+void MainView::DrawPeakWaveform(ig::IGraphics& g, PaintedLayer& layer, const std::vector<float>& overviewMin,
                                 const std::vector<float>& overviewMax, double duration, double offset,
                                 double windowStart, double windowEnd, const ig::IRECT& rect, const ig::IColor& colour,
                                 bool opaque)
@@ -252,7 +252,6 @@ void MainView::DrawPeakWaveform(ig::IGraphics& g, const std::vector<float>& over
   key.Add(duration).Add(offset).Add(windowStart).Add(windowEnd).Add(rect).Add(fillColour).Add(opaque ? 1.0 : 0.0);
   key.Add(double(n)).Add(double(entries));
   for (size_t e = 0; e < entries; ++e) key.Add(double(overviewMin[e])).Add(double(overviewMax[e]));
-  PaintedLayer& layer = painted.Next();
   if (layer.Begin(g, rect, 1.f, key.Value())) {
     for (int i = 0; i < n; ++i) {
       const double s0 = windowStart + offset + double(i) * span / n;
