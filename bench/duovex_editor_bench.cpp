@@ -237,7 +237,8 @@ BENCHMARK(BM_WholeFramePlaying)
 // What moves while the player plays, one part alone over a plot of the 1584 x 992 window, drawn as the editor drew
 // it before (NanoVG paths and rectangles) or painted (PaintedLayer), minus the same frame with the plot alone: what
 // the part itself costs the renderer in a frame. Parts: 0 two loudness histories of 90 s (900 points each), 1 two
-// spectra of 240 bands, the one that plays filled below, 2 two waveforms of 860 columns, 3 a scope of 2048 points.
+// spectra of 240 bands, the one that plays filled below, 2 two waveforms of 860 columns, 3 a scope of 2048 points, 4
+// the four bars of the level meters (NanoVG's rounded rectangles either way).
 class PartControl : public iplug::igraphics::IControl {
 public:
   PartControl(const iplug::igraphics::IRECT& r, std::function<void(iplug::igraphics::IGraphics&)> draw)
@@ -322,6 +323,13 @@ void BM_MovingPart(benchmark::State& state)
       }
       const float x = 44.f + float(frame % 860);
       g.DrawLine(Colour(232, 238, 243), x, 218, x, 640, 2.f);
+    } else if (part == 4) {
+      // Meters stay NanoVG's: the four bars of both columns, their tops moving.
+      for (int i = 0; i < 4; ++i) {
+        const float x = 954.f + 26.f * float(i % 2) + 140.f * float(i / 2);
+        const float top = 264.f + 128.f * (0.5f + 0.5f * std::sin(0.1f * float(frame) + float(i)));
+        g.FillRoundRect(i < 2 ? a : b, ig::IRECT(x, top, x + 16.f, 520.f), 8.f);
+      }
     } else {
       if (painted) layers[0].Begin(g, plot, 1.f);
       for (int i = 0; i < 2048; ++i) {
@@ -368,6 +376,7 @@ void BM_MovingPart(benchmark::State& state)
 BENCHMARK(BM_MovingPart)
     ->ArgNames({"part", "painted"})
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Args({4, 0})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -144,8 +144,6 @@ PictureKey& PictureKey::Add(double v)
   return *this;
 }
 
-PictureKey& PictureKey::Add(const void* p) { return Add(double(reinterpret_cast<uintptr_t>(p))); }
-
 PictureKey& PictureKey::Add(const ig::IRECT& r) { return Add(r.L).Add(r.T).Add(r.R).Add(r.B); }
 
 PictureKey& PictureKey::Add(const ig::IColor& c) { return Add(double(c.A << 24 | c.R << 16 | c.G << 8 | c.B)); }

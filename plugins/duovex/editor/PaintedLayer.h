@@ -64,7 +64,6 @@ private:
 class PictureKey {
 public:
   PictureKey& Add(double v);
-  PictureKey& Add(const void* p);
   PictureKey& Add(const ig::IRECT& r);
   PictureKey& Add(const ig::IColor& c);
   size_t Value() const { return hash == 0 ? 1 : hash; }
