@@ -68,20 +68,22 @@ FixedColour Fixed(const RasterPaint::Colour& c)
 
 // A paint's colours in fixed point, looked up as RasterPaint::At does.
 struct FixedPaint {
+  // A solid paint takes nothing from the heap.
   explicit FixedPaint(const RasterPaint& paint)
     : kind(paint.table.empty() ? RasterPaint::Solid : paint.kind), origin(paint.origin)
   {
-    if (kind == RasterPaint::Solid) colours.push_back(Fixed(paint.solid));
+    if (kind == RasterPaint::Solid) solid = Fixed(paint.solid);
     else
       for (const RasterPaint::Colour& c : paint.table) colours.push_back(Fixed(c));
   }
   const FixedColour& At(int column, int row) const
   {
-    if (kind == RasterPaint::Solid) return colours[0];
+    if (kind == RasterPaint::Solid) return solid;
     return colours[size_t(std::clamp((kind == RasterPaint::ByRow ? row : column) - origin, 0, int(colours.size()) - 1))];
   }
   RasterPaint::Kind kind;
   int origin;
+  FixedColour solid{};
   std::vector<FixedColour> colours;
 };
 
@@ -521,6 +523,120 @@ void CurveRaster::FillPolygon(const CurvePoints& corners, const RasterPaint& pai
       if (cover > 0) BlendPixel(pixels.data() + (size_t(r) * size_t(w) + size_t(c)) * 4, fixed.At(x0 + c, y0 + r), cover);
     }
   }
+}
+
+namespace {
+
+struct StripVertex {
+  float x, y, u;
+};
+
+// Positive when (px, py) lies to the right of a -> b, seen along it on the screen (y down).
+inline float EdgeSide(const StripVertex& a, const StripVertex& b, float px, float py)
+{
+  return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+}
+
+// The renderer places vertices on a grid of 1/256 px: a pixel centre within that of an edge lies on it.
+inline float Snapped(float v) { return std::round(v * 256.0f) / 256.0f; }
+
+// A pixel centre on an edge of a triangle turning clockwise on the screen belongs to it when the edge is a left or a
+// bottom one (the renderer's top-left rule in its coordinates, which run up the screen), so that triangles sharing an
+// edge cover each pixel once.
+inline bool OwnsEdge(const StripVertex& a, const StripVertex& b) { return (a.y == b.y && b.x < a.x) || b.y < a.y; }
+
+}  // namespace
+
+void CurveRaster::FillRects(const Rect* rects, size_t count, const RasterPaint& paint)
+{
+  if (count == 0 || w == 0 || h == 0) return;
+  // A path of one rectangle is convex: NanoVG draws it without the stencil, as FillRect does.
+  if (count == 1) {
+    FillRect(rects[0].x0, rects[0].y0, rects[0].x1, rects[0].y1, paint);
+    return;
+  }
+  // The pixel centres x with a <= x < b, as canvas columns (or rows, for bounds).
+  auto span = [](float a, float b, int origin, int size, int& first, int& end) {
+    first = std::clamp(int(std::ceil(a - 0.5f)) - origin, 0, size);
+    end = std::clamp(int(std::ceil(b - 0.5f)) - origin, 0, size);
+  };
+  // The stencil: each rectangle shrunk by half a pixel winds once around the pixel centres inside it (the other way
+  // round when shrinking turned it over), counted only where they are drawn.
+  int left = w, right = 0, top = h, bottom = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const Rect& q = rects[i];
+    int c0, c1, r0, r1;
+    span(std::min(q.x0, q.x1) - 1.0f, std::max(q.x0, q.x1) + 1.0f, x0, w, c0, c1);
+    span(std::min(q.y0, q.y1) - 1.0f, std::max(q.y0, q.y1) + 1.0f, y0, h, r0, r1);
+    left = std::min(left, c0);
+    right = std::max(right, c1);
+    top = std::min(top, r0);
+    bottom = std::max(bottom, r1);
+  }
+  if (left >= right || top >= bottom) return;
+  winding.resize(size_t(w) * size_t(h));
+  for (int r = top; r < bottom; ++r)
+    std::fill_n(winding.begin() + std::ptrdiff_t(size_t(r) * size_t(w) + size_t(left)), right - left, int16_t(0));
+  for (size_t i = 0; i < count; ++i) {
+    const Rect& q = rects[i];
+    const float ax = Snapped(q.x0 + 0.5f), bx = Snapped(q.x1 - 0.5f), ay = Snapped(q.y0 + 0.5f), by = Snapped(q.y1 - 0.5f);
+    const int16_t turn = int16_t((bx >= ax) == (by >= ay) ? 1 : -1);
+    int c0, c1, r0, r1;
+    span(std::min(ax, bx), std::max(ax, bx), x0, w, c0, c1);
+    // Rows take the centres a < y <= b: the renderer's rows run up the screen.
+    r0 = std::clamp(int(std::floor(std::min(ay, by) - 0.5f)) + 1 - y0, 0, h);
+    r1 = std::clamp(int(std::floor(std::max(ay, by) - 0.5f)) + 1 - y0, 0, h);
+    for (int r = r0; r < r1; ++r)
+      for (int c = c0; c < c1; ++c) winding[size_t(r) * size_t(w) + size_t(c)] += turn;
+  }
+
+  const FixedPaint fixed(paint);
+  // The fringes where the stencil is clear: per rectangle NanoVG's strip around it, corners in the order it walks
+  // them (top left, bottom left, bottom right, top right), each one's vertex 1.5 px inside (u 0) and 0.5 px outside
+  // (u 1) along its mitre; the renderer culls the strip's triangles turned over where small sides make it fold.
+  for (size_t i = 0; i < count; ++i) {
+    const Rect& q = rects[i];
+    const float px[4] = {q.x0, q.x0, q.x1, q.x1}, py[4] = {q.y0, q.y1, q.y1, q.y0};
+    const float mx[4] = {1, 1, -1, -1}, my[4] = {1, -1, -1, 1};
+    StripVertex strip[10];
+    for (int k = 0; k < 4; ++k) {
+      strip[2 * k] = {Snapped(px[k] + mx[k] * 1.5f), Snapped(py[k] + my[k] * 1.5f), 0.0f};
+      strip[2 * k + 1] = {Snapped(px[k] - mx[k] * 0.5f), Snapped(py[k] - my[k] * 0.5f), 1.0f};
+    }
+    strip[8] = strip[0];
+    strip[9] = strip[1];
+    for (int t = 0; t < 8; ++t) {
+      // Every other triangle of a strip runs the other way; the ones facing the viewer turn clockwise on the screen.
+      StripVertex a = strip[t + (t & 1)], b = strip[t + 1 - (t & 1)], c = strip[t + 2];
+      const float area = EdgeSide(a, b, c.x, c.y);
+      if (!(area < 0)) continue;
+      std::swap(a, b);
+      int c0, c1, r0, r1;
+      span(std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}) + 1.0f, x0, w, c0, c1);
+      span(std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}) + 1.0f, y0, h, r0, r1);
+      const bool ab = OwnsEdge(a, b), bc = OwnsEdge(b, c), ca = OwnsEdge(c, a);
+      for (int r = r0; r < r1; ++r) {
+        const float y = float(y0 + r) + 0.5f;
+        for (int col = c0; col < c1; ++col) {
+          const float x = float(x0 + col) + 0.5f;
+          const float wc = EdgeSide(a, b, x, y), wa = EdgeSide(b, c, x, y), wb = EdgeSide(c, a, x, y);
+          if (wc < 0 || wa < 0 || wb < 0 || (wc == 0 && !ab) || (wa == 0 && !bc) || (wb == 0 && !ca)) continue;
+          if (winding[size_t(r) * size_t(w) + size_t(col)] != 0) continue;
+          const float u = (wa * a.u + wb * b.u + wc * c.u) / -area;
+          const uint32_t cover = FixedCoverage(Clamp01(1.0f - std::fabs(2.0f * u - 1.0f)) * Coverage(col, r));
+          if (cover > 0)
+            BlendPixel(pixels.data() + (size_t(r) * size_t(w) + size_t(col)) * 4, fixed.At(x0 + col, y0 + r), cover);
+        }
+      }
+    }
+  }
+  // The cover: what the stencil holds, once.
+  for (int r = top; r < bottom; ++r)
+    for (int c = left; c < right; ++c) {
+      if (winding[size_t(r) * size_t(w) + size_t(c)] == 0) continue;
+      const uint32_t cover = FixedCoverage(Coverage(c, r));
+      if (cover > 0) BlendPixel(pixels.data() + (size_t(r) * size_t(w) + size_t(c)) * 4, fixed.At(x0 + c, y0 + r), cover);
+    }
 }
 
 void CurveRaster::Measure(const CurvePoints& line, float reach)

@@ -76,6 +76,14 @@ public:
   // A polygon without antialiasing (NanoVG's with its shape antialiasing off): the pixels whose centres it winds
   // around.
   void FillPolygon(const CurvePoints& corners, const RasterPaint& paint);
+  // Rectangles filled as one NanoVG path, as the renderer fills a path of several (non-zero, through the stencil): the
+  // pixels inside any of them shrunk by half a pixel covered once, the fringes of each, from one and a half pixels
+  // inside its sides to half a pixel outside, laid over each other wherever they reach outside that. The corners are
+  // NanoVG's mitred ones for sides of at least 1.42 px (it bevels the fringe's inner corners of smaller ones).
+  struct Rect {
+    float x0, y0, x1, y1;
+  };
+  void FillRects(const Rect* rects, size_t count, const RasterPaint& paint);
   // Measures the distances to a polyline out to `reach` pixels, for the strokes along it that follow.
   void Measure(const CurvePoints& polyline, float reach);
   // A stroke of `width` pixels with round joins and caps along the polyline measured last.
@@ -107,6 +115,7 @@ private:
   std::vector<int> bandTop, bandBottom;
   int bandLeft = 0, bandRight = -1;  // the columns that hold rows of them
   std::vector<uint8_t> imageScratch;  // a turned image turned back
+  std::vector<int16_t> winding;       // FillRects' stencil
 };
 
 // Painted pixels and the NanoVG image that shows them when a frame is drawn whole.

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "PanelHost.h"
-
-struct NVGcontext;
+#include "kit/graphics/CurveRaster.h"
 
 namespace vrenn::ui {
 
@@ -120,6 +119,9 @@ private:
   uint32_t scopeCount = 0;  // points in scopeBuffer
   alignas(32) std::array<float, 2 * kScopeCapacity> scopeBuffer{};
   alignas(32) std::array<float, 2 * kScopeCapacity> scopeProbe{};  // the newest points, not drawn yet
+  // The points' squares in device pixels, painted into the layer that shows them.
+  std::array<iplug::igraphics::CurveRaster::Rect, kScopeCapacity> scopeSquares{};
+  iplug::igraphics::CurveLayer scopeLayer;
   MeterView shownMeter;
 };
 

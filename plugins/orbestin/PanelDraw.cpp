@@ -194,16 +194,38 @@ void Panel::DrawScope(NVGcontext* vg, bool bypassed)
   const double target = ScopeTarget(ScopePeak(scopeBuffer.data(), n), scopeGain);
   scopeGain += (target - scopeGain) * (scopeGain > target ? 0.5 : 0.08);
 
+  // The squares of the points, as one path of them would fill them, painted into pixels and shown as one image: a
+  // software renderer spends a stencil pass and a fringe on each square of such a path, every frame.
   const float px = float(scopeGain * 150.0 * 0.5 * 0.62);
-  nvgBeginPath(vg);
+  float t[6];
+  nvgCurrentTransform(vg, t);  // a scale and a shift
+  auto deviceX = [&t](float x) { return x * t[0] + t[4]; };
+  auto deviceY = [&t](float y) { return y * t[3] + t[5]; };
+  const float clipX0 = deviceX(14), clipY0 = deviceY(46), clipX1 = deviceX(160), clipY1 = deviceY(192);
+  size_t squares = 0;
+  float left = clipX1, top = clipY1, right = clipX0, bottom = clipY0;
   for (uint32_t i = 0; i < n; ++i) {
     const float l = scopeBuffer[2 * i], rr = scopeBuffer[2 * i + 1];
     if (!std::isfinite(l) || !std::isfinite(rr)) continue;
-    nvgRect(vg, 87 + (rr - l) * px - 0.75f, 119 - (rr + l) * px - 0.75f, 1.5f, 1.5f);
+    const float x = 87 + (rr - l) * px - 0.75f, y = 119 - (rr + l) * px - 0.75f;
+    const iplug::igraphics::CurveRaster::Rect& q = scopeSquares[squares++] =
+        {deviceX(x), deviceY(y), deviceX(x + 1.5f), deviceY(y + 1.5f)};
+    left = std::min(left, q.x0);
+    top = std::min(top, q.y0);
+    right = std::max(right, q.x1);
+    bottom = std::max(bottom, q.y1);
   }
-  nvgFillColor(vg, bypassed ? NvgRgba(255, 183, 74, 120) : NvgRgba(62, 232, 242, 130));
-  nvgFill(vg);
   nvgRestore(vg);
+  // The canvas spans what the squares' fringes reach (half a pixel out) within the window, whole pixels.
+  const int x0 = int(std::floor(std::max(left - 0.5f, clipX0))), y0 = int(std::floor(std::max(top - 0.5f, clipY0)));
+  const int x1 = int(std::ceil(std::min(right + 0.5f, clipX1))), y1 = int(std::ceil(std::min(bottom + 0.5f, clipY1)));
+  if (squares == 0 || x1 <= x0 || y1 <= y0) return;
+  iplug::igraphics::CurveRaster& raster = scopeLayer.raster;
+  raster.Begin(x0, y0, x1 - x0, y1 - y0);
+  raster.Clip(clipX0, clipY0, clipX1, clipY1);
+  raster.FillRects(scopeSquares.data(), squares, iplug::igraphics::RasterPaint::Of(
+      bypassed ? NvgRgba(255, 183, 74, 120) : NvgRgba(62, 232, 242, 130)));
+  iplug::igraphics::DrawCurveLayer(vg, scopeLayer);
 }
 
 MeterView ViewOfMeter(const Meter& m)

@@ -1,7 +1,9 @@
 // The real editor rendered offscreen over a plug-in instance: meters fed by audio, text entry, tooltips and redraws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -96,6 +98,92 @@ TEST_F(OrbestinEditor, MeterDotsFollowTheSignal)
   const double correlation = plug.GetMeter().correlation;
   ASSERT_LT(correlation, -0.9);
   EXPECT_TRUE(IsAmber(At(float((correlation + 1) * 73 + 14), 292.5f)));
+}
+
+// The scope's points as the panel shows them: its squares filled as one path, over the panel.
+class ScopeSquaresControl : public ig::IControl {
+public:
+  ScopeSquaresControl(const ig::IRECT& bounds, const std::vector<float>& points, double gain)
+  : IControl(bounds), points(points), gain(gain)
+  {
+  }
+  void Draw(ig::IGraphics& g) override
+  {
+    NVGcontext* vg = g.GetDrawContext();
+    nvgSave(vg);
+    nvgTranslate(vg, 0, 76);
+    nvgScissor(vg, 14, 46, 146, 146);
+    const float px = float(gain * 150.0 * 0.5 * 0.62);
+    nvgBeginPath(vg);
+    for (size_t i = 0; i + 1 < points.size(); i += 2) {
+      const float l = points[i], r = points[i + 1];
+      nvgRect(vg, 87 + (r - l) * px - 0.75f, 119 - (r + l) * px - 0.75f, 1.5f, 1.5f);
+    }
+    nvgFillColor(vg, nvgRGBA(62, 232, 242, 130));
+    nvgFill(vg);
+    nvgRestore(vg);
+  }
+
+private:
+  std::vector<float> points;
+  double gain;
+};
+
+TEST_F(OrbestinEditor, PaintedScopeShowsWhatItsPathOfSquaresFills)
+{
+  // A figure of two sines a fifth apart fills the scope with crossing, touching and lone squares.
+  std::vector<double> l(512), r(512);
+  for (int block = 0; block < 94; ++block) {
+    for (int i = 0; i < 512; ++i) {
+      const double t = (block * 512 + i) / 48000.0;
+      l[size_t(i)] = 0.5 * std::sin(2 * M_PI * 440 * t);
+      r[size_t(i)] = 0.4 * std::sin(2 * M_PI * 660 * t + 0.5);
+    }
+    double* in[2] = {l.data(), r.data()};
+    plug.ProcessBuffers(in, 2, in, 2, 512);
+  }
+  const MeterFunc meter = [this] { return plug.GetMeter(); };
+  auto open = [this](float scale, std::function<void(ig::IGraphics*)> layout) {
+    auto graphics = std::make_unique<ig::IGraphics>(&plug, 600, 348, 30, scale);
+    graphics->SetLayoutFunc(std::move(layout));
+    std::string error;
+    auto opened = iplug::window::OffscreenEditor::Open(std::move(graphics), error);
+    EXPECT_TRUE(opened) << error;
+    return opened;
+  };
+  for (float scale : {1.0f, 2.0f}) {
+    SCOPED_TRACE(testing::Message() << "scale " << scale);
+    // The design at `scale` pixels a unit: the panel painting the scope, then one without a scope under the same
+    // points filled as a path.
+    auto painted = open(scale, [&](ig::IGraphics* g) { LayoutEditor(g, meter, &plug.GetScopeRing()); });
+    ASSERT_TRUE(painted && painted->Render());
+    std::vector<float> points(2 * ui::Panel::kScopeCapacity);
+    points.resize(2 * plug.GetScopeRing().CopyNewest(points.data(), ui::Panel::kScopeCapacity));
+    const double gain = static_cast<PanelControl*>(painted->Graphics().GetControl(0))->GetPanel().ScopeGain();
+    auto drawn = open(scale, [&](ig::IGraphics* g) {
+      LayoutEditor(g, meter, nullptr);
+      g->AttachControl(new ScopeSquaresControl(g->GetBounds(), points, gain));
+    });
+    ASSERT_TRUE(drawn && drawn->Render());
+    ASSERT_EQ(points.size(), 2 * ui::Panel::kScopeCapacity);
+
+    const std::vector<uint8_t>& a = painted->Pixels();
+    const std::vector<uint8_t>& b = drawn->Pixels();
+    ASSERT_EQ(a.size(), b.size());
+    int worst = 0, differing = 0, lit = 0;
+    for (size_t i = 0; i < a.size(); i += 4) {
+      int d = 0;
+      for (size_t k = 0; k < 3; ++k) d = std::max(d, std::abs(int(a[i + k]) - int(b[i + k])));
+      worst = std::max(worst, d);
+      differing += d > 1;
+      // The figure's cyan over the grey panel, within the scope's window.
+      const float x = float(i / 4 % size_t(drawn->Width())) / scale, y = float(i / 4 / size_t(drawn->Width())) / scale;
+      lit += x >= 14 && x < 160 && y >= 46 + 76 && y < 192 + 76 && b[i + 1] > b[i] + 40;
+    }
+    EXPECT_GT(lit, 500 * scale * scale);  // the figure shows
+    EXPECT_LE(worst, 3);
+    EXPECT_LE(differing, lit / 5);
+  }
 }
 
 TEST_F(OrbestinEditor, TypedValueReachesTheParameter)

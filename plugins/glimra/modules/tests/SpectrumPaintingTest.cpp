@@ -1,4 +1,4 @@
-// The spectrum's colour scales, display smoothing, keyboard geometry, stereo axes and the box blur.
+// The spectrum's colour scales, plot points, keyboard geometry, stereo axes and the box blur.
 #include <gtest/gtest.h>
 
 #include <algorithm>

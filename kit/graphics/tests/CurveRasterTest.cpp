@@ -1,0 +1,187 @@
+// Curves and shapes painted in software against what NanoVG draws of them offscreen.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "TestEditor.h"
+#include "kit/graphics/CurveRaster.h"
+
+namespace iplug::igraphics::test {
+namespace {
+
+// Many small squares filled as one path (a scope's points), over a gradient and within an antialiased scissor:
+// painted into a layer shown as one image, they come out as NanoVG's stencil fill draws them, where they overlap,
+// touch or stand alone, at several scales and also for a path of one square.
+TEST_F(EditorTest, RectanglesPaintedAsOnePathShowWhatNanoVGFills)
+{
+  constexpr float kW = 160, kH = 120, kSide = 1.5f;
+  const float clip[4] = {10.3f, 8.6f, 141.2f, 103.7f};  // x, y, w, h in units
+  std::vector<CurveRaster::Rect> units;
+  uint32_t seed = 11;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / 16777216.0f;
+  };
+  // A dense ellipse, a sparse cloud and points past the scissor's edges.
+  for (int i = 0; i < 512; ++i) {
+    const float a = 6.2831853f * float(i) / 512, spread = i % 3 == 0 ? 40 * next() : 2 * next();
+    const float x = 80 + std::cos(a) * (55 + spread) - kSide / 2, y = 60 + std::sin(a) * (28 + spread / 2) - kSide / 2;
+    units.push_back({x, y, x + kSide, y + kSide});
+  }
+  struct Case {
+    float scale;
+    size_t count;
+  };
+  for (const Case c : {Case{1, 512}, Case{1.5f, 512}, Case{2, 512}, Case{2, 1}}) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", " << c.count << " squares");
+    const NVGcolor colour = nvgRGBA(62, 232, 242, 130);
+    bool painted = false;
+    CurveLayer layer;
+    auto& ed = Open(int(kW), int(kH), c.scale, [&](IGraphics* g) {
+      g->AttachControl(new LambdaControl(g->GetBounds(), [&](IGraphics& gr) {
+        NVGcontext* vg = gr.GetDrawContext();
+        nvgBeginPath(vg);
+        nvgRect(vg, 0, 0, kW, kH);
+        nvgFillPaint(vg, nvgLinearGradient(vg, 0, 0, kW, kH, nvgRGB(40, 44, 50), nvgRGB(90, 30, 20)));
+        nvgFill(vg);
+        if (!painted) {
+          nvgSave(vg);
+          nvgScissor(vg, clip[0], clip[1], clip[2], clip[3]);
+          nvgBeginPath(vg);
+          for (size_t i = 0; i < c.count; ++i)
+            nvgRect(vg, units[i].x0, units[i].y0, units[i].x1 - units[i].x0, units[i].y1 - units[i].y0);
+          nvgFillColor(vg, colour);
+          nvgFill(vg);
+          nvgRestore(vg);
+          return;
+        }
+        float t[6];
+        nvgCurrentTransform(vg, t);
+        layer.raster.BeginClipped(clip[0] * t[0] + t[4], clip[1] * t[3] + t[5], (clip[0] + clip[2]) * t[0] + t[4],
+                                  (clip[1] + clip[3]) * t[3] + t[5], nullptr, 0);
+        std::vector<CurveRaster::Rect> device;
+        for (size_t i = 0; i < c.count; ++i) {
+          const CurveRaster::Rect& u = units[i];
+          device.push_back({u.x0 * t[0] + t[4], u.y0 * t[3] + t[5], u.x1 * t[0] + t[4], u.y1 * t[3] + t[5]});
+        }
+        layer.raster.FillRects(device.data(), device.size(), RasterPaint::Of(colour));
+        DrawCurveLayer(vg, layer);
+      }));
+    });
+    ASSERT_TRUE(ed.Render());
+    const std::vector<uint8_t> drawn = ed.Pixels();
+    painted = true;
+    G().GetControl(0)->SetDirty(false);
+    ASSERT_TRUE(ed.Render());
+    const std::vector<uint8_t>& shown = ed.Pixels();
+    ASSERT_EQ(drawn.size(), shown.size());
+    int worst = 0, differing = 0, lit = 0;
+    for (size_t i = 0; i < drawn.size(); i += 4) {
+      int d = 0;
+      for (size_t k = 0; k < 3; ++k) d = std::max(d, std::abs(int(drawn[i + k]) - int(shown[i + k])));
+      worst = std::max(worst, d);
+      differing += d > 1;
+      lit += drawn[i + 1] > drawn[i] + 40;
+    }
+    EXPECT_GT(lit, int(c.count));  // the squares show at all
+    // Blended once into the layer and once over the frame, a pixel can round differently from one blend.
+    EXPECT_LE(worst, 3);
+    EXPECT_LE(differing, lit / 5);
+  }
+}
+
+// Images painted in software over a backdrop show what NanoVG's image pattern shows: stretched and shrunk,
+// repeated across and shifted (a ring buffer's picture), turned a quarter, at a device scale of 2, over a clip, with
+// straight alpha over a lit backdrop.
+TEST_F(EditorTest, ImagesPaintedInSoftwareShowWhatTheImagePatternShows)
+{
+  struct Rect {
+    float x, y, w, h;
+  };
+  struct Case {
+    const char* name;
+    int iw, ih;
+    bool repeatX, turned;
+    float scale, shift;  // device pixels per unit; the pattern's start moved left by this share of the image
+    Rect rect;
+  };
+  const Case cases[] = {
+      {"stretched", 9, 5, false, false, 1, 0, {20.3f, 30.6f, 150.2f, 90.7f}},
+      {"shrunk", 300, 200, false, false, 1, 0, {200, 20, 111.5f, 77.25f}},
+      {"repeated and shifted", 40, 16, true, false, 1, 0.37f, {340.5f, 40, 160, 100}},
+      {"turned", 40, 16, true, true, 1, 0.61f, {540, 30.5f, 120.4f, 170}},
+      {"at scale 2", 13, 7, false, false, 2, 0, {20, 110, 90.3f, 70.6f}},
+  };
+  const Case* current = nullptr;
+  int image = 0;  // drawn over the backdrop when set
+  auto& ed = Open(900, 420, 1.f, [&](IGraphics* g) {
+    g->AttachControl(new LambdaControl(g->GetBounds(), [&](IGraphics& gr) {
+      NVGcontext* vg = gr.GetDrawContext();
+      const Case& c = *current;
+      nvgScale(vg, c.scale, c.scale);
+      nvgBeginPath(vg);
+      nvgRect(vg, 0, 0, 450, 210);
+      nvgFillPaint(vg, nvgLinearGradient(vg, 0, 0, 450, 0, nvgRGB(30, 60, 90), nvgRGB(90, 40, 20)));
+      nvgFill(vg);
+      if (image == 0) return;
+      const Rect& R = c.rect;
+      nvgIntersectScissor(vg, R.x, R.y, R.w, R.h);
+      nvgBeginPath(vg);
+      if (c.turned) {
+        nvgTransform(vg, 0, -1, -1, 0, R.x + R.w, R.y + R.h);
+        nvgRect(vg, 0, 0, R.h, R.w);
+        nvgFillPaint(vg, nvgImagePattern(vg, -c.shift * R.h, 0, R.h, R.w, 0, image, 1));
+      } else {
+        nvgRect(vg, R.x, R.y, R.w, R.h);
+        nvgFillPaint(vg, nvgImagePattern(vg, R.x - c.shift * R.w, R.y, R.w, R.h, 0, image, 1));
+      }
+      nvgFill(vg);
+    }));
+  });
+  std::vector<uint8_t> pixels;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    current = &c;
+    // Colour and alpha running both ways, with a hard step, so that the filter's taps and weights show.
+    pixels.assign(size_t(c.iw) * size_t(c.ih) * 4, 0);
+    for (int y = 0; y < c.ih; ++y)
+      for (int x = 0; x < c.iw; ++x) {
+        uint8_t* p = pixels.data() + (size_t(y) * size_t(c.iw) + size_t(x)) * 4;
+        p[0] = uint8_t(255 * x / std::max(c.iw - 1, 1));
+        p[1] = uint8_t((x * 37 + y * 91) % 256);
+        p[2] = uint8_t(x < c.iw / 2 ? 40 : 230);
+        p[3] = uint8_t(60 + 195 * y / std::max(c.ih - 1, 1));
+      }
+    image = 0;
+    ASSERT_TRUE(ed.Render());
+    const std::vector<uint8_t> base = ed.Pixels();
+    image = nvgCreateImageRGBA(G().GetDrawContext(), c.iw, c.ih, c.repeatX ? NVG_IMAGE_REPEATX : 0, pixels.data());
+    ASSERT_TRUE(ed.Render());
+    nvgDeleteImage(G().GetDrawContext(), image);
+    const Rect& R = c.rect;
+    const float s = c.scale;
+    CurveRaster raster;
+    raster.BeginClipped(R.x * s, R.y * s, (R.x + R.w) * s, (R.y + R.h) * s, base.data(), size_t(ed.Width()) * 4);
+    RasterImage pattern =
+        RasterImage::Pattern(pixels.data(), c.iw, c.ih, c.repeatX, R.x - c.shift * R.w, R.y, R.w, R.h, s);
+    if (c.turned)
+      pattern = RasterImage::TurnedPattern(pixels.data(), c.iw, c.ih, c.repeatX, R.x, R.y, R.w, R.h, -c.shift * R.h, s);
+    raster.FillRect(R.x * s, R.y * s, (R.x + R.w) * s, (R.y + R.h) * s, pattern);
+    int worst = 0, differing = 0;
+    for (int y = 0; y < raster.Height(); ++y)
+      for (int x = 0; x < raster.Width(); ++x) {
+        const auto want = ed.PixelAt(raster.X() + x, raster.Y() + y);
+        const uint8_t* got = raster.Pixels().data() + (size_t(y) * size_t(raster.Width()) + size_t(x)) * 4;
+        int d = 0;
+        for (size_t k = 0; k < 3; ++k) d = std::max(d, std::abs(int(got[k]) - int(want[k])));
+        worst = std::max(worst, d);
+        differing += d > 1;
+      }
+    EXPECT_LE(worst, 2);
+    EXPECT_LT(differing, raster.Width() * raster.Height() / 200);
+  }
+}
+
+}  // namespace
+}  // namespace iplug::igraphics::test
