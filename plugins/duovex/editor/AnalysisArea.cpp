@@ -104,13 +104,15 @@ void MainView::DrawPlaybackView(ig::IGraphics& g)
   const int alpha = layout == 2 ? 170 : 225;
   const PreparedFile* a = engine.reference.get();
   if (a && shown.a && !live)
-    DrawPeakWaveform(g, a->overviewMin, a->overviewMax, a->source ? double(a->source->left.size()) / a->sampleRate : 0.0,
-                     0.0, 0.0, T, rectA, WithAlpha(ThemeA(), alpha), layout == 2);
+    DrawPeakWaveform(g, painted.Next(), a->overviewMin, a->overviewMax,
+                     a->source ? double(a->source->left.size()) / a->sampleRate : 0.0, 0.0, 0.0, T, rectA,
+                     WithAlpha(ThemeA(), alpha), layout == 2);
   const PreparedFile* b = engine.SelectedFile();
   if (b && shown.b) {
     const double offset = live || engine.selected < 0 ? 0.0 : engine.SourceOffset(size_t(engine.selected));
-    DrawPeakWaveform(g, b->overviewMin, b->overviewMax, b->source ? double(b->source->left.size()) / b->sampleRate : 0.0,
-                     offset, 0.0, T, rectB, WithAlpha(ThemeB(), alpha), layout == 2);
+    DrawPeakWaveform(g, painted.Next(), b->overviewMin, b->overviewMax,
+                     b->source ? double(b->source->left.size()) / b->sampleRate : 0.0, offset, 0.0, T, rectB,
+                     WithAlpha(ThemeB(), alpha), layout == 2);
   }
 
   for (int i = 0; i <= 6; ++i) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "EditorStyle.h"
+#include "PaintedLayer.h"
 #include "kit/graphics/IGraphics.h"
 
 namespace kelvara::ui {
@@ -31,35 +32,29 @@ double PlayerSeconds(const MainView& view);
 // A smooth path through the points (cubic segments), starting with a move or, to continue a path, a line.
 void AddSmoothPath(ig::IGraphics& g, const std::vector<std::pair<float, float>>& points, bool startWithMove);
 
-// Points stroked as polylines: a break (a point outside the window, a value missing) ends the current run.
+// Points stroked as polylines into a painted layer: a break (a point outside the window, a value missing) ends the
+// current run; a run of one point draws nothing, as NanoVG strokes it.
 class PolylineRuns {
 public:
-  PolylineRuns(ig::IGraphics& g, const ig::IColor& colour, float width) : mG(g), mColour(colour), mWidth(width) {}
+  PolylineRuns(PaintedLayer& layer, const ig::IColor& colour, float width) : mLayer(layer), mColour(colour), mWidth(width)
+  {
+  }
   ~PolylineRuns() { Break(); }
   PolylineRuns(const PolylineRuns&) = delete;
   PolylineRuns& operator=(const PolylineRuns&) = delete;
 
-  void Add(float x, float y)
-  {
-    if (!mOpen) {
-      mG.PathClear();
-      mG.PathMoveTo(x, y);
-      mOpen = true;
-    } else {
-      mG.PathLineTo(x, y);
-    }
-  }
+  void Add(float x, float y) { mPoints.push_back({x, y}); }
   void Break()
   {
-    if (mOpen) mG.PathStroke(mColour, mWidth);
-    mOpen = false;
+    if (mPoints.size() > 1) mLayer.Stroke(mPoints, mWidth, mColour);
+    mPoints.clear();
   }
 
 private:
-  ig::IGraphics& mG;
+  PaintedLayer& mLayer;
   ig::IColor mColour;
   float mWidth;
-  bool mOpen = false;
+  ViewPoints mPoints;
 };
 
 }  // namespace kelvara::ui

@@ -105,8 +105,11 @@ void MainView::DrawCorrelationHistory(ig::IGraphics& g)
   }
 
   const VisibleSides shown = SidesShown(*this, 4);
-  if (shown.a) DrawCorrelationCurve(g, r, historyA, capacity, ThemeA());
-  if (shown.b) DrawCorrelationCurve(g, r, analysis.sideB.History(), capacity, ThemeB());
+  PaintedLayer& curves = painted.Next();
+  curves.Begin(g, r, LineWidth(2.2f));
+  if (shown.a) DrawCorrelationCurve(curves, r, historyA, capacity, ThemeA());
+  if (shown.b) DrawCorrelationCurve(curves, r, analysis.sideB.History(), capacity, ThemeB());
+  curves.Show(g);
 
   for (int i = 0; i <= 4; ++i) {
     const float x = r.L + r.W() * float(i) / 4.f;
@@ -119,11 +122,11 @@ void MainView::DrawCorrelationHistory(ig::IGraphics& g)
                ig::IRECT(r.R - S(520), r.T + S(4), r.R - S(10), r.T + S(30)));
 }
 
-void MainView::DrawCorrelationCurve(ig::IGraphics& g, const ig::IRECT& r, const std::deque<HistoryPoint>& history,
+void MainView::DrawCorrelationCurve(PaintedLayer& layer, const ig::IRECT& r, const std::deque<HistoryPoint>& history,
                                     double capacity, const ig::IColor& colour)
 {
   const size_t m = history.size();
-  PolylineRuns runs(g, colour, LineWidth(2.2f));
+  PolylineRuns runs(layer, colour, LineWidth(2.2f));
   for (size_t i = 0; i < m; ++i) {
     const float x = HistoryX(r, i, m, capacity);
     if (x < r.L) continue;

@@ -100,8 +100,11 @@ void MainView::DrawDynamicsView(ig::IGraphics& g)
   const double capacity = length / 0.1;
   if (analysis.sideA.History().empty()) DrawWaitingMessage(g, r, nullptr);
   const VisibleSides shown = SidesShown(*this, 2);
-  if (shown.a) DrawLiveHistoryCurve(g, r, analysis.sideA.History(), capacity, 24.0, 0.0, ThemeA());
-  if (shown.b) DrawLiveHistoryCurve(g, r, analysis.sideB.History(), capacity, 24.0, 0.0, ThemeB());
+  PaintedLayer& curves = painted.Next();
+  curves.Begin(g, r, LineWidth(2.4f));
+  if (shown.a) DrawLiveHistoryCurve(curves, r, analysis.sideA.History(), capacity, 24.0, 0.0, ThemeA());
+  if (shown.b) DrawLiveHistoryCurve(curves, r, analysis.sideB.History(), capacity, 24.0, 0.0, ThemeB());
+  curves.Show(g);
   for (int i = 0; i <= 4; ++i) {
     const float x = r.L + r.W() * float(i) / 4.f;
     const ig::EAlign align = i == 0 ? ig::EAlign::Near : i == 4 ? ig::EAlign::Far : ig::EAlign::Center;
@@ -116,11 +119,11 @@ void MainView::DrawDynamicsView(ig::IGraphics& g)
   g.DrawText(Style(kFontLabel, 16.5f, kHintText, ig::EAlign::Center), footer.c_str(), R(30, 640, 910, 674));
 }
 
-void MainView::DrawLiveHistoryCurve(ig::IGraphics& g, const ig::IRECT& r, const std::deque<HistoryPoint>& history,
+void MainView::DrawLiveHistoryCurve(PaintedLayer& layer, const ig::IRECT& r, const std::deque<HistoryPoint>& history,
                                     double capacity, double top, double bottom, const ig::IColor& colour)
 {
   const size_t m = history.size();
-  PolylineRuns runs(g, colour, LineWidth(2.4f));
+  PolylineRuns runs(layer, colour, LineWidth(2.4f));
   for (size_t i = 0; i < m; ++i) {
     const float x = HistoryPointX(r, i, m, capacity);
     if (x < r.L) continue;

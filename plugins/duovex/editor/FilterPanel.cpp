@@ -159,51 +159,30 @@ std::vector<PlotPanel> MainView::PlotPanels(int viewIndex, float top, float heig
   return {{R(84, top, 916, top + height), 2}};
 }
 
-void MainView::DrawSpectrumCurve(ig::IGraphics& g, const ig::IRECT& rect, const MixAnalysis& record,
+void MainView::DrawSpectrumCurve(PaintedLayer& layer, const ig::IRECT& rect, const MixAnalysis& record,
                                  const std::function<float(int)>& value, float topValue, float bottomValue,
                                  const ig::IColor& colour, float width, bool fill)
 {
   const auto& centres = record.BandCentres();
   const float range = topValue - bottomValue;
   if (range == 0.f) return;
-  const auto point = [&](int i, float& px, float& py) {
-    const float v = value(i);
-    if (!std::isfinite(v)) return false;
-    px = FrequencyToX(rect, centres[size_t(i)]);
-    py = std::clamp(rect.T + (topValue - v) / range * rect.H(), rect.T, rect.B);
-    return true;
-  };
-  const int n = int(centres.size());
+  // Runs of consecutive finite values, each a polyline.
+  std::vector<ViewPoints> runs(1);
+  for (size_t i = 0; i < centres.size(); ++i) {
+    const float v = value(int(i));
+    if (!std::isfinite(v)) {
+      if (!runs.back().empty()) runs.emplace_back();
+      continue;
+    }
+    runs.back().push_back(
+        {FrequencyToX(rect, centres[i]), std::clamp(rect.T + (topValue - v) / range * rect.H(), rect.T, rect.B)});
+  }
   const ig::IColor filled = Colour((40 * colour.R + 215 * 15) / 255, (40 * colour.G + 215 * 25) / 255,
                                 (40 * colour.B + 215 * 34) / 255);
-  for (int pass = fill ? 0 : 1; pass < 2; ++pass) {
-    int i = 0;
-    while (i < n) {
-      float px = 0.f, py = 0.f;
-      if (!point(i, px, py)) {
-        ++i;
-        continue;
-      }
-      float lastX = px;
-      if (pass == 0) {
-        g.PathMoveTo(px, rect.B);
-        g.PathLineTo(px, py);
-      } else {
-        g.PathMoveTo(px, py);
-      }
-      for (++i; i < n && point(i, px, py); ++i) {
-        g.PathLineTo(px, py);
-        lastX = px;
-      }
-      if (pass == 0) {
-        g.PathLineTo(lastX, rect.B);
-        g.PathClose();
-        g.PathFill(filled);
-      } else {
-        g.PathStroke(colour, width * scale);
-      }
-    }
-  }
+  if (fill)
+    for (const ViewPoints& run : runs) layer.FillBelow(run, rect.B, filled);
+  for (const ViewPoints& run : runs)
+    if (run.size() > 1) layer.Stroke(run, width * scale, colour);
 }
 
 void MainView::DrawTextButton(ig::IGraphics& g, const ig::IRECT& rect, const char* caption,

@@ -64,9 +64,13 @@ void MainView::DrawLoudnessView(ig::IGraphics& g)
       }
       const Timeline timeline{r, start, kWindow, offsetB};
       DrawLoopRegion(g, timeline);
+      PaintedLayer& curves = painted.Next();
+      curves.Begin(g, r, LineWidth(2.4f));
       if (b && shown.b && side != 0)
-        DrawLoudnessCurve(g, timeline, b->shortTermSeries, live ? 0.0 : offsetB, gainB, ThemeB());
-      if (a && shown.a && side != 1 && !live) DrawLoudnessCurve(g, timeline, a->shortTermSeries, 0.0, gainA, ThemeA());
+        DrawLoudnessCurve(curves, timeline, b->shortTermSeries, live ? 0.0 : offsetB, gainB, ThemeB());
+      if (a && shown.a && side != 1 && !live)
+        DrawLoudnessCurve(curves, timeline, a->shortTermSeries, 0.0, gainA, ThemeA());
+      curves.Show(g);
       if (dual) {
         const ig::IRECT corner(r.R - S(120), r.B - S(32), r.R - S(10), r.B - S(4));
         g.DrawText(Style(kFontLabelBold, 19.5f, side == 0 ? ThemeA() : ThemeB(), ig::EAlign::Far),
@@ -136,11 +140,11 @@ void MainView::DrawLoudnessView(ig::IGraphics& g)
   }
 }
 
-void MainView::DrawLoudnessCurve(ig::IGraphics& g, const Timeline& timeline, const std::vector<float>& series,
+void MainView::DrawLoudnessCurve(PaintedLayer& layer, const Timeline& timeline, const std::vector<float>& series,
                                  double offset, double gain, const ig::IColor& colour)
 {
   const ig::IRECT& r = timeline.rect;
-  PolylineRuns runs(g, colour, LineWidth(2.4f));
+  PolylineRuns runs(layer, colour, LineWidth(2.4f));
   for (size_t i = 0; i < series.size(); ++i) {
     const double t = 0.1 * double(i) - offset;
     const double v = double(series[i]);

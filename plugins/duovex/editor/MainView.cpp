@@ -41,6 +41,8 @@ void MainView::Draw(ig::IGraphics& g)
   // Noted before the painters read the values: one that moves meanwhile differs from the note at the next tick.
   NoteShown(shown);
   hitRegions.clear();
+  painted.Rewind();
+  paintedRows.Rewind();
   g.FillRect(kBackground, GetRECT());
   DrawTitleBar(g);
   DrawPageTabs(g);

@@ -15,6 +15,7 @@
 #include "AnalysisFigures.h"
 #include "BandStatistics.h"
 #include "EditorStyle.h"
+#include "PaintedLayer.h"
 #include "ShownValues.h"
 #include "kit/graphics/IControl.h"
 #include "kit/graphics/IGraphics.h"
@@ -135,7 +136,8 @@ public:
   void DrawFilterBands(ig::IGraphics& g, const ig::IRECT& panel);
   void DrawFrequencyAxis(ig::IGraphics& g, const ig::IRECT& rect, bool labels);
   std::vector<PlotPanel> PlotPanels(int viewIndex, float top, float height) const;
-  void DrawSpectrumCurve(ig::IGraphics& g, const ig::IRECT& rect, const MixAnalysis& record,
+  // Paints one curve (and the fill below it) into the plot's layer.
+  void DrawSpectrumCurve(PaintedLayer& layer, const ig::IRECT& rect, const MixAnalysis& record,
                          const std::function<float(int)>& value, float topValue, float bottomValue,
                          const ig::IColor& colour, float width, bool fill);
   void DrawTextButton(ig::IGraphics& g, const ig::IRECT& rect, const char* caption, std::function<void()> action,
@@ -166,7 +168,8 @@ public:
   // ---- Sources column, file level popover, settings and auto sync ---------------------------------------------------
   void DrawSourcesPanel(ig::IGraphics& g);
   void DrawRowTrimFader(ig::IGraphics& g, int row, const ig::IRECT& fader, const ig::IRECT& rowRect);
-  void DrawPeakWaveform(ig::IGraphics& g, const std::vector<float>& overviewMin, const std::vector<float>& overviewMax,
+  // Paints the waveform into the layer, or shows it as kept there.
+  void DrawPeakWaveform(ig::IGraphics& g, PaintedLayer& layer, const std::vector<float>& overviewMin, const std::vector<float>& overviewMax,
                         double duration, double offset, double windowStart, double windowEnd, const ig::IRECT& rect,
                         const ig::IColor& colour, bool opaque);
   void DrawFileLevelPopover(ig::IGraphics& g);
@@ -199,7 +202,7 @@ public:
   static float BandBalanceValue(bool widthMode, const BandEnergies& energies, int band);
   void DrawPlotFrame(ig::IGraphics& g, const ig::IRECT& panel, bool negativeTint, bool frequencyGrid);
   void DrawLoudnessView(ig::IGraphics& g);
-  void DrawLoudnessCurve(ig::IGraphics& g, const Timeline& timeline, const std::vector<float>& series, double offset,
+  void DrawLoudnessCurve(PaintedLayer& layer, const Timeline& timeline, const std::vector<float>& series, double offset,
                          double gain, const ig::IColor& colour);
   void DrawBandStatistics(ig::IGraphics& g, const PreparedFile* a, const PreparedFile* b, double gainA, double gainB,
                           bool matched);
@@ -221,19 +224,23 @@ public:
   void DrawSpectrumPage(ig::IGraphics& g);
   void DrawCorrelationPage(ig::IGraphics& g);
   void DrawCorrelationHistory(ig::IGraphics& g);
-  void DrawCorrelationCurve(ig::IGraphics& g, const ig::IRECT& rect, const std::deque<HistoryPoint>& history,
+  void DrawCorrelationCurve(PaintedLayer& layer, const ig::IRECT& rect, const std::deque<HistoryPoint>& history,
                             double capacity, const ig::IColor& colour);
   void DrawStereoPage(ig::IGraphics& g);
   void DrawScopes(ig::IGraphics& g);
   void DrawScope(ig::IGraphics& g, const ig::IRECT& panel, const MixAnalysis& record, const ig::IColor& colour,
                  const char* title);
   void DrawDynamicsView(ig::IGraphics& g);
-  void DrawLiveHistoryCurve(ig::IGraphics& g, const ig::IRECT& rect, const std::deque<HistoryPoint>& history,
+  void DrawLiveHistoryCurve(PaintedLayer& layer, const ig::IRECT& rect, const std::deque<HistoryPoint>& history,
                             double capacity, double top, double bottom, const ig::IColor& colour);
 
   KVDuovex* plug;
   float scale = 1.f;
   std::vector<HitRegion> hitRegions;
+  // The painted parts of the last frame in drawing order: the page's, and the version list's waveforms apart, so a
+  // page change leaves those as they were kept.
+  PaintedLayers painted;
+  PaintedLayers paintedRows;
   DragState drag;
   int32_t page = 5;
   std::array<int32_t, 6> viewLayout{1, 2, 2, 2, 2, 2};

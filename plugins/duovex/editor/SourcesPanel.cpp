@@ -143,7 +143,7 @@ void MainView::DrawSourcesPanel(ig::IGraphics& g)
     const PreparedFile* file = row < engine.slots.size() ? engine.slots[row].get() : nullptr;
     if (file) {
       const double d = Duration(*file);
-      DrawPeakWaveform(g, file->overviewMin, file->overviewMax, d, 0.0, 0.0, d, wave,
+      DrawPeakWaveform(g, paintedRows.Next(), file->overviewMin, file->overviewMax, d, 0.0, 0.0, d, wave,
                        isSelected ? ThemeB() : isReference ? ThemeA() : Colour(169, 179, 186), false);
     }
     const float bx = r.R - S(22), by = r.T + S(21);
@@ -229,7 +229,7 @@ void MainView::DrawRowTrimFader(ig::IGraphics& g, int row, const ig::IRECT& fade
   });
 }
 
-void MainView::DrawPeakWaveform(ig::IGraphics& g, const std::vector<float>& overviewMin,
+void MainView::DrawPeakWaveform(ig::IGraphics& g, PaintedLayer& layer, const std::vector<float>& overviewMin,
                                 const std::vector<float>& overviewMax, double duration, double offset,
                                 double windowStart, double windowEnd, const ig::IRECT& rect, const ig::IColor& colour,
                                 bool opaque)
@@ -247,25 +247,33 @@ void MainView::DrawPeakWaveform(ig::IGraphics& g, const std::vector<float>& over
              : Colour(15 + colour.A * (colour.R - 15) / 255, 25 + colour.A * (colour.G - 25) / 255,
                    34 + colour.A * (colour.B - 34) / 255);
   const double span = windowEnd - windowStart;
-  for (int i = 0; i < n; ++i) {
-    const double s0 = windowStart + offset + double(i) * span / n;
-    const double s1 = windowStart + offset + double(i + 1) * span / n;
-    float hi = 0.f, lo = 0.f;
-    if (s1 > 0.0 && s0 < duration) {
-      const double first = std::max(0.0, std::floor(s0 * p));
-      const size_t from = size_t(std::min(first, double(entries)));
-      const size_t to = size_t(std::min(std::max(first + 1.0, std::ceil(s1 * p)), double(entries)));
-      for (size_t e = from; e < to; ++e) {
-        hi = std::max(hi, overviewMax[e]);
-        lo = std::min(lo, overviewMin[e]);
+  // The columns are painted once and kept while the file, the window and the place stay.
+  PictureKey key;
+  key.Add(duration).Add(offset).Add(windowStart).Add(windowEnd).Add(rect).Add(fillColour).Add(opaque ? 1.0 : 0.0);
+  key.Add(double(n)).Add(double(entries));
+  for (size_t e = 0; e < entries; ++e) key.Add(double(overviewMin[e])).Add(double(overviewMax[e]));
+  if (layer.Begin(g, rect, 1.f, key.Value())) {
+    for (int i = 0; i < n; ++i) {
+      const double s0 = windowStart + offset + double(i) * span / n;
+      const double s1 = windowStart + offset + double(i + 1) * span / n;
+      float hi = 0.f, lo = 0.f;
+      if (s1 > 0.0 && s0 < duration) {
+        const double first = std::max(0.0, std::floor(s0 * p));
+        const size_t from = size_t(std::min(first, double(entries)));
+        const size_t to = size_t(std::min(std::max(first + 1.0, std::ceil(s1 * p)), double(entries)));
+        for (size_t e = from; e < to; ++e) {
+          hi = std::max(hi, overviewMax[e]);
+          lo = std::min(lo, overviewMin[e]);
+        }
       }
+      const float top = mid - std::min(hi, 1.f) * half;
+      const float bottom = mid - std::max(lo, -1.f) * half;
+      const float x = rect.L + float(i) * rect.W() / float(n);
+      const float columnWidth = rect.W() / float(n) + (opaque ? 0.f : 0.35f / pixelsPerUnit);
+      layer.FillRect(ig::IRECT(x, top, x + columnWidth, std::max(top + 1.f / pixelsPerUnit, bottom)), fillColour);
     }
-    const float top = mid - std::min(hi, 1.f) * half;
-    const float bottom = mid - std::max(lo, -1.f) * half;
-    const float x = rect.L + float(i) * rect.W() / float(n);
-    const float columnWidth = rect.W() / float(n) + (opaque ? 0.f : 0.35f / pixelsPerUnit);
-    g.FillRect(fillColour, ig::IRECT(x, top, x + columnWidth, std::max(top + 1.f / pixelsPerUnit, bottom)));
   }
+  layer.Show(g);
 }
 
 }  // namespace kelvara::ui

@@ -107,22 +107,25 @@ void MainView::DrawSpectrumPage(ig::IGraphics& g)
     auto shownHere = [&](int side) { return (panel.side == 2 || panel.side == side) && (!single || side == playing); };
     const MixAnalysis* records[2] = {&analysis.sideA, &analysis.sideB};
     if (!(shownHere(0) && records[0]->Analysed()) && !(shownHere(1) && records[1]->Analysed())) DrawWaitingMessage(g, r, nullptr);
+    PaintedLayer& curves = painted.Next();
+    curves.Begin(g, r, S(2.6f));
     for (int side : {1 - playing, playing}) {
       const MixAnalysis& record = *records[side];
       if (!shownHere(side) || !record.Analysed()) continue;
       const ig::IColor colour = side == 0 ? ThemeA() : ThemeB();
       if (settings.peakHold > 0.0) {
         const auto& hold = record.HoldDb()[size_t(signal)];
-        DrawSpectrumCurve(g, r, record, [&hold](int i) {
+        DrawSpectrumCurve(curves, r, record, [&hold](int i) {
           const float v = hold[size_t(i)];
           return v <= -199.f ? NAN : v;
         }, 0.f, -96.f, WithAlpha(colour, 140), 1.2f, false);
       }
       const auto& display = record.DisplayDb()[size_t(signal)];
       const bool isPlaying = side == playing;
-      DrawSpectrumCurve(g, r, record, [&display](int i) { return display[size_t(i)]; }, 0.f, -96.f, colour,
+      DrawSpectrumCurve(curves, r, record, [&display](int i) { return display[size_t(i)]; }, 0.f, -96.f, colour,
                         isPlaying ? 2.6f : 1.8f, isPlaying || panel.side != 2);
     }
+    curves.Show(g);
     DrawFilterBands(g, r);
     if (panel.side != 2)
       g.DrawText(Style(kFontLabelBold, 19.5f, panel.side == 0 ? ThemeA() : ThemeB(), ig::EAlign::Far),
@@ -164,15 +167,18 @@ void MainView::DrawCorrelationPage(ig::IGraphics& g)
         DrawWaitingMessage(g, r, nullptr);
         continue;
       }
+      PaintedLayer& curves = painted.Next();
+      curves.Begin(g, r, S(2.4f));
       for (int side : {0, 1}) {
         const MixAnalysis& record = *records[side];
         if (panel.side == 1 - side || (single && side != playing) || (side == 1 && !record.Analysed())) continue;
         const auto& power = record.AveragePower();
-        DrawSpectrumCurve(g, r, record, [&power, &record](int i) {
+        DrawSpectrumCurve(curves, r, record, [&power, &record](int i) {
           if (!record.Analysed()) return float(NAN);
           return float(BandCorrelation(power[0][size_t(i)], power[1][size_t(i)], power[2][size_t(i)]));
         }, 1.f, -1.f, side == 0 ? ThemeA() : ThemeB(), 2.4f, false);
       }
+      curves.Show(g);
       DrawFilterBands(g, r);
       if (panel.side != 2)
         g.DrawText(Style(kFontLabelBold, 19.5f, panel.side == 0 ? ThemeA() : ThemeB(), ig::EAlign::Far),

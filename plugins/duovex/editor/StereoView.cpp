@@ -119,26 +119,32 @@ void MainView::DrawStereoPage(ig::IGraphics& g)
         DrawWaitingMessage(g, r, "Für die Differenz wird MIX B gebraucht.");
         continue;
       }
-      DrawSpectrumCurve(g, r, analysis.sideA, [&](int i) {
+      PaintedLayer& curves = painted.Next();
+      curves.Begin(g, r, S(2.4f));
+      DrawSpectrumCurve(curves, r, analysis.sideA, [&](int i) {
         return BandBalanceValue(width, energies[1], i) - BandBalanceValue(width, energies[0], i);
       }, top, bottom, kDifference, 2.4f, false);
+      curves.Show(g);
       g.DrawText(Style(kFontLabelBold, 19.5f, kDifference, ig::EAlign::Far), "B − A",
                  ig::IRECT(r.R - S(140), r.T + S(4), r.R - S(10), r.T + S(32)));
     } else {
       auto shownHere = [&](int side) { return (sides == 2 || sides == side) && (!single || side == playing); };
+      PaintedLayer& curves = painted.Next();
+      curves.Begin(g, r, S(2.4f));
       if (width && stereoHold)
         for (int side : {0, 1})
           if (shownHere(side)) {
             const auto& held = stereoHoldCurves[size_t(side)];
-            DrawSpectrumCurve(g, r, side == 0 ? analysis.sideA : analysis.sideB,
+            DrawSpectrumCurve(curves, r, side == 0 ? analysis.sideA : analysis.sideB,
                               [&held](int i) { return held[size_t(i)]; }, top, bottom,
                               WithAlpha(side == 0 ? ThemeA() : ThemeB(), 120), 1.2f, false);
           }
       for (int side : {0, 1})
         if (shownHere(side) && hasData[side])
-          DrawSpectrumCurve(g, r, side == 0 ? analysis.sideA : analysis.sideB,
+          DrawSpectrumCurve(curves, r, side == 0 ? analysis.sideA : analysis.sideB,
                             [&, side](int i) { return BandBalanceValue(width, energies[side], i); }, top, bottom,
                             side == 0 ? ThemeA() : ThemeB(), 2.4f, width && sides != 2);
+      curves.Show(g);
     }
     DrawFilterBands(g, r);
     if (sides != 2)
@@ -191,10 +197,13 @@ void MainView::DrawScope(ig::IGraphics& g, const ig::IRECT& panel, const MixAnal
   for (const auto& [l, rr] : record.Scope()) peak = std::max({peak, std::abs(l), std::abs(rr)});
   const float k = r / (peak * 1.4142f);
   const float half = S(0.8f);
+  PaintedLayer& dots = painted.Next();
+  dots.Begin(g, panel, half);
   for (const auto& [l, rr] : record.Scope()) {
     const float x = cx + (rr - l) * 0.7071f * k, y = cy - (rr + l) * 0.7071f * k;
-    g.FillRect(colour, ig::IRECT(x - half, y - half, x + half, y + half));
+    dots.FillRect(ig::IRECT(x - half, y - half, x + half, y + half), colour);
   }
+  dots.Show(g);
   const double c = ChannelCorrelation(record);
   const std::string text = std::isfinite(c) ? "Korr. " + FormatNumber("%+.2f", c) : std::string("Korr. --");
   g.DrawText(Style(kFontLabel, 19.5f, kLightText, ig::EAlign::Far), text.c_str(),
