@@ -23,7 +23,8 @@ bool AnalysisWorker::Pass()
 uint64_t AnalysisWorker::Drain()
 {
   uint64_t r = state.readIndex.load(std::memory_order_relaxed), taken = 0;
-  for (uint64_t w = state.writeIndex.load(std::memory_order_acquire); r != w;
+  // The owner's stop ends a drain that the audio thread keeps refilling.
+  for (uint64_t w = state.writeIndex.load(std::memory_order_acquire); r != w && !state.stopRequested.load();
        w = state.writeIndex.load(std::memory_order_acquire)) {
     while (r != w) {
       CaptureFrame frame = state.ring[r];
