@@ -390,8 +390,12 @@ TEST(Analysis, ADrainAnalysesAsPassesDo)
   EXPECT_EQ(a.rmsL, b.rmsL);
   EXPECT_EQ(a.peakSide, b.peakSide);
   EXPECT_EQ(a.surround.channelCount, b.surround.channelCount);
-  for (int c = 0; c < 12; ++c) EXPECT_EQ(a.surround.rms[c], b.surround.rms[c]) << c;
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(a.spectra[k], b.spectra[k]) << k;
+  for (int c = 0; c < 12; ++c) {
+    EXPECT_EQ(a.surround.rms[c], b.surround.rms[c]) << c;
+  }
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(a.spectra[k], b.spectra[k]) << k;
+  }
   EXPECT_EQ(a.scopeL, b.scopeL);
   EXPECT_EQ(byPass.CopyHistory().tickCount, byDrain.CopyHistory().tickCount);
 }
