@@ -3,7 +3,9 @@
 # default settings on buses fed with steady noise in Ardour 7 headless (dummy backend, 48 kHz, 512 frames, no editor):
 # the CPU time of the whole host process (every thread) while the transport rolls, less that of the same session
 # without an analyser, per instance and as a share of one core. The three sessions run in turn, round after round,
-# and the ratio is taken per round. Prints one line per session and the medians.
+# and the ratio is taken per round. Prints one line per round, then the medians with their spread (lowest to highest).
+# With GLIMRA_BEFORE=<another folder holding Glimra.vst3>, that build takes its turn in every round too, for a
+# before and after in one sitting.
 # Usage: bench/glimra_vs_peer.sh <folder holding Glimra.vst3> [buses (8)] [seconds (20)] [rounds (3)]
 # Installs lsp-plugins-lv2 from Debian when it is missing (needs root); the test command never does.
 set -euo pipefail
@@ -13,6 +15,8 @@ buses="${2:-8}" seconds="${3:-20}" rounds="${4:-3}"
 
 lua_host="$(command -v ardour7-lua)" || { echo "ardour7-lua is not installed"; exit 1; }
 [[ -d "$bundles/Glimra.vst3" ]] || { echo "$bundles/Glimra.vst3 not built"; exit 1; }
+before="${GLIMRA_BEFORE:-}"
+[[ -z "$before" || -d "$before/Glimra.vst3" ]] || { echo "$before/Glimra.vst3 not found"; exit 1; }
 if ! dpkg -s lsp-plugins-lv2 > /dev/null 2>&1; then
   apt-get install -y --no-install-recommends lsp-plugins-lv2 > /dev/null
 fi
@@ -22,7 +26,10 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CACHE_HOME" "$work/vst3"
 cp "$here/../tests/real-hosts/kv_test_signal.lua" "$XDG_CONFIG_HOME/ardour7/scripts/"
-ln -s "$(cd "$bundles" && pwd)/Glimra.vst3" "$work/vst3/Glimra.vst3"
+ours_bundle="$(cd "$bundles" && pwd)/Glimra.vst3"
+before_bundle="${before:+$(cd "$before" && pwd)/Glimra.vst3}"
+use_bundle() { ln -sfn "$1" "$work/vst3/Glimra.vst3"; }  # the same path for the host's scan cache
+use_bundle "$ours_bundle"
 export VST3_PATH="$work/vst3"
 unset DISPLAY
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q "$work/vst3/Glimra.vst3" > /dev/null 2>&1 ||
@@ -51,21 +58,43 @@ measure() {
   grep -q "^KV FAIL" "$log" && { cat "$log"; exit 1; }
   awk -v a="$after" -v b="$before" -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.4f", (a - b) / t / s }'
 }
+per_instance() { awk -v n="$1" -v x="$2" -v k="$buses" 'BEGIN { printf "%.3f", (x - n) / k * 100 }'; }
+ratio() { awk -v g="$1" -v p="$2" 'BEGIN { print (p > 0 ? sprintf("%.2f", g / p) : "-") }'; }
 
-ours=() peers=() ratios=()
+ours=() peers=() ratios=() befores=() before_ratios=()
 for round in $(seq "$rounds"); do
-  none="$(measure none)" glimra="$(measure glimra)" peer="$(measure peer)"
-  read -r g p r < <(awk -v n="$none" -v g="$glimra" -v p="$peer" -v k="$buses" \
-    'BEGIN { g = (g - n) / k * 100; p = (p - n) / k * 100; printf "%.3f %.3f %s\n", g, p, (p > 0 ? sprintf("%.2f", g / p) : "-") }')
-  printf 'round %d: host alone %.1f %% of a core; per instance Glimra %.2f %%, Spectrum Analyzer x2 %.2f %%, ' \
-    "$round" "$(awk -v n="$none" 'BEGIN { print n * 100 }')" "$g" "$p"
-  echo "ratio $r"
+  none="$(measure none)"
+  glimra="$(measure glimra)"
+  if [[ -n "$before" ]]; then
+    use_bundle "$before_bundle"
+    old="$(measure glimra)"
+    use_bundle "$ours_bundle"
+  fi
+  peer="$(measure peer)"
+  g="$(per_instance "$none" "$glimra")" p="$(per_instance "$none" "$peer")"
+  r="$(ratio "$g" "$p")"
+  line="round $round: host alone $(awk -v n="$none" 'BEGIN { printf "%.1f", n * 100 }') % of a core; per instance"
+  line+=" Glimra $g %, Spectrum Analyzer x2 $p %, ratio $r"
+  if [[ -n "$before" ]]; then
+    o="$(per_instance "$none" "$old")"
+    ro="$(ratio "$o" "$p")"
+    line+="; before: Glimra $o %, ratio $ro"
+    befores+=("$o")
+    [[ "$ro" == "-" ]] || before_ratios+=("$ro")
+  fi
+  echo "$line"
   ours+=("$g") peers+=("$p")
   [[ "$r" == "-" ]] || ratios+=("$r")  # the peer below the host's own noise in this round
 done
-median() {
-  printf '%s\n' "$@" | sort -g |
-    awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+# summary <values...>: the median and the spread, "m (lo to hi)".
+summary() {
+  [[ $# -gt 0 ]] || { echo "-"; return; }
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 }
+    END { printf "%s (%s to %s)", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[1], v[NR] }'
 }
-echo "median per instance: Glimra $(median "${ours[@]}") % of a core, Spectrum Analyzer x2 $(median "${peers[@]}") %," \
-     "ratio $(median "${ratios[@]:-0}") ($buses buses, $seconds s, $rounds rounds)"
+echo "per instance, median (spread): Glimra $(summary "${ours[@]}") % of a core," \
+     "Spectrum Analyzer x2 $(summary "${peers[@]}") %, ratio $(summary "${ratios[@]}")" \
+     "($buses buses, $seconds s, $rounds rounds)"
+if [[ -n "$before" ]]; then
+  echo "before, median (spread): Glimra $(summary "${befores[@]}") % of a core, ratio $(summary "${before_ratios[@]}")"
+fi

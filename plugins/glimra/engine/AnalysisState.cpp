@@ -6,7 +6,6 @@
 #include <malloc.h>
 #endif
 
-#include <chrono>
 
 #include "AnalysisWorker.h"
 #include "RemoteFrames.h"
@@ -21,7 +20,11 @@ AnalysisState::AnalysisState(bool startWorker)
 
 AnalysisState::~AnalysisState()
 {
-  stopRequested.store(true);
+  {
+    std::lock_guard<std::mutex> lock(wakeMutex);
+    stopRequested.store(true);
+  }
+  wake.notify_all();
   if (worker.joinable()) worker.join();
 }
 
@@ -34,7 +37,13 @@ spectrum::Snapshot AnalysisState::CopySnapshot() const
 
 void AnalysisState::CopySnapshot(spectrum::Snapshot& into) const
 {
+  const bool resting = !Watched();
   lastWholeCopy.store(publishCount.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  if (resting) {
+    // A worker resting long sees the watcher now, not at the end of its rest.
+    { std::lock_guard<std::mutex> lock(wakeMutex); }
+    wake.notify_all();
+  }
   {
     std::lock_guard<std::mutex> lock(snapshotMutex);
     into = snapshot;
@@ -59,10 +68,11 @@ void AnalysisState::Run()
   ::pthread_setname_np(::pthread_self(), "GlimraAnalysis");
   try {
     AnalysisWorker w(*this);
-    // An empty ring waits 10 ms: the ring holds 1.4 s, and waking every 2 ms cost an idle instance about 2 % of a
-    // core.
     while (!stopRequested.load()) {
-      if (!w.Pass()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      w.Drain();
+      const bool watched = Watched();
+      std::unique_lock<std::mutex> lock(wakeMutex);
+      wake.wait_for(lock, w.RestAfterDrain(), [&] { return stopRequested.load() || (!watched && Watched()); });
     }
   } catch (...) {
     std::lock_guard<std::mutex> lock(snapshotMutex);
@@ -80,8 +90,7 @@ bool AnalysisState::RunPasses()
 {
   if (!manualWorker) return false;
   try {
-    while (manualWorker->Pass()) {
-    }
+    manualWorker->Drain();
     return true;
   } catch (...) {
     manualWorker.reset();

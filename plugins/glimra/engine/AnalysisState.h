@@ -2,6 +2,7 @@
 // The block between the audio thread and the analysis: a lock-free single-producer ring of captured frames, the
 // worker thread that measures them, and the published results (snapshot and loudness history) under two mutexes.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -48,24 +49,37 @@ public:
   AnalysisState(const AnalysisState&) = delete;
   AnalysisState& operator=(const AnalysisState&) = delete;
 
-  // Audio thread: one frame into the ring, or counted as lost. Never blocks or allocates. A full ring loses frames
-  // until the worker has emptied half of it, and the frames after such a gap start a new measurement: taking a frame
-  // whenever the worker has freed a slot would restart the measurement at every frame taken, and an overloaded
-  // worker would never finish an analysis again.
-  void Push(CaptureFrame& frame)
+  // Audio thread: count frames into the ring, fill(slot, i) writing each one's samples, rate and channel count (the
+  // generation is set here), or counted as lost. Never blocks or allocates; the worker sees the frames at the end.
+  // A full ring loses frames until the worker has emptied half of it, and the frames after such a gap start a new
+  // measurement: taking a frame whenever the worker has freed a slot would restart the measurement at every frame
+  // taken, and an overloaded worker would never finish an analysis again.
+  template <typename Fill>
+  void PushFrames(size_t count, Fill fill)
   {
-    const uint64_t w = writeIndex.load(std::memory_order_relaxed);
-    const uint64_t used = (w + kRingSize - readIndex.load(std::memory_order_acquire)) % kRingSize;
-    if (used + 1 == kRingSize || (losingFrames && used > kRingSize / 2)) {
-      if (!losingFrames) generation.fetch_add(1, std::memory_order_relaxed);
-      losingFrames = true;
-      droppedSamples.fetch_add(1, std::memory_order_relaxed);
-      return;
+    uint64_t w = writeIndex.load(std::memory_order_relaxed);
+    auto used = [&] { return (w + kRingSize - readIndex.load(std::memory_order_acquire)) % kRingSize; };
+    uint64_t inRing = used();
+    for (size_t i = 0; i < count; ++i) {
+      auto full = [&] { return inRing + 1 == kRingSize || (losingFrames && inRing > kRingSize / 2); };
+      if (full() && (inRing = used(), full())) {  // the worker may have made room since
+        if (!losingFrames) generation.fetch_add(1, std::memory_order_relaxed);
+        losingFrames = true;
+        droppedSamples.fetch_add(1, std::memory_order_relaxed);
+        continue;
+      }
+      losingFrames = false;
+      CaptureFrame& slot = ring[w];
+      fill(slot, i);
+      slot.generation = generation.load(std::memory_order_relaxed);
+      w = (w + 1) % kRingSize;
+      ++inRing;
     }
-    losingFrames = false;
-    frame.generation = generation.load(std::memory_order_relaxed);
-    ring[w] = frame;
-    writeIndex.store((w + 1) % kRingSize, std::memory_order_release);
+    writeIndex.store(w, std::memory_order_release);
+  }
+  void Push(const CaptureFrame& frame)
+  {
+    PushFrames(1, [&](CaptureFrame& slot, size_t) { slot = frame; });
   }
 
   // Any thread: every measurement starts anew.
@@ -129,6 +143,9 @@ private:
   LoudnessHistory history;
   std::atomic<uint64_t> publishCount{0};
   mutable std::atomic<uint64_t> lastWholeCopy{0};  // publishCount at the last CopySnapshot
+  // The worker rests on it between drains; the owner's stop and a watcher's first copy end the rest early.
+  mutable std::mutex wakeMutex;
+  mutable std::condition_variable wake;
   std::unique_ptr<AnalysisWorker> manualWorker;  // only without a thread
   std::thread worker;
 };

@@ -16,7 +16,40 @@ bool AnalysisWorker::Pass()
   }
   CaptureFrame frame = state.ring[r];
   state.readIndex.store((r + 1) % AnalysisState::kRingSize, std::memory_order_release);
+  Take(frame);
+  return true;
+}
 
+uint64_t AnalysisWorker::Drain()
+{
+  uint64_t r = state.readIndex.load(std::memory_order_relaxed), taken = 0;
+  // The owner's stop ends a drain that the audio thread keeps refilling.
+  for (uint64_t w = state.writeIndex.load(std::memory_order_acquire); r != w && !state.stopRequested.load();
+       w = state.writeIndex.load(std::memory_order_acquire)) {
+    while (r != w) {
+      CaptureFrame frame = state.ring[r];
+      r = (r + 1) % AnalysisState::kRingSize;
+      ++taken;
+      // The audio thread sees the room made as the drain goes, not only at its end.
+      if (taken % kBlock == 0) state.readIndex.store(r, std::memory_order_release);
+      Take(frame);
+    }
+    state.readIndex.store(r, std::memory_order_release);
+  }
+  FlushBlock();
+  return taken;
+}
+
+std::chrono::nanoseconds AnalysisWorker::RestAfterDrain() const
+{
+  using namespace std::chrono;
+  if (state.Watched()) return milliseconds(10);
+  const duration<double> quarterRing(double(AnalysisState::kRingSize / 4) / lastSampleRate);
+  return std::min<nanoseconds>(milliseconds(100), duration_cast<nanoseconds>(quarterRing));
+}
+
+void AnalysisWorker::Take(CaptureFrame& frame)
+{
   const uint64_t requested = state.RequestedFftSize();
   if (requested != engine.fftSize) {
     FlushBlock();
@@ -48,12 +81,13 @@ bool AnalysisWorker::Pass()
 
   // A non-finite sample, or one beyond +100 dBFS that cannot be audio, counts as silence: in the loudness state it
   // would hold the integrated value at the top of its scale until a reset.
+  // Only the channels read below: the entries beyond the captured ones are zero.
   float* x = frame.samples;
-  for (float& v : frame.samples)
-    if (!(std::fabs(v) <= 1e5f)) v = 0.0f;
-  const size_t n = frame.channelCount;
+  const size_t n = std::min<size_t>(frame.channelCount, 12);
+  for (size_t c = 0; c < std::max<size_t>(n, 2); ++c)
+    if (!(std::fabs(x[c]) <= 1e5f)) x[c] = 0.0f;
   if (surround)
-    for (size_t c = 0; c < n && c < 12; ++c) frames[pairCount * size_t(surround->ChannelCount()) + c] = x[c];
+    for (size_t c = 0; c < n; ++c) frames[pairCount * size_t(surround->ChannelCount()) + c] = x[c];
 
   float left = x[0], right = x[1];
   if (surround) {
@@ -73,7 +107,6 @@ bool AnalysisWorker::Pass()
   pairs[2 * pairCount] = left;
   pairs[2 * pairCount + 1] = right;
   if (++pairCount == kBlock) FlushBlock();
-  return true;
 }
 
 void AnalysisWorker::FlushBlock()
@@ -119,8 +152,9 @@ void AnalysisWorker::FlushBlock()
 }
 
 // Nobody reads the spectra while no editor is open and no remote display is connected, and they were most of the
-// worker's time: without a watcher only every kUnwatchedRefresh-th analysis is complete, so a reader that comes back
-// finds figures a fraction of a second old in its first copy and current ones from the next analysis on.
+// worker's time: without a watcher only every kUnwatchedRefresh-th analysis is complete. A reader that comes back
+// finds figures at most about a second old in its first copy; that copy ends the worker's rest, and the figures are
+// current from the next analysis on.
 bool AnalysisWorker::CompleteAnalysisWanted()
 {
   if (completeAnalysisDue || state.Watched() || ++unwatchedAnalyses >= kUnwatchedRefresh) {

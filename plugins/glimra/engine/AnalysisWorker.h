@@ -1,6 +1,7 @@
 #pragma once
 // The worker's own state and passes: reads the ring, follows format and FFT-size changes, feeds the stereo engine
 // and the surround meter in blocks of up to 256 frames and publishes results and loudness history.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,18 +13,25 @@
 class AnalysisWorker {
 public:
   static constexpr size_t kBlock = 256;
-  // Without a watcher, one analysis in this many is complete (about three a second at 48 kHz).
-  static constexpr int kUnwatchedRefresh = 16;
+  // Without a watcher, one analysis in this many is complete (about one a second at 48 kHz).
+  static constexpr int kUnwatchedRefresh = 47;
 
   explicit AnalysisWorker(AnalysisState& state);
   // One pass: a frame taken from the ring (true) or, with the ring empty, the pending block flushed (false).
   // Throws on the failures that end the worker.
   bool Pass();
+  // The passes until the ring is empty, the last one included: the frames taken. The same results as Pass in a loop,
+  // without a round of the ring's indexes per frame.
+  uint64_t Drain();
+  // How long an empty ring waits: short while someone watches, else up to a quarter of the ring's span at the
+  // rate (every wake-up costs the machine more than the frames it finds).
+  std::chrono::nanoseconds RestAfterDrain() const;
   void FlushBlock();
   // Marks the published snapshot as failed.
   void Fail();
 
 private:
+  void Take(CaptureFrame& frame);
   void ResetLoudnessHistory();
   void TickHistory();
   bool CompleteAnalysisWanted();

@@ -228,23 +228,17 @@ void SpectrumAnalyzer::ProcessBlock(iplug::sample** inputs, iplug::sample** outp
     n = format == 0 ? available : format == 2 ? std::min(6, available) : format == 3 ? std::min(8, available)
                                 : format == 4 ? std::min(12, available) : 2;
   }
-  CaptureFrame frame;
-  frame.sampleRate = rate;
-  frame.channelCount = uint8_t(n);
-  for (int i = 0; i < nFrames; ++i) {
-    for (int ch = 0; ch < 12; ++ch) {
-      float v = 0.0f;
-      if (ch < n) {
-        if (ch < nIn)
-          v = float(inputs[ch][i]);
-        else if (ch == 1 && nIn == 1)
-          v = frame.samples[0];
-      }
-      frame.samples[ch] = v;
-    }
-    for (int ch = 0; ch < nOut; ++ch) outputs[ch][i] = !standalone && ch < nIn ? inputs[ch][i] : 0.0;
-    mAnalysis->Push(frame);
-  }
+  const int fromInputs = std::min(n, nIn);
+  mAnalysis->PushFrames(size_t(std::max(nFrames, 0)), [&](CaptureFrame& frame, size_t i) {
+    frame.sampleRate = rate;
+    frame.channelCount = uint8_t(n);
+    int ch = 0;
+    for (; ch < fromInputs; ++ch) frame.samples[ch] = float(inputs[ch][i]);
+    if (nIn == 1) frame.samples[ch++] = frame.samples[0];  // a mono input fills both sides
+    for (; ch < 12; ++ch) frame.samples[ch] = 0.0f;
+  });
+  for (int ch = 0; ch < nOut; ++ch)
+    for (int i = 0; i < nFrames; ++i) outputs[ch][i] = !standalone && ch < nIn ? inputs[ch][i] : 0.0;
 }
 
 void SpectrumAnalyzer::SetLayout(const ModuleLayout& layout)

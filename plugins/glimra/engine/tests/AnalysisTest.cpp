@@ -332,6 +332,74 @@ TEST(Analysis, AFullRingLosesFramesAndRestarts)
   EXPECT_EQ(state.CopySnapshot().droppedSamples, 0u);
 }
 
+TEST(Analysis, ABlockPushedAtOnceLosesWhatFramesPushedOneByOneLose)
+{
+  AnalysisState state(false);
+  size_t filled = 0;
+  state.PushFrames(AnalysisState::kRingSize + 9, [&](CaptureFrame& f, size_t i) {
+    f = CaptureFrame();
+    f.samples[0] = float(i);
+    ++filled;
+  });
+  EXPECT_EQ(filled, AnalysisState::kRingSize - 1) << "a lost frame is not filled";
+  EXPECT_EQ(state.DroppedSamples(), 10u);
+  EXPECT_EQ(state.Generation(), 2u);
+  EXPECT_EQ(state.Pending(), AnalysisState::kRingSize - 1);
+}
+
+// The worker thread drains the ring in one go; a test's passes take one frame each. Both read the same frames into
+// the same results, across format, rate and FFT-size changes in the middle of a drain.
+TEST(Analysis, ADrainAnalysesAsPassesDo)
+{
+  AnalysisState byPass(false), byDrain(false);
+  AnalysisWorker passes(byPass), drain(byDrain);
+  auto feed = [](AnalysisState& s, uint64_t from, uint64_t count, int channels, float rate) {
+    CaptureFrame f;
+    f.channelCount = uint8_t(channels);
+    f.sampleRate = rate;
+    for (uint64_t i = from; i < from + count; ++i) {
+      for (int c = 0; c < 12; ++c) f.samples[c] = c < channels ? float(std::sin(0.01 * double(i * (c + 1)))) : 0.0f;
+      if (i % 997 == 0) f.samples[0] = NAN;
+      s.Push(f);
+    }
+  };
+  auto run = [&](auto step) {
+    for (AnalysisState* s : {&byPass, &byDrain}) {
+      step(*s);
+      s->SetRequestedFftSize(4096);
+    }
+    while (passes.Pass()) {
+    }
+    drain.Drain();
+  };
+  run([&](AnalysisState& s) { feed(s, 0, 20000, 2, 48000.0f); });
+  run([&](AnalysisState& s) {
+    feed(s, 20000, 3000, 2, 48000.0f);
+    s.SetRequestedFftSize(8192);
+    feed(s, 23000, 9000, 6, 48000.0f);
+    feed(s, 32000, 7000, 12, 44100.0f);
+  });
+  for (AnalysisState* s : {&byPass, &byDrain}) s->SetRequestedFftSize(8192);
+  while (passes.Pass()) {
+  }
+  drain.Drain();
+  ASSERT_EQ(byPass.PublishCount(), byDrain.PublishCount());
+  const spectrum::Snapshot a = byPass.CopySnapshot(), b = byDrain.CopySnapshot();
+  EXPECT_EQ(a.fftSize, b.fftSize);
+  EXPECT_EQ(a.measuredSeconds, b.measuredSeconds);
+  EXPECT_EQ(a.rmsL, b.rmsL);
+  EXPECT_EQ(a.peakSide, b.peakSide);
+  EXPECT_EQ(a.surround.channelCount, b.surround.channelCount);
+  for (int c = 0; c < 12; ++c) {
+    EXPECT_EQ(a.surround.rms[c], b.surround.rms[c]) << c;
+  }
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(a.spectra[k], b.spectra[k]) << k;
+  }
+  EXPECT_EQ(a.scopeL, b.scopeL);
+  EXPECT_EQ(byPass.CopyHistory().tickCount, byDrain.CopyHistory().tickCount);
+}
+
 TEST(Analysis, FftSizeChangeKeepsTheLoudness)
 {
   Feed feed;
