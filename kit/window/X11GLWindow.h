@@ -40,8 +40,8 @@ public:
   // Runs body with the context current on this window and gives the previous context (the host's, perhaps) back
   // after.
   bool WithContext(const std::function<void()>& body);
-  // Runs body with the context current, on this window or, where that fails (the host destroyed it), on another of
-  // the context's windows; false when none takes it. For freeing GL objects, which outlive a window in the shared
+  // Runs body with the context current, on this window or, where that fails (as it may once the host destroyed it),
+  // on another of the context's windows; false when none takes it. For freeing GL objects, which outlive a window in the shared
   // context. Only the last window's objects may stay: the context goes with that window.
   bool WithContextAnywhere(const std::function<void()>& body);
   // Shows the back buffer; call inside WithContext.
