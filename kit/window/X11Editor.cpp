@@ -53,8 +53,9 @@ X11Editor::X11Editor(igraphics::IGraphics& graphics, std::unique_ptr<X11GLWindow
 
 X11Editor::~X11Editor()
 {
-  // NanoVG's GL objects go with the context that made them; without it (window already gone) GL calls are no-ops.
-  if (!mWindow->WithContext([this] { mGraphics.CloseWindow(); })) mGraphics.CloseWindow();
+  // NanoVG's GL objects are freed in the context that made them, which other editors go on using. Where no window
+  // takes it any more the context goes with this window, and the GL calls are no-ops.
+  if (!mWindow->WithContextAnywhere([this] { mGraphics.CloseWindow(); })) mGraphics.CloseWindow();
 }
 
 void X11Editor::ProcessEvents()

@@ -77,7 +77,8 @@ public:
   // Waits up to timeoutMs for input on the X connection (a standalone program's own loop); false on timeout.
   bool WaitForInput(int timeoutMs) const;
   void SetVisible(bool visible);
-  // The X connection to watch for input while attached, else -1.
+  // The X connection to watch for input while attached, else -1: the one every editor of this module on the display
+  // shares. A host may watch it for one editor only; the others read their events at their frame ticks then.
   int ConnectionFd() const;
   // The window's id while attached, else 0.
   XWindowId WindowId() const;

@@ -92,10 +92,10 @@ X11TestDisplay::~X11TestDisplay()
   kelvara::test::EndServer(mServerPid);
 }
 
-unsigned long X11TestDisplay::MakeParent(int width, int height)
+unsigned long X11TestDisplay::MakeParent(int width, int height, int x, int y)
 {
   const int screen = DefaultScreen(mDisplay);
-  const Window window = XCreateSimpleWindow(mDisplay, RootWindow(mDisplay, screen), 0, 0, unsigned(width),
+  const Window window = XCreateSimpleWindow(mDisplay, RootWindow(mDisplay, screen), x, y, unsigned(width),
                                             unsigned(height), 0, 0, WhitePixel(mDisplay, screen));
   XMapWindow(mDisplay, window);
   XSync(mDisplay, False);

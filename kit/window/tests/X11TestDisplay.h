@@ -20,8 +20,8 @@ public:
   static X11TestDisplay* Get(std::string& why);
 
   _XDisplay* Display() const { return mDisplay; }
-  // A mapped top-level window, as a host's editor frame.
-  unsigned long MakeParent(int width, int height);
+  // A mapped top-level window, as a host's editor frame, its top-left corner at x, y of the screen.
+  unsigned long MakeParent(int width, int height, int x = 0, int y = 0);
   void DestroyWindow(unsigned long window);
   // Maps or unmaps a window, as a host shows and hides its editor window.
   void SetMapped(unsigned long window, bool mapped);
