@@ -35,7 +35,7 @@ uint64_t HashBytes(const void* data, size_t size, uint64_t seed)
     h = (h ^ Mix(word)) * 0x9e3779b97f4a7c15ULL;
   }
   uint64_t tail = 0;
-  std::memcpy(&tail, bytes + i, size - i);
+  if (size > i) std::memcpy(&tail, bytes + i, size - i);  // a path without fill vertices has no array at all
   return Mix(h ^ Mix(tail ^ uint64_t(size - i)));
 }
 

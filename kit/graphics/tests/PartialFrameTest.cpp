@@ -20,6 +20,15 @@ DrawnCall Call(uint64_t key, int x, int y, int w = 8, int h = 8, int image = 0)
   return c;
 }
 
+TEST(DrawnCallDiffTest, KeysTellBytesApartAndTakeNoBytesFromNowhere)
+{
+  const float a[3] = {1.f, 2.f, 3.f}, b[3] = {1.f, 2.f, 3.5f};
+  EXPECT_NE(HashBytes(a, sizeof(a), 7), HashBytes(b, sizeof(b), 7));
+  EXPECT_NE(HashBytes(a, sizeof(a), 7), HashBytes(a, sizeof(a), 8));
+  EXPECT_NE(HashBytes(a, 8, 7), HashBytes(a, 12, 7));
+  EXPECT_EQ(HashBytes(nullptr, 0, 7), HashBytes(a, 0, 7));  // a path without fill vertices has a null array
+}
+
 TEST(DrawnCallDiffTest, OnlyCallsThatDrawDifferentlyMarkTheirBoxes)
 {
   // Calls at tiles 0..3 of a 128 x 32 picture (one row of four tiles).
