@@ -38,13 +38,13 @@ double DesktopScale(Display* display)
   return scale;
 }
 
-double DesktopScale()
+double DesktopScale() { return DesktopScale(OpenDisplay().get()); }
+
+void DisplayCloser::operator()(Display* display) const
 {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return 1.0;
-  const double scale = DesktopScale(display);
-  XCloseDisplay(display);
-  return scale;
+  if (display) XCloseDisplay(display);
 }
+
+DisplayConnection OpenDisplay() { return DisplayConnection(XOpenDisplay(nullptr)); }
 
 }  // namespace iplug::window

@@ -2,6 +2,7 @@
 // The desktop's scale, which editors take where their host gives none and the standalone programs always take:
 // Xft.dpi / 96 from the X resource database of a display, as HiDPI desktops set it. Main thread only (Xlib's
 // resource manager keeps process-wide tables).
+#include <memory>
 #include <string_view>
 
 struct _XDisplay;
@@ -18,5 +19,12 @@ double ScaleFromDpi(std::string_view dpi);
 double DesktopScale(_XDisplay* display);
 // The same for the display $DISPLAY names, over a short connection of its own; 1 without a server.
 double DesktopScale();
+
+struct DisplayCloser {
+  void operator()(_XDisplay* display) const;
+};
+using DisplayConnection = std::unique_ptr<_XDisplay, DisplayCloser>;
+// A connection to the display $DISPLAY names; null without a server.
+DisplayConnection OpenDisplay();
 
 }  // namespace iplug::window

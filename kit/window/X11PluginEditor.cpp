@@ -47,9 +47,12 @@ std::unique_ptr<X11PluginEditor> X11PluginEditor::Create(Plugin& plugin, HostRes
   if (plugin.GetEditorWidth() > 0 && plugin.GetEditorHeight() > 0)
     graphics->Resize(plugin.GetEditorWidth(), plugin.GetEditorHeight(), plugin.GetEditorScale());
   // Hosts ask for the size before they give a window: the desktop's scale is read now.
-  graphics->SetScreenScale(float(DesktopScale()));
-  return std::unique_ptr<X11PluginEditor>(
+  DisplayConnection connection = OpenDisplay();
+  graphics->SetScreenScale(float(DesktopScale(connection.get())));
+  auto editor = std::unique_ptr<X11PluginEditor>(
     new X11PluginEditor(plugin, std::move(graphics), std::move(requestResize)));
+  editor->mScaleConnection = std::move(connection);
+  return editor;
 }
 
 X11PluginEditor::X11PluginEditor(Plugin& plugin, std::unique_ptr<igraphics::IGraphics> graphics,
@@ -220,6 +223,7 @@ bool X11PluginEditor::Attach(XWindowId parent, std::string& error)
   }
   mEditor = X11Editor::Open(*mGraphics, parent, error);
   if (!mEditor) return false;
+  mScaleConnection.reset();  // the window's connection holds the server now
   mEditor->Window().SetVisible(true);
   mPlugin.SetEditorWindowId(mEditor->Window().Id());
   return true;
@@ -230,6 +234,7 @@ bool X11PluginEditor::OpenTopLevel(const std::string& title, std::string& error)
   Detach();
   mEditor = X11Editor::Open(*mGraphics, 0, error);
   if (!mEditor) return false;
+  mScaleConnection.reset();  // the window's connection holds the server now
   mTopLevel = true;
   mEditor->Window().SetTitle(title);
   AdvertiseSizeLimits();

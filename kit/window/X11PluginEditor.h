@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "DesktopScale.h"
 #include "X11Editor.h"
 #include "kit/core/Plugin.h"
 #include "kit/graphics/IGraphics.h"
@@ -117,6 +118,10 @@ private:
 
   Plugin& mPlugin;
   std::unique_ptr<igraphics::IGraphics> mGraphics;
+  // The connection the desktop's scale was read on, kept until the editor's window has one of its own. An X server
+  // left without a client resets, and a host that connects during the reset (to show this editor, its first
+  // connection) gets no display: a host that does not expect that dies.
+  DisplayConnection mScaleConnection;
   std::unique_ptr<X11Editor> mEditor;
   bool mTopLevel = false;
   HostResizeRequest mRequestResize;

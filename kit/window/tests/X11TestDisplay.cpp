@@ -76,11 +76,11 @@ bool X11TestDisplay::Start(std::string& why)
     why = "Xvfb did not report a display";
     return false;
   }
-  const std::string name = ":" + number;
-  setenv("DISPLAY", name.c_str(), 1);
-  mDisplay = XOpenDisplay(name.c_str());
+  mName = ":" + number;
+  setenv("DISPLAY", mName.c_str(), 1);
+  mDisplay = XOpenDisplay(mName.c_str());
   if (!mDisplay) {
-    why = "cannot connect to Xvfb on " + name;
+    why = "cannot connect to Xvfb on " + mName;
     return false;
   }
   return true;
@@ -245,6 +245,13 @@ void X11TestDisplay::SetResources(const std::string& resources)
     XChangeProperty(mDisplay, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(resources.data()), int(resources.size()));
   XSync(mDisplay, False);
+}
+
+bool X11TestDisplay::Reconnect()
+{
+  XCloseDisplay(mDisplay);
+  mDisplay = XOpenDisplay(mName.c_str());
+  return mDisplay != nullptr;
 }
 
 bool X11TestDisplay::Until(const std::function<bool()>& done, const std::function<void()>& step)

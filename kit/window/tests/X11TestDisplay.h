@@ -45,6 +45,10 @@ public:
   // The X resource database the server hands new connections, as xrdb sets it ("Xft.dpi:\t192\n"); empty for
   // none. Connections made before keep what they read.
   void SetResources(const std::string& resources);
+  // Closes the test's own connection and opens a new one, as a host that connects only to show an editor: in
+  // between, the server's clients are the code under test's alone, and a server left without any resets (its
+  // windows and resources gone). False when the server refused the new connection.
+  bool Reconnect();
   // Calls step until done says so, for up to a minute (a bound for a loaded machine, not a pace); false when it
   // never did.
   static bool Until(const std::function<bool()>& done, const std::function<void()>& step);
@@ -57,6 +61,7 @@ private:
   unsigned long NextGestureTime() { return mTime += 1000; }
   int mServerPid = -1;
   unsigned long mTime = 0;
+  std::string mName;
   _XDisplay* mDisplay = nullptr;
 };
 
