@@ -10,17 +10,18 @@ void FilterConvolver::Init(double rate)
 {
   fft.Init(kFilterFft);
   partitions = FilterKernelLength(rate) / kFilterPartition;
+  blocks.assign(static_cast<size_t>(partitions + 2) * kFilterPartition, {});
   delayLine.assign(static_cast<size_t>(partitions) * kFilterFft, {});
   slotIsSpectrum.assign(static_cast<size_t>(partitions), 1);  // zeros are their own spectrum
   currentAccumulator.assign(kFilterFft, {});
   previousAccumulator.assign(kFilterFft, {});
-  input.assign(kFilterFft, {});
-  output.assign(kFilterPartition, {});
-  dry.assign(kFilterPartition, {});
+  filtered.assign(kFilterPartition, {});
+  output = filtered.data();
   fadeIn.resize(kFilterPartition);
   for (int i = 0; i < kFilterPartition; ++i)
     fadeIn[static_cast<size_t>(i)] = static_cast<float>(std::sin((i + 0.5) / kFilterPartition * std::numbers::pi / 2));
   head = 0;
+  filling = 0;
   position = 0;
 }
 
@@ -35,11 +36,9 @@ bool FilterConvolver::Process(float left, float right, const FirKernel* current,
   // A non-finite sample would stay in the delay line for a whole kernel length.
   if (!std::isfinite(left)) left = 0.0f;
   if (!std::isfinite(right)) right = 0.0f;
-  const std::complex<float> x(left, right);
-  input[static_cast<size_t>(kFilterPartition + position)] = x;
-  dry[static_cast<size_t>(position)] = x;
-  filteredLeft = output[static_cast<size_t>(position)].real();
-  filteredRight = output[static_cast<size_t>(position)].imag();
+  blocks[static_cast<size_t>(filling * kFilterPartition + position)] = {left, right};
+  filteredLeft = output[position].real();
+  filteredRight = output[position].imag();
   if (++position < kFilterPartition) return false;
   position = 0;
   ProcessBlock(current, previous, crossfadePending);
@@ -49,30 +48,31 @@ bool FilterConvolver::Process(float left, float right, const FirKernel* current,
 void FilterConvolver::ProcessBlock(const FirKernel* current, const FirKernel* previous, bool crossfadePending)
 {
   head = (head + partitions - 1) % partitions;
-  std::complex<float>* slot = &delayLine[static_cast<size_t>(head) * kFilterFft];
-  std::copy(input.begin(), input.end(), slot);
   slotIsSpectrum[static_cast<size_t>(head)] = 0;
-  std::copy(input.begin() + kFilterPartition, input.end(), input.begin());
+  filling = (filling + 1) % (partitions + 2);
+  const std::complex<float>* dry = Block(0);  // the block just completed
 
   if (current) {
     TransformSlots(*current);
     MultiplyAccumulate(*current, currentAccumulator);
   }
-  const std::complex<float>* fresh = current ? &currentAccumulator[kFilterPartition] : dry.data();
+  const std::complex<float>* fresh = current ? &currentAccumulator[kFilterPartition] : dry;
   if (!crossfadePending) {
-    std::copy(fresh, fresh + kFilterPartition, output.begin());
+    if (current) std::copy(fresh, fresh + kFilterPartition, filtered.begin());
+    output = current ? filtered.data() : dry;
     return;
   }
   if (previous) {
     TransformSlots(*previous);
     MultiplyAccumulate(*previous, previousAccumulator);
   }
-  const std::complex<float>* old = previous ? &previousAccumulator[kFilterPartition] : dry.data();
+  const std::complex<float>* old = previous ? &previousAccumulator[kFilterPartition] : dry;
   for (int i = 0; i < kFilterPartition; ++i) {
     const float in = fadeIn[static_cast<size_t>(i)];
     const float out = fadeIn[static_cast<size_t>(kFilterPartition - 1 - i)];
-    output[static_cast<size_t>(i)] = old[i] * out + fresh[i] * in;
+    filtered[static_cast<size_t>(i)] = old[i] * out + fresh[i] * in;
   }
+  output = filtered.data();
 }
 
 void FilterConvolver::TransformSlots(const FirKernel& kernel)
@@ -81,7 +81,10 @@ void FilterConvolver::TransformSlots(const FirKernel& kernel)
   for (int32_t j = 0; j < used; ++j) {
     const size_t at = static_cast<size_t>((j + head) % partitions);
     if (slotIsSpectrum[at]) continue;
-    fft.Transform(&delayLine[at * kFilterFft], false);
+    std::complex<float>* slot = &delayLine[at * kFilterFft];
+    std::copy_n(Block(j + 1), kFilterPartition, slot);  // overlap-save: the block before, then the block
+    std::copy_n(Block(j), kFilterPartition, slot + kFilterPartition);
+    fft.Transform(slot, false);
     slotIsSpectrum[at] = 1;
   }
 }
