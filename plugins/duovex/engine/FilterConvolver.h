@@ -36,9 +36,8 @@ public:
     *DrySpan(1, room) = {std::isfinite(left) ? left : 0.0f, std::isfinite(right) ? right : 0.0f};
     DryStored(1);
   }
-  // The same for a run of samples: where the next
-  // samples go, with room for at most n of them (up to the end of the block being filled). The caller stores finite
-  // samples there, then passes their number to DryStored.
+  // The same for a run of samples: where the next ones go, with room for at most n of them (up to the end of the
+  // block being filled). The caller stores finite samples there, then passes their number to DryStored.
   std::complex<float>* DrySpan(int n, int& room)
   {
     room = std::min(n, kFilterPartition - position);
