@@ -3,8 +3,43 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kelvara {
+namespace {
+
+// f - f is 0 for every finite f and NaN otherwise: a test that vectorises, unlike std::isfinite.
+float Finite(float f) { return f - f == 0.0f ? f : 0.0f; }
+
+// n stereo samples into the blocks, each one that is not finite as 0. They are read only when a kernel comes, if
+// ever: stored past the caches, so that no line of the ring is read in first or pushes out what is in use.
+void StoreFinite(const float* left, const float* right, int n, std::complex<float>* to)
+{
+  int k = 0;
+#if defined(__SSE2__)
+  if (n > 0 && (reinterpret_cast<uintptr_t>(to) & 15) != 0) {
+    to[0] = {Finite(left[0]), Finite(right[0])};
+    k = 1;
+  }
+  if (k + 4 <= n) {
+    const __m128 zero = _mm_setzero_ps();
+    for (; k + 4 <= n; k += 4) {
+      const __m128 l = _mm_loadu_ps(left + k), r = _mm_loadu_ps(right + k);
+      __m128 lo = _mm_unpacklo_ps(l, r), hi = _mm_unpackhi_ps(l, r);
+      lo = _mm_and_ps(lo, _mm_cmpeq_ps(_mm_sub_ps(lo, lo), zero));
+      hi = _mm_and_ps(hi, _mm_cmpeq_ps(_mm_sub_ps(hi, hi), zero));
+      _mm_stream_ps(reinterpret_cast<float*>(to + k), lo);
+      _mm_stream_ps(reinterpret_cast<float*>(to + k + 2), hi);
+    }
+    _mm_sfence();
+  }
+#endif
+  for (; k < n; ++k) to[k] = {Finite(left[k]), Finite(right[k])};
+}
+
+}  // namespace
 
 void FilterConvolver::Init(double rate)
 {
@@ -43,6 +78,19 @@ bool FilterConvolver::Process(float left, float right, const FirKernel* current,
   position = 0;
   ProcessBlock(current, previous, crossfadePending);
   return true;
+}
+
+void FilterConvolver::ProcessDryBlock(const float* left, const float* right, int n)
+{
+  for (int i = 0; i < n;) {
+    const int take = std::min(n - i, kFilterPartition - position);
+    StoreFinite(left + i, right + i, take, &blocks[static_cast<size_t>(filling * kFilterPartition + position)]);
+    i += take;
+    position += take;
+    if (position < kFilterPartition) return;
+    position = 0;
+    if (partitions > 0) ProcessBlock(nullptr, nullptr, false);
+  }
 }
 
 void FilterConvolver::ProcessBlock(const FirKernel* current, const FirKernel* previous, bool crossfadePending)

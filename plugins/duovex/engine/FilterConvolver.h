@@ -30,26 +30,9 @@ public:
                float& filteredLeft, float& filteredRight);
 
   // While no kernel is in use and no change is pending, for a caller that does not need the output.
-  void ProcessDry(float left, float right)
-  {
-    int room = 0;
-    *DrySpan(1, room) = {std::isfinite(left) ? left : 0.0f, std::isfinite(right) ? right : 0.0f};
-    DryStored(1);
-  }
-  // The same for a run of samples: where the next ones go, with room for at most n of them (up to the end of the
-  // block being filled). The caller stores finite samples there, then passes their number to DryStored.
-  std::complex<float>* DrySpan(int n, int& room)
-  {
-    room = std::min(n, kFilterPartition - position);
-    return &blocks[static_cast<size_t>(filling * kFilterPartition + position)];
-  }
-  void DryStored(int n)
-  {
-    position += n;
-    if (position < kFilterPartition) return;
-    position = 0;
-    if (partitions > 0) ProcessBlock(nullptr, nullptr, false);
-  }
+  void ProcessDry(float left, float right) { ProcessDryBlock(&left, &right, 1); }
+  // The same for a run of samples.
+  void ProcessDryBlock(const float* left, const float* right, int n);
 
   int32_t Partitions() const { return partitions; }
 

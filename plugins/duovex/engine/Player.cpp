@@ -554,22 +554,15 @@ void Player::PlayChunk(Voice* steady, const double* inL, const double* inR, doub
   // Out, and into the convolver, which keeps the signal for a filter that may come.
   double* outL = outputs[0] + at;
   double* outR = outputs[1] + at;
-  for (int j = 0; j < n;) {
-    int room = 0;
-    std::complex<float>* dry = mConvolver.DrySpan(n - j, room);
-    for (int k = 0; k < room; ++k) {
-      const float l = sumL[j + k], r = sumR[j + k];
-      dry[k] = {Finite(l), Finite(r)};
-      if (mMono) {
-        outL[j + k] = outR[j + k] = (l + r) * 0.5f;
-      } else {
-        outL[j + k] = l;
-        outR[j + k] = r;
-      }
+  if (mMono) {
+    for (int j = 0; j < n; ++j) outL[j] = outR[j] = (sumL[j] + sumR[j]) * 0.5f;
+  } else {
+    for (int j = 0; j < n; ++j) {
+      outL[j] = sumL[j];
+      outR[j] = sumR[j];
     }
-    mConvolver.DryStored(room);
-    j += room;
   }
+  mConvolver.ProcessDryBlock(sumL, sumR, n);
 
   if (steady && steady->advancing) steady->position += n;
   if (mPlaying && !mLiveInput) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <fstream>
 #include <limits>
 
@@ -180,13 +179,13 @@ TEST(FilterConvolverTest, FilterAfterALongRestFiltersThePastAsIfItHadRunAllAlong
   rested.Init(48000.0);
   float l = 0.0f, r = 0.0f;
   for (size_t i = 0; i < arrival; ++i) always.Process(x[i], -x[i], kernel.get(), nullptr, false, l, r);
-  for (size_t i = 0; i < arrival;) {
-    int room = 0;
-    std::complex<float>* to = rested.DrySpan(int(std::min<size_t>(300, arrival - i)), room);
-    for (int k = 0; k < room; ++k) to[k] = {x[i + size_t(k)], -x[i + size_t(k)]};
-    rested.DryStored(room);
-    i += size_t(room);
-  }
+  const std::vector<float> minus = [&] {
+    std::vector<float> m(x.size());
+    for (size_t i = 0; i < x.size(); ++i) m[i] = -x[i];
+    return m;
+  }();
+  for (size_t i = 0; i < arrival; i += 301)
+    rested.ProcessDryBlock(x.data() + i, minus.data() + i, int(std::min<size_t>(301, arrival - i)));
   bool pending = true;
   size_t blocksDone = 0;
   for (size_t i = arrival; i < x.size(); ++i) {
