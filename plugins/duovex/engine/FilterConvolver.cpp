@@ -10,9 +10,6 @@
 namespace kelvara {
 namespace {
 
-// f - f is 0 for every finite f and NaN otherwise: a test that vectorises, unlike std::isfinite.
-float Finite(float f) { return f - f == 0.0f ? f : 0.0f; }
-
 // n stereo samples into the blocks, each one that is not finite as 0. They are read only when a kernel comes, if
 // ever: stored past the caches, so that no line of the ring is read in first or pushes out what is in use.
 void StoreFinite(const float* left, const float* right, int n, std::complex<float>* to)

@@ -18,6 +18,10 @@
 
 namespace kelvara {
 
+// The sample, or 0 when it is not finite. f - f is 0 for every finite f and NaN otherwise: a test that vectorises,
+// unlike std::isfinite.
+inline float Finite(float f) { return f - f == 0.0f ? f : 0.0f; }
+
 class FilterConvolver {
 public:
   // Not on the audio thread: sizes the delay line for the rate's kernel length and clears everything.

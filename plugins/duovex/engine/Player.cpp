@@ -25,9 +25,7 @@ void SourceSpan(const PreparedSource* source, int64_t first, float gain, int n, 
 
 int64_t Bounded(int64_t position) { return std::clamp(position, -Player::kMaxPosition, Player::kMaxPosition); }
 
-// f - f is 0 for every finite f and NaN otherwise: a test that vectorises, unlike std::isfinite.
-float Finite(float f) { return f - f == 0.0f ? f : 0.0f; }
-float Finite(double value) { return Finite(float(value)); }
+float Finite(double value) { return kelvara::Finite(float(value)); }
 
 }  // namespace
 
