@@ -3,11 +3,14 @@
 --   ardour7-lua bus_instances_session.lua <folder> <buses> <seconds> <schedule> <NAME:TYPE>...
 -- Creates <buses> stereo buses fed with the dummy backend's white noise, each with one instance of every plug-in given (a name or an
 -- LV2 URI, then VST3 or LV2), and rolls. Then one window of <seconds> per letter of the schedule: "0" with every
--- plug-in deactivated (the host alone), "1" with only the first given active, "2" with only the second, and so on.
--- Each window prints "KV WINDOW <letter> <cpu> <wall> <kit>": the CPU seconds (user + system) of the whole process,
--- every thread and those that ended, the wall seconds, both read from /proc between its edges, and the CPU seconds of
--- our kit's threads (named "KV...", a product's idle thread among them) that still run. In one process the
--- windows share Ardour's thread set-up, which swings from one start to the next by more than a meter costs.
+-- plug-in deactivated (the host alone), "1" with only the first given active, "2" with only the second, and so on,
+-- "a" with all of them active. Each window prints "KV WINDOW <letter> <cpu> <wall> <kit>": the CPU seconds (user +
+-- system) of the whole process, every thread and those that ended, the wall seconds, both read from /proc between
+-- its edges, and the CPU seconds of our kit's threads (named "KV...", a product's idle thread among them) that still
+-- run; then per plug-in given that ran, "KV STATS <letter> <index> <microseconds> <deviation> <instances>": the mean
+-- time of one run of an instance in the host's processing (Ardour's own timing of each plug-in insert, the host's
+-- wrapper included), averaged over the instances. In one process the windows share Ardour's thread set-up, which
+-- swings from one start to the next by more than a meter costs.
 local dir, count, seconds, schedule = arg[1], tonumber (arg[2]), tonumber (arg[3]), arg[4]
 
 local function fail (text) print ("KV FAIL " .. text); os.exit (1) end
@@ -88,18 +91,29 @@ sleep (2)  -- past the plug-ins' start-up
 if not Session:transport_rolling () then fail ("transport does not roll") end
 print ("KV ROLLING")
 io.stdout:flush ()
-for letter in schedule:gmatch ("%d") do
+for letter in schedule:gmatch ("[%da]") do
   local chosen = tonumber (letter)
   for i, p in ipairs (plugins) do
     for _, proc in ipairs (p.instances) do
-      if i == chosen then proc:activate () else proc:deactivate () end
+      if letter == "a" or i == chosen then proc:activate () else proc:deactivate () end
     end
   end
   sleep (1)  -- past the activation
+  for _, p in ipairs (plugins) do
+    for _, proc in ipairs (p.instances) do proc:to_insert ():clear_stats () end
+  end
   local c0, w0, k0 = cpu (), wall (), kit_cpu ()
   sleep (seconds)
   local k1 = kit_cpu ()
   print (string.format ("KV WINDOW %s %.3f %.3f %.3f", letter, cpu () - c0, wall () - w0, k1 - k0))
+  for i, p in ipairs (plugins) do
+    local sum, dev, n = 0, 0, 0
+    for _, proc in ipairs (p.instances) do
+      local ok, r = proc:to_insert ():get_stats (0, 0, 0, 0)
+      if ok then sum, dev, n = sum + r[3], dev + r[4], n + 1 end
+    end
+    if n > 0 then print (string.format ("KV STATS %s %d %.3f %.3f %d", letter, i, sum / n, dev / n, n)) end
+  end
   io.stdout:flush ()
 end
 print ("KV DONE")

@@ -67,9 +67,9 @@ uint64_t EngineWorker::PendingJobCount() const
   return jobs.size() + (busy ? 1 : 0);
 }
 
-std::deque<EngineResult> EngineWorker::TakeResults()
+std::vector<EngineResult> EngineWorker::TakeResults()
 {
-  std::deque<EngineResult> taken;
+  std::vector<EngineResult> taken;
   std::lock_guard lock(mutex);
   taken.swap(results);
   return taken;

@@ -61,8 +61,9 @@ public:
   double Rate() const;
   // Queued jobs plus the one being prepared.
   uint64_t PendingJobCount() const;
-  // The whole result queue at once, so the lock is held for constant time.
-  std::deque<EngineResult> TakeResults();
+  // The whole result queue at once, so the lock is held for constant time. Allocates nothing while none came: the
+  // idle tick asks at every tick.
+  std::vector<EngineResult> TakeResults();
   // Moves the queued version job of this row ahead of the other version jobs (reference jobs stay first).
   void PrepareRowNext(uint64_t row);
 
@@ -73,7 +74,7 @@ private:
   mutable std::mutex mutex;
   std::condition_variable wake;
   std::deque<EngineJob> jobs;
-  std::deque<EngineResult> results;
+  std::vector<EngineResult> results;
   bool stop = false;
   std::atomic<bool> cancel{false};  // read by the preparation without the mutex
   bool busy = false;

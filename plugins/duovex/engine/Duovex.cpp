@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "DuovexEditor.h"
 #include "StateChunk.h"
@@ -14,16 +17,25 @@ constexpr int kEditorHeight = 992;
 
 float BlockPeak(const iplug::sample* x, int n)
 {
-  // Four running maxima, so the comparisons need not wait for each other. NaN never wins a comparison.
-  double peak[4] = {0.0, 0.0, 0.0, 0.0};
+  // NaN never wins a comparison.
+  double peak = 0.0;
   int i = 0;
-  for (; i + 4 <= n; i += 4)
-    for (int k = 0; k < 4; ++k) {
-      const double a = std::fabs(x[i + k]);
-      peak[k] = a > peak[k] ? a : peak[k];
-    }
-  for (; i < n; ++i) peak[0] = std::max(peak[0], std::fabs(x[i]));
-  return float(std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3])));
+#if defined(__SSE2__)
+  // maxpd keeps its second operand where the first is NaN; two registers so the maxima need not wait for each other.
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+  __m128d m0 = _mm_setzero_pd(), m1 = _mm_setzero_pd();
+  for (; i + 4 <= n; i += 4) {
+    m0 = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(x + i), magnitude), m0);
+    m1 = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(x + i + 2), magnitude), m1);
+  }
+  const __m128d m = _mm_max_pd(m0, m1);
+  peak = std::max(_mm_cvtsd_f64(m), _mm_cvtsd_f64(_mm_unpackhi_pd(m, m)));
+#endif
+  for (; i < n; ++i) {
+    const double a = std::fabs(x[i]);
+    peak = a > peak ? a : peak;
+  }
+  return float(peak);
 }
 }  // namespace
 
@@ -206,19 +218,14 @@ void KVDuovex::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int
 
 void KVDuovex::MeasureLiveInput(const iplug::sample* left, const iplug::sample* right, int nFrames)
 {
-  // Fed through a small copy so a sample that is not a number cannot poison the meter's filters for good.
-  constexpr int kPiece = 256;
-  double l[kPiece], r[kPiece];
-  const double* channels[2] = {l, r};
+  // Fed straight from the host's buffers: a block with a sample that is not a number, or one far beyond full scale,
+  // is measured as silence by the meter, which clears its filters then.
+  const iplug::sample* channels[2] = {left, right};
   int done = 0;
   while (done < nFrames) {
     const int room = std::max(1, mLiveMeter.blockLength - mLiveMeter.samplesInBlock);
-    const int n = std::min({room, nFrames - done, kPiece});
-    for (int i = 0; i < n; ++i) {
-      l[i] = std::isfinite(left[done + i]) ? left[done + i] : 0.0;
-      r[i] = std::isfinite(right[done + i]) ? right[done + i] : 0.0;
-    }
-    mLiveMeter.Process(channels, 2, 0, n);
+    const int n = std::min(room, nFrames - done);
+    mLiveMeter.Process(channels, 2, done, n);
     done += n;
   }
   mLiveSamples += nFrames;

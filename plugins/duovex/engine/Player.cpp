@@ -25,12 +25,7 @@ void SourceSpan(const PreparedSource* source, int64_t first, float gain, int n, 
 
 int64_t Bounded(int64_t position) { return std::clamp(position, -Player::kMaxPosition, Player::kMaxPosition); }
 
-// f - f is 0 for every finite f and NaN otherwise: a test that vectorises, unlike std::isfinite.
-float Finite(double value)
-{
-  const float f = float(value);
-  return f - f == 0.0f ? f : 0.0f;
-}
+float Finite(double value) { return kelvara::Finite(float(value)); }
 
 }  // namespace
 
@@ -515,34 +510,34 @@ void Player::PlayChunk(Voice* steady, const double* inL, const double* inR, doub
 {
   float* sumL = mChunk[0];
   float* sumR = mChunk[1];
-  float* liveL = mChunk[2];
-  float* liveR = mChunk[3];
-  for (int j = 0; j < n; ++j) {
-    liveL[j] = inL ? Finite(inL[at + j]) : 0.0f;
-    liveR[j] = inR ? Finite(inR[at + j]) : 0.0f;
-  }
-  if (!steady) {
+  if (!steady || (steady->live && !inL)) {
     std::fill(sumL, sumL + n, 0.0f);
     std::fill(sumR, sumR + n, 0.0f);
   } else if (steady->live) {
+    // A sample from the host that is not a number is heard as silence: it would linger in the listening filter.
     for (int j = 0; j < n; ++j) {
-      sumL[j] = steady->gain * liveL[j];
-      sumR[j] = steady->gain * liveR[j];
+      sumL[j] = steady->gain * Finite(inL[at + j]);
+      sumR[j] = steady->gain * Finite(inR[at + j]);
     }
   } else {
     SourceSpan(steady->source, steady->position, steady->gain, n, sumL, sumR);
   }
 
   if (history && (mLiveInput || mPlaying)) {
-    // Side A: the host's mix (liveL, liveR turn into its frames in place) or source A at the timeline.
+    // Side A: the host's mix or source A at the timeline.
+    float* aL = mChunk[2];
+    float* aR = mChunk[3];
     const int64_t first = mLiveInput ? mTimeline + at : mTimeline;
-    if (mLiveInput) {
+    if (!mLiveInput) {
+      SourceSpan(mSourceA, mTimeline, mGainA, n, aL, aR);
+    } else if (inL) {
       for (int j = 0; j < n; ++j) {
-        liveL[j] *= mGainA;
-        liveR[j] *= mGainA;
+        aL[j] = Finite(inL[at + j]) * mGainA;
+        aR[j] = Finite(inR[at + j]) * mGainA;
       }
     } else {
-      SourceSpan(mSourceA, mTimeline, mGainA, n, liveL, liveR);
+      std::fill(aL, aL + n, 0.0f);
+      std::fill(aR, aR + n, 0.0f);
     }
     float* bL = nullptr;
     float* bR = nullptr;
@@ -551,10 +546,10 @@ void Player::PlayChunk(Voice* steady, const double* inL, const double* inR, doub
       bR = mChunk[5];
       SourceSpan(mSourceB, mLocked ? mBOffset + first : mFreeB, mGainB, n, bL, bR);
     }
-    mHistory->WriteBlock(liveL, liveR, bL, bR, first, n);
+    mHistory->WriteBlock(aL, aR, bL, bR, first, n);
   }
 
-  mConvolver.ProcessDryBlock(sumL, sumR, n);
+  // Out, and into the convolver, which keeps the signal for a filter that may come.
   double* outL = outputs[0] + at;
   double* outR = outputs[1] + at;
   if (mMono) {
@@ -565,6 +560,7 @@ void Player::PlayChunk(Voice* steady, const double* inL, const double* inR, doub
       outR[j] = sumR[j];
     }
   }
+  mConvolver.ProcessDryBlock(sumL, sumR, n);
 
   if (steady && steady->advancing) steady->position += n;
   if (mPlaying && !mLiveInput) {

@@ -162,7 +162,7 @@ private:
   InputHistory* mHistory = nullptr;
   bool mOutputStarted = false;  // a block has been played
   bool mBlockPaths = true;
-  // A chunk's sums (left, right), host samples (left, right) and side B's history columns (left, right).
+  // A chunk's sums (left, right) and the history's columns of side A (left, right) and side B (left, right).
   float mChunk[6][kChunk] = {};
 
   // Listening filter: the convolution, the kernel in use, the one it replaced while the 512-sample crossfade runs,

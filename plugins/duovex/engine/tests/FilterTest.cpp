@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -162,6 +163,45 @@ TEST(FilterConvolverTest, KernelChangeCrossfadesFromTheDrySignal)
   EXPECT_NEAR(l, std::cos(0.5 / 512 * std::numbers::pi / 2), 1e-3);
   for (int i = 1; i < 511; ++i) convolver.Process(0.0f, 0.0f, kernel.get(), nullptr, false, l, r);
   EXPECT_NEAR(l, std::cos(510.5 / 512 * std::numbers::pi / 2), 1e-3);
+}
+
+// At rest the convolver only keeps its input as it came; a filter that comes after a rest longer than the kernel
+// (mid-block, in runs of samples that straddle its blocks) must find the delay line it would have had all along: from
+// its second block on the output is that of a convolver that filtered from the start, bit for bit.
+TEST(FilterConvolverTest, FilterAfterALongRestFiltersThePastAsIfItHadRunAllAlong)
+{
+  const auto kernel = MakeFirKernel(Filter(1, 2), 48000.0);
+  const std::vector<float> x = duovex_test::Sine(40'000, 330.0, 48000.0, 0.5);
+  const size_t arrival = 40 * 512 + 100;  // the ring of blocks has come round more than once
+  FilterConvolver always;
+  FilterConvolver rested;
+  always.Init(48000.0);
+  rested.Init(48000.0);
+  float l = 0.0f, r = 0.0f;
+  for (size_t i = 0; i < arrival; ++i) always.Process(x[i], -x[i], kernel.get(), nullptr, false, l, r);
+  const std::vector<float> minus = [&] {
+    std::vector<float> m(x.size());
+    for (size_t i = 0; i < x.size(); ++i) m[i] = -x[i];
+    return m;
+  }();
+  for (size_t i = 0; i < arrival; i += 301)
+    rested.ProcessDryBlock(x.data() + i, minus.data() + i, int(std::min<size_t>(301, arrival - i)));
+  bool pending = true;
+  size_t blocksDone = 0;
+  for (size_t i = arrival; i < x.size(); ++i) {
+    float la = 0.0f, ra = 0.0f, lr = 0.0f, rr = 0.0f;
+    always.Process(x[i], -x[i], kernel.get(), nullptr, false, la, ra);
+    const bool ended = rested.Process(x[i], -x[i], kernel.get(), nullptr, pending, lr, rr);
+    if (blocksDone >= 2) {  // the first block the kernel made is the crossfade from the dry signal
+      ASSERT_EQ(lr, la) << i;
+      ASSERT_EQ(rr, ra) << i;
+    }
+    if (ended) {
+      pending = false;
+      ++blocksDone;
+    }
+  }
+  EXPECT_GE(blocksDone, 30u);
 }
 
 // The player with the host's mix as side A: a 1 kHz tone through "Solo" on the bass band, then the filter off.
