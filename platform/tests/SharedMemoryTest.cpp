@@ -203,7 +203,9 @@ TEST_F(SharedMemoryTest, CreatesZeroedPrivateObjectOfExactSize)
 {
   auto* a = static_cast<unsigned char*>(OpenSharedMemory(name, kSize));
   ASSERT_NE(a, nullptr);
-  for (size_t i = 0; i < kSize; ++i) ASSERT_EQ(a[i], 0) << i;
+  for (size_t i = 0; i < kSize; ++i) {
+    ASSERT_EQ(a[i], 0) << i;
+  }
 
   struct stat st {};
   const int fd = shm_open(SharedMemoryObjectName(name).c_str(), O_RDONLY, 0);

@@ -116,7 +116,9 @@ TEST(PondrelSettingsFormat, RejectsAnyFaultWhole) {
       {"not UTF-8", std::string("{\"ui\":\"caf\xe9\"}")},
       {"binary", std::string("\0\x01\x02", 3)},
   };
-  for (const auto& [name, text] : cases) EXPECT_FALSE(parse_settings(text)) << name;
+  for (const auto& [name, text] : cases) {
+    EXPECT_FALSE(parse_settings(text)) << name;
+  }
 }
 
 TEST_F(PondrelSettingsFile, FolderFollowsTheUsersConfigurationFolder) {

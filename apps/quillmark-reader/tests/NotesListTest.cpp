@@ -113,7 +113,9 @@ TEST(HtmlPage, Escaping)
       {"\xc3\xa4<\xe2\x80\xba>", "\xc3\xa4&lt;\xe2\x80\xba&gt;"},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(escapeHtml(U(c.text)), U(c.page)) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(escapeHtml(U(c.text)), U(c.page)) << c.text;
+  }
 }
 
 TEST(HtmlPage, ManyDawNotesJoinThePluginRowInTheirOrder)

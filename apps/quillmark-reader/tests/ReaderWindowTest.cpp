@@ -42,10 +42,14 @@ TEST_F(ReaderWindow, LayoutAt860x580AndNarrow)
   ReaderComponent c;
   EXPECT_EQ(c.getBounds(), juce::Rectangle<int>(0, 0, 860, 580));
   const juce::Rectangle<int> expected[] = {{453, 21, 100, 28}, {561, 21, 100, 28}, {669, 21, 74, 28}, {751, 21, 88, 28}};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(c.getButton(i).getBounds(), expected[i]) << i;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(c.getButton(i).getBounds(), expected[i]) << i;
+  }
   EXPECT_EQ(c.getSearchField().getBounds(), juce::Rectangle<int>(532, 71, 300, 30));
   EXPECT_EQ(c.getViewport().getBounds(), juce::Rectangle<int>(22, 107, 816, 431));
-  for (int i = 1; i < 4; ++i) EXPECT_FALSE(c.getButton(i).isEnabled());
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_FALSE(c.getButton(i).isEnabled());
+  }
 
   c.setSize(560, 360);
   int right = 1 << 20;
@@ -63,7 +67,9 @@ TEST_F(ReaderWindow, InfoLineEmptyPanelAndButtons)
   c.loadFiles({unknown}, false);
   EXPECT_EQ(c.infoText(), U("Unbekannte DAW  \xc2\xb7  1 Kanalnotiz"));
   EXPECT_EQ(c.getTitle(), "Song");
-  for (int i = 1; i < 4; ++i) EXPECT_TRUE(c.getButton(i).isEnabled());
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_TRUE(c.getButton(i).isEnabled());
+  }
 
   const juce::File other = Project("Two.cpr", test::CubaseProject({{"Gtr", "a"}, {"Keys", "b"}}));
   c.loadFiles({unknown, other}, false);
@@ -71,7 +77,9 @@ TEST_F(ReaderWindow, InfoLineEmptyPanelAndButtons)
   c.setSearchText("xyz");
   c.applySearch();
   EXPECT_EQ(c.infoText(), U("2 Songs  \xc2\xb7  3 Kanalnotizen  \xc2\xb7  0 Treffer"));
-  for (int i = 1; i < 4; ++i) EXPECT_FALSE(c.getButton(i).isEnabled()) << "nothing matches";
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_FALSE(c.getButton(i).isEnabled()) << "nothing matches";
+  }
   EXPECT_EQ(c.getButton(0).isEnabled(), true);
 
   c.setSearchText("");

@@ -61,8 +61,9 @@ TEST_F(IParamKinds, ConstrainClampsAndSnapsToTheStep)
       {"bool below half", &IParamKinds::bypass, 0.49, 0.0},
       {"bool at half is set", &IParamKinds::bypass, 0.5, 1.0},
   };
-  for (const ValueCase& c : cases)
+  for (const ValueCase& c : cases) {
     EXPECT_NEAR((this->*c.param).Constrain(c.in), c.expected, 1e-12) << c.what;
+  }
 }
 
 TEST_F(IParamKinds, ToNormalizedClampsAndNeverGivesNaN)
@@ -83,8 +84,9 @@ TEST_F(IParamKinds, ToNormalizedClampsAndNeverGivesNaN)
       {"enum", &IParamKinds::routing, 1.0, 1.0 / 3.0},
       {"bool on", &IParamKinds::bypass, 1.0, 1.0},
   };
-  for (const ValueCase& c : cases)
+  for (const ValueCase& c : cases) {
     EXPECT_NEAR((this->*c.param).ToNormalized(c.in), c.expected, 1e-12) << c.what;
+  }
 }
 
 TEST_F(IParamKinds, FromNormalizedFollowsTheShapeAndClamps)
@@ -103,8 +105,9 @@ TEST_F(IParamKinds, FromNormalizedFollowsTheShapeAndClamps)
       {"bool 0.5 is set", &IParamKinds::bypass, 0.5, 1.0},
       {"bool 0.49 is not", &IParamKinds::bypass, 0.49, 0.0},
   };
-  for (const ValueCase& c : cases)
+  for (const ValueCase& c : cases) {
     EXPECT_NEAR((this->*c.param).FromNormalized(c.in), c.expected, 1e-12) << c.what;
+  }
 }
 
 TEST_F(IParamKinds, NormalisedRoundTripLandsOnTheSameStep)
@@ -184,7 +187,9 @@ TEST(IParam, EditorValuesRoundTiesTheSameWayOnEveryParameter)
   for (const Range& r : ranges) {
     IParam p;
     p.InitDouble(r.name, 0.0, r.min, r.max, r.step, "dB");
-    for (const auto& [in, expected] : values) EXPECT_NEAR(p.Constrain(in), expected, 1e-6) << r.name << " " << in;
+    for (const auto& [in, expected] : values) {
+      EXPECT_NEAR(p.Constrain(in), expected, 1e-6) << r.name << " " << in;
+    }
   }
 }
 
@@ -272,7 +277,9 @@ TEST_F(IParamKinds, DisplayTexts)
       {"bool off", &IParamKinds::bypass, 0.0, false, "off"},
       {"bool on", &IParamKinds::bypass, 1.0, true, "on"},
   };
-  for (const DisplayCase& c : cases) EXPECT_EQ((this->*c.param).GetDisplay(c.value, c.withUnit), c.expected) << c.what;
+  for (const DisplayCase& c : cases) {
+    EXPECT_EQ((this->*c.param).GetDisplay(c.value, c.withUnit), c.expected) << c.what;
+  }
 }
 
 // A host or a state keeps a number parameter's value between its steps, and the product uses it as kept: the text

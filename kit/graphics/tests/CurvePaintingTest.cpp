@@ -14,7 +14,9 @@ TEST(CurvePoints, SmoothingKeepsEndsAndShortCurves)
     CurvePoints p;
     for (size_t i = 0; i < n; ++i) p.push_back({float(i), 10.0f * float(i)});
     const CurvePoints q = SmoothCurvePoints(ones, p);
-    for (size_t i = 0; i < n; ++i) EXPECT_EQ(q[i].y, p[i].y);
+    for (size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(q[i].y, p[i].y);
+    }
   }
   // A spike: two passes of 1-2-1, each from the values of the pass before.
   const CurvePoints spike = SmoothCurvePoints(ones, {{0, 0}, {1, 0}, {2, 16}, {3, 0}, {4, 0}});

@@ -97,7 +97,9 @@ TEST_F(EditorTest, TextIsMeasuredAndDrawnWithTheLoadedFont)
   int lit = 0;
   for (int x = 10; x < 10 + int(textW); ++x) lit += ed.PixelAt(x, 30)[0] > 128;
   EXPECT_GT(lit, 4);
-  for (int x = 12 + int(textW); x < 200; ++x) ASSERT_LT(ed.PixelAt(x, 30)[0], 10) << x;
+  for (int x = 12 + int(textW); x < 200; ++x) {
+    ASSERT_LT(ed.PixelAt(x, 30)[0], 10) << x;
+  }
 }
 
 TEST_F(EditorTest, MissingFontFallsBackAndTheEditorStillOpens)

@@ -402,7 +402,9 @@ TEST_F(Vst3Wrapper, SameResultIn32And64Bit)
   const auto out32 = run(float());
   const auto out64 = run(double());
   for (size_t c = 0; c < 2; ++c)
-    for (size_t i = 0; i < size_t(kBlock); ++i) EXPECT_NEAR(out32[c][i], out64[c][i], 1e-6) << c << ":" << i;
+    for (size_t i = 0; i < size_t(kBlock); ++i) {
+      EXPECT_NEAR(out32[c][i], out64[c][i], 1e-6) << c << ":" << i;
+    }
   EXPECT_FLOAT_EQ(out32[0][400], float(-1.8 * std::sin(0.05 * 400)));
 }
 
@@ -506,8 +508,9 @@ TEST_F(Vst3Wrapper, StateRoundTripsIntoAFreshInstance)
 
   auto second = Make();
   second->LoadProject(state, first->ControllerState());
-  for (ParamID id : {kGain, kMode, kLatency, kFreq, kBypass})
+  for (ParamID id : {kGain, kMode, kLatency, kFreq, kBypass}) {
     EXPECT_DOUBLE_EQ(second->controller->getParamNormalized(id), first->controller->getParamNormalized(id)) << id;
+  }
   EXPECT_EQ(ReadProbes(second->State()).restores, 1);
   // Byte for byte the same but for that count (before the empty document's length).
   std::vector<uint8_t> again = second->State();
@@ -561,8 +564,9 @@ TEST_F(Vst3Wrapper, BypassIsKeptInTheComponentStateAndReadBackByTheController)
 
     auto fresh = Make();
     fresh->LoadProject(state, {});
-    for (ParamID id = 0; id <= kBypass; ++id)
+    for (ParamID id = 0; id <= kBypass; ++id) {
       EXPECT_DOUBLE_EQ(fresh->controller->getParamNormalized(id), plug->controller->getParamNormalized(id)) << id;
+    }
   }
 
   // A state of an earlier version has no switch in it: the switch stays where it is.

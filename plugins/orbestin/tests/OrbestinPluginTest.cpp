@@ -131,7 +131,9 @@ TEST_F(OrbestinPlugin, TooFewChannelsGiveSilenceAndFreezeTheMeters)
     SCOPED_TRACE(std::to_string(ins) + " in, " + std::to_string(outs) + " out");
     plug.SetChannelConnections(ins, outs);
     for (const auto& channel : Process(0.5, 0.5, 64, outs))
-      for (double v : channel) ASSERT_EQ(v, 0.0);
+      for (double v : channel) {
+        ASSERT_EQ(v, 0.0);
+      }
     EXPECT_EQ(plug.GetMeter().correlation, before.correlation);
     EXPECT_EQ(plug.GetScopeRing().writeCount.load(), written);
   }
@@ -195,7 +197,9 @@ TEST_F(OrbestinPlugin, StateIsTheParameterBlockAlone)
 
   Orbestin fresh{iplug::InstanceInfo{}};
   ASSERT_TRUE(fresh.SetStateChunk(chunk));
-  for (int i = 0; i < kNumParams; ++i) EXPECT_EQ(fresh.GetParam(i)->Value(), plug.GetParam(i)->Value()) << i;
+  for (int i = 0; i < kNumParams; ++i) {
+    EXPECT_EQ(fresh.GetParam(i)->Value(), plug.GetParam(i)->Value()) << i;
+  }
 
   // Cut short or too long: refused, nothing changes.
   iplug::IByteChunk shortChunk, longChunk;

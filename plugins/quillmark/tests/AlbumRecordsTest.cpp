@@ -113,7 +113,9 @@ TEST(AlbumSidecar, NameBesideTheTable)
       {"/a.b/Album", "/a.b/.Album.quillmark"},
       {"/a/x.y.xlsx", "/a/.x.y.quillmark"},
   };
-  for (const auto& c : cases) EXPECT_EQ(albumSidecarFileFor(juce::File(c.table)).getFullPathName(), c.sidecar);
+  for (const auto& c : cases) {
+    EXPECT_EQ(albumSidecarFileFor(juce::File(c.table)).getFullPathName(), c.sidecar);
+  }
 }
 
 TEST(AlbumFiles, ReplaceWritesWholeOrNotAtAll)

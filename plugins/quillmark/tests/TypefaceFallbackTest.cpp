@@ -80,7 +80,9 @@ TEST(TypefaceFallback, NamesInOtherScriptsAreDrawnAndTheFacesOwnCharactersStayIt
   own->getGlyphPositions(latin, ownGlyphs, ownOffsets);
   EXPECT_EQ(glyphs, ownGlyphs);
   EXPECT_EQ(offsets, ownOffsets);
-  for (const int glyph : glyphs) EXPECT_EQ(OutlineOf(*getSairaTypeface(), glyph), OutlineOf(*own, glyph));
+  for (const int glyph : glyphs) {
+    EXPECT_EQ(OutlineOf(*getSairaTypeface(), glyph), OutlineOf(*own, glyph));
+  }
   EXPECT_EQ(getSairaTypeface()->getStringWidth(latin), own->getStringWidth(latin));
 
   // A mixed name lays out in one line: the other script's run follows the Latin one.

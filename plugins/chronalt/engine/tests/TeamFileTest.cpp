@@ -51,7 +51,9 @@ TEST(TeamFileText, NameLineHasNoLineBreaks)
                {"CHRONALT-TEAM\t1\n", ""},
                {"P\tx", ""},
                {"", ""}};
-  for (const Case& c : cases) EXPECT_EQ(chronalt::TeamFileProjectName(c.text), c.name) << c.text;
+  for (const Case& c : cases) {
+    EXPECT_EQ(chronalt::TeamFileProjectName(c.text), c.name) << c.text;
+  }
   EXPECT_TRUE(chronalt::IsTeamFile("CHRONALT-TEAM\t"));
   EXPECT_TRUE(chronalt::IsTeamFile("CHRONALT-TEAM"));
   EXPECT_FALSE(chronalt::IsTeamFile("CHRONALT-TEA"));
@@ -284,8 +286,11 @@ TEST_F(TeamMerge, TemporaryFilesOfKilledWritersAreRemoved)
 {
   const auto make = [&](const std::string& name, bool old, bool asFolder = false) {
     const std::string p = folder.Path() + "/" + name;
-    if (asFolder) EXPECT_EQ(::mkdir(p.c_str(), 0700), 0);
-    else EXPECT_TRUE(chronalt::WriteFileAtomic(p, "CHRONALT-TEAM\t1\nP\tcut sho"));
+    if (asFolder) {
+      EXPECT_EQ(::mkdir(p.c_str(), 0700), 0);
+    } else {
+      EXPECT_TRUE(chronalt::WriteFileAtomic(p, "CHRONALT-TEAM\t1\nP\tcut sho"));
+    }
     const struct timespec times[2] = {{::time(nullptr) - (old ? 120 : 5), 0}, {::time(nullptr) - (old ? 120 : 5), 0}};
     EXPECT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
   };

@@ -68,7 +68,9 @@ TEST_F(AlbumRows, SidecarReadingSkipsWhatItCannotUse)
       {"truncated", "CHRONALT-ALB", 0},
       {"nothing", "", 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(ParseAlbumSidecar(c.text).rows.size(), c.rows) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseAlbumSidecar(c.text).rows.size(), c.rows) << c.name;
+  }
 
   const AlbumTable dup = ParseAlbumSidecar("CHRONALT-ALBUM 1\nS\tk\tfirst\t5\t0\t0\t\nS\tk\tsame time\t5\t0\t0\t\nS\tk\tnewer\t6\t0\t0\t\n");
   ASSERT_EQ(dup.rows.size(), 1u);

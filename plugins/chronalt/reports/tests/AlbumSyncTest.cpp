@@ -122,8 +122,11 @@ TEST_F(AlbumSync, WhenJobsStart)
   for (int t = 1; t < 30; ++t) {
     gWallNow = kMarch1 + t;
     a.ScheduleWrite(t, Data("S", Log(60 + t)));
-    if (t == 11 || t == 22) EXPECT_EQ(RunHeld(), 1) << t;  // refreshes only
-    else EXPECT_EQ(RunHeld(), 0) << t;
+    if (t == 11 || t == 22) {  // refreshes only
+      EXPECT_EQ(RunHeld(), 1) << t;
+    } else {
+      EXPECT_EQ(RunHeld(), 0) << t;
+    }
   }
   EXPECT_EQ(a.rewriteDueAt, 30);
   gWallNow = kMarch1 + 30;
@@ -277,7 +280,9 @@ TEST_F(AlbumSync, AStoredTableIsWrittenOnlyOverOurOwnTable)
     ASSERT_EQ(::mkdir(at.c_str(), 0700), 0);
     for (const auto& [name, bytes] : c.files) {
       const std::string path = at + "/" + name;
-      if (bytes.rfind("->", 0) == 0) ASSERT_EQ(::symlink(bytes.c_str() + 2, path.c_str()), 0);
+      if (bytes.rfind("->", 0) == 0) {
+        ASSERT_EQ(::symlink(bytes.c_str() + 2, path.c_str()), 0);
+      }
       else test::WriteBytes(path, bytes);
     }
     const auto before = test::FolderContents(at);

@@ -132,7 +132,9 @@ TEST(PdfText, WinAnsiEscapingWidthsAndCuts)
       {"\xF0\x9F", "?"},             // a four-byte lead cut short
       {"\x80z", "?z"},
   };
-  for (const auto& c : cases) EXPECT_EQ(pdf::ToWinAnsi(c.in), c.out) << c.in;
+  for (const auto& c : cases) {
+    EXPECT_EQ(pdf::ToWinAnsi(c.in), c.out) << c.in;
+  }
   EXPECT_EQ(pdf::EscapeText("a(b)c\\d"), "a\\(b\\)c\\\\d");
   EXPECT_DOUBLE_EQ(pdf::TextWidth("a, b", 10), (556 + 278 + 278 + 556) / 100.0);
   EXPECT_EQ(TruncateChars("abcdefghijklmnopqrst", 18), "abcdefghijklmnopqr...");
@@ -148,7 +150,9 @@ TEST(PdfText, LineBreaksInCellsBecomeSpaces)
     const char *in, *out;
   } cases[] = {{"line1\nline2", "line1 line2"}, {"a\r\nb", "a b"}, {"a\rb", "a b"}, {"a\tb", "a b"},
                {"a\n\nb", "a  b"},         {"end\r", "end "},  {"\r\n", " "},   {"plain", "plain"}};
-  for (const auto& c : cases) EXPECT_EQ(OnOneLine(c.in), c.out) << c.in;
+  for (const auto& c : cases) {
+    EXPECT_EQ(OnOneLine(c.in), c.out) << c.in;
+  }
 }
 
 using PdfReport = ReportTest;
@@ -349,9 +353,10 @@ TEST_F(PdfReport, IndependentReadersAgree)
 // everything WinAnsi has stays in Helvetica.
 TEST_F(PdfReport, NamesInOtherScriptsAreKeptThroughEmbeddedFaces)
 {
-  for (char32_t c : {U'\u0412', U'\u03A6', U'\u05E9', U'\u30DC'})
+  for (char32_t c : {U'\u0412', U'\u03A6', U'\u05E9', U'\u30DC'}) {
     ASSERT_TRUE(kv::platform::SystemFaceFor(c)) << "no installed TrueType face has U+" << std::hex << uint32_t(c)
                                                 << ": scripts/setup installs fonts-dejavu-core and fonts-ipaexfont-gothic";
+  }
   ExportRequest r = Request(4);
   r.projectName = "Проект Вокал";
   r.rows[0].person = "Φωνή";
@@ -383,8 +388,9 @@ TEST_F(PdfReport, NamesInOtherScriptsAreKeptThroughEmbeddedFaces)
 
   const test::ToolResult text = test::RunTool("pdftotext -raw " + test::Quoted(path) + " -");
   ASSERT_EQ(text.status, 0) << text.output;
-  for (const char* piece : {"Проект Вокал", "Φωνή", "ボーカル (take 2)", "Mix (final) \u2013 \u20AC", "Анна", "Work Report"})
+  for (const char* piece : {"Проект Вокал", "Φωνή", "ボーカル (take 2)", "Mix (final) \u2013 \u20AC", "Анна", "Work Report"}) {
     EXPECT_NE(text.output.find(piece), std::string::npos) << piece << "\n" << text.output;
+  }
   EXPECT_NE(text.output.find("שירה"), std::string::npos) << text.output;
 }
 

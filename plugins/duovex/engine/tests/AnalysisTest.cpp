@@ -83,7 +83,9 @@ TEST(FileLoudness, ShortAndSilentFilesKeepTheirEmptyFigures)
       EXPECT_EQ(fig.truePeakDbtp, -kInf);
       EXPECT_EQ(fig.samplePeakDbfs, -kInf);
       EXPECT_EQ(fig.truePeakSeconds, 0.0);
-      for (float v : fig.shortTermSeries) EXPECT_EQ(v, kMissingLevel);
+      for (float v : fig.shortTermSeries) {
+        EXPECT_EQ(v, kMissingLevel);
+      }
     }
   }
 }
@@ -191,8 +193,12 @@ TEST(BandAnalysis, LengthsFollowTheFrameAndWindowRules)
     const std::vector<float> x = Sine(c.frames, 1000.0, 48000.0, 0.3);
     const BandAnalysis bands = AnalyseBands(x, x, 48000.0, -kInf);
     EXPECT_EQ(bands.thirdOctave.size(), c.hasThirdOctaves ? 29u : 0u);
-    for (const auto& s : bands.broad) EXPECT_EQ(s.size(), c.values);
-    for (const auto& s : bands.thirdOctave) EXPECT_EQ(s.size(), c.values);
+    for (const auto& s : bands.broad) {
+      EXPECT_EQ(s.size(), c.values);
+    }
+    for (const auto& s : bands.thirdOctave) {
+      EXPECT_EQ(s.size(), c.values);
+    }
   }
 }
 
@@ -211,8 +217,12 @@ TEST(BandAnalysis, SineLandsInItsBandsAndQuietWindowsAreGatedTogether)
 
   // A gate 20 LU below a loud integrated figure removes the whole window from all 33 series.
   const BandAnalysis gated = AnalyseBands(x, x, 48000.0, fig.integratedLufs + 25.0);
-  for (const auto& s : gated.broad) EXPECT_EQ(s[3], kMissingLevel);
-  for (const auto& s : gated.thirdOctave) EXPECT_EQ(s[3], kMissingLevel);
+  for (const auto& s : gated.broad) {
+    EXPECT_EQ(s[3], kMissingLevel);
+  }
+  for (const auto& s : gated.thirdOctave) {
+    EXPECT_EQ(s[3], kMissingLevel);
+  }
 }
 
 TEST(Onsets, SilenceIsFlatAndAClickRisesSixtyDecibels)
@@ -221,7 +231,9 @@ TEST(Onsets, SilenceIsFlatAndAClickRisesSixtyDecibels)
   const OnsetAnalysis flat = AnalyseOnsets(silence, silence, 48000.0, 0.01);
   ASSERT_EQ(flat.envelopes[0].size(), 100u);
   for (const auto& e : flat.envelopes)
-    for (float v : e) EXPECT_EQ(v, 0.0f);
+    for (float v : e) {
+      EXPECT_EQ(v, 0.0f);
+    }
 
   std::vector<float> click(48000, 0.0f);
   click[50 * 480 + 10] = 1.0f;
@@ -285,7 +297,9 @@ TEST(PreparedFiles, EveryPassStopsAtASetCancelCheck)
       {"onsets", [&] { AnalyseOnsets(x, x, 48000.0, 0.01, cancelled); }},
       {"whole preparation", [&] { PrepareDecoded("c.wav", Stereo(x, x, 48000), 48000.0, cancelled); }},
   };
-  for (const Case& c : cases) EXPECT_THROW(c.run(), FileWorkCancelled) << c.what;
+  for (const Case& c : cases) {
+    EXPECT_THROW(c.run(), FileWorkCancelled) << c.what;
+  }
   EXPECT_NO_THROW(PrepareDecoded("c.wav", Stereo(x, x, 48000), 48000.0, CancelCheck()));
 }
 

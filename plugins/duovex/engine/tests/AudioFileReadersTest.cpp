@@ -191,7 +191,9 @@ TEST_F(AudioFileReaders, WavRefusals)
       {"no chunks", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, "Unsupported WAV format"},
       {"short fmt", shortFmt, "WAV format"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Error([&] { kelvara::ReadWav(Write(c.bytes)); }), c.text) << c.what;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Error([&] { kelvara::ReadWav(Write(c.bytes)); }), c.text) << c.what;
+  }
 
   EXPECT_EQ(Error([&] { kelvara::ReadWav(dir / "missing.wav"); }), "Cannot open WAV");
   const fs::path pipe = dir / "pipe.wav";
@@ -285,7 +287,9 @@ TEST_F(AudioFileReaders, AiffSamplesAndRefusals)
       {"offset past the chunk", Aiff({.samples = {0, 0}, .ssndOffset = 0x7FFFFFFF}), "AIFF SSND"},
       {"not FORM", Bytes{'F', 'O', 'R', 'N', 0, 0, 0, 4, 'A', 'I', 'F', 'F'}, "Unsupported AIFF header"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Error([&] { kelvara::ReadAiff(Write(c.bytes)); }), c.text) << c.what;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Error([&] { kelvara::ReadAiff(Write(c.bytes)); }), c.text) << c.what;
+  }
 
   const Bytes good = Aiff({.channels = 2, .frames = 8, .samples = Bytes(32, 0x11)});
   for (size_t n = 0; n < good.size(); ++n) {

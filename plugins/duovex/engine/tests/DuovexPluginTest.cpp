@@ -205,7 +205,9 @@ TEST(DuovexPlugin, RestoreTakesTheSettingsAtOnceAndTheVersionJoinsWhenPrepared)
     heldAgain.Open();
   }
 
-  for (double g : BlockGains(plug)) ASSERT_NEAR(g, std::pow(10.0, -6.0 / 20.0), 1e-6);
+  for (double g : BlockGains(plug)) {
+    ASSERT_NEAR(g, std::pow(10.0, -6.0 / 20.0), 1e-6);
+  }
 
   gate.Open();
   for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -222,7 +224,9 @@ TEST(DuovexPlugin, RestoreTakesTheSettingsAtOnceAndTheVersionJoinsWhenPrepared)
   EXPECT_NE(TextOf(savedLater).find("\nb=" + (dir.path / "c.wav").string() + "\n"), std::string::npos)
       << TextOf(savedLater);
   BlockGains(plug);  // the crossfade to the new gains
-  for (double g : BlockGains(plug)) ASSERT_NEAR(g, std::pow(10.0, (-6.0 + lowering) / 20.0), 1e-6);
+  for (double g : BlockGains(plug)) {
+    ASSERT_NEAR(g, std::pow(10.0, (-6.0 + lowering) / 20.0), 1e-6);
+  }
 }
 
 // Removing an instance cancels the file being prepared instead of waiting for it: a minute of 44.1 kHz material

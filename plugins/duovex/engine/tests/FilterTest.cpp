@@ -83,8 +83,9 @@ TEST(FilterDesignTest, DamagedSettingsStillGiveAFiniteKernel)
     s.mode = mode;
     s.band = mode == 3 ? -1 : 3;
     const auto kernel = MakeFirKernel(s, 48000.0);
-    for (const auto& v : kernel->spectra)
+    for (const auto& v : kernel->spectra) {
       ASSERT_TRUE(std::isfinite(v.real()) && std::isfinite(v.imag())) << mode;
+    }
   }
 }
 
@@ -145,7 +146,9 @@ TEST(FilterConvolverTest, NonFiniteInputLeavesTheOutputFinite)
   std::vector<float> x = duovex_test::Sine(6000, 1000.0, 48000.0, 0.5);
   x[100] = std::numeric_limits<float>::quiet_NaN();
   x[200] = std::numeric_limits<float>::infinity();
-  for (float v : Convolve(kernel.get(), x)) ASSERT_TRUE(std::isfinite(v));
+  for (float v : Convolve(kernel.get(), x)) {
+    ASSERT_TRUE(std::isfinite(v));
+  }
 }
 
 TEST(FilterConvolverTest, KernelChangeCrossfadesFromTheDrySignal)

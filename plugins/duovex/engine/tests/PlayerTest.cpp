@@ -301,7 +301,9 @@ TEST(Player, ASourceWithTheSameSamplesCarriesOnUnheard)
   rig.Run(2 * kFade, true, 0.0);
   rig.queue.PostSource(1, Constant(0.5f, 100'000));
   rig.Run(2 * kFade, true, 2 * kFade);
-  for (double v : rig.outLeft) ASSERT_EQ(v, 0.5);
+  for (double v : rig.outLeft) {
+    ASSERT_EQ(v, 0.5);
+  }
   rig.queue.CollectReplies();
   EXPECT_TRUE(firstWatch.expired());
 
@@ -325,7 +327,9 @@ TEST(Player, HostSamplesThatAreNotNumbersAreHeardAsSilence)
   std::vector<kelvara::HistoryFrame> frames;
   std::vector<int64_t> positions;
   rig.history.Snapshot(frames, positions);
-  for (const auto& f : frames) EXPECT_TRUE(std::isfinite(f[0]) && std::isfinite(f[1]));
+  for (const auto& f : frames) {
+    EXPECT_TRUE(std::isfinite(f[0]) && std::isfinite(f[1]));
+  }
 }
 
 TEST(Player, CrossfadeLengthFollowsTheRate)
@@ -341,7 +345,9 @@ TEST(CommandQueue, The257thPostIsDroppedAndItsSourceReleased)
 {
   Rig rig(false);
   auto kept = Ramp(0, 4);
-  for (int i = 0; i < 256; ++i) ASSERT_TRUE(rig.queue.PostSource(1, kept));
+  for (int i = 0; i < 256; ++i) {
+    ASSERT_TRUE(rig.queue.PostSource(1, kept));
+  }
   EXPECT_EQ(rig.queue.PostCount(kept.get()), 256);
   auto extra = Ramp(0, 4);
   std::weak_ptr<PreparedSource> watch = extra;
@@ -405,7 +411,9 @@ TEST(CommandQueue, AFullRetireListHoldsTheCommandInsteadOfLosingTheSource)
   rig.Run(1);
   rig.queue.CollectReplies();
   EXPECT_EQ(rig.queue.HeldSources(), 0u);
-  for (const auto& w : watches) EXPECT_TRUE(w.expired());
+  for (const auto& w : watches) {
+    EXPECT_TRUE(w.expired());
+  }
 }
 
 TEST(Player, CommandEdgeCases)
@@ -493,7 +501,9 @@ TEST(Player, GainChangesCrossfadeOnTheSelectedSideOnly)
   rig.queue.Post(Cmd(CommandKind::SetGain, 0, 0.5));
   rig.Run(kFade);
   // Equal-power crossfade from gain 1 to gain 0.5: no step, and the end at the new gain.
-  for (int i = 1; i < kFade; ++i) EXPECT_LT(std::fabs(rig.outLeft[size_t(i)] - rig.outLeft[size_t(i - 1)]), 0.01);
+  for (int i = 1; i < kFade; ++i) {
+    EXPECT_LT(std::fabs(rig.outLeft[size_t(i)] - rig.outLeft[size_t(i - 1)]), 0.01);
+  }
   rig.Run(1);
   EXPECT_EQ(rig.outLeft[0], 0.25);
 }

@@ -134,7 +134,9 @@ TEST(Analysis, SilenceAndEarlyValues)
   Feed feed;
   feed.Run(2048, 2, 48000.0f, [](uint64_t, float*) {});
   const spectrum::Snapshot s = feed.state.CopySnapshot();
-  for (double level : {s.samplePeakL, s.truePeakR, s.rmsL, s.vuSide, s.peakMid}) EXPECT_EQ(level, -240.0);
+  for (double level : {s.samplePeakL, s.truePeakR, s.rmsL, s.vuSide, s.peakMid}) {
+    EXPECT_EQ(level, -240.0);
+  }
   EXPECT_TRUE(std::isinf(s.momentary));
   EXPECT_FALSE(s.correlationValid);
   EXPECT_EQ(feed.state.CopyHistory().maxMomentary, -200.0f);
@@ -186,9 +188,13 @@ TEST(Analysis, SettledSilenceIsSkippedWithoutChangingAResult)
   EXPECT_TRUE(engine.SkippingSilence());
   const spectrum::Snapshot quiet = expectSameLoudness("in settled silence");
   EXPECT_TRUE(std::isinf(quiet.momentary));
-  for (double level : {quiet.rmsL, quiet.vuR, quiet.peakSide}) EXPECT_EQ(level, -240.0);
+  for (double level : {quiet.rmsL, quiet.vuR, quiet.peakSide}) {
+    EXPECT_EQ(level, -240.0);
+  }
   EXPECT_FALSE(quiet.correlationValid);
-  for (const auto& spectrum : quiet.spectra) EXPECT_EQ(*std::max_element(spectrum.begin(), spectrum.end()), -240.0f);
+  for (const auto& spectrum : quiet.spectra) {
+    EXPECT_EQ(*std::max_element(spectrum.begin(), spectrum.end()), -240.0f);
+  }
   EXPECT_NEAR(quiet.measuredSeconds, 46.5, 1e-9);
   // A tone after a silence whose length is no whole number of loudness steps.
   run(0.0375, 0.0);
@@ -305,7 +311,9 @@ TEST(Analysis, UnwatchedSpectraStayRecentAndOfTheirSize)
   const auto [resized, s] = age();
   EXPECT_EQ(resized, 0u);
   EXPECT_EQ(s.fftSize, 8192u);
-  for (const auto& spec : s.spectra) EXPECT_EQ(spec.size(), 4097u);
+  for (const auto& spec : s.spectra) {
+    EXPECT_EQ(spec.size(), 4097u);
+  }
 }
 
 TEST(Analysis, AFullRingLosesFramesAndRestarts)
@@ -318,7 +326,9 @@ TEST(Analysis, AFullRingLosesFramesAndRestarts)
   // A worker that frees a slot now and then does not end the gap: frames are lost until half the ring is free, so
   // the frames after it come in one run instead of one new measurement each.
   AnalysisWorker worker(state);
-  for (uint64_t i = 0; i < AnalysisState::kRingSize / 2 - 2; ++i) ASSERT_TRUE(worker.Pass());
+  for (uint64_t i = 0; i < AnalysisState::kRingSize / 2 - 2; ++i) {
+    ASSERT_TRUE(worker.Pass());
+  }
   state.Push(f);
   EXPECT_EQ(state.DroppedSamples(), 11u);
   ASSERT_TRUE(worker.Pass());

@@ -129,7 +129,9 @@ TEST(QuickForms, LevelsOfTheSharedTransform)
   }
   std::vector<std::complex<double>> left, right;
   const auto silent = LevelsOf(std::vector<std::complex<float>>(n), windowSum, left, right);
-  for (const auto& l : silent) EXPECT_EQ(*std::max_element(l.begin(), l.end()), -240.0f);
+  for (const auto& l : silent) {
+    EXPECT_EQ(*std::max_element(l.begin(), l.end()), -240.0f);
+  }
   const auto odds = LevelsOf(odd, windowSum, left, right);
   EXPECT_EQ(odds[3][7], std::numeric_limits<float>::infinity());
   EXPECT_GT(odds[1][9], 700.0f);

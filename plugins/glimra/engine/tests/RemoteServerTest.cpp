@@ -205,7 +205,9 @@ TEST(HttpRules, RequestsAndHeaders)
       {"GET /events", "/events"},                {"get / HTTP/1.1\r\n\r\n", ""},
       {"GET ", ""},                              {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(RequestPath(c.request), c.path) << c.request;
+  for (const auto& c : cases) {
+    EXPECT_EQ(RequestPath(c.request), c.path) << c.request;
+  }
   EXPECT_FALSE(IsRequestComplete("GET / HTTP/1.1\r\n"));
   EXPECT_TRUE(IsRequestComplete("GET / HTTP/1.1\r\n\r\n"));
   EXPECT_FALSE(IsRequestComplete(std::string(8192, 'x')));
@@ -231,7 +233,9 @@ TEST(HttpRules, DisplayPlaces)
       {{a, a, a, a, a, a, a, a}, a, kNoPlace},
       {{a, b, c, a, b, c, a, b}, c, kNoPlace},
   };
-  for (const auto& t : cases) EXPECT_EQ(DisplayPlace(t.displays, t.newcomer), t.place);
+  for (const auto& t : cases) {
+    EXPECT_EQ(DisplayPlace(t.displays, t.newcomer), t.place);
+  }
 }
 
 // Every loopback address is one peer, the machine itself; other addresses stay peers of their own.
@@ -294,7 +298,9 @@ TEST_F(RemoteServer, AnswersByPath)
        "HTTP/1.1 204 No Content\r\nContent-Type: text/plain; charset=utf-8\r\nCache-Control: no-store\r\n"
        "X-Content-Type-Options: nosniff\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Get(port, c.request), c.answer) << c.request.substr(0, 40);
+  for (const auto& c : cases) {
+    EXPECT_EQ(Get(port, c.request), c.answer) << c.request.substr(0, 40);
+  }
 }
 
 TEST_F(RemoteServer, FramesOnlyOnRequestWithoutDisplays)
@@ -428,8 +434,9 @@ TEST_F(RemoteServer, AnswersOnlyRequestsForThisMachine)
   const std::string pageHead = "HTTP/1.1 200 OK\r\nContent-Type: text/html";
   for (const auto& c : cases) {
     const std::string answer = Get(port, "GET / HTTP/1.1\r\n" + c.head + "\r\n\r\n");
-    if (c.answered)
+    if (c.answered) {
       EXPECT_EQ(answer.rfind(pageHead, 0), 0u) << c.head;
+    }
     else
       EXPECT_EQ(answer, k421) << c.head;
   }
@@ -465,7 +472,9 @@ TEST_F(RemoteServer, IdleConnectionsOfOnePeerGiveWayToNewOnes)
   Socket extra(port);
   extra.Send("GET /nope HTTP/1.1\r\nHost: localhost\r\n\r\n");
   EXPECT_EQ(extra.ReadAll(), k404);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(ClosedByServer(idle[size_t(i)]->fd), i < 13) << "idle connection " << i;
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(ClosedByServer(idle[size_t(i)]->fd), i < 13) << "idle connection " << i;
+  }
 }
 
 TEST(RemoteServerPeers, AFullListGivesWayOnlyByAWaitingConnection)

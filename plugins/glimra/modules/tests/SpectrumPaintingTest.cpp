@@ -31,7 +31,9 @@ TEST(VisibleLight, ColoursAlongTheScale)
   } cases[] = {{19, {232, 58, 64}},     {20, {232, 58, 64}},       {60, {255, 112, 62}},
                {1000, {105, 224, 117}}, {20000, {188, 108, 255}}, {96000, {188, 108, 255}},
                {NAN, {232, 58, 64}}};
-  for (const Case& c : cases) EXPECT_EQ(VisibleLightColour(c.f), c.rgb) << c.f;
+  for (const Case& c : cases) {
+    EXPECT_EQ(VisibleLightColour(c.f), c.rgb) << c.f;
+  }
 }
 
 TEST(LevelColours, RampsAroundTheBase)
@@ -81,7 +83,9 @@ TEST(PianoKeys, RangeAndPlacement)
   EXPECT_NEAR(WhiteKeySpan(72, 440, px, pw).left, WhiteKeySpan(71, 440, px, pw).right, 1e-3);
   // Another tuning moves every key by the same distance.
   const float shift = FrequencyX(480, px, pw) - FrequencyX(440, px, pw);
-  for (int m : {21, 60, 108}) EXPECT_NEAR(WhiteKeySpan(m, 480, px, pw).left - WhiteKeySpan(m, 440, px, pw).left, shift, 1e-3);
+  for (int m : {21, 60, 108}) {
+    EXPECT_NEAR(WhiteKeySpan(m, 480, px, pw).left - WhiteKeySpan(m, 440, px, pw).left, shift, 1e-3);
+  }
   EXPECT_TRUE(IsBlackKey(61));
   EXPECT_FALSE(IsBlackKey(60));
   EXPECT_TRUE(IsBlackKey(-2));
@@ -135,7 +139,9 @@ TEST(BoxBlur, RunningMeansWithEdgeCells)
   EXPECT_EQ(column, (std::vector<float>{1, 1, 1}));
   std::vector<float> flat(12 * 7, 0.5f);
   BoxBlur(flat.data(), 12, 7, 40, 9);
-  for (float v : flat) EXPECT_NEAR(v, 0.5f, 1e-6);
+  for (float v : flat) {
+    EXPECT_NEAR(v, 0.5f, 1e-6);
+  }
   BoxBlur(nullptr, 3, 3, 1, 1);
 }
 
@@ -177,8 +183,9 @@ TEST(BoxBlur, MatchesTheWindowMeansInPlaceOrIntoAnotherBuffer)
     BoxBlur(inPlace.data(), c.w, c.h, c.rx, c.ry);
     EXPECT_EQ(source, original);
     EXPECT_EQ(target, inPlace);
-    for (size_t i = 0; i < want.size(); ++i)
+    for (size_t i = 0; i < want.size(); ++i) {
       ASSERT_NEAR(target[i], want[i], 1e-5) << c.w << " x " << c.h << " r " << c.rx << ", " << c.ry << " cell " << i;
+    }
   }
 }
 

@@ -61,7 +61,9 @@ TEST(LevoraBandAnalyzer, SineLandsInItsBandAndSilenceInNone)
   const std::vector<float> zero(9600, 0.0f);
   const float* z[1] = {zero.data()};
   silent.Process(z, 1, 9600);
-  for (float v : silent.BandLevelsDb()) EXPECT_TRUE(std::isinf(v) && v < 0);
+  for (float v : silent.BandLevelsDb()) {
+    EXPECT_TRUE(std::isinf(v) && v < 0);
+  }
 }
 
 TEST(LevoraBandLevelAnalyzer, ChunkOf256FramesCompletesTwoFrames)

@@ -66,8 +66,9 @@ TEST_P(BrakkorFormats, BypassGivesTheInputDelayedByTheLatency)
   const AudioBuffer in = Drums(24000);
   const AudioBuffer out = plugin->Render(in, {});
   for (int c = 0; c < 2; ++c)
-    for (int64_t i = 1248; i < 24000; ++i)
+    for (int64_t i = 1248; i < 24000; ++i) {
       ASSERT_NEAR(out.channels[size_t(c)][size_t(i)], in.channels[size_t(c)][size_t(i - 1248)], 1e-7) << c << " " << i;
+    }
 }
 
 TEST_P(BrakkorFormats, StateIsTheParameterBlock)
@@ -81,7 +82,9 @@ TEST_P(BrakkorFormats, StateIsTheParameterBlock)
   auto fresh = LoadPlugin(GetParam().path);
   fresh->LoadState(saved);
   const std::vector<ParamInfo> a = first->Params(), b = fresh->Params();
-  for (size_t i = 0; i < a.size(); ++i) EXPECT_DOUBLE_EQ(a[i].value, b[i].value) << a[i].name;
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_DOUBLE_EQ(a[i].value, b[i].value) << a[i].name;
+  }
 
   StateFile bad = DecodeStateFile(saved);
   bad.parts[0].resize(40);

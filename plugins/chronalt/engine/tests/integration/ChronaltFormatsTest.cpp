@@ -44,7 +44,9 @@ TEST_P(ChronaltFormats, IdentityAndParameters)
   const char* names[] = {"Timer running",  "Count on transport", "Count on audio", "Hourly rate",
                          "Currency",       "Idle pause",         "Project name from DAW", "Time budget",
                          "Date format",    "Countdown mode",     "Budget unit",    "Money budget"};
-  for (size_t i = 0; i < 12; ++i) EXPECT_EQ(params[i].name, names[i]);
+  for (size_t i = 0; i < 12; ++i) {
+    EXPECT_EQ(params[i].name, names[i]);
+  }
   EXPECT_EQ(params[0].display, "Running");
   EXPECT_EQ(params[4].display, "EUR");
   if (std::string(GetParam().name) == "VST3") {
@@ -62,7 +64,9 @@ TEST_P(ChronaltFormats, AudioPassesBitIdentical)
   const AudioBuffer input = MakeSignal(ParseSignalSpec("noise:-6"), plugin->NumInputChannels(), 48000, 48000.0);
   const AudioBuffer output = plugin->Render(input, {});
   ASSERT_EQ(output.channels.size(), input.channels.size());
-  for (size_t c = 0; c < input.channels.size(); ++c) EXPECT_EQ(output.channels[c], input.channels[c]) << c;
+  for (size_t c = 0; c < input.channels.size(); ++c) {
+    EXPECT_EQ(output.channels[c], input.channels[c]) << c;
+  }
 }
 
 TEST_P(ChronaltFormats, AnInProcessStateIsRestoredAndSavedBackUnchanged)

@@ -120,8 +120,9 @@ TEST_P(DuovexFormats, HostSignalPassesFromTheFirstFrameAndTakesTheTrim)
     const AudioBuffer out = plugin->Render(in, {});
     ASSERT_EQ(out.NumFrames(), in.NumFrames());
     for (int c = 0; c < 2; ++c)
-      for (size_t i = 0; i < size_t(in.NumFrames()); ++i)
+      for (size_t i = 0; i < size_t(in.NumFrames()); ++i) {
         ASSERT_NEAR(out.channels[size_t(c)][i], gain * in.channels[size_t(c)][i], 1e-6) << gain << " " << i;
+      }
   }
 }
 
@@ -153,10 +154,11 @@ TEST_P(DuovexFormats, NothingLoadedPassesTheMixBitForBit)
         plugin->FireAllTimers();
       }
       ASSERT_EQ(out.NumFrames(), frames);
-      for (int c = 0; c < 2; ++c)
+      for (int c = 0; c < 2; ++c) {
         ASSERT_EQ(std::memcmp(out.channels[size_t(c)].data(), in.channels[size_t(c)].data(), size_t(frames) * 4), 0)
             << rate << " Hz, blocks of " << block << ", largest difference at "
             << LargestDifference(in, out).frame;
+      }
     }
 }
 
@@ -171,8 +173,9 @@ double GainAgainst(const AudioBuffer& in, const AudioBuffer& out, size_t from, s
     }
   const double gain = num / den;
   for (int c = 0; c < 2; ++c)
-    for (size_t i = from; i < to; ++i)
+    for (size_t i = from; i < to; ++i) {
       EXPECT_NEAR(out.channels[size_t(c)][i], gain * in.channels[size_t(c)][i], 1e-6) << c << " " << i;
+    }
   return gain;
 }
 
@@ -190,10 +193,11 @@ TEST_P(DuovexFormats, RestoredSettingsAreHeardAtOnceAndTheVersionWhenPrepared)
 {
   const std::filesystem::path folder = dir / "versions";
   std::filesystem::create_directories(folder);
-  for (const auto& [name, volume] : {std::pair{"take 1.wav", "0.1"}, {"take 2.wav", "0.999"}})
+  for (const auto& [name, volume] : {std::pair{"take 1.wav", "0.1"}, {"take 2.wav", "0.999"}}) {
     ASSERT_EQ(std::system(("sox -n -r 48000 -c 2 -b 24 \"" + (folder / name).string() + "\" synth 1 sine 997 vol " +
                            volume + " 2>/dev/null").c_str()),
               0);
+  }
   ASSERT_EQ(std::system(("sox -n -r 48000 -c 2 -b 24 \"" + (dir / "mix.wav").string() +
                          "\" synth 0.5 pinknoise vol 0.5 2>/dev/null").c_str()),
             0);
@@ -231,10 +235,11 @@ TEST_P(DuovexFormats, SelectedVersionOfAFolderSurvivesTheRoundTrip)
 {
   const std::filesystem::path folder = dir / "versions";
   std::filesystem::create_directories(folder);
-  for (const char* name : {"take 1.wav", "take 2.flac", "take 10.aiff"})
+  for (const char* name : {"take 1.wav", "take 2.flac", "take 10.aiff"}) {
     ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 \"" + (folder / name).string() +
                            "\" synth 0.5 sine 440 2>/dev/null").c_str()),
               0);
+  }
   auto plugin = LoadPlugin(GetParam().path);
   plugin->Activate({48000.0, 512, false});
   plugin->LoadState(WithKitChunk(plugin->SaveState(), Chunk("kelvara-duovex-preset 1\nfolder=" + folder.string() +
@@ -313,10 +318,11 @@ TEST(DuovexModule, AnotherInstanceSavesWhileOneRestores)
       std::filesystem::temp_directory_path() / ("duovex-module-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
-  for (const char* name : {"take 1.wav", "take 2.wav", "take 3.wav"})
+  for (const char* name : {"take 1.wav", "take 2.wav", "take 3.wav"}) {
     ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 \"" + (folder / name).string() +
                            "\" synth 20 pinknoise vol 0.3 2>/dev/null").c_str()),
               0);
+  }
   auto restoring = LoadPlugin(kVst3.path);
   auto saving = LoadPlugin(kVst3.path);
   restoring->Activate({48000.0, 512, false});

@@ -22,7 +22,9 @@ const Format kClap{"CLAP", KV_GLIMRA_CLAP};
 
 void ExpectHostRulesKept(const HostedPlugin& plugin)
 {
-  for (const std::string& m : plugin.Record().messages) EXPECT_EQ(m.find("host rule broken"), std::string::npos) << m;
+  for (const std::string& m : plugin.Record().messages) {
+    EXPECT_EQ(m.find("host rule broken"), std::string::npos) << m;
+  }
 }
 
 class GlimraFormats : public ::testing::TestWithParam<Format> {};
@@ -100,7 +102,9 @@ TEST_P(GlimraFormats, StateRoundTrip)
   second->LoadState(saved);
   const std::vector<ParamInfo> a = first->Params(), b = second->Params();
   ASSERT_EQ(a.size(), b.size());
-  for (size_t i = 0; i < a.size(); ++i) EXPECT_DOUBLE_EQ(a[i].value, b[i].value) << a[i].name;
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_DOUBLE_EQ(a[i].value, b[i].value) << a[i].name;
+  }
   EXPECT_EQ(second->SaveState(), saved);
 
   StateFile bad = DecodeStateFile(saved);

@@ -116,8 +116,9 @@ TEST_P(LevoraFormats, HostParametersAndRestoredStateHoldFromTheFirstBlock)
     const AudioBuffer out = plugin->Render(tone, c.changes);
     const float gain = float(std::pow(10.0, c.gainDb / 20.0));
     for (size_t ch = 0; ch < 2; ++ch)
-      for (size_t i = 0; i < 4800; ++i)
+      for (size_t i = 0; i < 4800; ++i) {
         ASSERT_NEAR(out.channels[ch][i], tone.channels[ch][i] * gain, 1e-5f) << ch << " " << i;
+      }
   }
 }
 
