@@ -16,6 +16,7 @@
 #include "ViewModel.h"
 #include "kit/ara/testing/DocumentHost.h"
 #include "kit/window/OffscreenEditor.h"
+#include "bench/OffscreenEditorBench.h"
 
 namespace {
 
@@ -81,12 +82,8 @@ void BM_EditorFramePlaying(benchmark::State& state)
 {
   setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
   TenMinutes& kit = Kit();
-  std::string error;
-  auto editor = iplug::window::OffscreenEditor::Open(kit.plug, error);
-  if (!editor) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  auto editor = kv_bench::OpenEditorOrSkip(kit.plug, state);
+  if (!editor) return;
   kit.Doc().transportPlaying.store(true);
   double t = 300.0;
   for (auto _ : state) {
@@ -107,12 +104,8 @@ void BM_InsertEditorFramePlaying(benchmark::State& state)
   Brakkor plug{iplug::InstanceInfo{}};
   plug.SetSampleRateAndBlockSize(double(kRate), 800);
   plug.OnReset();
-  std::string error;
-  auto editor = iplug::window::OffscreenEditor::Open(plug, error);
-  if (!editor) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  auto editor = kv_bench::OpenEditorOrSkip(plug, state);
+  if (!editor) return;
   const int channels = std::max(plug.MaxNInputChannels(), plug.MaxNOutputChannels());
   std::vector<std::vector<float>> in(size_t(channels), std::vector<float>(800)), out = in;
   std::vector<float*> inPtrs, outPtrs;

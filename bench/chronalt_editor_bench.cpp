@@ -9,6 +9,7 @@
 #include "Chronalt.h"
 #include "ChronaltEditor.h"
 #include "kit/window/OffscreenEditor.h"
+#include "bench/OffscreenEditorBench.h"
 
 namespace {
 
@@ -20,12 +21,8 @@ void BM_EditorFrame(benchmark::State& state)
   plug.SetSampleRateAndBlockSize(48000.0, 512);
   plug.OnReset();
   chronalt::InstallEditor(plug);
-  std::string error;
-  auto editor = iplug::window::OffscreenEditor::Open(plug, error);
-  if (!editor) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  auto editor = kv_bench::OpenEditorOrSkip(plug, state);
+  if (!editor) return;
   editor->Render();  // the first frame builds the shaders and the glyph atlas
   for (auto _ : state) {
     plug.RunIdle();

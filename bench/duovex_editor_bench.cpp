@@ -20,6 +20,7 @@
 #include "PaintedLayer.h"
 #include "kit/window/OffscreenEditor.h"
 #include "tests/support/TempFolder.h"
+#include "bench/OffscreenEditorBench.h"
 
 namespace {
 
@@ -105,12 +106,8 @@ void BM_WholeFrameBandStatisticsPage(benchmark::State& state)
   KVDuovex plug(iplug::InstanceInfo{});
   plug.SetHostBridge(&bridge);
   plug.OnReset();
-  std::string error;
-  auto editor = iplug::window::OffscreenEditor::Open(plug, error);
-  if (!editor) {
-    state.SkipWithError(("no offscreen GL: " + error).c_str());
-    return;
-  }
+  auto editor = kv_bench::OpenEditorOrSkip(plug, state);
+  if (!editor) return;
   plug.UiTick();  // takes the rate and the variant of the reset before the files are put in
 
   kelvara::CompareEngine& engine = plug.Engine();
@@ -163,12 +160,8 @@ void BM_WholeFramePlaying(benchmark::State& state)
   plug.SetHostBridge(&bridge);
   plug.SetSampleRateAndBlockSize(kRate, 800);
   plug.OnReset();
-  std::string error;
-  auto editor = iplug::window::OffscreenEditor::Open(plug, error);
-  if (!editor) {
-    state.SkipWithError(("no offscreen GL: " + error).c_str());
-    return;
-  }
+  auto editor = kv_bench::OpenEditorOrSkip(plug, state);
+  if (!editor) return;
   plug.UiTick();
 
   kelvara::CompareEngine& engine = plug.Engine();

@@ -17,6 +17,7 @@
 #include "NanoVGWork.h"
 #include "plugins/glimra/view/tests/TenModuleLayout.h"
 #include "kit/window/OffscreenEditor.h"
+#include "bench/OffscreenEditorBench.h"
 
 namespace {
 
@@ -106,12 +107,8 @@ void BM_WholeOffscreenFrame(benchmark::State& state)
   TenModules& fixture = Fixture();
   SpectrumAnalyzer& plug = *fixture.plug;
   plug.SetLayout(state.range(0) == 0 ? ModuleLayout() : TenModuleLayout());
-  std::string error;
-  auto editor = iplug::window::OffscreenEditor::Open(plug, error);
-  if (!editor) {
-    state.SkipWithError(("no offscreen GL: " + error).c_str());
-    return;
-  }
+  auto editor = kv_bench::OpenEditorOrSkip(plug, state);
+  if (!editor) return;
   kv_bench::NanoVGWork work;
   work.Watch(editor->Graphics().GetDrawContext());
   editor->Render();

@@ -17,6 +17,7 @@
 #include "kit/graphics/CurveRaster.h"
 #include "kit/graphics/IGraphics.h"
 #include "kit/window/OffscreenEditor.h"
+#include "bench/OffscreenEditorBench.h"
 
 namespace {
 
@@ -53,12 +54,8 @@ void BM_EditorFramePlaying(benchmark::State& state)
   plug.SetSampleRateAndBlockSize(kRate, kFrameSamples);
   plug.SetChannelConnections(2, 2);
   plug.OnReset();
-  std::string error;
-  auto editor = iplug::window::OffscreenEditor::Open(plug, error);
-  if (!editor) {
-    state.SkipWithError(("no offscreen GL: " + error).c_str());
-    return;
-  }
+  auto editor = kv_bench::OpenEditorOrSkip(plug, state);
+  if (!editor) return;
   iplug::igraphics::IGraphics& g = editor->Graphics();
   g.Resize(g.Width(), g.Height(), float(state.range(0)));
   Signal signal;

@@ -18,6 +18,7 @@
 #include "KVVersamo.h"
 #include "NanoVGWork.h"
 #include "kit/window/OffscreenEditor.h"
+#include "bench/OffscreenEditorBench.h"
 
 namespace {
 
@@ -41,12 +42,8 @@ void BM_EditorFramePlaying(benchmark::State& state)
   plug.SetClock([&now] { return now; });
   plug.SetSampleRateAndBlockSize(48000.0, 512);
   plug.OnReset();
-  std::string error;
-  auto editor = iplug::window::OffscreenEditor::Open(plug, error);
-  if (!editor) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  auto editor = kv_bench::OpenEditorOrSkip(plug, state);
+  if (!editor) return;
   ig::IGraphics& g = editor->Graphics();
   g.Resize(1000, 760, float(state.range(1)));
   auto& control = *dynamic_cast<pc::ContainerControl*>(g.GetControl(0));

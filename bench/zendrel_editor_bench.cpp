@@ -10,6 +10,7 @@
 #include "EditorControl.h"
 #include "Zendrel.h"
 #include "kit/window/OffscreenEditor.h"
+#include "bench/OffscreenEditorBench.h"
 
 namespace {
 
@@ -75,12 +76,8 @@ void BM_EditorFrame64Tracks(benchmark::State& state)
 {
   setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
   Zendrel& plug = *Tracks().plugs.front();
-  std::string error;
-  auto editor = iplug::window::OffscreenEditor::Open(plug, error);
-  if (!editor) {
-    state.SkipWithError(("no offscreen GL: " + error).c_str());
-    return;
-  }
+  auto editor = kv_bench::OpenEditorOrSkip(plug, state);
+  if (!editor) return;
   for (auto _ : state) benchmark::DoNotOptimize(editor->Render());
   SetBudgetShare(state);
 }

@@ -24,6 +24,11 @@ void Mark(TileRegion& region, const DrawnCall& call)
 
 }  // namespace
 
+bool ShowsChangedImage(const DrawnCall& call, const std::vector<int>& changedImages)
+{
+  return call.image != 0 && std::find(changedImages.begin(), changedImages.end(), call.image) != changedImages.end();
+}
+
 uint64_t HashBytes(const void* data, size_t size, uint64_t seed)
 {
   const auto* bytes = static_cast<const unsigned char*>(data);
@@ -42,9 +47,6 @@ uint64_t HashBytes(const void* data, size_t size, uint64_t seed)
 void DrawnCallDiff::MarkChanged(const std::vector<DrawnCall>& before, const std::vector<DrawnCall>& now,
                                 const std::vector<int>& changedImages, TileRegion& changed)
 {
-  const auto imageChanged = [&](const DrawnCall& c) {
-    return c.image != 0 && std::find(changedImages.begin(), changedImages.end(), c.image) != changedImages.end();
-  };
   // Each call of `now` takes the first call of `before` with its key not taken yet.
   mSorted.clear();
   for (size_t i = 0; i < before.size(); ++i) mSorted.emplace_back(before[i].key, int(i));
@@ -55,7 +57,7 @@ void DrawnCallDiff::MarkChanged(const std::vector<DrawnCall>& before, const std:
   mMatch.assign(now.size(), -1);
   mUsed.assign(before.size(), 0);
   for (size_t i = 0; i < now.size(); ++i) {
-    if (imageChanged(now[i])) continue;
+    if (ShowsChangedImage(now[i], changedImages)) continue;
     const auto first = std::lower_bound(mSorted.begin(), mSorted.end(), std::make_pair(now[i].key, -1));
     if (first == mSorted.end() || first->first != now[i].key) continue;
     const size_t run = size_t(first - mSorted.begin());

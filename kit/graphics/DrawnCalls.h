@@ -16,6 +16,9 @@ struct DrawnCall {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // box in the frame's pixels, [x0, x1) x [y0, y1)
 };
 
+// The call shows one of the images whose pixels changed since the last frame.
+bool ShowsChangedImage(const DrawnCall& call, const std::vector<int>& changedImages);
+
 // Hash of bytes, to build keys from the calls' parameters and vertices.
 uint64_t HashBytes(const void* data, size_t size, uint64_t seed);
 

@@ -246,11 +246,7 @@ int StillCalls(const ContextFrames& f)
 {
   const size_t n = std::min(f.now.size(), f.last.size());
   size_t i = 0;
-  const auto imageChanged = [&](const DrawnCall& c) {
-    return c.image != 0 &&
-           std::find(f.changedImages.begin(), f.changedImages.end(), c.image) != f.changedImages.end();
-  };
-  while (i < n && f.now[i].key == f.last[i].key && !imageChanged(f.now[i])) ++i;
+  while (i < n && f.now[i].key == f.last[i].key && !ShowsChangedImage(f.now[i], f.changedImages)) ++i;
   return int(i);
 }
 
@@ -260,12 +256,8 @@ bool GroundHolds(const ContextFrames& f, const FrameUpdate& u)
   if (!f.ground.Valid() || f.groundKeys.empty() || f.groundKeys.size() > f.now.size() || !u.backdrops.empty() ||
       f.ground.Width() != u.width || f.ground.Height() != u.height || !(f.groundBackground == u.background))
     return false;
-  for (size_t i = 0; i < f.groundKeys.size(); ++i) {
-    const DrawnCall& c = f.now[i];
-    if (c.key != f.groundKeys[i] ||
-        (c.image != 0 && std::find(f.changedImages.begin(), f.changedImages.end(), c.image) != f.changedImages.end()))
-      return false;
-  }
+  for (size_t i = 0; i < f.groundKeys.size(); ++i)
+    if (f.now[i].key != f.groundKeys[i] || ShowsChangedImage(f.now[i], f.changedImages)) return false;
   return true;
 }
 
@@ -384,7 +376,10 @@ void DeleteNanoVGContext(NVGcontext* vg)
   if (!vg) return;
   ForgetTextRuns(vg);
   const void* uptr = nvgInternalParams(vg)->userPtr;
-  if (tFrameContext == uptr) tFrameContext = nullptr, tFrame = nullptr;
+  if (tFrameContext == uptr) {
+    tFrameContext = nullptr;
+    tFrame = nullptr;
+  }
   std::unique_ptr<ContextFrames> frames;
   {
     std::lock_guard<std::mutex> lock(gContextsMutex);
@@ -411,7 +406,10 @@ void BeginFrameUpdate(NVGcontext* vg, const FrameUpdate& update)
 const TileRegion* EndFrameUpdate(NVGcontext* vg)
 {
   ContextFrames* f = FramesOf(vg);
-  if (tFrame == f) tFrame = nullptr, tFrameContext = nullptr;
+  if (tFrame == f) {
+    tFrame = nullptr;
+    tFrameContext = nullptr;
+  }
   if (!f || !f->update) return nullptr;
   f->update = nullptr;
   return &f->drawn;

@@ -21,24 +21,6 @@ std::string TimeText(const char* format, double t)
   return kelvara::ui::FormatC(format, m, t - 60.0 * m);
 }
 
-void EnvelopeEdge(NVGcontext* vg, const Snapshot& s, const std::vector<float>& values, bool upper)
-{
-  const Rect& plot = SharedLayout().lanePlot;
-  const float t = EdgeThreshold(s);
-  const size_t n = std::min(size_t(std::max(plot.w, 0.0f)), values.size());
-  nvgBeginPath(vg);
-  bool previousOn = false;
-  for (size_t i = 0; i < n; ++i) {
-    const bool on = values[i] > t || (i > 0 && values[i - 1] > t) || (i + 1 < n && values[i + 1] > t);
-    const float x = plot.x + float(i), y = LevelToY(s, values[i], upper);
-    if (on) previousOn ? nvgLineTo(vg, x, y) : nvgMoveTo(vg, x, y);
-    previousOn = on;
-  }
-  nvgStrokeColor(vg, WithAlpha(kCyan, 220 / 255.f));
-  nvgStrokeWidth(vg, 1);
-  nvgStroke(vg);
-}
-
 void DashedLine(NVGcontext* vg, float x0, float x1, float y, float dash, float step, NVGcolor c)
 {
   nvgBeginPath(vg);
@@ -272,6 +254,24 @@ void Playhead(NVGcontext* vg, const Snapshot& s)
   PlayheadHandleRect() = {px - 10, plot.y - 14, 20, 16};
 }
 }  // namespace
+
+void EnvelopeEdge(NVGcontext* vg, const Snapshot& s, const std::vector<float>& values, bool upper)
+{
+  const Rect& plot = SharedLayout().lanePlot;
+  const float t = EdgeThreshold(s);
+  const size_t n = std::min(size_t(std::max(plot.w, 0.0f)), values.size());
+  nvgBeginPath(vg);
+  bool previousOn = false;
+  for (size_t i = 0; i < n; ++i) {
+    const bool on = values[i] > t || (i > 0 && values[i - 1] > t) || (i + 1 < n && values[i + 1] > t);
+    const float x = plot.x + float(i), y = LevelToY(s, values[i], upper);
+    if (on) previousOn ? nvgLineTo(vg, x, y) : nvgMoveTo(vg, x, y);
+    previousOn = on;
+  }
+  nvgStrokeColor(vg, WithAlpha(kCyan, 220 / 255.f));
+  nvgStrokeWidth(vg, 1);
+  nvgStroke(vg);
+}
 
 EnvelopeShape LaneEnvelopeShape(const Snapshot& s)
 {

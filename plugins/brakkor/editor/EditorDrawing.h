@@ -83,6 +83,9 @@ int PhaseWindowRowAt(const Snapshot& s, float x, float y);
 // The lane's threshold band and the envelope of its columns, the gradient fading to the centre, shown by a layer
 // that keeps its painted picture from frame to frame.
 EnvelopeShape LaneEnvelopeShape(const Snapshot& s);
+// One edge of the lane's outline (the upper or the lower columns), stroked along the columns above the edge
+// threshold and their neighbours.
+void EnvelopeEdge(NVGcontext* vg, const Snapshot& s, const std::vector<float>& values, bool upper);
 void DrawHitLane(NVGcontext* vg, const Snapshot& s, EnvelopeLayer& envelope, int activeLine, int hoveredHit,
                  bool rulerHot);
 void DrawTrackStrip(NVGcontext* vg, const Snapshot& s);

@@ -46,25 +46,11 @@ void DrawEdges(NVGcontext* vg, const Snapshot& s)
 {
   const EditorLayout& l = SharedLayout();
   const Rect &plot = l.lanePlot, &lane = l.laneRect;
-  const size_t n = std::min(size_t(std::max(plot.w, 0.0f)), s.columnsTop.size());
   const std::vector<float>& lower = s.columnsBottom.size() == s.columnsTop.size() ? s.columnsBottom : s.columnsTop;
-  const float t = EdgeThreshold(s);
   nvgSave(vg);
   nvgScissor(vg, plot.x, lane.y + 2, plot.w, lane.h - 4);
-  for (bool upper : {true, false}) {
-    const std::vector<float>& values = upper ? s.columnsTop : lower;
-    nvgBeginPath(vg);
-    bool previousOn = false;
-    for (size_t i = 0; i < n; ++i) {
-      const bool on = values[i] > t || (i > 0 && values[i - 1] > t) || (i + 1 < n && values[i + 1] > t);
-      const float x = plot.x + float(i), y = LevelToY(s, values[i], upper);
-      if (on) previousOn ? nvgLineTo(vg, x, y) : nvgMoveTo(vg, x, y);
-      previousOn = on;
-    }
-    nvgStrokeColor(vg, WithAlpha(kCyan, 220 / 255.f));
-    nvgStrokeWidth(vg, 1);
-    nvgStroke(vg);
-  }
+  EnvelopeEdge(vg, s, s.columnsTop, true);
+  EnvelopeEdge(vg, s, lower, false);
   nvgRestore(vg);
 }
 
