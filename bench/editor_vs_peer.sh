@@ -107,6 +107,8 @@ show() {  # show <0 product | 1 peer>: double-click its entry in the mixer strip
     [[ -n "$w" ]] && break
   done
   [[ -n "$w" ]] || fail "the window of $track did not show"
+  # The window manager places a window beside the last one; one reaching past the screen's edge cannot be read.
+  xdotool windowmove "$w" 0 0 2> /dev/null && sleep 0.3
   window_of[$1]="$w"
 }
 
