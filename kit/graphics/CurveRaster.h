@@ -101,6 +101,8 @@ public:
   int Height() const { return h; }
   // RGBA premultiplied, rows top down.
   const std::vector<uint8_t>& Pixels() const { return pixels; }
+  // The first canvas row that anything painted since Begin reached: the rows above it hold what Begin gave them.
+  int PaintedTop() const { return paintedTop; }
   // Counts the paintings, each started by Begin: an image of the pixels is sent again only for a new one (an image
   // updated in place makes the layer redraw what shows it).
   uint64_t Revision() const { return revision; }
@@ -112,6 +114,7 @@ private:
 
   int x0 = 0, y0 = 0, w = 0, h = 0;
   uint64_t revision = 0;
+  int paintedTop = 0;
   std::vector<uint8_t> pixels;
   std::vector<float> clipX, clipY;
   // The measured polyline: squared distances per pixel within the reach, and the rows each column holds of them.
