@@ -227,6 +227,13 @@ CurvePoints SmoothCurvePolyline(const CurvePoints& p, float scale)
 void CurveRaster::Begin(int x, int y, int width, int height, const uint8_t* base, size_t stride)
 {
   ++revision;
+  // Over the same rows of a base that still holds what it held, the rows the last painting left alone are the base's.
+  const bool kept = baseKept && base && base == lastBase && stride == lastStride && x == x0 && y == y0 &&
+                    std::max(width, 0) == w && std::max(height, 0) == h && pixels.size() == size_t(w) * size_t(h) * 4;
+  const int from = kept ? paintedTop : 0;
+  baseKept = false;
+  lastBase = base;
+  lastStride = stride;
   paintedTop = std::max(height, 0);
   x0 = x;
   y0 = y;
@@ -235,7 +242,8 @@ void CurveRaster::Begin(int x, int y, int width, int height, const uint8_t* base
   const size_t row = size_t(w) * 4;
   if (base) {
     pixels.resize(row * size_t(h));
-    for (int r = 0; r < h; ++r) std::copy_n(base + size_t(r) * stride, row, pixels.begin() + std::ptrdiff_t(size_t(r) * row));
+    for (int r = from; r < h; ++r)
+      std::copy_n(base + size_t(r) * stride, row, pixels.begin() + std::ptrdiff_t(size_t(r) * row));
   } else {
     pixels.assign(row * size_t(h), 0);
   }

@@ -216,7 +216,8 @@ bool AnalyzerView::DrawBackdrop(ig::IGraphics& g)
   const float scale = g.GetTotalScale();
   BackdropKey key{StillPartOf(state), glimra_modules::SpectrumShowsReadout(state, layout),
                   glimra_modules::SurroundShape(moduleMeters.level), width, height, scale};
-  if (!backdropKey || !(*backdropKey == key) || !backdrop.Valid()) {
+  const bool sameBackdrop = backdropKey && *backdropKey == key && backdrop.Valid();
+  if (!sameBackdrop) {
     backdropKey.reset();
     if (!backdrop.BeginDrawing(width, height, g.GetBackgroundColor())) return false;
     NVGcontext* vg = g.GetDrawContext();
@@ -241,7 +242,8 @@ bool AnalyzerView::DrawBackdrop(ig::IGraphics& g)
   // pixels go back first); the picture then comes into the frame as one copy, before anything drawn over them.
   for (int kind = 0; kind < kModuleKindCount; ++kind) {
     const bool shown = LayoutShows(state.layout, kind);
-    const glimra_modules::CurveRaster& r = moduleMeters.painted[size_t(kind)].raster;
+    glimra_modules::CurveRaster& r = moduleMeters.painted[size_t(kind)].raster;
+    if (sameBackdrop) r.KeepBase();
     const bool painted = shown && glimra_modules::PaintModuleLayer(kind, state, layout, state.colours, moduleMeters,
                                                                    scale, backdropPixels.data(), size_t(width) * 4);
     const std::array<int, 4> region{r.X(), r.Y(), r.Width(), r.Height()};
