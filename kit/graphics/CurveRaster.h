@@ -64,9 +64,9 @@ public:
   // The canvas: device pixels [x, x + w) x [y, y + h), starting from nothing or from `base`, RGBA rows top down
   // `stride` bytes apart whose first pixel is the canvas's corner; the clip is the whole canvas.
   void Begin(int x, int y, int w, int h, const uint8_t* base = nullptr, size_t stride = 0);
-  // The base the next Begin is given holds what the last one's did: over the same rows of it, Begin then copies only
-  // the rows the last painting reached.
-  void KeepBase() { baseKept = true; }
+  // Whether the base the next Begin is given holds what the last one's did: over the same rows of it, Begin then
+  // copies only the rows the last painting reached.
+  void KeepBase(bool kept) { baseKept = kept; }
   // The clip in device pixels, its edges antialiased as NanoVG's scissor.
   void Clip(float x0, float y0, float x1, float y1);
   // Begin over the clip rounded out to whole pixels, then Clip to it; `base` is the pixel at the frame's corner.

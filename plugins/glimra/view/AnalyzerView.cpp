@@ -243,7 +243,7 @@ bool AnalyzerView::DrawBackdrop(ig::IGraphics& g)
   for (int kind = 0; kind < kModuleKindCount; ++kind) {
     const bool shown = LayoutShows(state.layout, kind);
     glimra_modules::CurveRaster& r = moduleMeters.painted[size_t(kind)].raster;
-    if (sameBackdrop) r.KeepBase();
+    r.KeepBase(sameBackdrop);  // also where the last frame's painting stopped before it began
     const bool painted = shown && glimra_modules::PaintModuleLayer(kind, state, layout, state.colours, moduleMeters,
                                                                    scale, backdropPixels.data(), size_t(width) * 4);
     const std::array<int, 4> region{r.X(), r.Y(), r.Width(), r.Height()};
