@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#include <immintrin.h>
 
 #include "kit/graphics/VectorFloat.h"
 
@@ -12,6 +15,8 @@ namespace iplug::igraphics {
 namespace {
 
 constexpr float kFar = std::numeric_limits<float>::max();
+// A measure works down a column in whole vectors of rows; the distances end in as many spare floats.
+constexpr int kMeasureBlock = 8;
 
 // NanoVG's flattening of a cubic Bezier (recursive halving to a flatness of 0.25 pixel, ten levels at most),
 // done in the same float operations so that the points come out the same.
@@ -107,32 +112,51 @@ inline void BlendPixel(uint8_t* p, const FixedColour& c, uint32_t coverage)
   }
 }
 
-// Squared distances from the pixel centres down a column (x px, y from py0 by 1, both from the segment's start) to
-// a segment (dx, dy; inv = 1 / its squared length, 0 for a point), kept where they are nearer than what the column
-// holds and within reach. Compared through the bits, so that the loop runs in vectors.
-VECTOR_FLOAT_WIDE void NearerToSegment(float* column, int rows, float py0, float px, float dx, float dy, float inv,
-                                       float reach2)
+// Squared distances from the pixel centres of `columns` columns `stride` floats apart (the first at device x
+// `firstX`, each from row py0 by 1, both relative to the segment's start ax, ay) to a segment (dx, dy; inv = 1 / its
+// squared length, 0 for a point), kept where they are nearer than what the column holds and within reach. `rows` is
+// a whole number of vectors: the rows past the segment's reach keep what they hold. Compared through the bits, so that
+// the loop runs in vectors; one call a segment, as most segments are short.
+VECTOR_FLOAT_WIDE void NearerToSegment(float* first, size_t stride, int columns, int rows, int firstX, float ax,
+                                       float py0, float dx, float dy, float inv, float reach2)
 {
   const int32_t within = std::bit_cast<int32_t>(reach2), far = std::bit_cast<int32_t>(kFar);
-  for (int r = 0; r < rows; ++r) {
-    const float py = py0 + float(r);
-    const float t = vector_float::ClampMagnitude(vector_float::NonNegative((px * dx + py * dy) * inv), 1.0f);
-    const float ex = t * dx - px, ey = t * dy - py;
-    const int32_t d = std::bit_cast<int32_t>(ex * ex + ey * ey), kept = std::bit_cast<int32_t>(column[r]);
-    const int32_t near = d <= within ? d : far;
-    column[r] = std::bit_cast<float>(near < kept ? near : kept);
+  for (int c = 0; c < columns; ++c) {
+    float* column = first + size_t(c) * stride;
+    const float px = float(firstX + c) + 0.5f - ax;
+    for (int r = 0; r < rows; ++r) {
+      const float py = py0 + float(r);
+      const float t = vector_float::ClampMagnitude(vector_float::NonNegative((px * dx + py * dy) * inv), 1.0f);
+      const float ex = t * dx - px, ey = t * dy - py;
+      const int32_t d = std::bit_cast<int32_t>(ex * ex + ey * ey), kept = std::bit_cast<int32_t>(column[r]);
+      const int32_t near = d <= within ? d : far;
+      column[r] = std::bit_cast<float>(near < kept ? near : kept);
+    }
   }
 }
 
-// Squared distance from (px, py) to the segment a-b.
-float SegmentDistance2(float px, float py, const CurvePoint& a, const CurvePoint& b)
+// The squared distances from the pixel centres of a column (x, rows from y by 1) to the nearest of the segments
+// from `first` on that reach across [x - 0.5, x + 0.5], through the nearest point of each; far where none does.
+VECTOR_FLOAT_WIDE void NearestSegmentDistances(const CurvePoints& line, size_t first, float x, float y, int rows,
+                                               float* d2)
 {
-  const float dx = b.x - a.x, dy = b.y - a.y;
-  const float len2 = dx * dx + dy * dy;
-  float t = len2 > 0 ? ((px - a.x) * dx + (py - a.y) * dy) / len2 : 0;
-  t = t < 0 ? 0 : t > 1 ? 1 : t;
-  const float ex = a.x + t * dx - px, ey = a.y + t * dy - py;
-  return ex * ex + ey * ey;
+  for (int r = 0; r < rows; ++r) d2[r] = kFar;
+  for (size_t k = first; k + 1 < line.size() && line[k].x <= x + 0.5f; ++k) {
+    const CurvePoint &a = line[k], &b = line[k + 1];
+    if (b.x < x - 0.5f) continue;
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float len2 = dx * dx + dy * dy, across = (x - a.x) * dx;
+    const bool point = !(len2 > 0);
+    for (int r = 0; r < rows; ++r) {
+      const float py = y + float(r);
+      const float t = point ? 0.0f
+                            : vector_float::ClampMagnitude(vector_float::NonNegative((across + (py - a.y) * dy) / len2),
+                                                           1.0f);
+      const float ex = a.x + t * dx - x, ey = a.y + t * dy - py;
+      const float e = ex * ex + ey * ey;
+      d2[r] = vector_float::LessNonNegative(e, d2[r]) ? e : d2[r];
+    }
+  }
 }
 
 }  // namespace
@@ -203,6 +227,14 @@ CurvePoints SmoothCurvePolyline(const CurvePoints& p, float scale)
 void CurveRaster::Begin(int x, int y, int width, int height, const uint8_t* base, size_t stride)
 {
   ++revision;
+  // Over the same rows of a base that still holds what it held, the rows the last painting left alone are the base's.
+  const bool kept = baseKept && base && base == lastBase && stride == lastStride && x == x0 && y == y0 &&
+                    std::max(width, 0) == w && std::max(height, 0) == h && pixels.size() == size_t(w) * size_t(h) * 4;
+  const int from = kept ? paintedTop : 0;
+  baseKept = false;
+  lastBase = base;
+  lastStride = stride;
+  paintedTop = std::max(height, 0);
   x0 = x;
   y0 = y;
   w = std::max(width, 0);
@@ -210,7 +242,8 @@ void CurveRaster::Begin(int x, int y, int width, int height, const uint8_t* base
   const size_t row = size_t(w) * 4;
   if (base) {
     pixels.resize(row * size_t(h));
-    for (int r = 0; r < h; ++r) std::copy_n(base + size_t(r) * stride, row, pixels.begin() + std::ptrdiff_t(size_t(r) * row));
+    for (int r = from; r < h; ++r)
+      std::copy_n(base + size_t(r) * stride, row, pixels.begin() + std::ptrdiff_t(size_t(r) * row));
   } else {
     pixels.assign(row * size_t(h), 0);
   }
@@ -218,10 +251,10 @@ void CurveRaster::Begin(int x, int y, int width, int height, const uint8_t* base
   clipY.assign(size_t(h), 1.0f);
   // A canvas of the last one's size keeps its distances: only the rows the last measure wrote go back to far, as a
   // frame's curves touch a small part of a large canvas.
-  if (distance.size() == size_t(w) * size_t(h) && bandTop.size() == size_t(w)) {
+  if (distance.size() == size_t(w) * size_t(h) + kMeasureBlock && bandTop.size() == size_t(w)) {
     ForgetMeasure();
   } else {
-    distance.assign(size_t(w) * size_t(h), kFar);
+    distance.assign(size_t(w) * size_t(h) + kMeasureBlock, kFar);
     bandTop.assign(size_t(w), h);
     bandBottom.assign(size_t(w), -1);
     bandLeft = w;
@@ -268,72 +301,133 @@ void CurveRaster::FillBelow(const CurvePoints& line, float bottom, const RasterP
   if (line.size() < 2 || w == 0 || h == 0) return;
   const float left = line.front().x, right = line.back().x;
   // Per column: the rows above which nothing is covered, from which all is covered as far as the curve goes, and
-  // between them the signed distances to the nearby segments.
+  // between them the signed distances to the nearby segments (the first of them and the curve's height there).
   std::vector<int> firstRow(size_t(w), h), solidRow(size_t(w), h);
+  std::vector<size_t> firstSegment(size_t(w), 0);
+  std::vector<float> curveHeight(size_t(w), line.back().y);
   size_t segment = 0;
   for (int c = 0; c < w; ++c) {
     const float x = float(x0 + c) + 0.5f;
     if (x < left - 0.5f || x > right + 0.5f) continue;
     while (segment + 2 < line.size() && line[segment + 1].x < x - 0.5f) ++segment;
-    float lo = kFar, hi = -kFar;
+    float lo = kFar, hi = -kFar, curveY = line.back().y;
     for (size_t s = segment; s + 1 < line.size() && line[s].x <= x + 0.5f; ++s) {
       const CurvePoint &a = line[s], &b = line[s + 1];
       if (b.x < x - 0.5f) continue;
       lo = std::min({lo, a.y, b.y});
       hi = std::max({hi, a.y, b.y});
+      if (a.x <= x && x <= b.x) curveY = b.x > a.x ? a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x) : a.y;
     }
     if (lo > hi) lo = hi = x < left ? line.front().y : line.back().y;
     firstRow[size_t(c)] = std::clamp(int(std::floor(lo - 0.5f)) - y0, 0, h);
     solidRow[size_t(c)] = std::clamp(int(std::ceil(hi + 0.5f)) - y0, 0, h);
+    firstSegment[size_t(c)] = segment;
+    curveHeight[size_t(c)] = x < left ? line.front().y : curveY;
   }
   const int lastRow = std::clamp(int(std::ceil(bottom + 0.5f)) - y0, 0, h);
   const FixedPaint fixed(paint);
   const int top = *std::min_element(firstRow.begin(), firstRow.end());
-  // The cover of each column by the vertical edges and the clip.
+  if (top < lastRow) paintedTop = std::min(paintedTop, top);
+  // The cover of each column by the vertical edges and the clip; the row each column starts at (none where it is not
+  // covered), and the row from which a wholly covered column is all inside (none for the others).
   std::vector<float> columnCover(static_cast<size_t>(w));
+  std::vector<int> startRow(static_cast<size_t>(w)), insideRow(static_cast<size_t>(w));
+  constexpr int kNever = std::numeric_limits<int>::max();
+  int insideLeft = w, insideRight = 0, allInside = 0;  // the wholly covered columns, and where all of them are inside
   for (int c = 0; c < w; ++c) {
     const float x = float(x0 + c) + 0.5f;
-    columnCover[size_t(c)] = Clamp01(0.5f + std::min(x - left, right - x)) * clipX[size_t(c)];
+    const float cover = Clamp01(0.5f + std::min(x - left, right - x)) * clipX[size_t(c)];
+    columnCover[size_t(c)] = cover;
+    startRow[size_t(c)] = cover > 0 ? firstRow[size_t(c)] : kNever;
+    insideRow[size_t(c)] = cover == 1.0f ? solidRow[size_t(c)] : kNever;
+    if (cover == 1.0f) {
+      insideLeft = std::min(insideLeft, c);
+      insideRight = c + 1;
+      allInside = std::max(allInside, solidRow[size_t(c)]);
+    }
   }
+  // The wholly covered columns in one stretch: rows from allInside on are one run between the edge columns.
+  for (int c = insideLeft; c < insideRight; ++c)
+    if (insideRow[size_t(c)] == kNever) allInside = kNever;
+  // Per column the row from which it is below the curve (none where it is not covered), and per block of columns the
+  // row from which all of it is inside and the row above which none of it is below.
+  std::vector<int> belowRow(static_cast<size_t>(w));
+  constexpr int kBlockColumns = 32;
+  std::vector<int> blockInside(size_t((w + kBlockColumns - 1) / kBlockColumns), 0),
+      blockBelow(size_t((w + kBlockColumns - 1) / kBlockColumns), kNever);
+  for (int c = 0; c < w; ++c) {
+    belowRow[size_t(c)] = startRow[size_t(c)] == kNever ? kNever : solidRow[size_t(c)];
+    int& inside = blockInside[size_t(c / kBlockColumns)];
+    inside = std::max(inside, insideRow[size_t(c)]);
+    int& below = blockBelow[size_t(c / kBlockColumns)];
+    below = std::min(below, belowRow[size_t(c)]);
+  }
+  // Near the curve, column by column: the distance to it, positive below it, within the other edges' own.
+  std::vector<float> near(static_cast<size_t>(h));
+  for (int c = 0; c < w; ++c) {
+    if (startRow[size_t(c)] == kNever) continue;
+    const float x = float(x0 + c) + 0.5f;
+    const int begin = std::max(firstRow[size_t(c)], top), end = std::min(solidRow[size_t(c)], lastRow);
+    if (begin >= end) continue;
+    NearestSegmentDistances(line, firstSegment[size_t(c)], x, float(y0 + begin) + 0.5f, end - begin, near.data());
+    for (int r = begin; r < end; ++r) {
+      const float y = float(y0 + r) + 0.5f, d2 = near[size_t(r - begin)];
+      const float d = d2 < kFar ? std::sqrt(d2) : 1.0f;
+      const float inside = std::min({bottom - y, x - left, right - x, y > curveHeight[size_t(c)] ? d : -d});
+      const uint32_t cover = FixedCoverage(Clamp01(0.5f + inside) * clipX[size_t(c)] * clipY[size_t(r)]);
+      if (cover > 0) BlendPixel(pixels.data() + (size_t(r) * size_t(w) + size_t(c)) * 4, fixed.At(x0 + c, y0 + r), cover);
+    }
+  }
+  // Below it, row by row: runs of one colour wholly covered, and the pixels the edges and the clip cover in part.
+  const bool byRow = paint.kind != RasterPaint::ByColumn;
   for (int r = top; r < lastRow; ++r) {
     const float y = float(y0 + r) + 0.5f;
-    const float toBottom = bottom - y, rowCover = Clamp01(0.5f + toBottom) * clipY[size_t(r)];
+    const float rowCover = Clamp01(0.5f + (bottom - y)) * clipY[size_t(r)];
     uint8_t* row = pixels.data() + size_t(r) * size_t(w) * 4;
     const RasterPaint::Colour rowColour = paint.At(x0, y0 + r);
-    const FixedColour& rowFixed = fixed.At(x0, y0 + r);
-    const bool byRow = paint.kind != RasterPaint::ByColumn;
-    size_t seg = 0;
-    for (int c = 0; c < w; ++c) {
-      if (r < firstRow[size_t(c)] || !(columnCover[size_t(c)] > 0)) continue;
-      float coverage = rowCover * columnCover[size_t(c)];
-      if (byRow && coverage == 1.0f && r >= solidRow[size_t(c)]) {
-        // A run wholly inside: one colour, all covered.
-        int end = c + 1;
-        while (end < w && r >= solidRow[size_t(end)] && columnCover[size_t(end)] == 1.0f) ++end;
-        BlendRun(row + size_t(c) * 4, size_t(end - c), rowColour);
-        c = end - 1;
-        continue;
-      }
-      if (r < solidRow[size_t(c)]) {
-        // Near the curve: the distance to it, positive below it, within the other edges' own.
-        const float x = float(x0 + c) + 0.5f;
-        while (seg + 2 < line.size() && line[seg + 1].x < x - 0.5f) ++seg;
-        float d2 = kFar, curveY = line.back().y;
-        for (size_t k = seg; k + 1 < line.size() && line[k].x <= x + 0.5f; ++k) {
-          const CurvePoint &a = line[k], &b = line[k + 1];
-          if (b.x < x - 0.5f) continue;
-          d2 = std::min(d2, SegmentDistance2(x, y, a, b));
-          if (a.x <= x && x <= b.x) curveY = b.x > a.x ? a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x) : a.y;
-        }
-        if (x < left) curveY = line.front().y;
-        const float d = d2 < kFar ? std::sqrt(d2) : 1.0f;
-        const float inside = std::min({toBottom, x - left, right - x, y > curveY ? d : -d});
-        coverage = Clamp01(0.5f + inside) * clipX[size_t(c)] * clipY[size_t(r)];
-      }
-      const uint32_t cover = FixedCoverage(coverage);
-      if (cover == 0) continue;
-      BlendPixel(row + size_t(c) * 4, paint.kind == RasterPaint::ByRow ? rowFixed : fixed.At(x0 + c, y0 + r), cover);
+    const bool runs = byRow && rowCover == 1.0f;
+    const auto part = [&](int c) {
+      const uint32_t cover = FixedCoverage(rowCover * columnCover[size_t(c)]);
+      if (cover > 0) BlendPixel(row + size_t(c) * 4, fixed.At(x0 + c, y0 + r), cover);
+    };
+    if (runs && r >= allInside && insideLeft < insideRight) {
+      for (int c = 0; c < insideLeft; ++c)
+        if (r >= belowRow[size_t(c)]) part(c);
+      BlendRun(row + size_t(insideLeft) * 4, size_t(insideRight - insideLeft), rowColour);
+      for (int c = insideRight; c < w; ++c)
+        if (r >= belowRow[size_t(c)]) part(c);
+      continue;
     }
+    // Column by column, but a block of columns all in one run or all above the fill at once.
+    int run = -1;
+    const auto flush = [&](int end) {
+      if (run >= 0) BlendRun(row + size_t(run) * 4, size_t(end - run), rowColour);
+      run = -1;
+    };
+    for (int c = 0; c < w;) {
+      if (c % kBlockColumns == 0) {
+        const size_t block = size_t(c / kBlockColumns);
+        const int next = std::min(c + kBlockColumns, w);
+        if (runs && r >= blockInside[block]) {
+          if (run < 0) run = c;
+          c = next;
+          continue;
+        }
+        if (r < blockBelow[block]) {
+          flush(c);
+          c = next;
+          continue;
+        }
+      }
+      if (runs && r >= insideRow[size_t(c)]) {
+        if (run < 0) run = c;
+      } else {
+        flush(c);
+        if (r >= belowRow[size_t(c)]) part(c);
+      }
+      ++c;
+    }
+    flush(w);
   }
 }
 
@@ -341,6 +435,7 @@ void CurveRaster::FillRect(float rx0, float ry0, float rx1, float ry1, const Ras
 {
   const int c0 = std::clamp(int(std::floor(rx0 - 0.5f)) - x0, 0, w), c1 = std::clamp(int(std::ceil(rx1 + 0.5f)) - x0, 0, w);
   const int r0 = std::clamp(int(std::floor(ry0 - 0.5f)) - y0, 0, h), r1 = std::clamp(int(std::ceil(ry1 + 0.5f)) - y0, 0, h);
+  if (c0 < c1 && r0 < r1) paintedTop = std::min(paintedTop, r0);
   const FixedPaint fixed(paint);
   for (int r = r0; r < r1; ++r) {
     const float y = float(y0 + r) + 0.5f, ky = 0.5f + std::min(y - ry0, ry1 - y);
@@ -443,6 +538,7 @@ void CurveRaster::FillRect(float rx0, float ry0, float rx1, float ry1, const Ras
   const int c0 = std::clamp(int(std::floor(rx0 - 0.5f)) - x0, 0, w), c1 = std::clamp(int(std::ceil(rx1 + 0.5f)) - x0, 0, w);
   const int r0 = std::clamp(int(std::floor(ry0 - 0.5f)) - y0, 0, h), r1 = std::clamp(int(std::ceil(ry1 + 0.5f)) - y0, 0, h);
   if (c0 >= c1 || r0 >= r1) return;
+  paintedTop = std::min(paintedTop, r0);
   // A turned image is turned back first: canvas columns then run along its rows, which are filtered across once
   // each and shared by the canvas rows between them.
   const bool turned = given.transposed;
@@ -507,6 +603,7 @@ void CurveRaster::FillPolygon(const CurvePoints& corners, const RasterPaint& pai
   }
   const int r0 = std::clamp(int(std::floor(lo)) - y0, 0, h), r1 = std::clamp(int(std::ceil(hi)) - y0, 0, h);
   const int c0 = std::clamp(int(std::floor(left)) - x0, 0, w), c1 = std::clamp(int(std::ceil(right)) - x0, 0, w);
+  if (c0 < c1 && r0 < r1) paintedTop = std::min(paintedTop, r0);
   const FixedPaint fixed(paint);
   for (int r = r0; r < r1; ++r) {
     const float y = float(y0 + r) + 0.5f;
@@ -575,6 +672,7 @@ void CurveRaster::FillRects(const Rect* rects, size_t count, const RasterPaint& 
     bottom = std::max(bottom, r1);
   }
   if (left >= right || top >= bottom) return;
+  paintedTop = std::min(paintedTop, top);  // the fringes reach no further than the bounds
   winding.resize(size_t(w) * size_t(h));
   for (int r = top; r < bottom; ++r)
     std::fill_n(winding.begin() + std::ptrdiff_t(size_t(r) * size_t(w) + size_t(left)), right - left, int16_t(0));
@@ -656,10 +754,10 @@ void CurveRaster::Measure(const CurvePoints& line, float reach)
     if (c0 > c1 || r0 > r1) continue;
     const float dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
     const float inv = len2 > 0 ? 1.0f / len2 : 0.0f;
+    const int rows = (r1 - r0 + 1 + kMeasureBlock - 1) / kMeasureBlock * kMeasureBlock;
+    NearerToSegment(distance.data() + size_t(c0) * size_t(h) + size_t(r0), size_t(h), c1 - c0 + 1, rows, x0 + c0, a.x,
+                    float(y0 + r0) + 0.5f - a.y, dx, dy, inv, reach2);
     for (int c = c0; c <= c1; ++c) {
-      const float px = float(x0 + c) + 0.5f - a.x;
-      float* column = distance.data() + size_t(c) * size_t(h);
-      NearerToSegment(column + r0, r1 - r0 + 1, float(y0 + r0) + 0.5f - a.y, px, dx, dy, inv, reach2);
       bandTop[size_t(c)] = std::min(bandTop[size_t(c)], r0);
       bandBottom[size_t(c)] = std::max(bandBottom[size_t(c)], r1);
     }
@@ -678,7 +776,7 @@ constexpr int kBlock = 8;
 
 // One column's stroke layers, down `rows` pixels (a multiple of kBlock) at distances d (beyond every layer: far)
 // and clip coverages clip: each layer's colour (channel k of layer l at colours[4 * l + k][row]) at its coverage,
-// folded over the ones before as source over folds them, into one premultiplied colour (fold[k * rows + row]) and
+// folded over the ones before as source over folds them, into one premultiplied colour (fold[4 * row + k]) and
 // the share of the pixel below that it leaves (keep[row]).
 VECTOR_FLOAT_WIDE void FoldStrokeLayers(int rows, const float* d, const float* clip, size_t layers,
                                         const float* halfWidths, const float* const* colours, float* fold, float* keep)
@@ -701,26 +799,49 @@ VECTOR_FLOAT_WIDE void FoldStrokeLayers(int rows, const float* d, const float* c
       }
     }
     for (int j = 0; j < kBlock; ++j) {
-      fold[b + j] = f0[j];
-      fold[rows + b + j] = f1[j];
-      fold[2 * rows + b + j] = f2[j];
-      fold[3 * rows + b + j] = f3[j];
+      fold[4 * (b + j)] = f0[j];
+      fold[4 * (b + j) + 1] = f1[j];
+      fold[4 * (b + j) + 2] = f2[j];
+      fold[4 * (b + j) + 3] = f3[j];
       keep[b + j] = k[j];
     }
   }
 }
 
-// The folded colours over the pixels (channel k of row r at pixels[k * rows + r], 0..255; rows a multiple of
-// kBlock), source over, rounded once into 8 bits.
-VECTOR_FLOAT_WIDE void BlendFolded(int rows, const float* fold, const float* keep, int32_t* pixels)
+// The folded colours over a column's pixels (RGBA, `stride` bytes apart), source over, rounded once into 8 bits: a
+// pixel's four channels side by side, clamped through the bits as vector_float does.
+void BlendFolded(int rows, const float* fold, const float* keep, uint8_t* pixels, size_t stride)
 {
-  for (int k = 0; k < 4; ++k)
-    for (int b = 0; b < rows; b += kBlock)
-      for (int j = 0; j < kBlock; ++j) {
-        const int i = k * rows + b + j;
-        const float v = fold[i] * 255.0f + float(pixels[i]) * keep[b + j] + 0.5f;
-        pixels[i] = int32_t(vector_float::ClampMagnitude(vector_float::NonNegative(v), 255.0f));
-      }
+  const __m128 full = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+  const __m128i most = _mm_set1_epi32(std::bit_cast<int32_t>(255.0f)), zero = _mm_setzero_si128();
+  for (int r = 0; r < rows; ++r, pixels += stride) {
+    int32_t word;
+    std::memcpy(&word, pixels, 4);
+    const __m128i bytes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+    const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(fold + 4 * r), full),
+                                           _mm_mul_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(keep[r]))),
+                                half);
+    const __m128i bits = _mm_castps_si128(v), positive = _mm_andnot_si128(_mm_srai_epi32(bits, 31), bits);
+    const __m128i over = _mm_cmpgt_epi32(positive, most);
+    const __m128i clamped = _mm_or_si128(_mm_and_si128(over, most), _mm_andnot_si128(over, positive));
+    const __m128i whole = _mm_cvttps_epi32(_mm_castsi128_ps(clamped));
+    word = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(whole, zero), zero));
+    std::memcpy(pixels, &word, 4);
+  }
+}
+
+// The distances of a column's rows within the strokes' reach (the squared ones in d2, beyond it: far) and the clip's
+// coverage of them. Four rows at a time (d2 holds the rows up to the next multiple of four, d and clip room for them):
+// the library's square root keeps the loop scalar, the processor's gives the same results.
+VECTOR_FLOAT_WIDE void ColumnDistances(int rows, const float* d2, const float* clipY, float clipColumn, float reach2,
+                                       float far, float* d, float* clip)
+{
+  const __m128 within = _mm_set1_ps(reach2), beyond = _mm_set1_ps(far);
+  for (int r = 0; r < rows; r += 4) {
+    const __m128 v = _mm_loadu_ps(d2 + r), near = _mm_cmplt_ps(v, within);
+    _mm_storeu_ps(d + r, _mm_or_ps(_mm_and_ps(near, _mm_sqrt_ps(v)), _mm_andnot_ps(near, beyond)));
+  }
+  for (int r = 0; r < rows; ++r) clip[r] = clipColumn * clipY[r];
 }
 
 }  // namespace
@@ -752,50 +873,49 @@ void CurveRaster::Strokes(const std::vector<StrokeLayer>& layers)
         const RasterPaint::Colour c = used[l].paint.At(x0, y0 + r);
         for (size_t k = 0; k < 4; ++k) rowColours[(l * 4 + k) * section + size_t(r)] = c[k];
       }
+  for (size_t l = 0; l < count; ++l)
+    if (used[l].paint.kind == RasterPaint::Solid || used[l].paint.table.empty())
+      for (size_t k = 0; k < 4; ++k)
+        std::fill_n(rowColours.begin() + std::ptrdiff_t((l * 4 + k) * section), section, used[l].paint.solid[k]);
   const float reach2 = reach * reach, far = 2 * reach + 2;
   const size_t padded = (rowsAll + kBlock - 1) / kBlock * kBlock;
   std::vector<float> d(padded), clip(padded), fold(4 * padded), keep(padded);
-  std::vector<int32_t> column8(4 * padded);
   std::vector<const float*> colours(count * 4);
-  // Only the columns the last measure reached hold distances.
+  // Only the columns the last measure reached hold distances, and of them only the rows within the strokes' reach
+  // change.
   for (int c = std::max(bandLeft, 0); c <= std::min(bandRight, w - 1); ++c) {
     const float clipColumn = clipX[size_t(c)];
-    const int top = bandTop[size_t(c)], rows = bandBottom[size_t(c)] - top + 1;
-    if (!(clipColumn > 0) || rows <= 0) continue;
-    const float* column = distance.data() + size_t(c) * rowsAll + size_t(top);
-    bool any = false;
-    for (int r = 0; r < rows; ++r) {
-      const float d2 = column[r];
-      const bool near = d2 < reach2;
-      any |= near;
-      d[size_t(r)] = near ? std::sqrt(d2) : far;
-      clip[size_t(r)] = clipColumn * clipY[size_t(top + r)];
-    }
-    if (!any) continue;
+    const int bandRows = bandBottom[size_t(c)] - bandTop[size_t(c)] + 1;
+    if (!(clipColumn > 0) || bandRows <= 0) continue;
+    const float* band = distance.data() + size_t(c) * rowsAll + size_t(bandTop[size_t(c)]);
+    int first = 0, last = bandRows - 1;
+    while (first <= last && !(band[first] < reach2)) ++first;
+    while (last > first && !(band[last] < reach2)) --last;
+    if (first > last) continue;
+    const int top = bandTop[size_t(c)] + first, rows = last - first + 1;
+    paintedTop = std::min(paintedTop, top);
+    ColumnDistances(rows, band + first, clipY.data() + top, clipColumn, reach2, far, d.data(), clip.data());
     const int blockRows = (rows + kBlock - 1) / kBlock * kBlock;
     for (int r = rows; r < blockRows; ++r) d[size_t(r)] = far, clip[size_t(r)] = 0;
     for (size_t l = 0; l < count; ++l) {
       const RasterPaint& paint = used[l].paint;
-      if (paint.kind == RasterPaint::ByRow) {
+      if (paint.kind == RasterPaint::ByRow && !paint.table.empty()) {
         for (size_t k = 0; k < 4; ++k) colours[l * 4 + k] = rowColours.data() + (l * 4 + k) * section + size_t(top);
-      } else {
+      } else if (paint.kind == RasterPaint::ByColumn && !paint.table.empty()) {
         const RasterPaint::Colour colour = paint.At(x0 + c, y0 + top);
         for (size_t k = 0; k < 4; ++k) {
           float* fill = rowColours.data() + (l * 4 + k) * section;
           std::fill_n(fill, blockRows, colour[k]);
           colours[l * 4 + k] = fill;
         }
+      } else {
+        for (size_t k = 0; k < 4; ++k) colours[l * 4 + k] = rowColours.data() + (l * 4 + k) * section;
       }
     }
     FoldStrokeLayers(blockRows, d.data(), clip.data(), count, halfWidths.data(), colours.data(), fold.data(),
                      keep.data());
-    uint8_t* p = pixels.data() + (size_t(top) * size_t(w) + size_t(c)) * 4;
-    const size_t stride = size_t(w) * 4, n = size_t(blockRows);
-    for (int r = 0; r < rows; ++r)
-      for (size_t k = 0; k < 4; ++k) column8[k * n + size_t(r)] = p[size_t(r) * stride + k];
-    BlendFolded(blockRows, fold.data(), keep.data(), column8.data());
-    for (int r = 0; r < rows; ++r)
-      for (size_t k = 0; k < 4; ++k) p[size_t(r) * stride + k] = uint8_t(column8[k * n + size_t(r)]);
+    BlendFolded(rows, fold.data(), keep.data(), pixels.data() + (size_t(top) * size_t(w) + size_t(c)) * 4,
+                size_t(w) * 4);
   }
 }
 

@@ -64,6 +64,9 @@ public:
   // The canvas: device pixels [x, x + w) x [y, y + h), starting from nothing or from `base`, RGBA rows top down
   // `stride` bytes apart whose first pixel is the canvas's corner; the clip is the whole canvas.
   void Begin(int x, int y, int w, int h, const uint8_t* base = nullptr, size_t stride = 0);
+  // Whether the base the next Begin is given holds what the last one's did: over the same rows of it, Begin then
+  // copies only the rows the last painting reached.
+  void KeepBase(bool kept) { baseKept = kept; }
   // The clip in device pixels, its edges antialiased as NanoVG's scissor.
   void Clip(float x0, float y0, float x1, float y1);
   // Begin over the clip rounded out to whole pixels, then Clip to it; `base` is the pixel at the frame's corner.
@@ -101,6 +104,8 @@ public:
   int Height() const { return h; }
   // RGBA premultiplied, rows top down.
   const std::vector<uint8_t>& Pixels() const { return pixels; }
+  // The first canvas row that anything painted since Begin reached: the rows above it hold what Begin gave them.
+  int PaintedTop() const { return paintedTop; }
   // Counts the paintings, each started by Begin: an image of the pixels is sent again only for a new one (an image
   // updated in place makes the layer redraw what shows it).
   uint64_t Revision() const { return revision; }
@@ -112,6 +117,10 @@ private:
 
   int x0 = 0, y0 = 0, w = 0, h = 0;
   uint64_t revision = 0;
+  int paintedTop = 0;
+  const uint8_t* lastBase = nullptr;  // what the last Begin started from
+  size_t lastStride = 0;
+  bool baseKept = false;
   std::vector<uint8_t> pixels;
   std::vector<float> clipX, clipY;
   // The measured polyline: squared distances per pixel within the reach, and the rows each column holds of them.

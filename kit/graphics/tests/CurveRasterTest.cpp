@@ -183,5 +183,61 @@ TEST_F(EditorTest, ImagesPaintedInSoftwareShowWhatTheImagePatternShows)
   }
 }
 
+// What a painting reports as its first row: every row above it still holds the pixels Begin was given, for each way
+// of painting, so a caller may send on only the rows from there.
+TEST(CurveRasterRows, RowsAboveThePaintedTopHoldTheBase)
+{
+  constexpr int kW = 120, kH = 90;
+  std::vector<uint8_t> base(size_t(kW) * kH * 4);
+  for (size_t i = 0; i < base.size(); ++i) base[i] = uint8_t(i * 7 % 251);
+  const RasterPaint paint = RasterPaint::Of(nvgRGBAf(0.9f, 0.5f, 0.2f, 0.8f));
+  CurvePoints curve;
+  for (int i = 0; i <= 40; ++i) curve.push_back({10 + 2.5f * float(i), 40 + 20 * std::sin(0.4f * float(i))});
+  const CurveRaster::Rect squares[] = {{30.2f, 33.7f, 32.0f, 35.5f}, {31.1f, 34.9f, 33.3f, 36.1f}};
+  const std::vector<uint8_t> image(4 * 3 * 4, 200);
+  struct Case {
+    const char* name;
+    void (*paint)(CurveRaster&, const CurvePoints&, const RasterPaint&, const CurveRaster::Rect*, const uint8_t*);
+  };
+  const Case cases[] = {
+      {"fill below", [](CurveRaster& r, const CurvePoints& c, const RasterPaint& p, const CurveRaster::Rect*,
+                        const uint8_t*) { r.FillBelow(c, 80, p); }},
+      {"strokes", [](CurveRaster& r, const CurvePoints& c, const RasterPaint& p, const CurveRaster::Rect*,
+                     const uint8_t*) {
+         r.Measure(c, 4.5f);
+         r.Strokes({{8, p.Faded(0.2f)}, {1.5f, p}});
+       }},
+      {"rectangle", [](CurveRaster& r, const CurvePoints&, const RasterPaint& p, const CurveRaster::Rect*,
+                       const uint8_t*) { r.FillRect(20.4f, 50.6f, 70.2f, 60.1f, p); }},
+      {"rectangles", [](CurveRaster& r, const CurvePoints&, const RasterPaint& p, const CurveRaster::Rect* q,
+                        const uint8_t*) { r.FillRects(q, 2, p); }},
+      {"polygon", [](CurveRaster& r, const CurvePoints&, const RasterPaint& p, const CurveRaster::Rect*,
+                     const uint8_t*) { r.FillPolygon({{30, 44.5f}, {60, 70}, {15, 66}}, p); }},
+      {"image", [](CurveRaster& r, const CurvePoints&, const RasterPaint&, const CurveRaster::Rect*, const uint8_t* i) {
+         r.FillRect(40.5f, 61.3f, 90, 80, RasterImage::Pattern(i, 4, 3, false, 40.5f, 61.3f, 49.5f, 18.7f, 1));
+       }},
+  };
+  for (const Case& c : cases) {
+    CurveRaster raster;
+    raster.BeginClipped(2.5f, 3.5f, 110.5f, 85.5f, base.data(), size_t(kW) * 4);
+    ASSERT_EQ(raster.PaintedTop(), raster.Height()) << c.name << ": nothing painted yet";
+    c.paint(raster, curve, paint, squares, image.data());
+    const int top = raster.PaintedTop();
+    EXPECT_GT(top, 0) << c.name;
+    bool changed = false;
+    for (int r = 0; r < raster.Height(); ++r)
+      for (int x = 0; x < raster.Width(); ++x)
+        for (int k = 0; k < 4; ++k) {
+          const uint8_t was = base[(size_t(raster.Y() + r) * kW + size_t(raster.X() + x)) * 4 + size_t(k)];
+          const uint8_t now = raster.Pixels()[(size_t(r) * size_t(raster.Width()) + size_t(x)) * 4 + size_t(k)];
+          if (r < top) {
+            ASSERT_EQ(now, was) << c.name << " row " << r << " above " << top;
+          }
+          changed |= now != was;
+        }
+    EXPECT_TRUE(changed) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace iplug::igraphics::test

@@ -216,7 +216,8 @@ bool AnalyzerView::DrawBackdrop(ig::IGraphics& g)
   const float scale = g.GetTotalScale();
   BackdropKey key{StillPartOf(state), glimra_modules::SpectrumShowsReadout(state, layout),
                   glimra_modules::SurroundShape(moduleMeters.level), width, height, scale};
-  if (!backdropKey || !(*backdropKey == key) || !backdrop.Valid()) {
+  const bool sameBackdrop = backdropKey && *backdropKey == key && backdrop.Valid();
+  if (!sameBackdrop) {
     backdropKey.reset();
     if (!backdrop.BeginDrawing(width, height, g.GetBackgroundColor())) return false;
     NVGcontext* vg = g.GetDrawContext();
@@ -241,13 +242,14 @@ bool AnalyzerView::DrawBackdrop(ig::IGraphics& g)
   // pixels go back first); the picture then comes into the frame as one copy, before anything drawn over them.
   for (int kind = 0; kind < kModuleKindCount; ++kind) {
     const bool shown = LayoutShows(state.layout, kind);
-    const glimra_modules::CurveRaster& r = moduleMeters.painted[size_t(kind)].raster;
+    glimra_modules::CurveRaster& r = moduleMeters.painted[size_t(kind)].raster;
+    r.KeepBase(sameBackdrop);  // also where the last frame's painting stopped before it began
     const bool painted = shown && glimra_modules::PaintModuleLayer(kind, state, layout, state.colours, moduleMeters,
                                                                    scale, backdropPixels.data(), size_t(width) * 4);
     const std::array<int, 4> region{r.X(), r.Y(), r.Width(), r.Height()};
-    std::optional<std::array<int, 4>>& last = paintedRegions[size_t(kind)];
-    if (last && !(painted && *last == region)) {
-      const auto [x, y, w, h] = *last;
+    std::optional<PaintedRegion>& last = paintedRegions[size_t(kind)];
+    if (last && !(painted && last->rect == region)) {
+      const auto [x, y, w, h] = last->rect;
       std::vector<uint8_t> original(size_t(w) * size_t(h) * 4);
       for (int row = 0; row < h; ++row)
         std::copy_n(backdropPixels.begin() + std::ptrdiff_t((size_t(y + row) * size_t(width) + size_t(x)) * 4),
@@ -256,8 +258,13 @@ bool AnalyzerView::DrawBackdrop(ig::IGraphics& g)
       if (!backdrop.Write(x, y, w, h, original.data())) return false;
     }
     if (painted) {
-      if (!backdrop.Write(region[0], region[1], region[2], region[3], r.Pixels().data())) return false;
-      last = region;
+      // Above the rows this painting and the last one reached, both hold the backdrop's own pixels: only the rows
+      // from the higher of the two go in.
+      const auto [x, y, w, h] = region;
+      const int top = last ? std::min(last->top, r.PaintedTop()) : 0;
+      if (top < h && !backdrop.Write(x, y + top, w, h - top, r.Pixels().data() + size_t(top) * size_t(w) * 4))
+        return false;
+      last = PaintedRegion{region, r.PaintedTop()};
     }
   }
   backdropCopied = g.UseBackdrop(backdrop);

@@ -112,8 +112,13 @@ private:
   };
   iplug::igraphics::RetainedPicture backdrop;
   std::vector<uint8_t> backdropPixels;
-  // By module kind, x, y, w, h of the painted parts last written into the backdrop's picture.
-  std::array<std::optional<std::array<int, 4>>, kModuleKindCount> paintedRegions;
+  // By module kind, x, y, w, h of the painted parts last written into the backdrop's picture, and the first of its
+  // rows that the painting reached.
+  struct PaintedRegion {
+    std::array<int, 4> rect;
+    int top;
+  };
+  std::array<std::optional<PaintedRegion>, kModuleKindCount> paintedRegions;
   std::optional<BackdropKey> backdropKey;
   bool backdropCopied = false;  // this frame's backdrop is in the framebuffer
   std::optional<int64_t> lastAudioRefresh;

@@ -38,6 +38,36 @@ protected:
     const auto p = At(x, y);
     return p[0] + p[1] + p[2];
   }
+  // The editor's window against the same frame drawn whole offscreen, but for the curves' rounding: they come in over
+  // the backdrop pixel by pixel instead of as an image, a step or two apart along their edges (at most `rounded`
+  // pixels more than one apart).
+  void ExpectWindowShowsWholeFrame(glimra::test::ModuleCanvas& canvas, size_t rounded, const std::string& what)
+  {
+    const std::vector<uint8_t> window = editor->Pixels();
+    canvas.Render([&](NVGcontext* vg) {
+      nvgBeginPath(vg);
+      nvgRect(vg, 0, 0, 1100, 640);
+      nvgFillColor(vg, nvgRGB(16, 17, 19));
+      nvgFill(vg);
+      glimra_modules::SetFrameMeters(&View().Meters());
+      DrawAnalyzerFrame(vg, S());
+      glimra_modules::SetFrameMeters(nullptr);
+    });
+    int worst = 0;
+    size_t differing = 0;
+    for (int y = 0; y < 640; ++y)
+      for (int x = 0; x < 1100; ++x) {
+        if (x >= 1100 - 24 && y >= 640 - 24) continue;  // the corner grip is a control of its own
+        const size_t i = (size_t(y) * 1100 + size_t(x)) * 4;
+        const auto whole = canvas.At(x, y);
+        int d = 0;
+        for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int(window[i + size_t(k)]) - int(whole[size_t(k)])));
+        worst = std::max(worst, d);
+        differing += d > 1;
+      }
+    EXPECT_LE(worst, 3) << what;
+    EXPECT_LT(differing, rounded) << what;
+  }
 
 };
 
@@ -146,30 +176,28 @@ TEST_F(EngineRender, TheWindowsTwoPassesShowTheWholeFrame)
     const ViewRect P = Layout().spectrumPlot;
     G().OnMouseOver(P.x + 0.3f * P.w, P.y + 0.4f * P.h, {});
     Frames(1);
-    const std::vector<uint8_t> window = editor->Pixels();
-    canvas->Render([&](NVGcontext* vg) {
-      nvgBeginPath(vg);
-      nvgRect(vg, 0, 0, 1100, 640);
-      nvgFillColor(vg, nvgRGB(16, 17, 19));
-      nvgFill(vg);
-      glimra_modules::SetFrameMeters(&View().Meters());
-      DrawAnalyzerFrame(vg, S());
-      glimra_modules::SetFrameMeters(nullptr);
-    });
-    int worst = 0;
-    size_t differing = 0;
-    for (int y = 0; y < 640; ++y)
-      for (int x = 0; x < 1100; ++x) {
-        if (x >= 1100 - 24 && y >= 640 - 24) continue;  // the corner grip is a control of its own
-        const size_t i = (size_t(y) * 1100 + size_t(x)) * 4;
-        const auto whole = canvas->At(x, y);
-        int d = 0;
-        for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int(window[i + size_t(k)]) - int(whole[size_t(k)])));
-        worst = std::max(worst, d);
-        differing += d > 1;
-      }
-    EXPECT_LE(worst, 3) << "look " << look;
-    EXPECT_LT(differing, 200u) << "look " << look;
+    ExpectWindowShowsWholeFrame(*canvas, 200, "look " + std::to_string(look));
+  }
+}
+
+// The painted curves go into the window's picture only from the highest row this frame's or the last frame's painting
+// reached: where a loud curve stood before a quiet one, the window shows the plot again, as a whole frame draws it.
+TEST_F(EngineRender, AFallingCurveLeavesTheWindowAsAWholeFrameDrawsIt)
+{
+  std::string error;
+  auto canvas = glimra::test::ModuleCanvas::Create(1100, 640, error);
+  if (!canvas) GTEST_SKIP() << "no GL context: " << error;
+  SetLayout("T:0;max=-1");
+  plug->GetParam(7)->Set(0);  // no peak hold: the curve falls with the level
+  SetLook(0);
+  Frames(2);
+  Play(0.8, 0.7, 1, true);
+  Frames(10);
+  for (double level : {0.05, 0.002}) {
+    Play(0.8, level, 1, true);
+    Frames(10);
+    // Two long curves along the whole plot: more edge pixels to round than in the ten modules' small plot.
+    ExpectWindowShowsWholeFrame(*canvas, 2000, "level " + std::to_string(level));
   }
 }
 
