@@ -20,7 +20,7 @@ source "$here/gui-host.sh"
 plugins="$(cd "${1:-$root/build/release/out/clap}" && pwd)" || exit 1
 display=":${2:-74}"
 seconds=15
-for tool in qtractor jackd jack_wait Xvfb openbox xdotool ffmpeg cc python3; do
+for tool in qtractor jackd jack_wait jack_showtime Xvfb openbox xdotool ffmpeg cc python3; do
   command -v "$tool" > /dev/null || { echo "qtractor-editor-frames: $tool is missing"; exit 1; }
 done
 [[ -z "${PERF_DATA:-}" ]] || command -v perf > /dev/null || { echo "qtractor-editor-frames: perf is missing"; exit 1; }
@@ -119,9 +119,18 @@ xdotool search --name "^Error" > /dev/null 2>&1 && fail "Qtractor reported an er
 xdotool windowsize --sync "$main" 2000 $((300 + 96 * ${#tracks[@]})) windowmove --sync "$main" 0 2600
 sleep 2
 
-transport() {  # the space key in the main window plays or stops
-  xdotool windowactivate --sync "$main" 2> /dev/null
-  xdotool key space
+# JACK's transport state now: jack_showtime prints it at once and forever after (it outlives the pipe's reader).
+transport_state() { timeout -k 0.5 0.5 stdbuf -oL jack_showtime 2> /dev/null | grep -m1 -o "state: [A-Za-z]*" | cut -d' ' -f2; }
+
+transport() {  # transport <Rolling|Stopped>: the space key in the main window (Qtractor moves JACK's transport)
+  for _ in 1 2 3; do
+    xdotool windowactivate --sync "$main" 2> /dev/null
+    xdotool key space
+    for _ in $(seq 10); do
+      [[ "$(transport_state)" == "$1" ]] && return
+    done
+  done
+  fail "the transport is not $1"
 }
 
 editors=()
@@ -129,13 +138,13 @@ names=()
 run() {  # run <label>: both phases once; prints their lines prefixed with the label
   sleep 10
   echo "$1 $(measure_editors stopped "$qtractor_pid" "$seconds")"
-  transport
+  transport Rolling
   sleep 5
   echo "$1 $(measure_editors playing "$qtractor_pid" "$seconds")"
   if [[ -n "${PERF_DATA:-}" && ${#editors[@]} -gt 0 ]]; then
     perf record -g -p "$qtractor_pid" -o "$PERF_DATA" -- sleep 10 > /dev/null 2>&1
   fi
-  transport
+  transport Stopped
 }
 
 run none | tee "$work/without.txt"
