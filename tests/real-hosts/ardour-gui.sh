@@ -1,34 +1,16 @@
 # Sourced by the scripts that measure editors in Ardour 7's GUI (editor-frames.sh, bench/editor_vs_peer.sh).
 ardour_gui_here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-# ardour_gui_setup <script name> <X display> <screen size>: sets work (a folder removed at exit, after every process
-# in pids has been ended, last started first), HOME and the XDG folders in it, config (Ardour's settings folder, with
-# the test signal script), VST3_PATH ($work/vst3, empty), $work/count_frames (the frame counter) and DISPLAY,
-# and starts Xvfb on that display (its process id in xvfb_pid) with openbox.
+source "$ardour_gui_here/gui-host.sh"
+
+# ardour_gui_setup <script name> <X display> <screen size>: gui_host_setup (gui-host.sh), then VST3_PATH ($work/vst3,
+# empty) and config (Ardour's settings folder, with the test signal script).
 ardour_gui_setup() {
-  work="$(mktemp -d "${TMPDIR:-/tmp}/kv-$1.XXXXXX")"
-  pids=()
-  trap ardour_gui_cleanup EXIT
-  export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-  export XDG_DATA_HOME="$work/home/.local/share" VST3_PATH="$work/vst3"
+  gui_host_setup "$@" || return 1
+  export VST3_PATH="$work/vst3"
   config="$XDG_CONFIG_HOME/ardour7"
   mkdir -p "$config/scripts" "$work/vst3"
   cp "$ardour_gui_here/kv_test_signal.lua" "$config/scripts/"
-  cc -O1 -o "$work/count_frames" "$ardour_gui_here/count_frames.c" -lX11 -lXext -lXdamage || return 1
-  xdpyinfo -display "$2" > /dev/null 2>&1 && { echo "$1: display $2 is in use"; return 1; }
-  Xvfb "$2" -screen 0 "$3"x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  pids+=($xvfb_pid)
-  export DISPLAY="$2"
-  for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
-  openbox > "$work/openbox.log" 2>&1 &
-  pids+=($!)
-}
-
-ardour_gui_cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2> /dev/null; done
-  wait 2> /dev/null
-  rm -rf "$work"
 }
 
 # ardour_settings <config folder> <engine backend> <driver> <device> <main window y>: Ardour's settings for a run

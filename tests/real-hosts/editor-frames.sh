@@ -66,26 +66,7 @@ stop_ardour() {
 
 main_window() { xdotool search --name "^frames - Ardour" | head -1; }
 
-# The threads of our products: "KV<Product>..." and the engines' "<Product>...".
-own_threads=(KV Stiltor Orbestin Ferrowin Zendrel Brakkor Levora Glimra Versamo Duovex Chronalt Quillmark)
-
-# One phase: each editor's frames (distinct pixel contents, and the polls that found Damage) and the process's CPU
-# by thread kind (tests/real-hosts/thread_cpu.py) over 10 s.
-# Prints "<phase> gui=.. mesa=.. product=.. counted=.. whole=.. threads=.. ... <name>=<distinct>/<damage polls> ...".
-measure() {
-  local line counter=""
-  if [[ ${#editors[@]} -gt 0 ]]; then
-    "$work/count_frames" 10 "${editors[@]}" > "$work/counts.txt" &
-    counter=$!
-  fi
-  line="$1 $(python3 "$here/thread_cpu.py" "$ardour_pid" 10 "${own_threads[@]}")"
-  if [[ -n "$counter" ]]; then
-    wait "$counter"
-    local i=0
-    while read -r _ n d; do line+=" ${names[i]}=$n/$d"; i=$((i + 1)); done < "$work/counts.txt"
-  fi
-  echo "$line"
-}
+measure() { measure_editors "$1" "$ardour_pid" 10; }
 
 use_everything() {  # the main window and every editor take the focus; a key each; the pointer comes and goes
   xdotool windowactivate --sync "$(main_window)" 2> /dev/null
@@ -135,27 +116,4 @@ start_ardour 0
 run none | tee "$work/without.txt"
 stop_ardour
 
-python3 - "$work/with.txt" "$work/without.txt" << 'EOF'
-import sys
-def rows(path):
-    out = {}
-    for line in open(path):
-        f = line.split()
-        if len(f) < 3:
-            continue
-        pairs = [x.split("=", 1) for x in f[2:]]
-        out[f[1]] = ({k: float(v) for k, v in pairs if "/" not in v}, [(k, v.split("/")) for k, v in pairs if "/" in v])
-    return out
-w, wo = rows(sys.argv[1]), rows(sys.argv[2])
-print("\n| phase | editors' CPU, % of a core: whole process (with / without) | Ardour's GUI thread | Mesa's threads | our threads | threads added (of them Mesa's, ours) | distinct frames a second (Damage polls) |")
-print("|---|---|---|---|---|---|---|")
-for phase in ("opened", "used", "playing", "stopped", "closed"):
-    if phase in w and phase in wo:
-        a, b = w[phase][0], wo[phase][0]
-        cell = lambda k: "%.1f (%.1f / %.1f)" % (a[k] - b[k], a[k], b[k])
-        frames = " ".join("%s %.1f (%.1f)" % (n, int(d) / 10, int(p) / 10) if int(d) >= 0 else "%s hidden" % n
-                          for n, (d, p) in w[phase][1])
-        print("| %s | %s | %s | %s | %s | %+d (%+d, %+d) | %s |" % (phase, cell("whole"), cell("gui"), cell("mesa"),
-              cell("product"), a["threads"] - b["threads"], a["mesa_threads"] - b["mesa_threads"],
-              a["product_threads"] - b["product_threads"], frames))
-EOF
+python3 "$here/editor_frames_table.py" "$work/with.txt" "$work/without.txt" Ardour 10
