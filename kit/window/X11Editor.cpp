@@ -45,7 +45,7 @@ std::unique_ptr<X11Editor> X11Editor::Open(igraphics::IGraphics& graphics, XWind
 }
 
 X11Editor::X11Editor(igraphics::IGraphics& graphics, std::unique_ptr<X11GLWindow> window)
-    : mGraphics(graphics), mWindow(std::move(window)), mInput(graphics),
+    : mGraphics(graphics), mWindow(std::move(window)), mInput(graphics), mRate(graphics.FPS()),
       mSwappedSize{mWindow->Width(), mWindow->Height()}
 {
   mGraphics.SetMayBeSeen(true);
@@ -107,7 +107,7 @@ bool X11Editor::RunFrame()
   }
   // Nothing is asked of the controls while the pause after a frame lasts (at once when it answers input): a view that
   // works out its picture when asked whether it changed does so at the frames, not at every tick of the host's timer.
-  if (!mPacer.Due(mInputWaiting)) return false;
+  if (!mPacer.Due(mInputWaiting) || !mRate.Due(mInputWaiting)) return false;
   // Asked at every frame that is due, whether or not a frame is wanted for other reasons.
   const bool dirty = mGraphics.IsDirty();
   if (!dirty && !mNeedsFrame) {
@@ -120,6 +120,7 @@ bool X11Editor::RunFrame()
   if (!mViewable) return false;
   bool drawn = false;
   const std::array<int, 2> size{mWindow->Width(), mWindow->Height()};
+  mRate.Started();
   mPacer.Run([&] {
     drawn = mWindow->WithContext([&] {
       mGraphics.SetFramebufferHoldsLastFrame(mWindow->KeepsBackBuffer() && mSwapsAtSize >= 2 && size == mSwappedSize);

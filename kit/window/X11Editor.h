@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FramePacer.h"
+#include "FrameRateCap.h"
 #include "X11EventTranslator.h"
 #include "X11GLWindow.h"
 #include "kit/graphics/IGraphics.h"
@@ -32,7 +33,8 @@ public:
   // Reads every queued event; input goes to the graphics.
   void ProcessEvents();
   // Events, then a frame when the graphics is dirty or the window was exposed or resized, the window is shown and
-  // the pause after the last frame is over or the frame answers input (FramePacer); true when one was drawn. A call
+  // the pause after the last frame is over or the frame answers input (FramePacer), and the frame rate allows it
+  // (FrameRateCap); true when one was drawn. A call
   // from inside a frame does nothing. While the window is known to be out of sight a call only reads the events
   // the server sent (no round trip) and, at most once per kMapCheckInterval, asks the server for the map state.
   bool RunFrame();
@@ -55,6 +57,7 @@ private:
   std::unique_ptr<X11GLWindow> mWindow;
   X11EventTranslator mInput;
   FramePacer mPacer;
+  FrameRateCap mRate;
   bool mInputWaiting = false;  // input reached the graphics since the last frame
   bool mNeedsFrame = true;
   // The window's size when the GL context last swapped (at creation, the size it was made at).

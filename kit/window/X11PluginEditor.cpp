@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "DesktopScale.h"
+#include "FrameRateCap.h"
 #include "kit/graphics/ICornerResizerControl.h"
 
 namespace iplug::window {
@@ -284,7 +285,7 @@ int X11PluginEditor::ConnectionFd() const { return mEditor ? mEditor->Window().C
 
 XWindowId X11PluginEditor::WindowId() const { return mEditor ? mEditor->Window().Id() : 0; }
 
-int X11PluginEditor::FrameIntervalMs() const { return std::max(1, 1000 / std::max(1, mGraphics->FPS())); }
+int X11PluginEditor::FrameIntervalMs() const { return FrameRateCap::TimerIntervalMs(mGraphics->FPS()); }
 
 void X11PluginEditor::OnConnectionReadable()
 {

@@ -83,7 +83,7 @@ public:
   int ConnectionFd() const;
   // The window's id while attached, else 0.
   XWindowId WindowId() const;
-  // The interval of the frame timer the host should run, from the editor's frame rate.
+  // The interval of the frame timer the host should run: that of the editor's frame rate, or shorter (FrameRateCap).
   int FrameIntervalMs() const;
   // False once the attached window is known to be out of sight (unmapped, inside a hidden host window, covered).
   bool MayBeVisible() const { return mEditor && mEditor->MayBeVisible(); }

@@ -18,6 +18,7 @@
 #include "X11TestDisplay.h"
 #include "kit/clap/ClapAbiExtras.h"
 #include "kit/clap/tests/FakeClapHost.h"
+#include "kit/window/FrameRateCap.h"
 
 namespace {
 
@@ -262,9 +263,9 @@ TEST_F(ClapGuiTest, EmbedsDrawsTakesInputAndResizesOnTheHostsTimerAndFd)
   ASSERT_TRUE(gui->show(plugin));
   EXPECT_GE(host.hintChanges, 1);
   ASSERT_EQ(host.timers.size(), idleTimers + 1);
-  EXPECT_EQ(std::count_if(host.timers.begin(), host.timers.end(),
-                          [](const auto& t) { return t.second == uint32_t(1000 / kFPS); }),
-            1);
+  const auto frameTimer = uint32_t(iplug::window::FrameRateCap::TimerIntervalMs(kFPS));
+  EXPECT_EQ(
+    std::count_if(host.timers.begin(), host.timers.end(), [&](const auto& t) { return t.second == frameTimer; }), 1);
   EXPECT_EQ(host.fds.size(), 1u);
   const unsigned long child = x->OnlyChild(parent);
   ASSERT_NE(child, 0u);

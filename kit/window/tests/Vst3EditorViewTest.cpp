@@ -16,6 +16,7 @@
 #include "HiddenHostWindow.h"
 #include "X11TestDisplay.h"
 #include "kit/vst3/tests/Vst3TestHost.h"
+#include "kit/window/FrameRateCap.h"
 #include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
@@ -82,7 +83,11 @@ public:
   // The pace the view's timer runs at now (0 without one).
   Linux::TimerInterval Interval() const { return timers.size() == 1 ? timers[0].second : 0; }
   // The frame rate's pace, or the slow one of an editor out of sight: a few ticks a second.
-  bool Paced(bool inSight) const { return inSight ? Interval() == 1000 / kFPS : Interval() >= 100; }
+  bool Paced(bool inSight) const
+  {
+    return inSight ? Interval() == Linux::TimerInterval(iplug::window::FrameRateCap::TimerIntervalMs(kFPS))
+                   : Interval() >= 100;
+  }
 
   // The host's window around the view, as Ardour keeps one: made resizable or fixed once, from the view's answer to
   // canResize when it opens. A request is followed by the view's answer then: a view that cannot be resized gives the
@@ -244,7 +249,7 @@ TEST_F(Vst3EditorViewTest, EmbedsDrawsTakesInputAndResizesThroughTheHostsRunLoop
   const unsigned long parent = x->MakeParent(800, 600);
   ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID), kResultOk);
   ASSERT_EQ(frame.timers.size(), 1u);
-  EXPECT_EQ(frame.timers[0].second, Linux::TimerInterval(1000 / kFPS));
+  EXPECT_EQ(frame.timers[0].second, Linux::TimerInterval(iplug::window::FrameRateCap::TimerIntervalMs(kFPS)));
   ASSERT_EQ(frame.handlers.size(), 1u);
   EXPECT_GE(frame.handlers[0].second, 0);
   const unsigned long child = x->OnlyChild(parent);

@@ -8,6 +8,7 @@
 
 #include "EditorProbePlugin.h"
 #include "X11TestDisplay.h"
+#include "kit/window/FrameRateCap.h"
 #include "kit/window/X11PluginEditor.h"
 
 namespace {
@@ -240,7 +241,7 @@ TEST_F(PluginEditorTest, OpensInTheParentDrawsAndTakesClicks)
   ASSERT_EQ(x->OnlyChild(parent), editor->WindowId());
   EXPECT_EQ(x->Size(editor->WindowId()), (std::array<int, 2>{kWidth, kHeight}));
   EXPECT_GE(editor->ConnectionFd(), 0);
-  EXPECT_EQ(editor->FrameIntervalMs(), 1000 / kFPS);
+  EXPECT_EQ(editor->FrameIntervalMs(), iplug::window::FrameRateCap::TimerIntervalMs(kFPS));
 
   const int lampX = int(kLampL) + 10, lampY = int(kLampT) + 10;
   EXPECT_TRUE(ShowsColour(*x, lampX, lampY, kLampOff));

@@ -257,10 +257,8 @@ void Levora::OnIdle()
   }
 
   iplug::igraphics::IGraphics* g = Graphics();
-  if (view && g && &view->Graphics() == g && g->NControls() > 0 && now - lastEditorTick >= 1.0 / 30.0 - 1e-9) {
-    lastEditorTick = now;
-    const bool slow = now - lastSlowTick >= 0.1 - 1e-9;
-    if (slow) lastSlowTick = now;
+  if (view && g && &view->Graphics() == g && g->NControls() > 0 && editorTicks.Due(now)) {
+    const bool slow = slowTicks.Due(now);
     // Ticks that leave the model as it was would draw the same picture again; actions redraw on their own.
     const levora::ViewModel before = editor.Model();
     editor.Tick(slow);

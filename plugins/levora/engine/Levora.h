@@ -8,6 +8,7 @@
 
 #include "Editor.h"
 #include "Engine.h"
+#include "TickPace.h"
 #include "ViewModel.h"
 #include "kit/core/Plugin.h"
 
@@ -68,7 +69,7 @@ private:
   std::unique_ptr<EditorHost> editorHost;
   levora::Editor editor;
   std::unique_ptr<levora::EditorView> view;
-  double lastEditorTick = -1.0, lastSlowTick = -1.0;
+  levora::TickPace editorTicks{1.0 / 30.0}, slowTicks{0.1};
   float chunkBuffers[2][kChunkFrames] = {};
   double lastEngineIdle = -1.0, lastTrackPoll = -10.0;
 };
