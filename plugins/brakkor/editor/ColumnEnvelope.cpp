@@ -49,15 +49,24 @@ void FillLaneRect(std::vector<uint8_t>& pixels, int left, int top, int w, int h,
       for (size_t k = 0; k < 4; ++k) colours[size_t(c - c0)][k] = a[k] + (b[k] - a[k]) * t;
     }
   }
+  // Rounded corners: within `radius` of two sides the cover is the distance to the corner's arc.
+  const float radius = std::max(0.0f, std::min({f.radius * scale, (x1 - x0) / 2, (y1 - y0) / 2}));
   const size_t stride = size_t(w) * 4;
   for (int r = r0; r < r1; ++r) {
-    const float rowCover = Fringe(float(top + r) + 0.5f, y0, y1);
+    const float y = float(top + r) + 0.5f;
+    const float rowCover = Fringe(y, y0, y1);
     if (!(rowCover > 0) || !(clipY[size_t(r)] > 0)) continue;
+    const bool cornerRow = radius > 0 && (y < y0 + radius || y > y1 - radius);
+    const float cy = std::clamp(y, y0 + radius, y1 - radius);
     uint8_t* row = pixels.data() + size_t(r) * stride;
     for (int c = c0; c < c1; ++c) {
-      const float k = std::min(cover[size_t(c - c0)], rowCover) * clipY[size_t(r)];
+      float k = std::min(cover[size_t(c - c0)], rowCover) * clipY[size_t(r)];
+      if (cornerRow) {
+        const float x = float(left + c) + 0.5f, cx = std::clamp(x, x0 + radius, x1 - radius);
+        if (x != cx) k = std::min(k, Clamp01(0.5f + radius - std::hypot(x - cx, y - cy)) * clipY[size_t(r)]);
+      }
       if (!(k > 0)) continue;
-      if (!f.gradient && k == 1.0f) {
+      if (!f.gradient && !cornerRow && k == 1.0f) {
         int end = c + 1;
         while (end < c1 && cover[size_t(end - c0)] == 1.0f) ++end;
         uint32_t s[4];
@@ -88,7 +97,7 @@ void FillLaneRect(std::vector<uint8_t>& pixels, int left, int top, int w, int h,
 bool LaneFill::operator==(const LaneFill& o) const
 {
   return SameRect(rect, o.rect) && SameColour(from, o.from) && SameColour(to, o.to) && gradient == o.gradient &&
-         gradientX0 == o.gradientX0 && gradientX1 == o.gradientX1;
+         gradientX0 == o.gradientX0 && gradientX1 == o.gradientX1 && radius == o.radius;
 }
 
 bool EnvelopeShape::operator==(const EnvelopeShape& o) const
@@ -114,7 +123,7 @@ void EnvelopeLayer::Draw(NVGcontext* vg, const EnvelopeShape& shape)
     scale = xform[0];
     dx = xform[4];
     dy = xform[5];
-    Paint(nullptr, 0, 0);
+    Paint(nullptr, 0, 0, false);
   }
   ig::DrawCurveLayer(vg, layer);
 }
@@ -127,11 +136,11 @@ bool EnvelopeLayer::PaintOver(const EnvelopeShape& shape, float s, const uint8_t
   painted = shape;
   scale = s;
   dx = dy = 0;
-  Paint(frame, frameWidth, frameHeight);
+  Paint(frame, frameWidth, frameHeight, frameChanged);
   return true;
 }
 
-void EnvelopeLayer::Paint(const uint8_t* frame, int frameWidth, int frameHeight)
+void EnvelopeLayer::Paint(const uint8_t* frame, int frameWidth, int frameHeight, bool frameChanged)
 {
   hasPicture = true;
   paintedOverFrame = frame != nullptr;
@@ -168,36 +177,48 @@ void EnvelopeLayer::Paint(const uint8_t* frame, int frameWidth, int frameHeight)
     return;
   }
   const size_t stride = size_t(w) * 4;
-  base.resize(stride * size_t(h));
-  if (frame) {
-    const size_t frameStride = size_t(frameWidth) * 4;
-    for (int r = 0; r < h; ++r)
-      std::copy_n(frame + size_t(top + r) * frameStride + size_t(left) * 4, stride, base.data() + size_t(r) * stride);
-  } else {
-    std::fill(base.begin(), base.end(), 0);
-  }
   // The clip's cover, as the raster's Clip has it.
   std::vector<float> clipX(static_cast<size_t>(w)), clipY(static_cast<size_t>(h));
   for (int c = 0; c < w; ++c) clipX[size_t(c)] = Fringe(float(left + c) + 0.5f, cx0, cx1);
   for (int r = 0; r < h; ++r) clipY[size_t(r)] = Fringe(float(top + r) + 0.5f, cy0, cy1);
-  for (const LaneFill& f : e.under) FillLaneRect(base, left, top, w, h, clipX, clipY, f, scale, dx, dy);
+  const int split = std::clamp(int(std::lround(Y(e.centre))), top, bottom);
+  const int rows = bottom - split;
+
+  // The canvas with what lies under the envelope, and its lower rows upside down, kept while they stay as they are
+  // (they change with the frame's pixels, the grid, the band and the selected hit; the envelope scrolls over them).
+  const UnderKey key{left, top, w, h, split, scale, dx, dy, frame != nullptr};
+  if (!underValid || frameChanged || !(key == underKey) || !(e.under == underFills)) {
+    under.resize(stride * size_t(h));
+    if (frame) {
+      const size_t frameStride = size_t(frameWidth) * 4;
+      for (int r = 0; r < h; ++r)
+        std::copy_n(frame + size_t(top + r) * frameStride + size_t(left) * 4, stride, under.data() + size_t(r) * stride);
+    } else {
+      std::fill(under.begin(), under.end(), 0);
+    }
+    for (const LaneFill& f : e.under) FillLaneRect(under, left, top, w, h, clipX, clipY, f, scale, dx, dy);
+    underTurned.resize(stride * size_t(rows));
+    for (int r = 0; r < rows; ++r)
+      std::copy_n(under.data() + size_t(h - 1 - r) * stride, stride, underTurned.data() + size_t(r) * stride);
+    underKey = key;
+    underFills = e.under;
+    underValid = true;
+  }
 
   // Above the centre row the fill is the area below the upper outline; below it the lower half is painted upside
   // down, where it too is the area below an outline, and comes in turned back as the canvas's lower rows. Each
   // pixel is painted in one of the halves.
-  const int split = std::clamp(int(std::lround(Y(e.centre))), top, bottom);
-  const int rows = bottom - split;
   // The path covered an envelope thinner than a pixel as the whole row above the centre, and the row below it too
   // unless the envelope was flat all through (a path without area).
   const auto atCentre = [&](float y) { return y == e.centre; };
   const bool flat = std::all_of(e.upper.begin(), e.upper.begin() + std::ptrdiff_t(n), atCentre) &&
                     std::all_of(e.lower.begin(), e.lower.begin() + std::ptrdiff_t(n), atCentre);
+  base.resize(stride * size_t(h));
+  std::copy_n(under.begin(), stride * size_t(split - top), base.begin());
+  const uint8_t* lowerRows = underTurned.data();
   if (rows > 0 && n >= 2) {
     const float mirror = 2 * float(split);
-    turned.resize(stride * size_t(rows));
-    for (int r = 0; r < rows; ++r)
-      std::copy_n(base.data() + size_t(h - 1 - r) * stride, stride, turned.data() + size_t(r) * stride);
-    lowerHalf.Begin(left, split - rows, w, rows, turned.data(), stride);
+    lowerHalf.Begin(left, split - rows, w, rows, underTurned.data(), stride);
     lowerHalf.Clip(cx0, mirror - cy1, cx1, mirror - cy0);
     ig::CurvePoints lower(n);
     for (size_t i = 0; i < n; ++i) {
@@ -205,10 +226,10 @@ void EnvelopeLayer::Paint(const uint8_t* frame, int frameWidth, int frameHeight)
       lower[i] = {X(e.left + float(i)), mirror - (flat ? y : std::max(y, float(split + 1)))};
     }
     lowerHalf.FillBelow(lower, float(split), ig::RasterPaint::Of(e.to));
-    const uint8_t* turnedBack = lowerHalf.Pixels().data();
-    for (int r = 0; r < rows; ++r)
-      std::copy_n(turnedBack + size_t(r) * stride, stride, base.data() + size_t(h - 1 - r) * stride);
+    lowerRows = lowerHalf.Pixels().data();
   }
+  for (int r = 0; r < rows; ++r)
+    std::copy_n(lowerRows + size_t(r) * stride, stride, base.data() + size_t(h - 1 - r) * stride);
   raster.Begin(left, top, w, h, base.data(), stride);
   raster.Clip(cx0, cy0, cx1, cy1);
   if (n >= 2) {

@@ -15,12 +15,14 @@
 
 namespace brakkor::ui {
 
-// A rectangle filled in one colour, or with a horizontal linear gradient from `gradientX0` to `gradientX1`.
+// A rectangle filled in one colour, or with a horizontal linear gradient from `gradientX0` to `gradientX1`; its
+// corners rounded by `radius`.
 struct LaneFill {
   Rect rect;
   NVGcolor from{}, to{};
   bool gradient = false;
   float gradientX0 = 0, gradientX1 = 0;
+  float radius = 0;
   bool operator==(const LaneFill& o) const;
 };
 
@@ -36,8 +38,8 @@ struct EnvelopeShape {
   std::vector<iplug::igraphics::CurvePoints> edges;
   NVGcolor edgeColour{};
   float edgeWidth = 1;
-  // Filled in one colour in this order over the edges: the level lines' dashes, each a stroke one unit wide with
-  // butt ends, as NanoVG covers it.
+  // Filled in one colour in this order over the edges, their corners square: the level lines' dashes (each a
+  // stroke one unit wide with butt ends, as NanoVG covers it) and the ruler's ticks.
   std::vector<LaneFill> over;
   Rect clip;  // the scissor the lane is painted in, the canvas
   bool operator==(const EnvelopeShape& o) const;
@@ -57,7 +59,7 @@ public:
 private:
   bool Holds(const EnvelopeShape& shape, float s, float x, float y, bool overFrame) const;
   // Over nothing (frame null) or over the frame, whose pixels bound the canvas.
-  void Paint(const uint8_t* frame, int frameWidth, int frameHeight);
+  void Paint(const uint8_t* frame, int frameWidth, int frameHeight, bool frameChanged);
 
   EnvelopeShape painted;
   float scale = 0, dx = 0, dy = 0;  // of the painted picture
@@ -65,7 +67,17 @@ private:
   iplug::igraphics::CurveLayer layer;
   iplug::igraphics::CurveRaster lowerHalf;  // the envelope's lower half, painted upside down
   std::vector<uint8_t> base;                // the canvas before the envelope's upper half
-  std::vector<uint8_t> turned;              // its lower rows upside down
+  // The canvas with what lies under the envelope, its lower rows upside down, and what they were made for.
+  struct UnderKey {
+    int left = 0, top = 0, width = 0, height = 0, split = 0;
+    float scale = 0, dx = 0, dy = 0;
+    bool overFrame = false;
+    bool operator==(const UnderKey&) const = default;
+  };
+  std::vector<uint8_t> under, underTurned;
+  UnderKey underKey;
+  std::vector<LaneFill> underFills;
+  bool underValid = false;
 };
 
 }  // namespace brakkor::ui

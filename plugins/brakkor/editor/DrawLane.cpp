@@ -166,35 +166,43 @@ void HitMarker(NVGcontext* vg, const Snapshot& s, int i, int hoveredHit)
   if (p.ownLevelling) Ring(vg, p.x + 10, m.levelledY - 8, 2.4f, {}, false, kAmber, 1);
 }
 
-void TimeRuler(NVGcontext* vg, const Snapshot& s, bool rulerHot)
+// The time ruler's step: the first of 0.1 to 30 seconds that gives at most 8 ticks over the plot, else a minute.
+double RulerStep(const Snapshot& s)
+{
+  const double visible = SharedLayout().lanePlot.w * SecondsPerPixel(s);
+  for (double candidate : {0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 30.0})
+    if (visible / candidate <= 8) return candidate;
+  return 60;
+}
+
+// Calls `tick` with the time and x of each tick over the plot.
+template <typename Tick>
+void ForEachRulerTick(const Snapshot& s, double step, Tick&& tick)
+{
+  const Rect& plot = SharedLayout().lanePlot;
+  const double spp = SecondsPerPixel(s), visible = plot.w * spp;
+  for (double t = std::ceil(s.viewStartSong / step) * step; t < s.viewStartSong + visible; t += step)
+    tick(t, plot.x + float((t - s.viewStartSong) / spp));
+}
+
+// The time ruler's labels and the selected hit's time, over its strip and ticks.
+void TimeRulerLabels(NVGcontext* vg, const Snapshot& s)
 {
   const EditorLayout& l = SharedLayout();
   const Rect& plot = l.lanePlot;
   const Rect& lane = l.laneRect;
-  FillRoundRect(vg, {plot.x, plot.Bottom() + 2, plot.w, lane.Bottom() - plot.Bottom() - 3}, 4,
-                Rgb(255, 255, 255, rulerHot ? 30 : 16));
-  Line(vg, plot.x, plot.Bottom() + 2.5f, plot.Right(), plot.Bottom() + 2.5f, Rgb(255, 255, 255, rulerHot ? 70 : 40), 1);
-  const double spp = SecondsPerPixel(s);
-  const double visible = plot.w * spp;
-  double step = 60;
-  for (double candidate : {0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 30.0})
-    if (visible / candidate <= 8) {
-      step = candidate;
-      break;
-    }
+  const double step = RulerStep(s);
   const bool focus = ValidFocus(s);
   const float focusX = focus ? s.points[size_t(s.focusIndex)].x : 0.0f;
-  for (double t = std::ceil(s.viewStartSong / step) * step; t < s.viewStartSong + visible; t += step) {
-    const float x = plot.x + float((t - s.viewStartSong) / spp);
-    kelvara::ui::FillRect(vg, x, plot.Bottom() + 2, 1, 5, Rgb(255, 255, 255, 110));
+  ForEachRulerTick(s, step, [&](double t, float x) {
     // The live view starts before the first processed sample; those times have no label.
-    if ((focus && std::fabs(x - focusX) < 60) || t < -1e-9) continue;
+    if ((focus && std::fabs(x - focusX) < 60) || t < -1e-9) return;
     const int m = int(std::trunc(t / 60));
     const double sec = t - 60.0 * m;
     const std::string text = step < 1 ? kelvara::ui::FormatC("%d:%04.1f", m, sec + 0.000000001)
                                        : kelvara::ui::FormatC("%d:%02d", m, int(std::lround(sec)));
     Text(vg, x, lane.Bottom() - 11, text, "Rajdhani", 17.6f, Rgb(205, 210, 218), 0.39f, 1);
-  }
+  });
   if (focus) {
     const std::string text = TimeText("%d:%06.3f", s.focusTime);
     const float w = TextWidth(vg, text, "Rajdhani", 19.2f, 0.39f);
@@ -287,7 +295,7 @@ void AddLevelLineDashes(const Snapshot& s, int activeLine, std::vector<LaneFill>
 
 }  // namespace
 
-EnvelopeShape LaneEnvelopeShape(const Snapshot& s, int activeLine)
+EnvelopeShape LaneEnvelopeShape(const Snapshot& s, int activeLine, bool rulerHot)
 {
   const EditorLayout& l = SharedLayout();
   const Rect &plot = l.lanePlot, &lane = l.laneRect;
@@ -306,6 +314,12 @@ EnvelopeShape LaneEnvelopeShape(const Snapshot& s, int activeLine)
   }
   const float thrUpper = DbToY(s, s.thresholdLine, true), thrLower = DbToY(s, s.thresholdLine, false);
   fill({plot.x, thrUpper, plot.w, thrLower - thrUpper}, Rgb(0, 0, 0, 60));
+  // The time ruler's strip and its top line under the plot, its ticks (which scroll) over everything.
+  LaneFill strip{{plot.x, plot.Bottom() + 2, plot.w, lane.Bottom() - plot.Bottom() - 3}, Rgb(255, 255, 255, rulerHot ? 30 : 16)};
+  strip.to = strip.from;
+  strip.radius = 4;
+  e.under.push_back(strip);
+  fill({plot.x, plot.Bottom() + 2, plot.w, 1}, Rgb(255, 255, 255, rulerHot ? 70 : 40));
   e.left = plot.x;
   for (size_t i = 0; i < n; ++i) {
     e.upper.push_back(LevelToY(s, s.columnsTop[i], true));
@@ -318,9 +332,12 @@ EnvelopeShape LaneEnvelopeShape(const Snapshot& s, int activeLine)
   AddEdgeRuns(s, s.columnsTop, true, e.edges);
   AddEdgeRuns(s, lower, false, e.edges);
   AddLevelLineDashes(s, activeLine, e.over);
+  const NVGcolor tick = Rgb(255, 255, 255, 110);
+  ForEachRulerTick(s, RulerStep(s), [&](double, float x) { e.over.push_back({{x, plot.Bottom() + 2, 1, 5}, tick, tick}); });
   e.edgeColour = WithAlpha(kCyan, 220 / 255.f);
   e.edgeWidth = 1;
-  e.clip = {plot.x, lane.y + 2, plot.w, lane.h - 4};
+  // The lane's clip, down to the ruler's strip.
+  e.clip = {plot.x, lane.y + 2, plot.w, lane.h - 3};
   return e;
 }
 
@@ -351,7 +368,7 @@ void DrawHitLane(NVGcontext* vg, const Snapshot& s, EnvelopeLayer& envelope, Lan
   nvgSave(vg);
   nvgScissor(vg, plot.x, lane.y + 2, plot.w, lane.h - 4);
   // The grid, the selected hit's band, the quiet zone, the envelope and its edges, painted as one picture.
-  if (part == LanePart::Whole) envelope.Draw(vg, LaneEnvelopeShape(s, activeLine));
+  if (part == LanePart::Whole) envelope.Draw(vg, LaneEnvelopeShape(s, activeLine, rulerHot));
   LevelLineHandles(vg, s, activeLine);
   for (int i = 0; i < int(s.points.size()); ++i) HitMarker(vg, s, i, hoveredHit);
   if (ValidFocus(s)) {
@@ -363,7 +380,7 @@ void DrawHitLane(NVGcontext* vg, const Snapshot& s, EnvelopeLayer& envelope, Lan
     nvgFill(vg);
   }
   nvgRestore(vg);
-  TimeRuler(vg, s, rulerHot);
+  TimeRulerLabels(vg, s);
   Playhead(vg, s);
 }
 

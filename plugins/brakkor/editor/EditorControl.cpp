@@ -93,6 +93,8 @@ ViewModel* EditorControl::PrepareFrame()
 
 int EditorControl::ActiveLine() const { return dragMode == kLine ? draggedLine : hoveredLine; }
 
+bool EditorControl::RulerLit() const { return rulerHot || (dragMode == kLaneBand && rulerSelecting); }
+
 bool EditorControl::DrawBackdrop(ig::IGraphics& g)
 {
   backdropCopied = false;
@@ -125,7 +127,7 @@ bool EditorControl::DrawBackdrop(ig::IGraphics& g)
     stillDrawn = true;
   }
   // The plot painted over the still pixels goes into the picture, only where it differs from what the picture holds.
-  if (s.hintTitle.empty() && laneEnvelope.PaintOver(ui::LaneEnvelopeShape(s, ActiveLine()), scale, stillPixels.data(),
+  if (s.hintTitle.empty() && laneEnvelope.PaintOver(ui::LaneEnvelopeShape(s, ActiveLine(), RulerLit()), scale, stillPixels.data(),
                                                     width, height, stillDrawn)) {
     const ig::CurveRaster& r = laneEnvelope.Raster();
     const std::array<int, 4> region{r.X(), r.Y(), r.Width(), r.Height()};
@@ -178,7 +180,7 @@ void EditorControl::Draw(ig::IGraphics& g)
     const int activeLine = ActiveLine();
     const int hovered = dragMode == kHitLevel ? s.focusIndex : dragMode == kNone ? hoveredHit : -1;
     ui::DrawHitLane(vg, s, laneEnvelope, overBackdrop ? ui::LanePart::Live : ui::LanePart::Whole, activeLine, hovered,
-                    rulerHot || (dragMode == kLaneBand && rulerSelecting));
+                    RulerLit());
     if (dragMode == kLaneBand) {
       const float x0 = std::min(bandX0, bandX1), y0 = std::min(bandY0, bandY1);
       const float w = std::fabs(bandX1 - bandX0), h = std::fabs(bandY1 - bandY0);

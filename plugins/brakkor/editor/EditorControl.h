@@ -59,6 +59,8 @@ private:
   ViewModel* PrepareFrame();
   // The level line under the pointer, or the one being dragged.
   int ActiveLine() const;
+  // The time ruler lit: under the pointer, or a time band being dragged in it.
+  bool RulerLit() const;
   void PressMain(ViewModel& vm, float x, float y, const iplug::igraphics::IMouseMod& mod);
   bool PressPhaseWindow(ViewModel& vm, float x, float y);
   void PressLane(ViewModel& vm, float x, float y, const iplug::igraphics::IMouseMod& mod);

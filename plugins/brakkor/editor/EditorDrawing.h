@@ -82,9 +82,9 @@ int PhaseWindowRowAt(const Snapshot& s, float x, float y);
 // ---- Lane and panels ----------------------------------------------------------------------------------------------
 // What of the lane's plot is painted as one picture: the level grid, the selected hit's band, the threshold band,
 // the envelope of its columns with the gradient fading to the centre, the envelope's edges along the columns above
-// the edge threshold and their neighbours, and the level lines' dashes (`activeLine` the one under the pointer or
-// dragged).
-EnvelopeShape LaneEnvelopeShape(const Snapshot& s, int activeLine);
+// the edge threshold and their neighbours, the level lines' dashes (`activeLine` the one under the pointer or
+// dragged) and the time ruler's strip and ticks (lit when `rulerHot`).
+EnvelopeShape LaneEnvelopeShape(const Snapshot& s, int activeLine, bool rulerHot);
 // What a drawing of the lane holds: all of it (its painted plot shown from the layer); the still part under the
 // painted plot (the panel and the level scale), for a picture the painted plot goes over; or what lies over them.
 enum class LanePart { Whole, Still, Live };

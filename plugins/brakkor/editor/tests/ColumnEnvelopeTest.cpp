@@ -1,5 +1,5 @@
 // The lane's plot painted in software (grid, selected hit's band, threshold band, envelope fill with its gradient,
-// edges, level lines' dashes) against the same plot drawn as NanoVG paths, on a backdrop at the window's scales;
+// edges, level lines' dashes, the time ruler's strip and ticks) against the same plot drawn as NanoVG paths, on a backdrop at the window's scales;
 // and painted over the frame's pixels as it is shown over them.
 #include <gtest/gtest.h>
 
@@ -29,8 +29,9 @@ void FillRectPath(NVGcontext* vg, float x, float y, float w, float h, NVGpaint p
 
 // The plot as the editor drew it before, in its clip: the grid, the selected hit's band, the threshold band, one
 // path with a vertex per column (the upper outline out, the lower one back) filled with the gradient, the edges
-// stroked along the columns above the edge threshold and their neighbours, then the level lines' dashes.
-void DrawPlotPaths(NVGcontext* vg, const Snapshot& s, int activeLine, bool edges = true)
+// stroked along the columns above the edge threshold and their neighbours, the level lines' dashes; then, outside
+// the clip, the time ruler's strip, its line and its ticks.
+void DrawPlotPaths(NVGcontext* vg, const Snapshot& s, int activeLine, bool rulerHot, bool edges = true)
 {
   const EditorLayout& l = SharedLayout();
   const Rect &plot = l.lanePlot, &lane = l.laneRect;
@@ -98,6 +99,25 @@ void DrawPlotPaths(NVGcontext* vg, const Snapshot& s, int activeLine, bool edges
     }
   }
   nvgRestore(vg);
+  nvgBeginPath(vg);
+  nvgRoundedRect(vg, plot.x, plot.Bottom() + 2, plot.w, lane.Bottom() - plot.Bottom() - 3, 4);
+  nvgFillColor(vg, Rgb(255, 255, 255, rulerHot ? 30 : 16));
+  nvgFill(vg);
+  nvgBeginPath(vg);
+  nvgMoveTo(vg, plot.x, plot.Bottom() + 2.5f);
+  nvgLineTo(vg, plot.Right(), plot.Bottom() + 2.5f);
+  nvgStrokeColor(vg, Rgb(255, 255, 255, rulerHot ? 70 : 40));
+  nvgStrokeWidth(vg, 1);
+  nvgStroke(vg);
+  const double spp = SecondsPerPixel(s), visible = plot.w * spp;
+  double step = 60;
+  for (double candidate : {0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 30.0})
+    if (visible / candidate <= 8) {
+      step = candidate;
+      break;
+    }
+  for (double t = std::ceil(s.viewStartSong / step) * step; t < s.viewStartSong + visible; t += step)
+    FillRectPath(vg, plot.x + float((t - s.viewStartSong) / spp), plot.Bottom() + 2, 1, 5, solid(Rgb(255, 255, 255, 110)));
 }
 
 // Columns as the live lane shows them (4 seconds at 48 kHz over the plot's width): the largest positive and
@@ -168,14 +188,16 @@ TEST_F(ColumnEnvelope, LanePaintedAsThePathDrawsIt)
     int seed;
     bool silent, upperOnly, focus;
     int activeLine;
+    bool rulerHot;
+    double viewStart;
   };
   const Case cases[] = {
-      {"lane at 1", 1280, 760, 1, 0, false, false, false, kNoLine},
-      {"lane at 2 with a selected hit", 1280, 760, 2, 1, false, false, true, kNoLine},
-      {"silent lane at 1", 1280, 760, 1, 0, true, false, false, kTargetLine},
-      {"silent lane at 2", 1280, 760, 2, 0, true, false, false, kNoLine},
-      {"lane of one outline at 1 with a selected hit", 1280, 760, 1, 2, false, true, true, kThresholdLine},
-      {"lane of an odd plot at 1.5", 1111, 651, 1.5f, 3, false, false, false, kCeilingLine},
+      {"lane at 1", 1280, 760, 1, 0, false, false, false, kNoLine, false, 0.0},
+      {"lane at 2 with a selected hit", 1280, 760, 2, 1, false, false, true, kNoLine, true, 1.37},
+      {"silent lane at 1", 1280, 760, 1, 0, true, false, false, kTargetLine, false, 0.05},
+      {"silent lane at 2", 1280, 760, 2, 0, true, false, false, kNoLine, false, 2.0},
+      {"lane of one outline at 1 with a selected hit", 1280, 760, 1, 2, false, true, true, kThresholdLine, true, 0.5},
+      {"lane of an odd plot at 1.5", 1111, 651, 1.5f, 3, false, false, false, kCeilingLine, false, 0.73},
   };
   // One layer through all cases: each one's picture is painted anew from the last one's.
   EnvelopeLayer layer;
@@ -188,16 +210,18 @@ TEST_F(ColumnEnvelope, LanePaintedAsThePathDrawsIt)
       s.columnsBottom = s.columnsTop;
     }
     if (c.upperOnly) s.columnsBottom.clear();
+    s.viewStartSong = c.viewStart;
+    s.secondsPerColumn = 4.0 / double(l.lanePlot.w);
     if (c.focus) {
       s.points.push_back({.x = l.lanePlot.x + 0.3f * l.lanePlot.w, .level = -10, .levelled = -12});
       s.focusIndex = 0;
     }
-    const EnvelopeShape shape = LaneEnvelopeShape(s, c.activeLine);
+    const EnvelopeShape shape = LaneEnvelopeShape(s, c.activeLine, c.rulerHot);
     const std::vector<uint8_t> plain = Render(c.width, c.height, c.scale, [] {});
-    const std::vector<uint8_t> paths = Render(c.width, c.height, c.scale, [&] { DrawPlotPaths(vg, s, c.activeLine); });
+    const std::vector<uint8_t> paths = Render(c.width, c.height, c.scale, [&] { DrawPlotPaths(vg, s, c.activeLine, c.rulerHot); });
     const std::vector<uint8_t> painted = Render(c.width, c.height, c.scale, [&] { layer.Draw(vg, shape); });
     const std::vector<uint8_t> noEdges =
-        Render(c.width, c.height, c.scale, [&] { DrawPlotPaths(vg, s, c.activeLine, false); });
+        Render(c.width, c.height, c.scale, [&] { DrawPlotPaths(vg, s, c.activeLine, c.rulerHot, false); });
     ASSERT_EQ(paths.size(), painted.size());
     // Pixels the plot changes in either picture, and of them those the edges stroke over. Off the edges the pictures
     // are the same pixels but for rounding and the path's antialiasing of the outline's steep steps, which differs
