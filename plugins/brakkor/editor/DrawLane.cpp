@@ -1,5 +1,6 @@
 // The hit lane: header strip, level grid, envelope, level lines, hit markers, time ruler and playhead.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "EditorDrawing.h"
@@ -11,6 +12,8 @@
 
 namespace brakkor::ui {
 
+namespace ig = iplug::igraphics;
+
 namespace {
 const NVGcolor kWhite = {{{240 / 255.f, 241 / 255.f, 243 / 255.f, 1.f}}};
 NVGcolor Grey(int v) { return Rgb(v, v + 3, v + 9); }
@@ -21,43 +24,29 @@ std::string TimeText(const char* format, double t)
   return kelvara::ui::FormatC(format, m, t - 60.0 * m);
 }
 
-void DashedLine(NVGcontext* vg, float x0, float x1, float y, float dash, float step, NVGcolor c)
+struct LevelLine {
+  int kind;
+  const char* label;
+  NVGcolor colour;
+  float dash;
+  float value;
+};
+std::array<LevelLine, 3> LevelLinesOf(const Snapshot& s)
 {
-  nvgBeginPath(vg);
-  for (float x = x0; x < x1; x += step) {
-    nvgMoveTo(vg, x, y);
-    nvgLineTo(vg, std::min(x + dash, x1), y);
-  }
-  nvgStrokeColor(vg, c);
-  nvgStrokeWidth(vg, 1);
-  nvgStroke(vg);
+  return {{{kThresholdLine, "THRESHOLD", kCyan, 3, s.thresholdLine},
+           {kCeilingLine, "CEILING", kRed, 3, s.ceilingLine},
+           {kTargetLine, "TARGET", kAmber, 6, s.targetLine}}};
 }
 
-void LevelLines(NVGcontext* vg, const Snapshot& s, int activeLine)
+// The level lines' handles and labels, over their dashes.
+void LevelLineHandles(NVGcontext* vg, const Snapshot& s, int activeLine)
 {
   const Rect& plot = SharedLayout().lanePlot;
-  struct Line {
-    int kind;
-    const char* label;
-    NVGcolor colour;
-    float dash;
-    float value;
-  };
-  const Line lines[] = {{kThresholdLine, "THRESHOLD", kCyan, 3, s.thresholdLine},
-                        {kCeilingLine, "CEILING", kRed, 3, s.ceilingLine},
-                        {kTargetLine, "TARGET", kAmber, 6, s.targetLine}};
   float previous = -100;
-  for (const Line& l : lines) {
+  for (const LevelLine& l : LevelLinesOf(s)) {
     const bool active = l.kind == activeLine;
-    for (bool upper : {true, false}) {
-      const float y = DbToY(s, l.value, upper);
-      const bool inactiveTarget = !active && l.kind == kTargetLine;
-      const float alpha = active ? 0.95f : inactiveTarget ? 0.65f : 0.45f;
-      DashedLine(vg, plot.x, plot.Right(), y, inactiveTarget ? 6 : l.dash, inactiveTarget ? 10 : l.dash + 3,
-                 WithAlpha(l.colour, alpha));
-      if (active) kelvara::ui::FillRect(vg, plot.x, y - 0.5f, plot.w, 1, WithAlpha(l.colour, 0.5f));
-      FillRoundRect(vg, {plot.x - 2, y - 4, 12, 8}, 4, WithAlpha(l.colour, active ? 1.0f : 0.75f));
-    }
+    for (bool upper : {true, false})
+      FillRoundRect(vg, {plot.x - 2, DbToY(s, l.value, upper) - 4, 12, 8}, 4, WithAlpha(l.colour, active ? 1.0f : 0.75f));
     const std::string text = std::string(l.label) + " " + FormatSignedValue(l.value, true, 1);
     float y = DbToY(s, l.value, true);
     if (std::fabs(y - previous) < 17) y = previous > y ? previous - 17 : previous + 17;
@@ -177,35 +166,43 @@ void HitMarker(NVGcontext* vg, const Snapshot& s, int i, int hoveredHit)
   if (p.ownLevelling) Ring(vg, p.x + 10, m.levelledY - 8, 2.4f, {}, false, kAmber, 1);
 }
 
-void TimeRuler(NVGcontext* vg, const Snapshot& s, bool rulerHot)
+// The time ruler's step: the first of 0.1 to 30 seconds that gives at most 8 ticks over the plot, else a minute.
+double RulerStep(const Snapshot& s)
+{
+  const double visible = SharedLayout().lanePlot.w * SecondsPerPixel(s);
+  for (double candidate : {0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 30.0})
+    if (visible / candidate <= 8) return candidate;
+  return 60;
+}
+
+// Calls `tick` with the time and x of each tick over the plot.
+template <typename Tick>
+void ForEachRulerTick(const Snapshot& s, double step, Tick&& tick)
+{
+  const Rect& plot = SharedLayout().lanePlot;
+  const double spp = SecondsPerPixel(s), visible = plot.w * spp;
+  for (double t = std::ceil(s.viewStartSong / step) * step; t < s.viewStartSong + visible; t += step)
+    tick(t, plot.x + float((t - s.viewStartSong) / spp));
+}
+
+// The time ruler's labels and the selected hit's time, over its strip and ticks.
+void TimeRulerLabels(NVGcontext* vg, const Snapshot& s)
 {
   const EditorLayout& l = SharedLayout();
   const Rect& plot = l.lanePlot;
   const Rect& lane = l.laneRect;
-  FillRoundRect(vg, {plot.x, plot.Bottom() + 2, plot.w, lane.Bottom() - plot.Bottom() - 3}, 4,
-                Rgb(255, 255, 255, rulerHot ? 30 : 16));
-  Line(vg, plot.x, plot.Bottom() + 2.5f, plot.Right(), plot.Bottom() + 2.5f, Rgb(255, 255, 255, rulerHot ? 70 : 40), 1);
-  const double spp = SecondsPerPixel(s);
-  const double visible = plot.w * spp;
-  double step = 60;
-  for (double candidate : {0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 30.0})
-    if (visible / candidate <= 8) {
-      step = candidate;
-      break;
-    }
+  const double step = RulerStep(s);
   const bool focus = ValidFocus(s);
   const float focusX = focus ? s.points[size_t(s.focusIndex)].x : 0.0f;
-  for (double t = std::ceil(s.viewStartSong / step) * step; t < s.viewStartSong + visible; t += step) {
-    const float x = plot.x + float((t - s.viewStartSong) / spp);
-    kelvara::ui::FillRect(vg, x, plot.Bottom() + 2, 1, 5, Rgb(255, 255, 255, 110));
+  ForEachRulerTick(s, step, [&](double t, float x) {
     // The live view starts before the first processed sample; those times have no label.
-    if ((focus && std::fabs(x - focusX) < 60) || t < -1e-9) continue;
+    if ((focus && std::fabs(x - focusX) < 60) || t < -1e-9) return;
     const int m = int(std::trunc(t / 60));
     const double sec = t - 60.0 * m;
     const std::string text = step < 1 ? kelvara::ui::FormatC("%d:%04.1f", m, sec + 0.000000001)
                                        : kelvara::ui::FormatC("%d:%02d", m, int(std::lround(sec)));
     Text(vg, x, lane.Bottom() - 11, text, "Rajdhani", 17.6f, Rgb(205, 210, 218), 0.39f, 1);
-  }
+  });
   if (focus) {
     const std::string text = TimeText("%d:%06.3f", s.focusTime);
     const float w = TextWidth(vg, text, "Rajdhani", 19.2f, 0.39f);
@@ -255,87 +252,126 @@ void Playhead(NVGcontext* vg, const Snapshot& s)
 }
 }  // namespace
 
-void EnvelopeEdge(NVGcontext* vg, const Snapshot& s, const std::vector<float>& values, bool upper)
+namespace {
+
+// One edge of the outline (the upper or the lower columns) as runs along the columns above the edge threshold and
+// their neighbours.
+void AddEdgeRuns(const Snapshot& s, const std::vector<float>& values, bool upper, std::vector<ig::CurvePoints>& runs)
 {
   const Rect& plot = SharedLayout().lanePlot;
   const float t = EdgeThreshold(s);
   const size_t n = std::min(size_t(std::max(plot.w, 0.0f)), values.size());
-  nvgBeginPath(vg);
   bool previousOn = false;
   for (size_t i = 0; i < n; ++i) {
     const bool on = values[i] > t || (i > 0 && values[i - 1] > t) || (i + 1 < n && values[i + 1] > t);
-    const float x = plot.x + float(i), y = LevelToY(s, values[i], upper);
-    if (on) previousOn ? nvgLineTo(vg, x, y) : nvgMoveTo(vg, x, y);
+    if (on && !previousOn) runs.emplace_back();
+    if (on) runs.back().push_back({plot.x + float(i), LevelToY(s, values[i], upper)});
     previousOn = on;
   }
-  nvgStrokeColor(vg, WithAlpha(kCyan, 220 / 255.f));
-  nvgStrokeWidth(vg, 1);
-  nvgStroke(vg);
 }
 
-EnvelopeShape LaneEnvelopeShape(const Snapshot& s)
+// The level lines' dashes across the plot, each a stroke one unit wide: dashes of the line's length starting at the
+// plot's left every length + 3 units, the last one cut at the plot's right edge (an inactive target line: 6 every 10);
+// an active line gets a solid band at half its alpha over them.
+void AddLevelLineDashes(const Snapshot& s, int activeLine, std::vector<LaneFill>& fills)
+{
+  const Rect& plot = SharedLayout().lanePlot;
+  for (const LevelLine& l : LevelLinesOf(s)) {
+    const bool active = l.kind == activeLine, inactiveTarget = !active && l.kind == kTargetLine;
+    const NVGcolor c = WithAlpha(l.colour, active ? 0.95f : inactiveTarget ? 0.65f : 0.45f);
+    const float dash = inactiveTarget ? 6 : l.dash, step = inactiveTarget ? 10 : l.dash + 3;
+    for (bool upper : {true, false}) {
+      const float y = DbToY(s, l.value, upper);
+      for (float x = plot.x; x < plot.Right(); x += step) {
+        fills.push_back({{x, y - 0.5f, std::min(x + dash, plot.Right()) - x, 1}, c, c});
+      }
+      if (active) {
+        const NVGcolor band = WithAlpha(l.colour, 0.5f);
+        fills.push_back({{plot.x, y - 0.5f, plot.w, 1}, band, band});
+      }
+    }
+  }
+}
+
+}  // namespace
+
+EnvelopeShape LaneEnvelopeShape(const Snapshot& s, int activeLine, bool rulerHot)
 {
   const EditorLayout& l = SharedLayout();
   const Rect &plot = l.lanePlot, &lane = l.laneRect;
   const size_t n = std::min(size_t(std::max(plot.w, 0.0f)), s.columnsTop.size());
   const std::vector<float>& lower = s.columnsBottom.size() == s.columnsTop.size() ? s.columnsBottom : s.columnsTop;
   EnvelopeShape e;
+  const auto fill = [&](Rect r, NVGcolor c) { e.under.push_back({r, c, c}); };
+  for (const float db : {0.0f, -12.0f, -24.0f, -36.0f})
+    for (bool upper : {true, false}) fill({plot.x, DbToY(s, db, upper), plot.w, 1}, Rgb(255, 255, 255, db == 0 ? 10 : 7));
+  const float centre = plot.y + plot.h / 2;
+  fill({plot.x, centre, plot.w, 1}, Rgb(255, 255, 255, 14));
+  if (ValidFocus(s)) {
+    const float mx = s.points[size_t(s.focusIndex)].x;
+    e.under.push_back({{mx - 2, lane.y + 2, 70, lane.h - 4}, Rgb(255, 255, 255, 16), Rgb(255, 255, 255, 0), true, mx,
+                       mx + 70});
+  }
+  const float thrUpper = DbToY(s, s.thresholdLine, true), thrLower = DbToY(s, s.thresholdLine, false);
+  fill({plot.x, thrUpper, plot.w, thrLower - thrUpper}, Rgb(0, 0, 0, 60));
+  // The time ruler's strip and its top line under the plot, its ticks (which scroll) over everything.
+  LaneFill strip{{plot.x, plot.Bottom() + 2, plot.w, lane.Bottom() - plot.Bottom() - 3}, Rgb(255, 255, 255, rulerHot ? 30 : 16)};
+  strip.to = strip.from;
+  strip.radius = 4;
+  e.under.push_back(strip);
+  fill({plot.x, plot.Bottom() + 2, plot.w, 1}, Rgb(255, 255, 255, rulerHot ? 70 : 40));
   e.left = plot.x;
   for (size_t i = 0; i < n; ++i) {
     e.upper.push_back(LevelToY(s, s.columnsTop[i], true));
     e.lower.push_back(LevelToY(s, lower[i], false));
   }
-  e.centre = plot.y + plot.h / 2;
+  e.centre = centre;
   e.gradientTop = plot.y;
   e.from = WithAlpha(kCyan, 150 / 255.f);
   e.to = WithAlpha(kCyan, 70 / 255.f);
-  const float thrUpper = DbToY(s, s.thresholdLine, true), thrLower = DbToY(s, s.thresholdLine, false);
-  e.band = {plot.x, thrUpper, plot.w, thrLower - thrUpper};
-  e.bandColour = Rgb(0, 0, 0, 60);
-  e.clip = {plot.x, lane.y + 2, plot.w, lane.h - 4};
+  AddEdgeRuns(s, s.columnsTop, true, e.edges);
+  AddEdgeRuns(s, lower, false, e.edges);
+  AddLevelLineDashes(s, activeLine, e.over);
+  const NVGcolor tick = Rgb(255, 255, 255, 110);
+  ForEachRulerTick(s, RulerStep(s), [&](double, float x) { e.over.push_back({{x, plot.Bottom() + 2, 1, 5}, tick, tick}); });
+  e.edgeColour = WithAlpha(kCyan, 220 / 255.f);
+  e.edgeWidth = 1;
+  // The lane's clip, down to the ruler's strip.
+  e.clip = {plot.x, lane.y + 2, plot.w, lane.h - 3};
   return e;
 }
 
-void DrawHitLane(NVGcontext* vg, const Snapshot& s, EnvelopeLayer& envelope, int activeLine, int hoveredHit,
-                 bool rulerHot)
+void DrawHitLane(NVGcontext* vg, const Snapshot& s, EnvelopeLayer& envelope, LanePart part, int activeLine,
+                 int hoveredHit, bool rulerHot)
 {
   const EditorLayout& l = SharedLayout();
   const Rect& lane = l.laneRect;
   const Rect& plot = l.lanePlot;
-  kelvara::ui::DrawInsetPanel(vg, lane.x, lane.y, lane.w, lane.h, 10);
+  const bool still = part != LanePart::Live, moving = part != LanePart::Still;
+  if (still) kelvara::ui::DrawInsetPanel(vg, lane.x, lane.y, lane.w, lane.h, 10);
   if (!s.hintTitle.empty()) {
+    if (!moving) return;
     const float cx = lane.x + lane.w / 2, cy = lane.y + lane.h / 2;
     Text(vg, cx, cy - 12, s.hintTitle, "Saira", 27.2f, Grey(176), 3.9f, 1);
     Text(vg, cx, cy + 16, s.hintText, "Saira", 18.4f, Grey(140), 2.34f, 1);
     return;
   }
-  DrawTrackStrip(vg, s);
-  for (const float db : {0.0f, -12.0f, -24.0f, -36.0f}) {
-    for (bool upper : {true, false})
-      kelvara::ui::FillRect(vg, plot.x, DbToY(s, db, upper), plot.w, 1, Rgb(255, 255, 255, db == 0 ? 10 : 7));
-    Text(vg, lane.x + 50, DbToY(s, db, true), db == 0 ? std::string("0") : FormatSignedValue(db, false, 0), "Rajdhani",
-         16, Grey(88), 0.39f, 2);
-  }
   const float centre = plot.y + plot.h / 2;
-  kelvara::ui::FillRect(vg, plot.x, centre, plot.w, 1, Rgb(255, 255, 255, 14));
-  Text(vg, lane.x + 50, centre, "dB", "Saira", 12.8f, Grey(88), 0.65f, 2);
-
+  if (still) {
+    for (const float db : {0.0f, -12.0f, -24.0f, -36.0f})
+      Text(vg, lane.x + 50, DbToY(s, db, true), db == 0 ? std::string("0") : FormatSignedValue(db, false, 0),
+           "Rajdhani", 16, Grey(88), 0.39f, 2);
+    Text(vg, lane.x + 50, centre, "dB", "Saira", 12.8f, Grey(88), 0.65f, 2);
+  }
+  if (!moving) return;
+  DrawTrackStrip(vg, s);
   nvgSave(vg);
   nvgScissor(vg, plot.x, lane.y + 2, plot.w, lane.h - 4);
-  const bool focus = ValidFocus(s);
-  if (focus) {
-    const float mx = s.points[size_t(s.focusIndex)].x;
-    nvgBeginPath(vg);
-    nvgRect(vg, mx - 2, lane.y + 2, 70, lane.h - 4);
-    nvgFillPaint(vg, nvgLinearGradient(vg, mx, 0, mx + 70, 0, Rgb(255, 255, 255, 16), Rgb(255, 255, 255, 0)));
-    nvgFill(vg);
-  }
-  envelope.Draw(vg, LaneEnvelopeShape(s));
-  EnvelopeEdge(vg, s, s.columnsTop, true);
-  EnvelopeEdge(vg, s, s.columnsBottom.size() == s.columnsTop.size() ? s.columnsBottom : s.columnsTop, false);
-  LevelLines(vg, s, activeLine);
+  // The grid, the selected hit's band, the quiet zone, the envelope and its edges, painted as one picture.
+  if (part == LanePart::Whole) envelope.Draw(vg, LaneEnvelopeShape(s, activeLine, rulerHot));
+  LevelLineHandles(vg, s, activeLine);
   for (int i = 0; i < int(s.points.size()); ++i) HitMarker(vg, s, i, hoveredHit);
-  if (focus) {
+  if (ValidFocus(s)) {
     const float mx = s.points[size_t(s.focusIndex)].x;
     Line(vg, mx, lane.y + 4, mx, lane.Bottom() - 4, Rgb(255, 255, 255, 120), 1);
     nvgBeginPath(vg);
@@ -344,7 +380,7 @@ void DrawHitLane(NVGcontext* vg, const Snapshot& s, EnvelopeLayer& envelope, int
     nvgFill(vg);
   }
   nvgRestore(vg);
-  TimeRuler(vg, s, rulerHot);
+  TimeRulerLabels(vg, s);
   Playhead(vg, s);
 }
 

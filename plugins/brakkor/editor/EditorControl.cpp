@@ -81,6 +81,74 @@ void EditorControl::FollowPlayhead(ViewModel& vm)
   }
 }
 
+ViewModel* EditorControl::PrepareFrame()
+{
+  ViewModel* vm = snapshotLink ? snapshotLink() : nullptr;
+  if (!vm) return nullptr;
+  if (vm->NeedsRedraw()) vm->Refresh();
+  FollowPlayhead(*vm);
+  if (vm->NeedsRedraw()) vm->Refresh();
+  return vm;
+}
+
+int EditorControl::ActiveLine() const { return dragMode == kLine ? draggedLine : hoveredLine; }
+
+bool EditorControl::RulerLit() const { return rulerHot || (dragMode == kLaneBand && rulerSelecting); }
+
+bool EditorControl::DrawBackdrop(ig::IGraphics& g)
+{
+  backdropCopied = false;
+  // The snapshot's refresh lays its columns out on the lane of this editor's size.
+  const ui::EditorLayout& l = ui::ComputeEditorLayout(GetRECT().W(), GetRECT().H());
+  ViewModel* vm = PrepareFrame();
+  prepared = true;
+  if (!vm) return false;
+  const ViewModel::Snapshot& s = vm->snapshot;
+  // In the window's pixels, as the frame over it is drawn.
+  const int width = g.WindowWidth(), height = g.WindowHeight();
+  const float scale = g.GetTotalScale();
+  const StillKey key{width, height, scale, l.width, l.height, s.levelFloor, !s.hintTitle.empty()};
+  bool stillDrawn = false;
+  if (!stillKey || !(*stillKey == key) || !backdrop.Valid()) {
+    stillKey.reset();
+    if (!backdrop.BeginDrawing(width, height, g.GetBackgroundColor())) return false;
+    NVGcontext* vg = g.GetDrawContext();
+    const ig::IRECT& r = GetRECT();
+    nvgBeginFrame(vg, float(width), float(height), 1.f);
+    nvgScale(vg, scale, scale);
+    nvgScissor(vg, r.L, r.T, r.W(), r.H());
+    ui::DrawFrame(vg);
+    ui::DrawHitLane(vg, s, laneEnvelope, ui::LanePart::Still, 0, -1, false);
+    nvgEndFrame(vg);
+    backdrop.EndDrawing();
+    if (!backdrop.Read(0, 0, width, height, stillPixels)) return false;
+    paintedRegion.reset();
+    stillKey = key;
+    stillDrawn = true;
+  }
+  // The plot painted over the still pixels goes into the picture, only where it differs from what the picture holds.
+  if (s.hintTitle.empty() && laneEnvelope.PaintOver(ui::LaneEnvelopeShape(s, ActiveLine(), RulerLit()), scale, stillPixels.data(),
+                                                    width, height, stillDrawn)) {
+    const ig::CurveRaster& r = laneEnvelope.Raster();
+    const std::array<int, 4> region{r.X(), r.Y(), r.Width(), r.Height()};
+    if (paintedRegion && *paintedRegion != region) {
+      const auto [x, y, w, h] = *paintedRegion;
+      std::vector<uint8_t> original(size_t(w) * size_t(h) * 4);
+      for (int row = 0; row < h; ++row)
+        std::copy_n(stillPixels.begin() + std::ptrdiff_t((size_t(y + row) * size_t(width) + size_t(x)) * 4),
+                    size_t(w) * 4, original.begin() + std::ptrdiff_t(size_t(row) * size_t(w) * 4));
+      paintedRegion.reset();
+      if (!backdrop.Write(x, y, w, h, original.data())) return false;
+    }
+    if (r.Width() > 0 && r.Height() > 0) {
+      if (!backdrop.Write(r.X(), r.Y(), r.Width(), r.Height(), r.Pixels().data())) return false;
+      paintedRegion = region;
+    }
+  }
+  backdropCopied = g.UseBackdrop(backdrop);
+  return backdropCopied;
+}
+
 void EditorControl::Draw(ig::IGraphics& g)
 {
   NVGcontext* vg = g.GetDrawContext();
@@ -90,12 +158,15 @@ void EditorControl::Draw(ig::IGraphics& g)
   about.pluginFormat = bridge && bridge->GetClapHost() ? "CLAP" : "VST3";
   about.osName = "Linux";
   about.buildText = __DATE__;
-  if (ViewModel* vm = snapshotLink ? snapshotLink() : nullptr) {
-    if (vm->NeedsRedraw()) vm->Refresh();
-    FollowPlayhead(*vm);
+  // Over the backdrop only what lies over its still picture and the painted plot is drawn.
+  const bool overBackdrop = backdropCopied;
+  backdropCopied = false;
+  ViewModel* vm = prepared ? (snapshotLink ? snapshotLink() : nullptr) : PrepareFrame();
+  prepared = false;
+  if (vm) {
     if (vm->NeedsRedraw()) vm->Refresh();
     const ViewModel::Snapshot& s = vm->snapshot;
-    ui::DrawFrame(vg);
+    if (!overBackdrop) ui::DrawFrame(vg);
     static const char* const focusLabels[] = {"FULL", "KICK", "SNARE", "TOM", "HAT"};
     ui::DrawSegmentedSelector(vg, l.focusSelector, focusLabels, 5, s.focus, hoveredFocus, 8.5f, ui::kCyan);
     if (!s.insertMode) {
@@ -106,9 +177,10 @@ void EditorControl::Draw(ig::IGraphics& g)
       ui::DrawSoloButton(vg, l.soloButton, s, soloHot, soloHot && pointerX >= l.soloButton.Right() - 24);
     }
     ui::DrawBypassButton(vg, l.bypassButton, s, bypassHot, bypassHot && pointerX >= l.bypassButton.Right() - 24);
-    const int activeLine = dragMode == kLine ? draggedLine : hoveredLine;
+    const int activeLine = ActiveLine();
     const int hovered = dragMode == kHitLevel ? s.focusIndex : dragMode == kNone ? hoveredHit : -1;
-    ui::DrawHitLane(vg, s, laneEnvelope, activeLine, hovered, rulerHot || (dragMode == kLaneBand && rulerSelecting));
+    ui::DrawHitLane(vg, s, laneEnvelope, overBackdrop ? ui::LanePart::Live : ui::LanePart::Whole, activeLine, hovered,
+                    RulerLit());
     if (dragMode == kLaneBand) {
       const float x0 = std::min(bandX0, bandX1), y0 = std::min(bandY0, bandY1);
       const float w = std::fabs(bandX1 - bandX0), h = std::fabs(bandY1 - bandY0);

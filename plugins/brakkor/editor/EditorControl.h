@@ -2,13 +2,18 @@
 // The drum leveller's whole editor as one control: it lays out its regions from its own size at every draw and
 // event, draws every panel from the view model's snapshot, and turns the pointer, the wheel, keys and typed values
 // into the view model's operations (document edits, or the live engine's parameters in insert mode).
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "ColumnEnvelope.h"
 #include "EditorDrawing.h"
 #include "ViewModel.h"
 #include "kit/graphics/IControl.h"
+#include "kit/graphics/NanoVGBackend.h"
 
 namespace brakkor {
 
@@ -33,6 +38,9 @@ public:
   void OnMouseOver(float x, float y, const iplug::igraphics::IMouseMod& mod) override;
   void OnMouseOut() override;
   void OnTextEntryCompletion(const char* text, int valIdx) override;
+  // The still picture of the window (the frame, the lane's panel and scale) with the lane's plot painted over it:
+  // the frame then draws only what lies over them.
+  bool DrawBackdrop(iplug::igraphics::IGraphics& g) override;
   void Draw(iplug::igraphics::IGraphics& g) override;
   // Every frame while the host plays (the playhead moves), else when something changed.
   bool IsDirty() override;
@@ -47,6 +55,12 @@ private:
   ViewModel* Begin();
   double Now() const;
   void FollowPlayhead(ViewModel& vm);
+  // The snapshot brought up to date for a frame (refreshed, the playhead followed), null without one.
+  ViewModel* PrepareFrame();
+  // The level line under the pointer, or the one being dragged.
+  int ActiveLine() const;
+  // The time ruler lit: under the pointer, or a time band being dragged in it.
+  bool RulerLit() const;
   void PressMain(ViewModel& vm, float x, float y, const iplug::igraphics::IMouseMod& mod);
   bool PressPhaseWindow(ViewModel& vm, float x, float y);
   void PressLane(ViewModel& vm, float x, float y, const iplug::igraphics::IMouseMod& mod);
@@ -75,6 +89,18 @@ private:
   bool settingsMenuOpen = false;
   ui::AboutInfo about;
   ui::EnvelopeLayer laneEnvelope;
+  // The backdrop: what its still picture was drawn for, its pixels, and where the painted plot lies in it.
+  struct StillKey {
+    int width = 0, height = 0;
+    float scale = 0, editorWidth = 0, editorHeight = 0, levelFloor = 0;
+    bool message = false;
+    bool operator==(const StillKey&) const = default;
+  };
+  iplug::igraphics::RetainedPicture backdrop;
+  std::optional<StillKey> stillKey;
+  std::vector<uint8_t> stillPixels;
+  std::optional<std::array<int, 4>> paintedRegion;
+  bool prepared = false, backdropCopied = false;
   bool aboutOpen = false;
   int settingsMenuHotRow = 0;
   int aboutHot = 0;

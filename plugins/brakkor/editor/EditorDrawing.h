@@ -80,14 +80,16 @@ void DrawPhaseWindow(NVGcontext* vg, const Snapshot& s, int hotRow);
 int PhaseWindowRowAt(const Snapshot& s, float x, float y);
 
 // ---- Lane and panels ----------------------------------------------------------------------------------------------
-// The lane's threshold band and the envelope of its columns, the gradient fading to the centre, shown by a layer
-// that keeps its painted picture from frame to frame.
-EnvelopeShape LaneEnvelopeShape(const Snapshot& s);
-// One edge of the lane's outline (the upper or the lower columns), stroked along the columns above the edge
-// threshold and their neighbours.
-void EnvelopeEdge(NVGcontext* vg, const Snapshot& s, const std::vector<float>& values, bool upper);
-void DrawHitLane(NVGcontext* vg, const Snapshot& s, EnvelopeLayer& envelope, int activeLine, int hoveredHit,
-                 bool rulerHot);
+// What of the lane's plot is painted as one picture: the level grid, the selected hit's band, the threshold band,
+// the envelope of its columns with the gradient fading to the centre, the envelope's edges along the columns above
+// the edge threshold and their neighbours, the level lines' dashes (`activeLine` the one under the pointer or
+// dragged) and the time ruler's strip and ticks (lit when `rulerHot`).
+EnvelopeShape LaneEnvelopeShape(const Snapshot& s, int activeLine, bool rulerHot);
+// What a drawing of the lane holds: all of it (its painted plot shown from the layer); the still part under the
+// painted plot (the panel and the level scale), for a picture the painted plot goes over; or what lies over them.
+enum class LanePart { Whole, Still, Live };
+void DrawHitLane(NVGcontext* vg, const Snapshot& s, EnvelopeLayer& envelope, LanePart part, int activeLine,
+                 int hoveredHit, bool rulerHot);
 void DrawTrackStrip(NVGcontext* vg, const Snapshot& s);
 void DrawLevellingBar(NVGcontext* vg, const Snapshot& s, bool hot, bool showValueBox);
 void DrawControlCells(NVGcontext* vg, const Snapshot& s, int hoveredControl);

@@ -152,6 +152,36 @@ TEST_F(KitEditor, DrawsTheClipWithItsHitsAndLines)
   EXPECT_EQ(inst.Count(lane.x + 100, lane.y + 40, 300, 60, Amber), 0);
 }
 
+// Over its backdrop (the still picture with the lane's plot painted in) a frame drawn over the last one shows what a
+// frame drawn whole shows, through changes of the painted plot and of what lies over it.
+TEST_F(KitEditor, FramesOverTheLastOneShowWhatWholeFramesShow)
+{
+  auto& g = inst.G();
+  const ui::Rect& plot = ui::SharedLayout().lanePlot;
+  const float targetY = ui::DbToY(inst.Vm().snapshot, inst.Vm().snapshot.targetLine, true);
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"nothing changed", [] {}},
+      {"a level line under the pointer", [&] { g.OnMouseOver(plot.x + 300, targetY, IMouseMod()); }},
+      {"the pointer off it", [&] { g.OnMouseOver(plot.x + 300, plot.y + plot.h / 2 + 20, IMouseMod()); }},
+      {"the view zoomed", [&] { g.OnMouseWheel(plot.x + plot.w / 2, plot.y + 30, IMouseMod(), 1.0f); }},
+      {"a hit selected",
+       [&] {
+         const ui::HitMarkShape m = Shape(0);
+         g.OnMouseDown(m.cx, m.levelledY, IMouseMod(true));
+         g.OnMouseUp(m.cx, m.levelledY, IMouseMod(true));
+       }},
+  };
+  for (const auto& [name, step] : steps) {
+    step();
+    g.SetFramebufferHoldsLastFrame(true);
+    ASSERT_TRUE(inst.editor->Render());
+    const std::vector<uint8_t> over = inst.editor->Pixels();
+    ASSERT_TRUE(inst.editor->Render());
+    EXPECT_TRUE(over == inst.editor->Pixels()) << name;
+  }
+  EXPECT_GE(inst.Vm().snapshot.focusIndex, 0);
+}
+
 TEST_F(KitEditor, HitDragsNudgesAndTypedLevels)
 {
   auto& g = inst.G();
