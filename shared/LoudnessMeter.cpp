@@ -160,6 +160,8 @@ void LoudnessMeter::RestartIntegration()
   std::fill(std::begin(gatePowers), std::end(gatePowers), 0.0);
   blocksSinceReset = 0;
   integratedMeanSquare = 0.0;
+  lowestBin = kHistogramBins;
+  highestBin = -1;
 }
 
 void LoudnessMeter::ClearMeasurement()
@@ -320,10 +322,12 @@ void LoudnessMeter::AddGatingBlock(double meanSquare)
   const int k = position >= kHistogramBins - 1 ? kHistogramBins - 1 : static_cast<int>(position);
   gateCounts[k] += 1;
   gatePowers[k] += meanSquare;
+  lowestBin = std::min(lowestBin, k);
+  highestBin = std::max(highestBin, k);
 
   int64_t count = 0;
   double power = 0.0;
-  for (int i = 0; i < kHistogramBins; ++i)
+  for (int i = lowestBin; i <= highestBin; ++i)
   {
     count += gateCounts[i];
     power += gatePowers[i];
@@ -337,7 +341,7 @@ void LoudnessMeter::AddGatingBlock(double meanSquare)
 
   int64_t gatedCount = 0;
   double gatedPower = 0.0;
-  for (int i = j; i < kHistogramBins; ++i)
+  for (int i = std::max(j, lowestBin); i <= highestBin; ++i)
   {
     gatedCount += gateCounts[i];
     gatedPower += gatePowers[i];

@@ -68,6 +68,17 @@ public:
   double lastBlockMeanSquare = 0.0;
   int64_t blocksSinceReset = 0;
   double integratedMeanSquare = 0.0;
+
+private:
+  // The largest value of each running sum since it was last summed exactly from the ring.
+  double momentaryHigh = 0.0;
+  double shortTermHigh = 0.0;
+  // No histogram bin outside these holds a block since the integration started: the gating sums read only the
+  // bins between them (the same sums, as the others add nothing).
+  int32_t lowestBin = kHistogramBins;
+  int32_t highestBin = -1;
+
+public:
   double ring[kRingSize] = {};
   int64_t gateCounts[kHistogramBins] = {};
   double gatePowers[kHistogramBins] = {};
@@ -76,10 +87,6 @@ private:
   // Sums of every ring entry in slot order, and of the entries of the last n finished blocks, newest first.
   double SumOfRing() const;
   double SumOfLastBlocks(int n) const;
-
-  // The largest value of each running sum since it was last summed exactly from the ring.
-  double momentaryHigh = 0.0;
-  double shortTermHigh = 0.0;
 
   template <typename Sample>
   bool Accumulate(const Sample* const* channels, int numChannels, int offset, int numSamples);
