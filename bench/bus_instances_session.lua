@@ -1,16 +1,19 @@
 -- One measuring session in Ardour 7 headless (dummy backend, 48 kHz, 512 frames, no editor) for the bench scripts
 -- that set one of our plug-ins against a peer:
 --   ardour7-lua bus_instances_session.lua <folder> <buses> <seconds> <schedule> <NAME:TYPE>...
--- Creates <buses> stereo buses fed with the dummy backend's white noise, each with one instance of every plug-in given (a name or an
--- LV2 URI, then VST3 or LV2), and rolls. Then one window of <seconds> per letter of the schedule: "0" with every
--- plug-in deactivated (the host alone), "1" with only the first given active, "2" with only the second, and so on,
--- "a" with all of them active. Each window prints "KV WINDOW <letter> <cpu> <wall> <kit>": the CPU seconds (user +
--- system) of the whole process, every thread and those that ended, the wall seconds, both read from /proc between
--- its edges, and the CPU seconds of our kit's threads (named "KV...", a product's idle thread among them) that still
--- run; then per plug-in given that ran, "KV STATS <letter> <index> <microseconds> <deviation> <instances>": the mean
--- time of one run of an instance in the host's processing (Ardour's own timing of each plug-in insert, the host's
--- wrapper included), averaged over the instances. In one process the windows share Ardour's thread set-up, which
--- swings from one start to the next by more than a meter costs.
+-- Creates <buses> stereo buses fed with the dummy backend's white noise, each with one instance of every plug-in
+-- given (a name or an LV2 URI, then VST3 or LV2), and rolls. The first insert on a bus reads the bus's buffers cold
+-- and takes about 10 µs a run (512 frames) more than the same plug-in after another one, so the order turns from bus
+-- to bus (bus n, counted from 0, starts with the plug-in given at n modulo their number): with a bus count that the
+-- number of plug-ins divides, each plug-in comes first on as many buses as each other. Then one window of <seconds>
+-- per letter of the schedule: "0" with every plug-in deactivated (the host alone), "1" with only the first given
+-- active, "2" with only the second, and so on, "a" with all of them active. Each window prints "KV WINDOW <letter>
+-- <cpu> <wall> <kit>": the CPU seconds (user + system) of the whole process, every thread and those that ended, the
+-- wall seconds, both read from /proc between its edges, and the CPU seconds of our kit's threads (named "KV...", a
+-- product's idle thread among them) that still run; then per plug-in given that ran, "KV STATS <letter> <index>
+-- <microseconds> <deviation> <instances>": the mean time of one run of an instance in the host's processing (Ardour's
+-- own timing of each plug-in insert, the host's wrapper included), averaged over the instances. In one process the
+-- windows share Ardour's thread set-up, which swings from one start to the next by more than a meter costs.
 local dir, count, seconds, schedule = arg[1], tonumber (arg[2]), tonumber (arg[3]), arg[4]
 
 local function fail (text) print ("KV FAIL " .. text); os.exit (1) end
@@ -35,18 +38,21 @@ if not create_session (dir, "bench", 48000) then fail ("cannot create session") 
 local buses = Session:new_audio_route (2, 2, nil, count, "Bus", ARDOUR.PresentationInfo.Flag.AudioBus,
                                        ARDOUR.PresentationInfo.max_order)
 if buses:size () ~= count then fail ("cannot add the buses") end
+local bus_index = 0
 for bus in buses:iter () do
   for c = 0, 1 do
     local port = bus:input ():audio (c)
     port:disconnect_all ()
     if port:connect ("system:capture_" .. (c + 1)) ~= 0 then fail ("cannot connect a bus to the inputs") end
   end
-  for _, p in ipairs (plugins) do
+  for k = 0, #plugins - 1 do
+    local p = plugins[(bus_index + k) % #plugins + 1]
     local proc = ARDOUR.LuaAPI.new_plugin (Session, p.name, p.kind, "")
     if proc:isnil () then fail ("plug-in not found: " .. p.name) end
     if bus:add_processor_by_index (proc, -1, nil, true) ~= 0 then fail ("cannot insert " .. p.name) end
     p.instances[#p.instances + 1] = proc
   end
+  bus_index = bus_index + 1
 end
 
 local function first_line (path)

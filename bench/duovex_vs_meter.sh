@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # KV Duovex at rest (nothing loaded, no filter, no editor) against the loudness meter users pick instead, x42's EBU
 # R128 meter from Debian's x42-plugins (LV2, a black box): one instance of each per bus on buses fed with the dummy
-# backend's white noise in Ardour 7 headless while the transport rolls (bench/bus_instances_session.lua). What counts is the CPU time of the
-# whole host process, every thread, those that ended among them (utime + stime of /proc/<pid>/stat), over a window
-# with only one of the two active, less that of a window with neither, per instance; Duovex's idle thread runs while it
-# is deactivated too, so its time in the host-alone windows is added to Duovex's. Ardour's thread set-up swings from
-# one start to the next by more than a meter costs, so the windows that are compared share one process: each round is
-# six windows, A-B-B-A between two of the host alone (none, Duovex, meter, meter, Duovex, none), several rounds per
-# start after one window to settle, and a few starts. Prints every round, then per bus count the medians with their range. Not part of the test
-# command; the figures go to docs/performance.md.
+# backend's white noise in Ardour 7 headless while the transport rolls (bench/bus_instances_session.lua; Duovex first
+# on every other bus, the meter first on the others, since the first insert pays for the bus's cold buffers). What
+# counts is the CPU time of the whole host process, every thread, those that ended among them (utime + stime of
+# /proc/<pid>/stat), over a window with only one of the two active, less that of a window with neither, per instance;
+# Duovex's idle thread runs while it is deactivated too, so its time in the host-alone windows is added to Duovex's.
+# Ardour's thread set-up swings from one start to the next by more than a meter costs, so the windows that are
+# compared share one process: each round is six windows, A-B-B-A between two of the host alone (none, Duovex, meter,
+# meter, Duovex, none), several rounds per start after one window to settle, and a few starts. Prints every round,
+# then per bus count the medians with their range. Not part of the test command; the figures go to
+# docs/performance.md.
 # Usage: bench/duovex_vs_meter.sh [folder holding KVDuovex.vst3] [seconds per window (5)] [rounds per start (3)]
 #        [starts (2)] [bus counts ("8 32")]
 # Without a folder it builds the VST3 in build/bench (Release). Installs x42-plugins when it is missing (as root).

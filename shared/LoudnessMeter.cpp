@@ -6,6 +6,11 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kelvara {
 namespace {
@@ -34,11 +39,12 @@ void FlushTiny(BiquadSection& s)
     s.z2 = 0.0;
 }
 
-// One sample through a section, transposed direct form II.
+// One sample through a section, transposed direct form II. The output's feedback is subtracted last, so that one
+// sample waits for the one before it through a multiplication and two additions, not three.
 inline double Step(BiquadSection& f, double x)
 {
   const double v = f.b0 * x + f.z1;
-  f.z1 = f.b1 * x - f.a1 * v + f.z2;
+  f.z1 = (f.b1 * x + f.z2) - f.a1 * v;
   f.z2 = f.b2 * x - f.a2 * v;
   return v;
 }
@@ -51,6 +57,80 @@ struct Channel
   BiquadSection shelf;
   BiquadSection highPass;
 };
+
+#if defined(__SSE2__)
+// One section for both channels, channel 0 in the low lane: the same operations in the same order as Step, so
+// each lane gives exactly what the scalar code gives, with half the instructions.
+struct StereoSection
+{
+  StereoSection(const BiquadSection& c0, const BiquadSection& c1)
+      : b0(_mm_set_pd(c1.b0, c0.b0)), b1(_mm_set_pd(c1.b1, c0.b1)), b2(_mm_set_pd(c1.b2, c0.b2)),
+        a1(_mm_set_pd(c1.a1, c0.a1)), a2(_mm_set_pd(c1.a2, c0.a2)), z1(_mm_set_pd(c1.z1, c0.z1)),
+        z2(_mm_set_pd(c1.z2, c0.z2))
+  {
+  }
+
+  __m128d Step(__m128d x)
+  {
+    const __m128d v = _mm_add_pd(_mm_mul_pd(b0, x), z1);
+    z1 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(b1, x), z2), _mm_mul_pd(a1, v));
+    z2 = _mm_sub_pd(_mm_mul_pd(b2, x), _mm_mul_pd(a2, v));
+    return v;
+  }
+
+  void StoreStates(BiquadSection& c0, BiquadSection& c1) const
+  {
+    _mm_storel_pd(&c0.z1, z1);
+    _mm_storeh_pd(&c1.z1, z1);
+    _mm_storel_pd(&c0.z2, z2);
+    _mm_storeh_pd(&c1.z2, z2);
+  }
+
+  __m128d b0, b1, b2, a1, a2, z1, z2;
+};
+
+// Adds the squares of both lanes to sum, channel 0 first, as the scalar loop does.
+inline double AddSquares(double sum, __m128d w)
+{
+  const __m128d sq = _mm_mul_pd(w, w);
+  sum += _mm_cvtsd_f64(sq);
+  return sum + _mm_cvtsd_f64(_mm_unpackhi_pd(sq, sq));
+}
+
+// Frame i of both channels as one pair.
+inline __m128d Pair(const float* x0, const float* x1, int i)
+{
+  return _mm_set_pd(static_cast<double>(x1[i]), static_cast<double>(x0[i]));
+}
+
+template <typename Sample>
+double WeightStereo(const Sample* x0, const Sample* x1, int n, BiquadSection (&shelf)[2],
+                    BiquadSection (&highPass)[2], double sum)
+{
+  StereoSection s(shelf[0], shelf[1]);
+  StereoSection h(highPass[0], highPass[1]);
+  int i = 0;
+  if constexpr (std::is_same_v<Sample, double>)
+  {
+    for (; i + 2 <= n; i += 2)
+    {
+      const __m128d a = _mm_loadu_pd(x0 + i), b = _mm_loadu_pd(x1 + i);
+      sum = AddSquares(sum, h.Step(s.Step(_mm_unpacklo_pd(a, b))));
+      sum = AddSquares(sum, h.Step(s.Step(_mm_unpackhi_pd(a, b))));
+    }
+    if (i < n)
+      sum = AddSquares(sum, h.Step(s.Step(_mm_set_pd(x1[i], x0[i]))));
+  }
+  else
+  {
+    for (; i < n; ++i)
+      sum = AddSquares(sum, h.Step(s.Step(Pair(x0, x1, i))));
+  }
+  s.StoreStates(shelf[0], shelf[1]);
+  h.StoreStates(highPass[0], highPass[1]);
+  return sum;
+}
+#endif
 
 } // namespace
 
@@ -80,6 +160,8 @@ void LoudnessMeter::RestartIntegration()
   std::fill(std::begin(gatePowers), std::end(gatePowers), 0.0);
   blocksSinceReset = 0;
   integratedMeanSquare = 0.0;
+  lowestBin = kHistogramBins;
+  highestBin = -1;
 }
 
 void LoudnessMeter::ClearMeasurement()
@@ -110,6 +192,9 @@ bool LoudnessMeter::Accumulate(const Sample* const* channels, int numChannels, i
   double sum = blockSum;
   if (x0 != nullptr && x1 != nullptr)
   {
+#if defined(__SSE2__)
+    sum = WeightStereo(x0, x1, numSamples, shelf, highPass, sum);
+#else
     // Both channels in one pass: their four filter chains are independent and overlap in the pipeline.
     Channel c0{shelf[0], highPass[0]};
     Channel c1{shelf[1], highPass[1]};
@@ -124,6 +209,7 @@ bool LoudnessMeter::Accumulate(const Sample* const* channels, int numChannels, i
     highPass[0] = c0.highPass;
     shelf[1] = c1.shelf;
     highPass[1] = c1.highPass;
+#endif
   }
   else
   {
@@ -236,10 +322,12 @@ void LoudnessMeter::AddGatingBlock(double meanSquare)
   const int k = position >= kHistogramBins - 1 ? kHistogramBins - 1 : static_cast<int>(position);
   gateCounts[k] += 1;
   gatePowers[k] += meanSquare;
+  lowestBin = std::min(lowestBin, k);
+  highestBin = std::max(highestBin, k);
 
   int64_t count = 0;
   double power = 0.0;
-  for (int i = 0; i < kHistogramBins; ++i)
+  for (int i = lowestBin; i <= highestBin; ++i)
   {
     count += gateCounts[i];
     power += gatePowers[i];
@@ -253,7 +341,7 @@ void LoudnessMeter::AddGatingBlock(double meanSquare)
 
   int64_t gatedCount = 0;
   double gatedPower = 0.0;
-  for (int i = j; i < kHistogramBins; ++i)
+  for (int i = std::max(j, lowestBin); i <= highestBin; ++i)
   {
     gatedCount += gateCounts[i];
     gatedPower += gatePowers[i];
@@ -261,18 +349,18 @@ void LoudnessMeter::AddGatingBlock(double meanSquare)
   integratedMeanSquare = gatedCount > 0 ? gatedPower / static_cast<double>(gatedCount) : 0.0;
 }
 
-double LoudnessMeter::MomentaryLufs() const
+double LoudnessMeter::MomentaryMeanSquare() const
 {
   if (ringCount <= 0)
-    return -std::numeric_limits<double>::infinity();
-  return LufsFromMeanSquare(momentarySum / (static_cast<double>(std::min(ringCount, kMomentaryBlocks)) * blockLength));
+    return 0.0;
+  return momentarySum / (static_cast<double>(std::min(ringCount, kMomentaryBlocks)) * blockLength);
 }
 
-double LoudnessMeter::ShortTermLufs() const
+double LoudnessMeter::ShortTermMeanSquare() const
 {
   if (ringCount <= 0)
-    return -std::numeric_limits<double>::infinity();
-  return LufsFromMeanSquare(shortTermSum / (static_cast<double>(std::min(ringCount, kRingSize)) * blockLength));
+    return 0.0;
+  return shortTermSum / (static_cast<double>(std::min(ringCount, kRingSize)) * blockLength);
 }
 
 } // namespace kelvara

@@ -43,38 +43,50 @@ public:
   // Adds one 400 ms gating block (its mean square) to the histogram and recomputes the integrated mean square.
   void AddGatingBlock(double meanSquare);
 
-  double MomentaryLufs() const;
-  double ShortTermLufs() const;
+  double MomentaryLufs() const { return LufsFromMeanSquare(MomentaryMeanSquare()); }
+  double ShortTermLufs() const { return LufsFromMeanSquare(ShortTermMeanSquare()); }
+  // The mean squares the two windows read (0 before the first block): a caller that keeps maxima compares these and
+  // takes the logarithm only for a new one.
+  double MomentaryMeanSquare() const;
+  double ShortTermMeanSquare() const;
   double IntegratedLufs() const { return LufsFromMeanSquare(integratedMeanSquare); }
   double BlockLufs() const { return LufsFromMeanSquare(lastBlockMeanSquare); }
 
   // 10 log10(ms) - 0.691, or -infinity when ms is not above 0.
   static double LufsFromMeanSquare(double meanSquare);
 
+  // What every call touches comes first, so that a call on a cold meter reads few cache lines.
   BiquadSection shelf[2];
   BiquadSection highPass[2];
-  double ring[kRingSize] = {};
-  int32_t ringIndex = 0;
-  int32_t ringCount = 0;
   double blockSum = 0.0;
   int32_t samplesInBlock = 0;
   int32_t blockLength = 480;
+  int32_t ringIndex = 0;
+  int32_t ringCount = 0;
   double momentarySum = 0.0;
   double shortTermSum = 0.0;
   double lastBlockMeanSquare = 0.0;
-  int64_t gateCounts[kHistogramBins] = {};
-  double gatePowers[kHistogramBins] = {};
   int64_t blocksSinceReset = 0;
   double integratedMeanSquare = 0.0;
+
+private:
+  // The largest value of each running sum since it was last summed exactly from the ring.
+  double momentaryHigh = 0.0;
+  double shortTermHigh = 0.0;
+  // No histogram bin outside these holds a block since the integration started: the gating sums read only the
+  // bins between them (the same sums, as the others add nothing).
+  int32_t lowestBin = kHistogramBins;
+  int32_t highestBin = -1;
+
+public:
+  double ring[kRingSize] = {};
+  int64_t gateCounts[kHistogramBins] = {};
+  double gatePowers[kHistogramBins] = {};
 
 private:
   // Sums of every ring entry in slot order, and of the entries of the last n finished blocks, newest first.
   double SumOfRing() const;
   double SumOfLastBlocks(int n) const;
-
-  // The largest value of each running sum since it was last summed exactly from the ring.
-  double momentaryHigh = 0.0;
-  double shortTermHigh = 0.0;
 
   template <typename Sample>
   bool Accumulate(const Sample* const* channels, int numChannels, int offset, int numSamples);

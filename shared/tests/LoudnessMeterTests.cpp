@@ -3,6 +3,7 @@
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -340,13 +341,12 @@ TEST_F(LoudnessMeterBlocks, RingWrapResumsTheWindows)
   Blocks(300);
   EXPECT_EQ(meter.ringIndex, 0);
   EXPECT_EQ(meter.ringCount, 300);
+  // Summed as the meter sums them: the whole ring in slot order, the momentary window newest first.
   double recent = 0.0, all = 0.0;
   for (int slot = 0; slot < 300; ++slot)
-  {
     all += meter.ring[slot];
-    if (slot >= 260)
-      recent += meter.ring[slot];
-  }
+  for (int slot = 299; slot >= 260; --slot)
+    recent += meter.ring[slot];
   EXPECT_EQ(meter.momentarySum, recent);
   EXPECT_EQ(meter.shortTermSum, all);
   // Momentary and short-term of a steady tone agree.
@@ -390,6 +390,43 @@ TEST(LoudnessMeter, ChannelCounts)
   EXPECT_EQ(none.ringCount, 1);
   EXPECT_EQ(none.ring[0], 0.0);
   EXPECT_EQ(none.MomentaryLufs(), -std::numeric_limits<double>::infinity());
+}
+
+// Both channels go through the filters side by side; each must come out bit for bit as it does alone, also for an
+// odd number of samples per call, from float and from double input.
+TEST(LoudnessMeter, EachChannelOfAPairIsWeightedAsItIsAlone)
+{
+  const auto tone = Sine(440.0, -10.0, 0.02, 48000.0);
+  const std::vector<float> silence(tone.size(), 0.0f);
+  const std::vector<double> wideTone(tone.begin(), tone.end()), wideSilence(tone.size(), 0.0);
+  for (int channel = 0; channel < 2; ++channel)
+  {
+    const float* pair[2] = {channel == 0 ? tone.data() : silence.data(), channel == 0 ? silence.data() : tone.data()};
+    const double* widePair[2] = {channel == 0 ? wideTone.data() : wideSilence.data(),
+                                 channel == 0 ? wideSilence.data() : wideTone.data()};
+    const float* alone[1] = {tone.data()};
+    LoudnessMeter fromFloat, fromDouble, single;
+    for (LoudnessMeter* m : {&fromFloat, &fromDouble, &single})
+      m->SetSampleRate(48000.0);
+    for (int pos = 0, piece = 37; pos < 960; pos += piece, piece = piece == 37 ? 443 : 37)
+    {
+      const int n = std::min({piece, 960 - pos, single.blockLength - single.samplesInBlock});
+      fromFloat.ProcessFloat(pair, 2, pos, n);
+      fromDouble.Process(widePair, 2, pos, n);
+      single.ProcessFloat(alone, 1, pos, n);
+      piece = n;
+    }
+    for (const LoudnessMeter* m : {&fromFloat, &fromDouble})
+    {
+      EXPECT_EQ(m->ringCount, 2);
+      EXPECT_EQ(m->ring[0], single.ring[0]);
+      EXPECT_EQ(m->ring[1], single.ring[1]);
+      EXPECT_EQ(m->shelf[channel].z1, single.shelf[0].z1);
+      EXPECT_EQ(m->shelf[channel].z2, single.shelf[0].z2);
+      EXPECT_EQ(m->highPass[channel].z1, single.highPass[0].z1);
+      EXPECT_EQ(m->highPass[channel].z2, single.highPass[0].z2);
+    }
+  }
 }
 
 TEST(LoudnessMeter, DoubleAndFloatInputAgree)

@@ -193,11 +193,13 @@ void KVDuovex::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int
 {
   const int nInputs = inputs ? NInChansConnected() : 0;
   if (LiveInput()) {
-    if (mResetRequest.exchange(false)) {
+    // Looked at before it is taken: a locked exchange in every block would wait for the stores before it.
+    if (mResetRequest.load(std::memory_order_relaxed) && mResetRequest.exchange(false)) {
       mLiveMeter.RestartIntegration();
       mLiveSamples = 0;
-      mLiveMaxShortTerm.store(-std::numeric_limits<double>::infinity());
-      mLiveMaxMomentary.store(-std::numeric_limits<double>::infinity());
+      mLiveMaxShortTerm.store(-std::numeric_limits<double>::infinity(), std::memory_order_relaxed);
+      mLiveMaxMomentary.store(-std::numeric_limits<double>::infinity(), std::memory_order_relaxed);
+      mLiveMaxShortTermMeanSquare = mLiveMaxMomentaryMeanSquare = 0.0;
     }
     float blockPeak[2] = {0.0f, 0.0f};
     if (nInputs > 0) {
@@ -207,13 +209,17 @@ void KVDuovex::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int
       blockPeak[1] = BlockPeak(right, nFrames);
       if (GetTransportIsRunning()) MeasureLiveInput(left, right, nFrames);
     }
-    for (int c = 0; c < 2; ++c) mInputPeak[c].store(std::max(mInputPeak[c].load() * 0.9f, blockPeak[c]));
+    for (int c = 0; c < 2; ++c)
+      mInputPeak[c].store(std::max(mInputPeak[c].load(std::memory_order_relaxed) * 0.9f, blockPeak[c]),
+                          std::memory_order_relaxed);
   }
 
   mPlayer.Process(inputs, nInputs, outputs, nFrames, GetTransportIsRunning(), GetSamplePos());
 
-  for (int c = 0; c < 2; ++c)
-    mOutputPeak[c].store(std::max(mOutputPeak[c].load() * 0.9f, BlockPeak(outputs[c], nFrames)));
+  for (int c = 0; c < 2; ++c) {
+    const float held = mOutputPeak[c].load(std::memory_order_relaxed) * 0.9f;
+    mOutputPeak[c].store(std::max(held, BlockPeak(outputs[c], nFrames)), std::memory_order_relaxed);
+  }
 }
 
 void KVDuovex::MeasureLiveInput(const iplug::sample* left, const iplug::sample* right, int nFrames)
@@ -229,13 +235,21 @@ void KVDuovex::MeasureLiveInput(const iplug::sample* left, const iplug::sample* 
     done += n;
   }
   mLiveSamples += nFrames;
-  mLiveIntegrated.store(mLiveMeter.IntegratedLufs());
   const double seconds = double(mLiveSamples) / GetSampleRate();
-  mLiveSeconds.store(seconds);
-  const double s = mLiveMeter.ShortTermLufs();
-  if (seconds >= 3.0 && std::isfinite(s) && s > mLiveMaxShortTerm.load()) mLiveMaxShortTerm.store(s);
-  const double m = mLiveMeter.MomentaryLufs();
-  if (seconds >= 0.4 && std::isfinite(m) && m > mLiveMaxMomentary.load()) mLiveMaxMomentary.store(m);
+  mLiveSeconds.store(seconds, std::memory_order_relaxed);
+  // The loudness grows with the mean square, so the values are compared as mean squares and the logarithm is taken
+  // only for a value that changes: the integrated one every 100 ms, a maximum when it is beaten.
+  if (mLiveMeter.integratedMeanSquare != mLiveIntegratedMeanSquare) {
+    mLiveIntegratedMeanSquare = mLiveMeter.integratedMeanSquare;
+    mLiveIntegrated.store(mLiveMeter.IntegratedLufs(), std::memory_order_relaxed);
+  }
+  const auto takeMaximum = [](double meanSquare, double& maximum, std::atomic<double>& lufs) {
+    if (!(meanSquare > maximum) || !std::isfinite(meanSquare)) return;
+    maximum = meanSquare;
+    lufs.store(kelvara::LoudnessMeter::LufsFromMeanSquare(meanSquare), std::memory_order_relaxed);
+  };
+  if (seconds >= 3.0) takeMaximum(mLiveMeter.ShortTermMeanSquare(), mLiveMaxShortTermMeanSquare, mLiveMaxShortTerm);
+  if (seconds >= 0.4) takeMaximum(mLiveMeter.MomentaryMeanSquare(), mLiveMaxMomentaryMeanSquare, mLiveMaxMomentary);
 }
 
 bool KVDuovex::SerializeState(iplug::IByteChunk& chunk) const

@@ -74,23 +74,31 @@ private:
   // With mStateMutex held: the published rate, a queued state text, the worker's results, the pending selection.
   void TakeRateAndStateLocked();
 
-  std::unique_ptr<kelvara::InputHistory> mHistory = std::make_unique<kelvara::InputHistory>();
-  kelvara::Player mPlayer;
-  kelvara::CorrelationAnalyser mAnalysis;
-  double mLastEngineRate = 0.0;
-  bool mLiveViewsFed = false;  // the last tick fed the live analysis (an editor was shown)
-  kelvara::CompareEngine mEngine;
+  // What every block touches, side by side: a host runs an instance with its data gone from the caches, and each
+  // line read costs about as much as a hundred samples of work.
+  std::atomic<bool> mLiveInput{true};
+  std::atomic<bool> mResetRequest{false};
   std::atomic<float> mInputPeak[2]{0.0f, 0.0f};
   std::atomic<float> mOutputPeak[2]{0.0f, 0.0f};
   std::atomic<double> mLiveIntegrated;
   std::atomic<double> mLiveSeconds{0.0};
   std::atomic<double> mLiveMaxShortTerm;
   std::atomic<double> mLiveMaxMomentary;
-  kelvara::LoudnessMeter mLiveMeter;
   int64_t mLiveSamples = 0;
-  std::atomic<bool> mResetRequest{false};
+  // The mean squares the three values above were taken from: a value is taken anew (a logarithm) only when its mean
+  // square has changed or beaten the maximum.
+  double mLiveIntegratedMeanSquare = 0.0;
+  double mLiveMaxShortTermMeanSquare = 0.0;
+  double mLiveMaxMomentaryMeanSquare = 0.0;
+  kelvara::LoudnessMeter mLiveMeter;
+
+  std::unique_ptr<kelvara::InputHistory> mHistory = std::make_unique<kelvara::InputHistory>();
+  kelvara::Player mPlayer;
+  kelvara::CorrelationAnalyser mAnalysis;
+  double mLastEngineRate = 0.0;
+  bool mLiveViewsFed = false;  // the last tick fed the live analysis (an editor was shown)
+  kelvara::CompareEngine mEngine;
   std::atomic<double> mPendingSampleRate{0.0};
-  std::atomic<bool> mLiveInput{true};
   kelvara::PresetStore mPresets{mEngine};
 
   std::vector<kelvara::HistoryFrame> mSnapshotFrames;
