@@ -3,13 +3,14 @@
 // editors' frames, its own redraw) fires a timer at most once per turn of the loop, and one whose interval is the
 // frame period only at a turn that begins after it is due: an editor of 30 frames a second, on a 33 ms timer in a
 // loop whose turns took 20 to 50 ms, got a tick every other turn and drew 20 a second. The host is asked for ticks
-// of kTimerIntervalMs at most, and frames keep to the rate on average: a frame is due once the rate leaves room for
-// it, and a tick that comes early after one that came late may catch up by one frame. A frame that answers input is
-// due at once, and counts.
+// of kTimerIntervalMs at most, and frames keep to the rate on average (RatePace). A frame that answers input is due
+// at once, and counts.
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <utility>
+
+#include "kit/core/RatePace.h"
 
 namespace iplug::window {
 
@@ -20,8 +21,7 @@ public:
 
   // No cap for fps of 0 or less.
   explicit FrameRateCap(int fps, std::function<Clock::time_point()> clock = Clock::now)
-      : mPeriod(fps > 0 ? std::chrono::nanoseconds(1000000000 / fps) : Clock::duration::zero()),
-        mClock(std::move(clock))
+      : mPace(fps > 0 ? 1.0 / fps : 0.0), mClock(std::move(clock))
   {
   }
 
@@ -32,21 +32,15 @@ public:
   }
 
   // Whether a frame is due at this tick; `answersInput` frames always are.
-  bool Due(bool answersInput) const { return answersInput || !mStarted || mClock() + mPeriod >= mNext; }
-  // A frame starts now. Frames in any span of time T stay below T x fps + 2.
-  void Started()
-  {
-    const Clock::time_point now = mClock();
-    mNext = (mStarted ? std::max(mNext, now) : now) + mPeriod;
-    mStarted = true;
-  }
+  bool Due(bool answersInput) const { return answersInput || mPace.Due(Now()); }
+  // A frame starts now.
+  void Started() { mPace.Ran(Now()); }
 
 private:
-  Clock::duration mPeriod;
+  double Now() const { return std::chrono::duration<double>(mClock().time_since_epoch()).count(); }
+
+  RatePace mPace;
   std::function<Clock::time_point()> mClock;
-  bool mStarted = false;
-  // When the rate has room for the next frame: one period after the last frame, or later where frames came early.
-  Clock::time_point mNext{};
 };
 
 }  // namespace iplug::window

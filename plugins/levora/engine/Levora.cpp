@@ -257,8 +257,8 @@ void Levora::OnIdle()
   }
 
   iplug::igraphics::IGraphics* g = Graphics();
-  if (view && g && &view->Graphics() == g && g->NControls() > 0 && editorTicks.Due(now)) {
-    const bool slow = slowTicks.Due(now);
+  if (view && g && &view->Graphics() == g && g->NControls() > 0 && editorTicks.RunIfDue(now)) {
+    const bool slow = slowTicks.RunIfDue(now);
     // Ticks that leave the model as it was would draw the same picture again; actions redraw on their own.
     const levora::ViewModel before = editor.Model();
     editor.Tick(slow);

@@ -8,9 +8,9 @@
 
 #include "Editor.h"
 #include "Engine.h"
-#include "TickPace.h"
 #include "ViewModel.h"
 #include "kit/core/Plugin.h"
+#include "kit/core/RatePace.h"
 
 namespace levora {
 class EditorView;
@@ -69,7 +69,7 @@ private:
   std::unique_ptr<EditorHost> editorHost;
   levora::Editor editor;
   std::unique_ptr<levora::EditorView> view;
-  levora::TickPace editorTicks{1.0 / 30.0}, slowTicks{0.1};
+  iplug::RatePace editorTicks{1.0 / 30.0}, slowTicks{0.1};
   float chunkBuffers[2][kChunkFrames] = {};
   double lastEngineIdle = -1.0, lastTrackPoll = -10.0;
 };

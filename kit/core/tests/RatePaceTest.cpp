@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "TickPace.h"
+#include "kit/core/RatePace.h"
 
-namespace levora {
+namespace iplug {
 namespace {
 
 struct Timer {
@@ -13,15 +13,15 @@ struct Timer {
 };
 
 // Runs over 10 s of a timer's ticks.
-int Drive(TickPace& pace, const Timer& timer)
+int Drive(RatePace& pace, const Timer& timer)
 {
   int runs = 0;
   for (int i = 0; i * timer.interval < 10.0; ++i)
-    runs += pace.Due(100.0 + i * timer.interval + (i % 2 ? timer.offset : 0.0)) ? 1 : 0;
+    runs += pace.RunIfDue(100.0 + i * timer.interval + (i % 2 ? timer.offset : 0.0)) ? 1 : 0;
   return runs;
 }
 
-TEST(TickPace, KeepsThePeriodOnTheHostsTimers)
+TEST(RatePace, KeepsThePeriodOnTheHostsTimers)
 {
   const Timer timers[] = {
     {"the kit's 33 ms idle timer", 0.033, 0.0, 30},
@@ -34,7 +34,7 @@ TEST(TickPace, KeepsThePeriodOnTheHostsTimers)
   };
   for (const Timer& timer : timers) {
     SCOPED_TRACE(timer.name);
-    TickPace pace(1.0 / 30);
+    RatePace pace(1.0 / 30);
     const int runs = Drive(pace, timer);
     // Never more than the period allows, and no tick left out that the period has room for.
     EXPECT_LE(runs, 10 * 30 + 2);
@@ -42,32 +42,32 @@ TEST(TickPace, KeepsThePeriodOnTheHostsTimers)
   }
 }
 
-TEST(TickPace, SlowTicksComeAtEveryThirdEditorTick)
+TEST(RatePace, SlowTicksComeAtEveryThirdEditorTick)
 {
-  TickPace editorTicks(1.0 / 30), slowTicks(0.1);
+  RatePace editorTicks(1.0 / 30), slowTicks(0.1);
   int ticks = 0, slow = 0;
   for (double now = 10.0; now < 20.0; now += 0.033) {
-    if (!editorTicks.Due(now)) continue;
+    if (!editorTicks.RunIfDue(now)) continue;
     ++ticks;
-    if (slowTicks.Due(now)) ++slow;
+    if (slowTicks.RunIfDue(now)) ++slow;
   }
   EXPECT_GE(ticks, 299);
   EXPECT_GE(slow, 99);
   EXPECT_LE(slow, 102);
 }
 
-TEST(TickPace, CatchesUpByOneRunOnly)
+TEST(RatePace, CatchesUpByOneRunOnly)
 {
-  TickPace pace(1.0 / 30);
-  EXPECT_TRUE(pace.Due(5.0));
-  EXPECT_TRUE(pace.Due(5.01));  // the period's room for one more
-  EXPECT_FALSE(pace.Due(5.02));
-  EXPECT_FALSE(pace.Due(5.03));
+  RatePace pace(1.0 / 30);
+  EXPECT_TRUE(pace.RunIfDue(5.0));
+  EXPECT_TRUE(pace.RunIfDue(5.01));  // the period's room for one more
+  EXPECT_FALSE(pace.RunIfDue(5.02));
+  EXPECT_FALSE(pace.RunIfDue(5.03));
   // After a pause of the timer, one run and the one more: none for the periods missed meanwhile.
-  EXPECT_TRUE(pace.Due(9.0));
-  EXPECT_TRUE(pace.Due(9.01));
-  EXPECT_FALSE(pace.Due(9.02));
+  EXPECT_TRUE(pace.RunIfDue(9.0));
+  EXPECT_TRUE(pace.RunIfDue(9.01));
+  EXPECT_FALSE(pace.RunIfDue(9.02));
 }
 
 }  // namespace
-}  // namespace levora
+}  // namespace iplug
