@@ -44,6 +44,8 @@ public:
 
   // A timer of the host fired; false when it is not the editor's.
   bool OnTimer(clap_id timerId);
+  // Whether the editor's frame timer runs.
+  bool Ticking() const { return mEditor && mTimerId != CLAP_INVALID_ID; }
   void OnFd(int fd, uint32_t flags);
   // The plug-in asks for a new size (Plugin::EditorResize); true when the host agreed.
   bool RequestResize(int width, int height);

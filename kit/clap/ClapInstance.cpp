@@ -166,8 +166,16 @@ void ClapInstance::RequestIdle()
 void ClapInstance::OnTimer(clap_id timerId)
 {
   if (timerId == CLAP_INVALID_ID || !CheckMainThread("on_timer")) return;
-  if (timerId == mTimerId) mPlugin->RunIdle();
-  else if (mGui) mGui->OnTimer(timerId);
+  const bool idleTimer = timerId == mTimerId;
+  if (!idleTimer && !(mGui && mGui->OnTimer(timerId))) return;
+  if (!mGui || !mGui->Ticking()) {
+    if (idleTimer) mPlugin->RunIdle();
+    return;
+  }
+  // A busy host loop fires a timer at most once per turn, and a 33 ms one only at a turn that begins after it is due:
+  // idle, which ticks the products' editors, came 11 times a second in a host running ten editors.
+  const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  if (mIdlePace.RunIfDue(now)) mPlugin->RunIdle();
 }
 
 bool ClapInstance::ResizeEditor(int width, int height) { return mGui && mGui->RequestResize(width, height); }

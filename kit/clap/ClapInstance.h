@@ -23,6 +23,7 @@
 #include "EditEventQueue.h"
 #include "kit/core/IdleThread.h"
 #include "kit/core/Plugin.h"
+#include "kit/core/RatePace.h"
 
 namespace iplug {
 
@@ -170,8 +171,10 @@ private:
 
   // Idle: the host's timer, or when it has none, main-thread callbacks requested every 1/30 s of processed audio
   // and every 33 ms of the kit's own thread, so idle also runs while nothing is processed. Either way idle runs on
-  // the host's main thread. A request the host dropped, or answered on another thread, is made again.
+  // the host's main thread. A request the host dropped, or answered on another thread, is made again. While the
+  // editor's frame timer runs, idle rides on both timers at its own pace.
   clap_id mTimerId = CLAP_INVALID_ID;
+  RatePace mIdlePace{kIdlePeriodMs / 1000.0};
   uint32_t mFramesSinceIdle = 0;
   std::atomic<bool> mIdleRequested{false};
   std::atomic<int64_t> mIdleRequestedAt{0};  // steady-clock nanoseconds of the last request

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
@@ -312,9 +313,9 @@ TEST_F(ClapGuiTest, EmbedsDrawsTakesInputAndResizesOnTheHostsTimerAndFd)
   x->DestroyWindow(parent);
 }
 
-// Idle has a timer of its own, whatever the editor does: each of its ticks is one idle tick, the editor's frames
-// are none.
-TEST_F(ClapGuiTest, IdleRunsOnItsOwnTimerWhileTheEditorIsCreatedAttachedHiddenAndDestroyed)
+// Idle has a timer of its own: without the editor's frame timer each of its ticks is one idle tick; while the frame
+// timer runs, idle rides on both at its own pace, so a host that fires the slower timer seldom still idles.
+TEST_F(ClapGuiTest, IdleKeepsItsPaceWhileTheEditorIsCreatedAttachedHiddenAndDestroyed)
 {
   KV_NEED_X_SERVER(x);
   Create();
@@ -341,12 +342,20 @@ TEST_F(ClapGuiTest, IdleRunsOnItsOwnTimerWhileTheEditorIsCreatedAttachedHiddenAn
   for (const Step& step : steps) {
     ASSERT_TRUE(step.act()) << step.what;
     const double ticks = Value(kIdleTicks);
-    for (int i = 0; i < 5; ++i)
+    if (host.timers.size() == 1) {
+      for (int i = 0; i < 3; ++i) FireTimer(idleTimer);
+      EXPECT_EQ(Value(kIdleTicks), ticks + 3) << step.what;
+      continue;
+    }
+    // Only the frame timer fires: idle still comes, and never faster than its period allows.
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    while (Value(kIdleTicks) < ticks + 4 && elapsed() < 30)
       for (const auto& [id, period] : std::map(host.timers))
         if (id != idleTimer) FireTimer(id);
-    EXPECT_EQ(Value(kIdleTicks), ticks) << step.what << ": the editor's frames are no idle ticks";
+    EXPECT_GE(Value(kIdleTicks), ticks + 4) << step.what << ": idle rides on the frame timer";
     for (int i = 0; i < 3; ++i) FireTimer(idleTimer);
-    EXPECT_EQ(Value(kIdleTicks), ticks + 3) << step.what;
+    EXPECT_LE(Value(kIdleTicks) - ticks, elapsed() / 0.033 + 2 + 1e-6) << step.what << ": idle keeps its pace";
   }
   gui->destroy(plugin);
   x->DestroyWindow(parent);
