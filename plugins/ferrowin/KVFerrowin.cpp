@@ -17,7 +17,6 @@ constexpr int kEditorFPS = 30;
 constexpr double kNameInterval = 1.0;
 constexpr double kPairingInterval = 0.25;
 constexpr double kLatencyInterval = 0.5;
-constexpr double kDisplayInterval = 1.0 / 30.0;
 constexpr int64_t kStaleMs = 750;
 constexpr double kMaxRangeDb = 40.0;
 
@@ -175,8 +174,9 @@ void KVFerrowin::OnIdle()
     engine.chainLatency.store(std::clamp(latency.Update(*block, ch, engine), 0, ChainLatency::kMaxLatency),
                               std::memory_order_relaxed);
   }
-  if (t - lastDisplayTime < kDisplayInterval) return;
-  lastDisplayTime = t;
+  // Up to 30 refreshes a second on average: "a whole period since the last" skipped every idle tick that came a
+  // little early and refreshed about 16 times a second.
+  if (!displayPace.RunIfDue(t)) return;
   auto* graphics = dynamic_cast<iplug::igraphics::IGraphics*>(GetEditor());
   if (!graphics || graphics->NControls() == 0) return;
   // Only a changed snapshot makes a frame: an editor showing the same values costs the host nothing.

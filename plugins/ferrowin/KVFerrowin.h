@@ -12,6 +12,7 @@
 #include "DisplayState.h"
 #include "LinkClient.h"
 #include "kit/core/Plugin.h"
+#include "kit/core/RatePace.h"
 
 namespace iplug::igraphics {
 class IGraphics;
@@ -75,6 +76,6 @@ private:
   std::atomic<bool> atRangeLimit{false}, audioLinked{false};
   std::atomic<int64_t> lastEngineUpdateMs{0};
 
-  double lastDisplayTime = -1.0;
+  iplug::RatePace displayPace{1.0 / 30.0};
   bool settingsOpen = false;
 };
