@@ -119,6 +119,20 @@ bool IGraphics::UseBackdrop(RetainedPicture& picture)
   return true;
 }
 
+bool IGraphics::DrawIntoPicture(RetainedPicture& picture, const IRECT& bounds,
+                                const std::function<void(NVGcontext*)>& draw)
+{
+  const int width = WindowWidth(), height = WindowHeight();
+  if (!mVG || !picture.BeginDrawing(width, height, GetBackgroundColor())) return false;
+  nvgBeginFrame(mVG, float(width), float(height), 1.f);
+  nvgScale(mVG, GetTotalScale(), GetTotalScale());
+  nvgScissor(mVG, bounds.L, bounds.T, bounds.W(), bounds.H());
+  draw(mVG);
+  nvgEndFrame(mVG);
+  picture.EndDrawing();
+  return true;
+}
+
 void IGraphics::Draw()
 {
   mRetired.clear();

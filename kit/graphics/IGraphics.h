@@ -74,6 +74,9 @@ public:
   // (where the frame goes over the last one, only where it or the frame changed). The picture must live until the
   // Draw ends. False when it holds nothing.
   bool UseBackdrop(RetainedPicture& picture);
+  // Draws into the picture anew at the window's pixels (the total scale), cleared to the background and clipped to
+  // `bounds`: a control's still parts, for its backdrop. False when GL refuses.
+  bool DrawIntoPicture(RetainedPicture& picture, const IRECT& bounds, const std::function<void(NVGcontext*)>& draw);
   int FPS() const { return mFPS; }
 
   // Pointer and key input from the window, in editor units.

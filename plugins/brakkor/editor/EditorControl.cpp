@@ -111,16 +111,11 @@ bool EditorControl::DrawBackdrop(ig::IGraphics& g)
   bool stillDrawn = false;
   if (!stillKey || !(*stillKey == key) || !backdrop.Valid()) {
     stillKey.reset();
-    if (!backdrop.BeginDrawing(width, height, g.GetBackgroundColor())) return false;
-    NVGcontext* vg = g.GetDrawContext();
-    const ig::IRECT& r = GetRECT();
-    nvgBeginFrame(vg, float(width), float(height), 1.f);
-    nvgScale(vg, scale, scale);
-    nvgScissor(vg, r.L, r.T, r.W(), r.H());
-    ui::DrawFrame(vg);
-    ui::DrawHitLane(vg, s, laneEnvelope, ui::LanePart::Still, 0, -1, false);
-    nvgEndFrame(vg);
-    backdrop.EndDrawing();
+    if (!g.DrawIntoPicture(backdrop, GetRECT(), [&](NVGcontext* vg) {
+          ui::DrawFrame(vg);
+          ui::DrawHitLane(vg, s, laneEnvelope, ui::LanePart::Still, 0, -1, false);
+        }))
+      return false;
     if (!backdrop.Read(0, 0, width, height, stillPixels)) return false;
     paintedRegion.reset();
     stillKey = key;

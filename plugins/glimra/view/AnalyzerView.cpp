@@ -219,20 +219,15 @@ bool AnalyzerView::DrawBackdrop(ig::IGraphics& g)
   const bool sameBackdrop = backdropKey && *backdropKey == key && backdrop.Valid();
   if (!sameBackdrop) {
     backdropKey.reset();
-    if (!backdrop.BeginDrawing(width, height, g.GetBackgroundColor())) return false;
-    NVGcontext* vg = g.GetDrawContext();
-    const ig::IRECT& r = GetRECT();
-    nvgBeginFrame(vg, float(width), float(height), 1.f);
-    nvgScale(vg, scale, scale);
-    nvgScissor(vg, r.L, r.T, r.W(), r.H());
-    // The still parts are laid out from the same meters as the live ones (the surround's channels).
-    glimra_modules::SetFrameMeters(&moduleMeters);
-    glimra_modules::SetDrawPass(glimra_modules::DrawPass::Backdrop);
-    DrawAnalyzerFrame(vg, state);
-    glimra_modules::SetDrawPass(glimra_modules::DrawPass::Whole);
-    glimra_modules::SetFrameMeters(nullptr);
-    nvgEndFrame(vg);
-    backdrop.EndDrawing();
+    const bool drawn = g.DrawIntoPicture(backdrop, GetRECT(), [&](NVGcontext* vg) {
+      // The still parts are laid out from the same meters as the live ones (the surround's channels).
+      glimra_modules::SetFrameMeters(&moduleMeters);
+      glimra_modules::SetDrawPass(glimra_modules::DrawPass::Backdrop);
+      DrawAnalyzerFrame(vg, state);
+      glimra_modules::SetDrawPass(glimra_modules::DrawPass::Whole);
+      glimra_modules::SetFrameMeters(nullptr);
+    });
+    if (!drawn) return false;
     if (!backdrop.Read(0, 0, width, height, backdropPixels)) return false;
     for (auto& region : paintedRegions) region.reset();
     backdropKey = std::move(key);

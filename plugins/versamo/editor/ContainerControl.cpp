@@ -29,15 +29,7 @@ bool ContainerControl::DrawBackdrop(ig::IGraphics& g)
   const GroundKey key{GroundOf(view), width, height, scale};
   if (!groundKey || !(*groundKey == key) || !groundPicture.Valid()) {
     groundKey.reset();
-    if (!groundPicture.BeginDrawing(width, height, g.GetBackgroundColor())) return false;
-    NVGcontext* vg = g.GetDrawContext();
-    const ig::IRECT& r = GetRECT();
-    nvgBeginFrame(vg, float(width), float(height), 1.f);
-    nvgScale(vg, scale, scale);
-    nvgScissor(vg, r.L, r.T, r.W(), r.H());
-    DrawGround(vg, key.ground);
-    nvgEndFrame(vg);
-    groundPicture.EndDrawing();
+    if (!g.DrawIntoPicture(groundPicture, GetRECT(), [&](NVGcontext* vg) { DrawGround(vg, key.ground); })) return false;
     groundKey = key;
   }
   groundCopied = g.UseBackdrop(groundPicture);
