@@ -314,7 +314,7 @@ TEST_F(ClapGuiTest, EmbedsDrawsTakesInputAndResizesOnTheHostsTimerAndFd)
 }
 
 // Idle has a timer of its own: without the editor's frame timer each of its ticks is one idle tick; while the frame
-// timer runs, idle rides on both at its own pace, so a host that fires the slower timer seldom still idles.
+// timer runs, idle rides on both at its own pace, so a host that fires the idle timer seldom still idles.
 TEST_F(ClapGuiTest, IdleKeepsItsPaceWhileTheEditorIsCreatedAttachedHiddenAndDestroyed)
 {
   KV_NEED_X_SERVER(x);
@@ -347,15 +347,13 @@ TEST_F(ClapGuiTest, IdleKeepsItsPaceWhileTheEditorIsCreatedAttachedHiddenAndDest
       EXPECT_EQ(Value(kIdleTicks), ticks + 3) << step.what;
       continue;
     }
-    // Only the frame timer fires: idle still comes, and never faster than its period allows.
-    const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-    while (Value(kIdleTicks) < ticks + 4 && elapsed() < 30)
+    // Only the frame timer fires: idle still comes (its pace is RatePace's, tested on a simulated clock). The time
+    // bound only ends a hang.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Value(kIdleTicks) < ticks + 4 && std::chrono::steady_clock::now() < giveUp)
       for (const auto& [id, period] : std::map(host.timers))
         if (id != idleTimer) FireTimer(id);
     EXPECT_GE(Value(kIdleTicks), ticks + 4) << step.what << ": idle rides on the frame timer";
-    for (int i = 0; i < 3; ++i) FireTimer(idleTimer);
-    EXPECT_LE(Value(kIdleTicks) - ticks, elapsed() / 0.033 + 2 + 1e-6) << step.what << ": idle keeps its pace";
   }
   gui->destroy(plugin);
   x->DestroyWindow(parent);
