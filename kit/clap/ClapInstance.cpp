@@ -174,8 +174,7 @@ void ClapInstance::OnTimer(clap_id timerId)
   }
   // A busy host loop fires a timer at most once per turn, and a 33 ms one only at a turn that begins after it is due:
   // idle, which ticks the products' editors, came 11 times a second in a host running ten editors.
-  const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  if (mIdlePace.RunIfDue(now)) mPlugin->RunIdle();
+  if (mIdlePace.RunIfDue(SteadySeconds())) mPlugin->RunIdle();
 }
 
 bool ClapInstance::ResizeEditor(int width, int height) { return mGui && mGui->RequestResize(width, height); }

@@ -5,9 +5,16 @@
 // 30 a second ran 15 to 20 times. Here a run is due once the period leaves room for it, and a tick that comes early
 // after a late one catches up by one run; runs in any span of time T stay below T / period + 2.
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 namespace iplug {
+
+// The steady clock in seconds, the time paces and idle work are measured in.
+inline double SteadySeconds()
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 class RatePace {
 public:

@@ -15,15 +15,11 @@
 #include "PopupMenuView.h"
 #include "TextEntry.h"
 #include "platform/OpenLink.h"
+#include "kit/core/RatePace.h"
 
 namespace iplug::igraphics {
 
 namespace {
-double SteadySeconds()
-{
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 const IText kTooltipText(12.f, IColor(255, 20, 22, 26), IGraphics::kUIFont, EAlign::Near);
 }  // namespace
 

@@ -539,15 +539,18 @@ bool RetainedPicture::Read(int x, int y, int w, int h, std::vector<unsigned char
   return true;
 }
 
-bool RetainedPicture::Write(int x, int y, int w, int h, const unsigned char* rgba)
+bool RetainedPicture::Write(int x, int y, int w, int h, const unsigned char* rgba, int rowPixels)
 {
-  if (!mFramebuffer || mShadow.empty() || !rgba || !Inside(x, y, w, h, mWidth, mHeight)) return false;
+  if (!mFramebuffer || mShadow.empty() || !rgba || !Inside(x, y, w, h, mWidth, mHeight) || rowPixels < 0 ||
+      (rowPixels > 0 && rowPixels < w))
+    return false;
+  const size_t sourceRow = size_t(rowPixels > 0 ? rowPixels : w);
   GLint texture = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
   glBindTexture(GL_TEXTURE_2D, mColour);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const size_t stride = size_t(mWidth) * 4;
-  const auto source = [&](int row, int column) { return rgba + (size_t(row - y) * size_t(w) + size_t(column - x)) * 4; };
+  const auto source = [&](int row, int column) { return rgba + (size_t(row - y) * sourceRow + size_t(column - x)) * 4; };
   const auto shadow = [&](int row, int column) { return mShadow.data() + size_t(row) * stride + size_t(column) * 4; };
   // Columns [left, right) of rows [top, bottom) into the shadow and to GL as one upload, its rows bottom up as GL
   // counts them.

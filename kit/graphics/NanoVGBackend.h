@@ -57,8 +57,9 @@ public:
   // then fail until it is resized.
   void EndDrawing(bool keepPixels = true);
   bool Read(int x, int y, int width, int height, std::vector<unsigned char>& rgba) const;
-  // Only what differs from the picture goes to GL, and only that counts as changed.
-  bool Write(int x, int y, int width, int height, const unsigned char* rgba);
+  // Only what differs from the picture goes to GL, and only that counts as changed. Rows of the source are
+  // `rowPixels` apart (0: `width`), so a part of a whole picture in memory goes in as it lies.
+  bool Write(int x, int y, int width, int height, const unsigned char* rgba, int rowPixels = 0);
   // Copies the whole picture into the current framebuffer, which has the picture's size.
   bool CopyToFramebuffer() const;
   // Copies the rectangles only, drawn from the picture's texture into the frame.

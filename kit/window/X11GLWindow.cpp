@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "ExtensionList.h"
 #include "X11ErrorScope.h"
 #include "X11SharedDisplay.h"
 
@@ -22,11 +21,6 @@ void SetXEmbedInfo(Display* display, Window window, bool mapped)
   const Atom info = XInternAtom(display, "_XEMBED_INFO", False);
   const long data[2] = {0, mapped ? 1 : 0};
   XChangeProperty(display, window, info, info, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(data), 2);
-}
-
-bool HasGLXExtension(Display* display, int screen, const char* name)
-{
-  return HasExtension(glXQueryExtensionsString(display, screen), name);
 }
 
 // Frames wait for nobody: a swap that blocked on the display's refresh would stall the host's main loop. Call with

@@ -26,12 +26,12 @@ std::map<std::string, std::weak_ptr<X11SharedDisplay>>& Registry()
   return registry;
 }
 
+}  // namespace
+
 bool HasGLXExtension(Display* display, int screen, const char* name)
 {
   return HasExtension(glXQueryExtensionsString(display, screen), name);
 }
-
-}  // namespace
 
 std::shared_ptr<X11SharedDisplay> X11SharedDisplay::Acquire(std::string& error)
 {

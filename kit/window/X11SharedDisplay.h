@@ -16,6 +16,9 @@
 
 namespace iplug::window {
 
+// Whether the screen's GLX names the extension.
+bool HasGLXExtension(Display* display, int screen, const char* name);
+
 // A screen's GL: the configuration every editor window on it is made with, and the one context they all draw with.
 struct X11ScreenGL {
   GLXFBConfig config = nullptr;

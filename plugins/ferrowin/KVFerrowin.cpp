@@ -20,11 +20,6 @@ constexpr double kLatencyInterval = 0.5;
 constexpr int64_t kStaleMs = 750;
 constexpr double kMaxRangeDb = 40.0;
 
-double SteadySeconds()
-{
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 double FiniteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 }  // namespace
 
@@ -154,7 +149,7 @@ void KVFerrowin::UpdateAutoPairing(int64_t now)
 
 void KVFerrowin::OnIdle()
 {
-  const double t = SteadySeconds();
+  const double t = iplug::SteadySeconds();
   const int64_t now = NowMs();
   if (t - lastNameTime >= kNameInterval) {
     lastNameTime = t;

@@ -10,6 +10,7 @@
 #include "PluginWindow.h"
 #include "hosting/Discovery.h"
 #include "kit/graphics/IGraphics.h"
+#include "kit/core/RatePace.h"
 
 namespace {
 
@@ -22,11 +23,6 @@ int WindowKey(int chain, int slot) { return chain * pc::kSlotsPerChain + slot; }
 bool ValidSlot(int chain, int slot)
 {
   return chain >= 0 && chain < pc::kNumChains && slot >= 0 && slot < pc::kSlotsPerChain;
-}
-
-double SteadySeconds()
-{
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -75,7 +71,7 @@ KVVersamo::KVVersamo(const iplug::InstanceInfo& info)
 }
 
 KVVersamo::KVVersamo(const iplug::InstanceInfo& info, pc::Loader loader)
-    : Plugin(info, MakeConfig()), mEngine(std::move(loader)), mClock(SteadySeconds)
+    : Plugin(info, MakeConfig()), mEngine(std::move(loader)), mClock(iplug::SteadySeconds)
 {
   pc::DeclareParams(*this);
   mMakeGraphicsFunc = [this] { return iplug::igraphics::MakeGraphics(*this, kEditorWidth, kEditorHeight, 30, 1.f); };

@@ -128,12 +128,9 @@ bool EditorControl::DrawBackdrop(ig::IGraphics& g)
     const std::array<int, 4> region{r.X(), r.Y(), r.Width(), r.Height()};
     if (paintedRegion && *paintedRegion != region) {
       const auto [x, y, w, h] = *paintedRegion;
-      std::vector<uint8_t> original(size_t(w) * size_t(h) * 4);
-      for (int row = 0; row < h; ++row)
-        std::copy_n(stillPixels.begin() + std::ptrdiff_t((size_t(y + row) * size_t(width) + size_t(x)) * 4),
-                    size_t(w) * 4, original.begin() + std::ptrdiff_t(size_t(row) * size_t(w) * 4));
       paintedRegion.reset();
-      if (!backdrop.Write(x, y, w, h, original.data())) return false;
+      if (!backdrop.Write(x, y, w, h, stillPixels.data() + (size_t(y) * size_t(width) + size_t(x)) * 4, width))
+        return false;
     }
     if (r.Width() > 0 && r.Height() > 0) {
       if (!backdrop.Write(r.X(), r.Y(), r.Width(), r.Height(), r.Pixels().data())) return false;

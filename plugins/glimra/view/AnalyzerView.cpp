@@ -245,12 +245,9 @@ bool AnalyzerView::DrawBackdrop(ig::IGraphics& g)
     std::optional<PaintedRegion>& last = paintedRegions[size_t(kind)];
     if (last && !(painted && last->rect == region)) {
       const auto [x, y, w, h] = last->rect;
-      std::vector<uint8_t> original(size_t(w) * size_t(h) * 4);
-      for (int row = 0; row < h; ++row)
-        std::copy_n(backdropPixels.begin() + std::ptrdiff_t((size_t(y + row) * size_t(width) + size_t(x)) * 4),
-                    size_t(w) * 4, original.begin() + std::ptrdiff_t(size_t(row) * size_t(w) * 4));
       last.reset();
-      if (!backdrop.Write(x, y, w, h, original.data())) return false;
+      if (!backdrop.Write(x, y, w, h, backdropPixels.data() + (size_t(y) * size_t(width) + size_t(x)) * 4, width))
+        return false;
     }
     if (painted) {
       // Above the rows this painting and the last one reached, both hold the backdrop's own pixels: only the rows

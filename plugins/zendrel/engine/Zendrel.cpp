@@ -10,6 +10,7 @@
 #include "ZendrelEditor.h"
 #include "kit/core/FloatChunks.h"
 #include "kit/graphics/IGraphics.h"
+#include "kit/core/RatePace.h"
 
 namespace {
 
@@ -18,11 +19,6 @@ zendrel::PhaseHub& ProcessHub()
 {
   static zendrel::PhaseHub hub;
   return hub;
-}
-
-double SteadySeconds()
-{
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // The bytes of a length-prefixed item at pos, up to its first NUL; false when the chunk does not hold it whole.
@@ -170,7 +166,7 @@ void Zendrel::OnIdle()
 {
   if (hostParamsChanged.exchange(false, std::memory_order_acq_rel)) trackClient.ApplySettings();
 
-  const double now = SteadySeconds();
+  const double now = iplug::SteadySeconds();
   if (now - lastNameQuery >= 1.0) {
     lastNameQuery = now;
     const iplug::TrackInfo& track = GetTrackInfo();
