@@ -95,12 +95,44 @@ struct ProgramBridge : iplug::IHostBridge {
   bool IsAppWrapper() const override { return true; }
 };
 
+// Settings of the bench's own, so no default preset of the user's replaces its files; gone with the bench, also
+// when it is skipped.
+struct OwnSettings {
+  explicit OwnSettings(const char* name) : folder(kelvara::test::ProcessTempFolder() / name)
+  {
+    setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  }
+  ~OwnSettings()
+  {
+    unsetenv("XDG_CONFIG_HOME");
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  std::filesystem::path folder;
+};
+
+// The reference and `count` versions from the files (versions from files[firstVersion] on), one selected.
+void PutFiles(kelvara::CompareEngine& engine, const std::vector<std::shared_ptr<kelvara::PreparedFile>>& files,
+              int count, int firstVersion, int selected)
+{
+  engine.referencePath = "/bench/reference.wav";
+  engine.reference = files[0];
+  for (int f = 0; f < count; ++f) {
+    kelvara::SourceRow row;
+    row.path = "/bench/version " + std::to_string(f + 1) + ".wav";
+    row.status = 2;
+    engine.rows.push_back(row);
+    engine.slots.push_back(files[size_t(f + firstVersion)]);
+    engine.rowErrors.emplace_back();
+  }
+  engine.selected = selected;
+  engine.selectedPath = engine.rows[size_t(selected)].path;
+}
+
 void BM_WholeFrameBandStatisticsPage(benchmark::State& state)
 {
-  setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
-  // Settings of its own, so no default preset of the user's replaces the files below.
-  const std::filesystem::path config = kelvara::test::ProcessTempFolder() / "duovex-editor-bench";
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const OwnSettings settings("duovex-editor-bench");
   const auto files = TwentyFiles();
   ProgramBridge bridge;
   KVDuovex plug(iplug::InstanceInfo{});
@@ -111,18 +143,7 @@ void BM_WholeFrameBandStatisticsPage(benchmark::State& state)
   plug.UiTick();  // takes the rate and the variant of the reset before the files are put in
 
   kelvara::CompareEngine& engine = plug.Engine();
-  engine.referencePath = "/bench/reference.wav";
-  engine.reference = files[0];
-  for (int f = 0; f < kFiles; ++f) {
-    kelvara::SourceRow row;
-    row.path = "/bench/version " + std::to_string(f + 1) + ".wav";
-    row.status = 2;
-    engine.rows.push_back(row);
-    engine.slots.push_back(files[size_t(f)]);
-    engine.rowErrors.emplace_back();
-  }
-  engine.selected = 1;
-  engine.selectedPath = engine.rows[1].path;
+  PutFiles(engine, files, kFiles, 0, 1);
   auto& view = *dynamic_cast<kelvara::ui::MainView*>(editor->Graphics().GetControl(0));
   view.page = 5;
   view.loudnessShowBands = 1;
@@ -139,9 +160,6 @@ void BM_WholeFrameBandStatisticsPage(benchmark::State& state)
     }
   }
   state.counters["list files"] = double(engine.slots.size());
-  unsetenv("XDG_CONFIG_HOME");
-  std::error_code ec;
-  std::filesystem::remove_all(config, ec);
 }
 BENCHMARK(BM_WholeFrameBandStatisticsPage)->Unit(benchmark::kMillisecond);
 
@@ -151,9 +169,7 @@ BENCHMARK(BM_WholeFrameBandStatisticsPage)->Unit(benchmark::kMillisecond);
 // threads of its own.
 void BM_WholeFramePlaying(benchmark::State& state)
 {
-  setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
-  const std::filesystem::path config = kelvara::test::ProcessTempFolder() / "duovex-editor-bench-playing";
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const OwnSettings settings("duovex-editor-bench-playing");
   const auto files = TwentyFiles();
   ProgramBridge bridge;
   KVDuovex plug(iplug::InstanceInfo{});
@@ -165,18 +181,7 @@ void BM_WholeFramePlaying(benchmark::State& state)
   plug.UiTick();
 
   kelvara::CompareEngine& engine = plug.Engine();
-  engine.referencePath = "/bench/reference.wav";
-  engine.reference = files[0];
-  for (int f = 0; f < 2; ++f) {
-    kelvara::SourceRow row;
-    row.path = "/bench/version " + std::to_string(f + 1) + ".wav";
-    row.status = 2;
-    engine.rows.push_back(row);
-    engine.slots.push_back(files[size_t(f + 1)]);
-    engine.rowErrors.emplace_back();
-  }
-  engine.selected = 0;
-  engine.selectedPath = engine.rows[0].path;
+  PutFiles(engine, files, 2, 1, 0);
   auto& view = *dynamic_cast<kelvara::ui::MainView*>(editor->Graphics().GetControl(0));
   view.page = int32_t(state.range(0));
   view.stereoMode = 2;  // the Stereo Image page as its scopes
@@ -214,9 +219,6 @@ void BM_WholeFramePlaying(benchmark::State& state)
       break;
     }
   }
-  unsetenv("XDG_CONFIG_HOME");
-  std::error_code ec;
-  std::filesystem::remove_all(config, ec);
 }
 BENCHMARK(BM_WholeFramePlaying)
     ->ArgName("page")
