@@ -113,19 +113,20 @@ inline void BlendPixel(uint8_t* p, const FixedColour& c, uint32_t coverage)
 }
 
 // Squared distances from the pixel centres of `columns` columns `stride` floats apart (the first at device x
-// `firstX`, each from row py0 by 1, both relative to the segment's start ax, ay) to a segment (dx, dy; inv = 1 / its
-// squared length, 0 for a point), kept where they are nearer than what the column holds and within reach. `rows` is
-// a whole number of vectors: the rows past the segment's reach keep what they hold. Compared through the bits, so that
-// the loop runs in vectors; one call a segment, as most segments are short.
+// `firstX`; rows `firstRow` on from the one at py0, by 1, both relative to the segment's start ax, ay) to a segment
+// (dx, dy; inv = 1 / its squared length, 0 for a point), kept where they are nearer than what the column holds and
+// within reach. `rows` is a whole number of vectors, which may run past the canvas's last row into the column's
+// spare floats: the rows past the segment's reach keep what they hold. Compared through the bits, so that the loop
+// runs in vectors; one call a segment, as most segments are short.
 VECTOR_FLOAT_WIDE void NearerToSegment(float* first, size_t stride, int columns, int rows, int firstX, float ax,
-                                       float py0, float dx, float dy, float inv, float reach2)
+                                       float py0, int firstRow, float dx, float dy, float inv, float reach2)
 {
   const int32_t within = std::bit_cast<int32_t>(reach2), far = std::bit_cast<int32_t>(kFar);
   for (int c = 0; c < columns; ++c) {
     float* column = first + size_t(c) * stride;
     const float px = float(firstX + c) + 0.5f - ax;
     for (int r = 0; r < rows; ++r) {
-      const float py = py0 + float(r);
+      const float py = py0 + float(firstRow + r);
       const float t = vector_float::ClampMagnitude(vector_float::NonNegative((px * dx + py * dy) * inv), 1.0f);
       const float ex = t * dx - px, ey = t * dy - py;
       const int32_t d = std::bit_cast<int32_t>(ex * ex + ey * ey), kept = std::bit_cast<int32_t>(column[r]);
@@ -251,10 +252,10 @@ void CurveRaster::Begin(int x, int y, int width, int height, const uint8_t* base
   clipY.assign(size_t(h), 1.0f);
   // A canvas of the last one's size keeps its distances: only the rows the last measure wrote go back to far, as a
   // frame's curves touch a small part of a large canvas.
-  if (distance.size() == size_t(w) * size_t(h) + kMeasureBlock && bandTop.size() == size_t(w)) {
+  if (distance.size() == size_t(w) * ColumnStride() && bandTop.size() == size_t(w)) {
     ForgetMeasure();
   } else {
-    distance.assign(size_t(w) * size_t(h) + kMeasureBlock, kFar);
+    distance.assign(size_t(w) * ColumnStride(), kFar);
     bandTop.assign(size_t(w), h);
     bandBottom.assign(size_t(w), -1);
     bandLeft = w;
@@ -262,10 +263,12 @@ void CurveRaster::Begin(int x, int y, int width, int height, const uint8_t* base
   }
 }
 
+size_t CurveRaster::ColumnStride() const { return size_t(h) + kMeasureBlock; }
+
 void CurveRaster::ForgetMeasure()
 {
   for (int c = std::max(bandLeft, 0); c <= std::min(bandRight, w - 1); ++c) {
-    float* column = distance.data() + size_t(c) * size_t(h);
+    float* column = distance.data() + size_t(c) * ColumnStride();
     if (bandTop[size_t(c)] <= bandBottom[size_t(c)])
       std::fill(column + bandTop[size_t(c)], column + bandBottom[size_t(c)] + 1, kFar);
     bandTop[size_t(c)] = h;
@@ -749,14 +752,16 @@ void CurveRaster::Measure(const CurvePoints& line, float reach)
     const CurvePoint& b = line[std::min(s + 1, line.size() - 1)];
     const int c0 = std::max(int(std::floor(std::min(a.x, b.x) - reach - 0.5f)) - x0, 0);
     const int c1 = std::min(int(std::ceil(std::max(a.x, b.x) + reach - 0.5f)) - x0, w - 1);
-    const int r0 = std::max(int(std::floor(std::min(a.y, b.y) - reach - 0.5f)) - y0, 0);
+    // Rows from the segment's own first one (not the canvas's), so that a canvas of other rows measures them alike.
+    const int reachStart = int(std::floor(std::min(a.y, b.y) - reach - 0.5f));
+    const int r0 = std::max(reachStart - y0, 0);
     const int r1 = std::min(int(std::ceil(std::max(a.y, b.y) + reach - 0.5f)) - y0, h - 1);
     if (c0 > c1 || r0 > r1) continue;
     const float dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
     const float inv = len2 > 0 ? 1.0f / len2 : 0.0f;
     const int rows = (r1 - r0 + 1 + kMeasureBlock - 1) / kMeasureBlock * kMeasureBlock;
-    NearerToSegment(distance.data() + size_t(c0) * size_t(h) + size_t(r0), size_t(h), c1 - c0 + 1, rows, x0 + c0, a.x,
-                    float(y0 + r0) + 0.5f - a.y, dx, dy, inv, reach2);
+    NearerToSegment(distance.data() + size_t(c0) * ColumnStride() + size_t(r0), ColumnStride(), c1 - c0 + 1, rows,
+                    x0 + c0, a.x, float(reachStart) + 0.5f - a.y, y0 + r0 - reachStart, dx, dy, inv, reach2);
     for (int c = c0; c <= c1; ++c) {
       bandTop[size_t(c)] = std::min(bandTop[size_t(c)], r0);
       bandBottom[size_t(c)] = std::max(bandBottom[size_t(c)], r1);
@@ -887,7 +892,7 @@ void CurveRaster::Strokes(const std::vector<StrokeLayer>& layers)
     const float clipColumn = clipX[size_t(c)];
     const int bandRows = bandBottom[size_t(c)] - bandTop[size_t(c)] + 1;
     if (!(clipColumn > 0) || bandRows <= 0) continue;
-    const float* band = distance.data() + size_t(c) * rowsAll + size_t(bandTop[size_t(c)]);
+    const float* band = distance.data() + size_t(c) * ColumnStride() + size_t(bandTop[size_t(c)]);
     int first = 0, last = bandRows - 1;
     while (first <= last && !(band[first] < reach2)) ++first;
     while (last > first && !(band[last] < reach2)) --last;

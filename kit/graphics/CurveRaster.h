@@ -114,6 +114,8 @@ private:
   float Coverage(int column, int row) const { return clipX[size_t(column)] * clipY[size_t(row)]; }
   // Every distance back to far, through the rows the last measure wrote.
   void ForgetMeasure();
+  // Floats from one column's distances to the next's: its rows and room for a measure's run past the last of them.
+  size_t ColumnStride() const;
 
   int x0 = 0, y0 = 0, w = 0, h = 0;
   uint64_t revision = 0;

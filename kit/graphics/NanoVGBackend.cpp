@@ -14,18 +14,26 @@
 #include <GL/glext.h>
 
 // NanoVG's flush switches GL's scissor off before it draws; a frame drawn over the last one keeps it on, so only the
-// changed part of the window is rasterised.
+// changed part of the window is rasterised. It also uploads all of the frame's vertices at every flush; a frame
+// drawn rectangle by rectangle flushes once per rectangle, and after the first the buffer holds them already.
 namespace {
 thread_local bool tKeepScissor = false;
+thread_local bool tVerticesHeld = false;
 void DisableUnlessScissorKept(GLenum cap)
 {
   if (cap != GL_SCISSOR_TEST || !tKeepScissor) glDisable(cap);
 }
+void BufferDataUnlessHeld(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
+{
+  if (target != GL_ARRAY_BUFFER || !tVerticesHeld) glBufferData(target, size, data, usage);
+}
 }  // namespace
 #define glDisable DisableUnlessScissorKept
+#define glBufferData BufferDataUnlessHeld
 #define NANOVG_GL2_IMPLEMENTATION 1
 #include <nanovg_gl.h>
 #undef glDisable
+#undef glBufferData
 
 #include "DrawnCalls.h"
 #include "TextRuns.h"
@@ -230,6 +238,7 @@ void FlushCalls(GLNVGcontext* gl, ContextFrames& f, int first, int last, const T
     tKeepScissor = true;
   }
   gRenderFlush(gl);
+  tVerticesHeld = true;
   if (within) {
     tKeepScissor = false;
     glDisable(GL_SCISSOR_TEST);
@@ -283,6 +292,7 @@ void RecordingFlush(void* uptr)
   }
   auto* gl = static_cast<GLNVGcontext*>(uptr);
   const FrameUpdate& u = *f->update;
+  tVerticesHeld = false;
   const int w = u.width, h = u.height;
   const bool over = u.overLastFrame && f->lastValid && !f->callsLost && f->lastWidth == w && f->lastHeight == h &&
                     f->lastBackground == u.background && f->lastBackdrops == u.backdrops;
@@ -329,6 +339,7 @@ void RecordingFlush(void* uptr)
     for (const TileRegion::Rect& r : rects) FlushCalls(gl, *f, groundCalls, gl->ncalls, &r, h);
   }
   for (RetainedPicture* backdrop : u.backdrops) backdrop->ForgetChanged();
+  tVerticesHeld = false;
   gl->nverts = gl->npaths = gl->ncalls = gl->nuniforms = 0;
   f->last.swap(f->now);
   f->now.clear();

@@ -1,6 +1,7 @@
 #include "TileRegion.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace iplug::igraphics {
 
@@ -37,7 +38,60 @@ void TileRegion::Add(const TileRegion& other)
 
 bool TileRegion::Empty() const { return std::find(mMarked.begin(), mMarked.end(), uint8_t(1)) == mMarked.end(); }
 
-std::vector<TileRegion::Rect> TileRegion::Rects() const
+namespace {
+
+// Tiles [x0, x1) x [y0, y1), `marked` of them marked.
+struct TileBox {
+  int x0, y0, x1, y1, marked;
+  int Area() const { return (x1 - x0) * (y1 - y0); }
+  bool Meets(const TileBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+  bool Holds(const TileBox& o) const { return x0 <= o.x0 && o.x1 <= x1 && y0 <= o.y0 && o.y1 <= y1; }
+  TileBox Joined(const TileBox& o) const
+  {
+    return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1), marked + o.marked};
+  }
+};
+
+// Joins the boxes, from the top down: a box joins the joined one it adds fewest unmarked tiles to, at most `spare`,
+// where their union meets no other joined box and every box still to come that it meets lies wholly inside it (which
+// then joins it as it is). So the joined boxes stay apart, and each took in at most `spare` tiles per box it saved.
+std::vector<TileBox> JoinBoxes(std::vector<TileBox> boxes, int spare)
+{
+  std::sort(boxes.begin(), boxes.end(), [](const TileBox& a, const TileBox& b) {
+    return a.y0 != b.y0 ? a.y0 < b.y0 : a.x0 < b.x0;
+  });
+  const auto unmarked = [](const TileBox& b) { return b.Area() - b.marked; };
+  std::vector<TileBox> joined;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const TileBox& box = boxes[i];
+    const auto inside = std::find_if(joined.begin(), joined.end(), [&](const TileBox& j) { return j.Meets(box); });
+    if (inside != joined.end()) {
+      inside->marked += box.marked;
+      continue;
+    }
+    size_t into = joined.size();
+    int fewest = spare + 1;
+    for (size_t o = 0; o < joined.size(); ++o) {
+      const TileBox u = joined[o].Joined(box);
+      const int added = unmarked(u) - unmarked(joined[o]);
+      if (added >= fewest) continue;
+      bool apart = true;
+      for (size_t k = 0; k < joined.size() && apart; ++k) apart = k == o || !u.Meets(joined[k]);
+      for (size_t k = i + 1; k < boxes.size() && apart; ++k) apart = !u.Meets(boxes[k]) || u.Holds(boxes[k]);
+      if (apart) {
+        fewest = added;
+        into = o;
+      }
+    }
+    if (into == joined.size()) joined.push_back(box);
+    else joined[into] = joined[into].Joined(box);
+  }
+  return joined;
+}
+
+}  // namespace
+
+std::vector<TileRegion::Rect> TileRegion::Rects(int spare) const
 {
   // Runs of one row of tiles, in tiles; a run equal to one in the row above makes that one taller.
   struct Run {
@@ -68,11 +122,15 @@ std::vector<TileRegion::Rect> TileRegion::Rects() const
     open.swap(next);
   }
   done.insert(done.end(), open.begin(), open.end());
+  std::vector<TileBox> boxes;
+  boxes.reserve(done.size());
+  for (const Run& r : done) boxes.push_back({r.first, r.top, r.last + 1, r.top + r.rows, (r.last + 1 - r.first) * r.rows});
+  if (spare > 0) boxes = JoinBoxes(std::move(boxes), spare);
   std::vector<Rect> rects;
-  rects.reserve(done.size());
-  for (const Run& r : done) {
-    const int x = r.first * kTile, y = r.top * kTile;
-    rects.push_back({x, y, std::min((r.last + 1) * kTile, mWidth) - x, std::min((r.top + r.rows) * kTile, mHeight) - y});
+  rects.reserve(boxes.size());
+  for (const TileBox& b : boxes) {
+    const int x = b.x0 * kTile, y = b.y0 * kTile;
+    rects.push_back({x, y, std::min(b.x1 * kTile, mWidth) - x, std::min(b.y1 * kTile, mHeight) - y});
   }
   return rects;
 }

@@ -20,13 +20,15 @@ public:
   bool Empty() const;
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
-  // Rectangles in pixels, clipped to the picture, that cover the marked tiles together: runs along each row of tiles,
-  // joined with the rows below while they run alike.
+  // Rectangles in pixels, clipped to the picture, that cover the marked tiles together without overlapping: runs
+  // along each row of tiles, joined with the rows below while they run alike, then joined further where that takes
+  // in at most `spare` unmarked tiles for each rectangle it saves (for a copy whose rectangles cost more than its
+  // pixels).
   struct Rect {
     int x, y, width, height;
     bool operator==(const Rect&) const = default;
   };
-  std::vector<Rect> Rects() const;
+  std::vector<Rect> Rects(int spare = 0) const;
 
 private:
   int mWidth = 0, mHeight = 0, mColumns = 0, mRows = 0;

@@ -239,5 +239,45 @@ TEST(CurveRasterRows, RowsAboveThePaintedTopHoldTheBase)
   }
 }
 
+// The same calls on canvases of other rows paint the same pixels, to the byte: curves, strokes and fills across the
+// canvases' edges, and a stroke whose reach runs past a canvas's last row leaves the next column alone.
+TEST(CurveRasterRows, APaintingComesOutTheSameWhateverRowsItsCanvasHolds)
+{
+  constexpr int kW = 400, kH = 300, kStrip = 50;
+  std::vector<uint8_t> base(size_t(kW) * kH * 4);
+  for (size_t i = 0; i < base.size(); ++i) base[i] = uint8_t(i * 13 % 241);
+  const std::vector<uint8_t> image(8 * 6 * 4, 180);
+  CurvePoints curve, steep;
+  for (int i = 0; i <= 160; ++i) curve.push_back({5 + 2.4f * float(i), 150 + 120 * std::sin(0.07f * float(i))});
+  for (int i = 0; i <= 40; ++i) steep.push_back({100 + 0.3f * float(i), 10 + 7.1f * float(i)});
+  const auto paint = [&](CurveRaster& r) {
+    r.Clip(3.5f, 2.25f, 396.5f, 297.5f);
+    r.FillBelow(curve, 290, RasterPaint::VerticalGradient(20, 280, nvgRGBAf(0.9f, 0.2f, 0.1f, 0.7f),
+                                                          nvgRGBAf(0.1f, 0.3f, 0.9f, 0.2f), 1, 0, kH));
+    r.Measure(curve, 6);
+    r.Strokes({{10, RasterPaint::Of(nvgRGBAf(1, 1, 1, 0.15f))}, {2, RasterPaint::Of(nvgRGBAf(1, 0.8f, 0.1f, 1))}});
+    r.Measure(steep, 2);
+    r.Stroke(2.5f, RasterPaint::Of(nvgRGBAf(0.2f, 1, 0.4f, 0.9f)));
+    const CurveRaster::Rect squares[] = {{48.2f, 73.7f, 52.0f, 77.5f}, {50.1f, 74.9f, 55.3f, 151.1f}};
+    r.FillRects(squares, 2, RasterPaint::Of(nvgRGBAf(0.5f, 0.5f, 1, 0.6f)));
+    r.FillPolygon({{200, 40.5f}, {330, 160}, {220, 260}}, RasterPaint::Of(nvgRGBAf(0.3f, 0.9f, 0.9f, 0.4f)));
+    r.FillRect(250.5f, 90.3f, 390, 220, RasterImage::Pattern(image.data(), 8, 6, true, 250.5f, 90.3f, 19.5f, 18.7f, 1));
+  };
+  CurveRaster whole;
+  whole.Begin(0, 0, kW, kH, base.data(), size_t(kW) * 4);
+  paint(whole);
+  ASSERT_EQ(whole.Pixels().size(), size_t(kW) * kH * 4);
+  int wholeTop = kH;
+  for (int top = 0; top < kH; top += kStrip) {
+    CurveRaster strip;
+    strip.Begin(0, top, kW, kStrip, base.data() + size_t(top) * kW * 4, size_t(kW) * 4);
+    paint(strip);
+    if (strip.PaintedTop() < kStrip) wholeTop = std::min(wholeTop, top + strip.PaintedTop());
+    const auto rows = whole.Pixels().begin() + std::ptrdiff_t(size_t(top) * kW * 4);
+    ASSERT_TRUE(std::equal(strip.Pixels().begin(), strip.Pixels().end(), rows)) << "rows from " << top;
+  }
+  EXPECT_EQ(whole.PaintedTop(), wholeTop);
+}
+
 }  // namespace
 }  // namespace iplug::igraphics::test

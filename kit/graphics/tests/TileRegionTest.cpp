@@ -54,6 +54,83 @@ TEST(TileRegionTest, RectanglesRoundOutToTilesAndJoinAlongAndDown)
   }
 }
 
+// Tiles covered by the rectangles, each once at most; -1 where two overlap.
+std::vector<int> CoverCount(const std::vector<Rect>& rects, int columns, int rows)
+{
+  constexpr int T = TileRegion::kTile;
+  std::vector<int> count(size_t(columns) * size_t(rows), 0);
+  for (const Rect& r : rects)
+    for (int y = r.y / T; y < (r.y + r.height + T - 1) / T; ++y)
+      for (int x = r.x / T; x < (r.x + r.width + T - 1) / T; ++x) ++count[size_t(y) * size_t(columns) + size_t(x)];
+  return count;
+}
+
+TEST(TileRegionTest, SpareTilesJoinNearRectanglesThatStayApartAndCoverEveryMarkedTile)
+{
+  constexpr int T = TileRegion::kTile, kColumns = 40, kRows = 24, kSpare = 16;
+  struct Case {
+    const char* name;
+    std::function<void(TileRegion&)> mark;
+    size_t most;  // rectangles at most with spare tiles
+  };
+  const Case cases[] = {
+    // A curve across the picture marks a ragged band: row by row runs that differ, one rectangle each without
+    // spare tiles.
+    {"a ragged band",
+     [](TileRegion& r) {
+       for (int row = 0; row < kRows; ++row) r.Add((row * 3 / 2) * T, row * T, (2 + row % 3) * T, 1);
+     },
+     12},
+    {"spots far apart stay apart",
+     [](TileRegion& r) {
+       r.Add(0, 0, 1, 1);
+       r.Add(30 * T, 0, 1, 1);
+       r.Add(0, 20 * T, 1, 1);
+       r.Add(30 * T, 20 * T, 1, 1);
+     },
+     4},
+    {"a frame around a hole too big to take in",
+     [](TileRegion& r) {
+       r.Add(0, 0, 20 * T, T);
+       r.Add(0, 19 * T, 20 * T, T);
+       r.Add(0, T, T, 18 * T);
+       r.Add(19 * T, T, T, 18 * T);
+     },
+     4},
+    {"scattered tiles",
+     [](TileRegion& r) {
+       unsigned seed = 58;
+       for (int i = 0; i < 120; ++i) {
+         seed = seed * 1103515245u + 12345u;
+         r.Add(int(seed >> 8) % (kColumns * T), int(seed >> 20) % (kRows * T), 1, 1);
+       }
+     },
+     120},
+  };
+  for (const Case& c : cases) {
+    TileRegion region;
+    region.Reset(kColumns * T, kRows * T);
+    c.mark(region);
+    const std::vector<Rect> exact = region.Rects(), joined = region.Rects(kSpare);
+    const std::vector<int> marked = CoverCount(exact, kColumns, kRows), covered = CoverCount(joined, kColumns, kRows);
+    int taken = 0;
+    for (size_t i = 0; i < covered.size(); ++i) {
+      EXPECT_LE(covered[i], 1) << c.name << ": rectangles overlap at tile " << i;
+      EXPECT_GE(covered[i], marked[i]) << c.name << ": marked tile " << i << " left out";
+      taken += covered[i] - marked[i];
+    }
+    EXPECT_LE(joined.size(), c.most) << c.name;
+    EXPECT_LE(joined.size(), exact.size()) << c.name;
+    EXPECT_LE(taken, kSpare * int(exact.size() - joined.size())) << c.name;
+  }
+  // Far apart, nothing is worth joining.
+  TileRegion apart;
+  apart.Reset(kColumns * T, kRows * T);
+  apart.Add(0, 0, 1, 1);
+  apart.Add(30 * T, 20 * T, 1, 1);
+  EXPECT_EQ(apart.Rects(kSpare), apart.Rects());
+}
+
 TEST(TileRegionTest, AnotherRegionAddsItsTilesOrAllWhenItsSizeDiffers)
 {
   TileRegion a, b, other;

@@ -203,6 +203,7 @@ void EnvelopeLayer::Paint(const uint8_t* frame, int frameWidth, int frameHeight,
     underKey = key;
     underFills = e.under;
     underValid = true;
+    baseHoldsUnder = false;
   }
 
   // Above the centre row the fill is the area below the upper outline; below it the lower half is painted upside
@@ -213,8 +214,12 @@ void EnvelopeLayer::Paint(const uint8_t* frame, int frameWidth, int frameHeight,
   const auto atCentre = [&](float y) { return y == e.centre; };
   const bool flat = std::all_of(e.upper.begin(), e.upper.begin() + std::ptrdiff_t(n), atCentre) &&
                     std::all_of(e.lower.begin(), e.lower.begin() + std::ptrdiff_t(n), atCentre);
-  base.resize(stride * size_t(h));
-  std::copy_n(under.begin(), stride * size_t(split - top), base.begin());
+  // Only the lower rows change from frame to frame while what lies under stays.
+  if (!baseHoldsUnder || base.size() != stride * size_t(h)) {
+    base.resize(stride * size_t(h));
+    std::copy_n(under.begin(), stride * size_t(split - top), base.begin());
+    baseHoldsUnder = true;
+  }
   const uint8_t* lowerRows = underTurned.data();
   if (rows > 0 && n >= 2) {
     const float mirror = 2 * float(split);

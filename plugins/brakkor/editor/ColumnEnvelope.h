@@ -78,6 +78,7 @@ private:
   UnderKey underKey;
   std::vector<LaneFill> underFills;
   bool underValid = false;
+  bool baseHoldsUnder = false;  // base's rows above the centre are under's, as they are now
 };
 
 }  // namespace brakkor::ui
