@@ -43,7 +43,7 @@ if ! grep -qs "spectrum_analyzer_x2" /usr/lib/lv2/lsp-plugins.lv2/manifest.ttl; 
   "${sudo[@]}" apt-get install -y --no-install-recommends lsp-plugins-lv2 > /dev/null ||
     { echo "editor-vs-peer: cannot install lsp-plugins-lv2"; exit 1; }
 fi
-for tool in ardour ardour7-lua Xvfb openbox xdotool jackd cc python3; do
+for tool in ardour ardour7-lua Xvfb openbox xdotool jackd jack_wait cc python3; do
   command -v "$tool" > /dev/null || { echo "editor-vs-peer: $tool is missing"; exit 1; }
 done
 [[ -z "${PERF_DATA:-}" ]] || command -v perf > /dev/null || { echo "editor-vs-peer: perf is missing"; exit 1; }
@@ -51,10 +51,7 @@ done
 ardour_gui_setup editor-vs-peer "$display" 2600x2000 || exit 1
 ln -s "$bundle" "$work/vst3/"
 
-# A JACK server of our own name, so that it meets no other on the machine.
-export JACK_DEFAULT_SERVER="kv-editor-peer-$$" JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -d dummy -r 48000 -p 1024 > "$work/jackd.log" 2>&1 &
-pids+=($!)
+gui_host_jack editor-vs-peer || exit 1
 
 LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -q "$work/vst3/$(basename "$bundle")" \
   > /dev/null 2>&1 || { echo "editor-vs-peer: Ardour's scanner refused $bundle"; exit 1; }

@@ -46,20 +46,6 @@ void Flatten(CurvePoints& out, float x1, float y1, float x2, float y2, float x3,
 
 float Clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
-// Source over, premultiplied, into 8 bits: pixels wholly covered by one colour, in integers (x / 255 rounded as the
-// renderer's blending does) so that the loop runs in vectors.
-VECTOR_FLOAT_WIDE void BlendRun(uint8_t* p, size_t count, const RasterPaint::Colour& c)
-{
-  uint32_t s[4];
-  for (size_t k = 0; k < 4; ++k) s[k] = uint32_t(std::lround(std::clamp(c[k], 0.0f, 1.0f) * 255.0f));
-  const uint32_t keep = 255 - s[3];
-  for (size_t i = 0; i < count; ++i)
-    for (size_t k = 0; k < 4; ++k) {
-      const uint32_t v = s[k] + (uint32_t(p[4 * i + k]) * keep + 127) / 255;
-      p[4 * i + k] = uint8_t(v < 255 ? v : 255);
-    }
-}
-
 // A premultiplied colour in fixed point, 255 * 256 for a whole channel: a pixel blends with it in integers.
 struct FixedColour {
   std::array<uint32_t, 4> v;
@@ -161,6 +147,21 @@ VECTOR_FLOAT_WIDE void NearestSegmentDistances(const CurvePoints& line, size_t f
 }
 
 }  // namespace
+
+// In integers (x / 255 rounded as the renderer's blending does), so that the loop runs in vectors.
+VECTOR_FLOAT_WIDE void BlendRun(uint8_t* p, size_t count, const RasterPaint::Colour& c)
+{
+  uint32_t s[4];
+  for (size_t k = 0; k < 4; ++k) s[k] = uint32_t(std::lround(std::clamp(c[k], 0.0f, 1.0f) * 255.0f));
+  const uint32_t keep = 255 - s[3];
+  for (size_t i = 0; i < count; ++i)
+    for (size_t k = 0; k < 4; ++k) {
+      const uint32_t v = s[k] + (uint32_t(p[4 * i + k]) * keep + 127) / 255;
+      p[4 * i + k] = uint8_t(v < 255 ? v : 255);
+    }
+}
+
+float EdgeCover(float at, float from, float to) { return Clamp01(0.5f + std::min(at - from, to - at)); }
 
 RasterPaint::Colour Premultiplied(NVGcolor c) { return {c.r * c.a, c.g * c.a, c.b * c.a, c.a}; }
 
@@ -288,14 +289,8 @@ void CurveRaster::BeginClipped(float cx0, float cy0, float cx1, float cy1, const
 
 void CurveRaster::Clip(float cx0, float cy0, float cx1, float cy1)
 {
-  for (int c = 0; c < w; ++c) {
-    const float x = float(x0 + c) + 0.5f;
-    clipX[size_t(c)] = Clamp01(0.5f + std::min(x - cx0, cx1 - x));
-  }
-  for (int r = 0; r < h; ++r) {
-    const float y = float(y0 + r) + 0.5f;
-    clipY[size_t(r)] = Clamp01(0.5f + std::min(y - cy0, cy1 - y));
-  }
+  for (int c = 0; c < w; ++c) clipX[size_t(c)] = EdgeCover(float(x0 + c) + 0.5f, cx0, cx1);
+  for (int r = 0; r < h; ++r) clipY[size_t(r)] = EdgeCover(float(y0 + r) + 0.5f, cy0, cy1);
 }
 
 

@@ -56,6 +56,12 @@ struct RasterImage {
                                    float w, float h, float ox, float scale);
 };
 
+// The cover of a pixel centre at `at` by the span [from, to] with NanoVG's one-pixel fringe: a scissor's, or a
+// rectangle's along one axis.
+float EdgeCover(float at, float from, float to);
+// Source over, premultiplied, into 8 bits: `count` RGBA pixels wholly covered by one colour, as the renderer blends.
+void BlendRun(uint8_t* pixels, size_t count, const RasterPaint::Colour& colour);
+
 // The polyline NanoVG flattens the smooth path of `points` into (AddSmoothCurvePath), in device pixels at `scale`.
 CurvePoints SmoothCurvePolyline(const CurvePoints& points, float scale);
 

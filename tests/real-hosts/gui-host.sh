@@ -26,6 +26,15 @@ gui_host_setup() {
   pids+=($!)
 }
 
+# gui_host_jack <script name>: starts a JACK dummy server of our own name at 48 kHz and 1024 frames (so that it meets
+# no other on the machine) and waits until it serves.
+gui_host_jack() {
+  export JACK_DEFAULT_SERVER="kv-$1-$$" JACK_NO_AUDIO_RESERVATION=1
+  jackd --no-realtime -d dummy -r 48000 -p 1024 > "$work/jackd.log" 2>&1 &
+  pids+=($!)
+  timeout 20 jack_wait -w > /dev/null 2>&1 || { tail -5 "$work/jackd.log"; echo "$1: no JACK server"; return 1; }
+}
+
 # A process that has not ended 10 s after being asked (a host asking whether to save) is killed.
 gui_host_cleanup() {
   local i

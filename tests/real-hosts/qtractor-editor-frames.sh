@@ -38,11 +38,7 @@ if [[ ! -e /dev/snd/seq ]]; then
   preload=(env LD_PRELOAD="$work/no_alsa_seq.so")
 fi
 
-# A JACK server of our own name, so that it meets no other on the machine.
-export JACK_DEFAULT_SERVER="kv-qtractor-frames-$$" JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -d dummy -r 48000 -p 1024 > "$work/jackd.log" 2>&1 &
-pids+=($!)
-timeout 20 jack_wait -w > /dev/null 2>&1 || { tail -5 "$work/jackd.log"; echo "qtractor-editor-frames: no JACK server"; exit 1; }
+gui_host_jack qtractor-editor-frames || exit 1
 
 # Qtractor's settings: our CLAP folder only.
 mkdir -p "$XDG_CONFIG_HOME/rncbc.org"

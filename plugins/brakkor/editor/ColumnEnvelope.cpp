@@ -22,8 +22,6 @@ bool SamePoints(const ig::CurvePoints& a, const ig::CurvePoints& b)
 
 float Clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
-// The coverage of the pixel centres `at` .. by an edge pair [from, to] with NanoVG's one-pixel fringe.
-float Fringe(float at, float from, float to) { return Clamp01(0.5f + std::min(at - from, to - at)); }
 
 // A rectangle filled over premultiplied RGBA pixels as NanoVG fills it (its fringe, the nearer side's at the
 // corners) under the clip's cover per column and row; source over. Rows wholly covered in one colour blend in
@@ -43,7 +41,7 @@ void FillLaneRect(std::vector<uint8_t>& pixels, int left, int top, int w, int h,
   std::vector<ig::RasterPaint::Colour> colours(size_t(c1 - c0), a);
   for (int c = c0; c < c1; ++c) {
     const float x = float(left + c) + 0.5f;
-    cover[size_t(c - c0)] = Fringe(x, x0, x1) * clipX[size_t(c)];
+    cover[size_t(c - c0)] = ig::EdgeCover(x, x0, x1) * clipX[size_t(c)];
     if (f.gradient) {
       const float t = Clamp01(sign * (x - g0) / span);
       for (size_t k = 0; k < 4; ++k) colours[size_t(c - c0)][k] = a[k] + (b[k] - a[k]) * t;
@@ -54,7 +52,7 @@ void FillLaneRect(std::vector<uint8_t>& pixels, int left, int top, int w, int h,
   const size_t stride = size_t(w) * 4;
   for (int r = r0; r < r1; ++r) {
     const float y = float(top + r) + 0.5f;
-    const float rowCover = Fringe(y, y0, y1);
+    const float rowCover = ig::EdgeCover(y, y0, y1);
     if (!(rowCover > 0) || !(clipY[size_t(r)] > 0)) continue;
     const bool cornerRow = radius > 0 && (y < y0 + radius || y > y1 - radius);
     const float cy = std::clamp(y, y0 + radius, y1 - radius);
@@ -69,15 +67,7 @@ void FillLaneRect(std::vector<uint8_t>& pixels, int left, int top, int w, int h,
       if (!f.gradient && !cornerRow && k == 1.0f) {
         int end = c + 1;
         while (end < c1 && cover[size_t(end - c0)] == 1.0f) ++end;
-        uint32_t s[4];
-        for (size_t i = 0; i < 4; ++i) s[i] = uint32_t(std::lround(Clamp01(a[i]) * 255.0f));
-        const uint32_t keep = 255 - s[3];
-        uint8_t* p = row + size_t(c) * 4;
-        for (size_t i = 0; i < size_t(end - c) * 4; i += 4)
-          for (size_t j = 0; j < 4; ++j) {
-            const uint32_t v = s[j] + (uint32_t(p[i + j]) * keep + 127) / 255;
-            p[i + j] = uint8_t(v < 255 ? v : 255);
-          }
+        ig::BlendRun(row + size_t(c) * 4, size_t(end - c), a);
         c = end - 1;
         continue;
       }
@@ -179,8 +169,8 @@ void EnvelopeLayer::Paint(const uint8_t* frame, int frameWidth, int frameHeight,
   const size_t stride = size_t(w) * 4;
   // The clip's cover, as the raster's Clip has it.
   std::vector<float> clipX(static_cast<size_t>(w)), clipY(static_cast<size_t>(h));
-  for (int c = 0; c < w; ++c) clipX[size_t(c)] = Fringe(float(left + c) + 0.5f, cx0, cx1);
-  for (int r = 0; r < h; ++r) clipY[size_t(r)] = Fringe(float(top + r) + 0.5f, cy0, cy1);
+  for (int c = 0; c < w; ++c) clipX[size_t(c)] = ig::EdgeCover(float(left + c) + 0.5f, cx0, cx1);
+  for (int r = 0; r < h; ++r) clipY[size_t(r)] = ig::EdgeCover(float(top + r) + 0.5f, cy0, cy1);
   const int split = std::clamp(int(std::lround(Y(e.centre))), top, bottom);
   const int rows = bottom - split;
 
