@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "X11ErrorScope.h"
+#include "X11MapState.h"
 #include "X11SharedDisplay.h"
 
 namespace iplug::window {
@@ -222,8 +223,7 @@ void X11GLWindow::SetVisible(bool visible)
 bool X11GLWindow::IsShown() const
 {
   const X11ErrorScope errors(mDisplay);
-  XWindowAttributes attributes{};
-  return XGetWindowAttributes(mDisplay, mWindow, &attributes) && attributes.map_state == IsViewable;
+  return WindowViewable(mDisplay, mWindow);
 }
 
 std::array<int, 2> X11GLWindow::ParentSize() const
@@ -283,9 +283,8 @@ void X11GLWindow::SetSizeHints(int minWidth, int minHeight, int maxWidth, int ma
 void X11GLWindow::TakeFocus()
 {
   const X11ErrorScope errors(mDisplay);
-  XWindowAttributes attributes{};
   // Focus on a window that is not viewable is an error; the scope keeps a late unmap harmless.
-  if (XGetWindowAttributes(mDisplay, mWindow, &attributes) && attributes.map_state == IsViewable)
+  if (WindowViewable(mDisplay, mWindow))
     XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
 }
 

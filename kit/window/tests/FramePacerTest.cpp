@@ -12,9 +12,10 @@ using namespace std::chrono_literals;
 
 struct FakeTime {
   FramePacer::Clock::time_point now{};
+  FramePacer::Clock::duration threadUsed{};  // the CPU time of the pacer's thread
   FramePacer Pacer()
   {
-    return FramePacer([this] { return now; });
+    return FramePacer([this] { return now; }, [this] { return threadUsed; });
   }
 };
 
@@ -58,8 +59,10 @@ TEST(FramePacer, FramesWithinTheIntervalRunOnEveryTickAndSlowOnesLeaveHalfTheThr
 }
 
 // An editor's own periodic timer for one second: the ticks stay on their grid, and one that falls inside a frame
-// fires as the frame ends.
-int FramesOnAPeriodicTimer(std::chrono::microseconds frameTakes, std::chrono::microseconds tick)
+// fires as the frame ends. Between the editor's frames the host and other editors keep the thread busy for
+// `othersShare` of the time.
+int FramesOnAPeriodicTimer(std::chrono::microseconds frameTakes, std::chrono::microseconds tick,
+                           double othersShare = 0)
 {
   FakeTime time;
   FramePacer pacer = time.Pacer();
@@ -67,9 +70,15 @@ int FramesOnAPeriodicTimer(std::chrono::microseconds frameTakes, std::chrono::mi
   const auto end = time.now + 1s;
   for (auto next = time.now; next < end; next += tick) {
     if (next + tick <= time.now) continue;  // a timer fires once for the ticks a frame covered
-    time.now = std::max(time.now, next);
+    if (next > time.now) {
+      time.threadUsed += std::chrono::duration_cast<FramePacer::Clock::duration>((next - time.now) * othersShare);
+      time.now = next;
+    }
     if (pacer.Due(false)) {
-      pacer.Run([&] { time.now += frameTakes; });
+      pacer.Run([&] {
+        time.now += frameTakes;
+        time.threadUsed += frameTakes;
+      });
       ++frames;
     }
   }
@@ -85,9 +94,30 @@ TEST(FramePacer, TheFloorIsTwentyFiveFramesASecondOnA60HzTimer)
       EXPECT_LE(frames, 32) << "a frame waits as long as the floor allows: " << ms << " ms on " << tick.count();
     }
   }
-  EXPECT_EQ(FramesOnAPeriodicTimer(10ms, 16667us), 30) << "every second tick";
+  EXPECT_EQ(FramesOnAPeriodicTimer(10ms, 16667us), 26) << "the first at once, then every second or third tick";
   EXPECT_EQ(FramesOnAPeriodicTimer(3ms, 16667us), 60) << "cheap frames still draw at every tick";
   EXPECT_EQ(FramesOnAPeriodicTimer(30ms, 16667us), 15) << "slow frames still leave half the thread";
+}
+
+TEST(FramePacer, OnAThreadMoreThanHalfBusyCheapFramesComeAtTheFloor)
+{
+  const struct {
+    std::chrono::microseconds frameTakes, tick;
+    double othersShare;
+    int frames;
+  } cases[] = {
+      {3ms, 16000us, 0.3, 63},    // a thread with time to spare: every tick
+      {3ms, 16667us, 0.3, 60},
+      {3ms, 16000us, 0.6, 26},    // ten editors on the host's thread: the first at once, then the floor
+      {3ms, 16667us, 0.7, 26},
+      {3ms, 16667us, 1.0, 26},
+      {10ms, 16667us, 0.7, 26},
+      {30ms, 16667us, 0.7, 15},   // slow frames have no floor: they still leave half the thread
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FramesOnAPeriodicTimer(c.frameTakes, c.tick, c.othersShare), c.frames)
+        << c.frameTakes.count() << " us frames on " << c.tick.count() << " us ticks, others " << c.othersShare;
+  }
 }
 
 TEST(FramePacer, AFrameAnsweringInputIsDueAtOnceAfterASlowOne)

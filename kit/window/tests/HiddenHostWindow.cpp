@@ -30,7 +30,7 @@ void CheckHiddenHostWindow(X11TestDisplay& x, const EmbeddedEditor& editor)
   };
 
   // Shown, nothing new: the ticks read the connection and leave the server alone, but for a map-state query a second
-  // (two requests; a loaded machine may stretch the turns over two of them). A round trip per tick would be 30.
+  // (one request; a loaded machine may stretch the turns over a few of them). A round trip per tick would be 30.
   ASSERT_GE(requests.Take(), 0) << "the recording lost track";
   for (int i = 0; i < kTurns; ++i) pacedTurn();
   EXPECT_FALSE(drawn.TakeDrawn()) << "shown, nothing new";
