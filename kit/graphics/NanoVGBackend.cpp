@@ -15,7 +15,8 @@
 
 // NanoVG's flush switches GL's scissor off before it draws; a frame drawn over the last one keeps it on, so only the
 // changed part of the window is rasterised. It also uploads all of the frame's vertices at every flush; a frame
-// drawn rectangle by rectangle flushes once per rectangle, and after the first the buffer holds them already.
+// drawn rectangle by rectangle flushes once per rectangle, and after the first the buffer holds them already (held
+// only from there to the end of that frame's flush).
 namespace {
 thread_local bool tKeepScissor = false;
 thread_local bool tVerticesHeld = false;
@@ -292,7 +293,6 @@ void RecordingFlush(void* uptr)
   }
   auto* gl = static_cast<GLNVGcontext*>(uptr);
   const FrameUpdate& u = *f->update;
-  tVerticesHeld = false;
   const int w = u.width, h = u.height;
   const bool over = u.overLastFrame && f->lastValid && !f->callsLost && f->lastWidth == w && f->lastHeight == h &&
                     f->lastBackground == u.background && f->lastBackdrops == u.backdrops;

@@ -49,17 +49,16 @@ public:
     mTicked = true;
     mFrameSinceTick = false;
     mLastTick = now;
-    if (answersInput) return true;
-    const bool floorDue = mTickInterval > Clock::duration::zero() && now + mTickInterval > mFloorAt;
-    if (now < mResumeAt) return floorDue;
-    return floorDue || mFloorAt == Clock::time_point::max() || !ThreadBusySinceFrame(now);
+    if (answersInput || (mTickInterval > Clock::duration::zero() && now + mTickInterval > mFloorAt)) return true;
+    return now >= mResumeAt && (mFloorAt == Clock::time_point::max() || !ThreadBusySinceFrame(now));
   }
   // Runs one frame and times the pause after it.
   template <typename Frame>
   void Run(Frame&& frame)
   {
     const Clock::time_point start = mClock();
-    const Clock::duration threadTimeAtStart = mThreadTime();
+    mFrameStart = start;
+    mThreadTimeAtFrameStart = mThreadTime();
     mInFrame = true;
     struct Leave {
       bool& flag;
@@ -77,8 +76,6 @@ public:
       mFloorAt = start + kSteadyInterval;
     else
       mFloorAt = std::max(mFloorAt + kSteadyInterval, start + kSteadyInterval / 2);
-    mFrameStart = start;
-    mThreadTimeAtFrameStart = threadTimeAtStart;
     mFrameSinceTick = true;
   }
   // How long no frame is due after one that took `took`, on a timer that ticks often enough.

@@ -22,7 +22,6 @@ bool SamePoints(const ig::CurvePoints& a, const ig::CurvePoints& b)
 
 float Clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
-
 // A rectangle filled over premultiplied RGBA pixels as NanoVG fills it (its fringe, the nearer side's at the
 // corners) under the clip's cover per column and row; source over. Rows wholly covered in one colour blend in
 // integers, as the renderer does.
