@@ -94,13 +94,20 @@ local function export_alone (track_name, seconds)
   print ("KV EXPORTED " .. track_name)
 end
 
+-- Routes that Lua still holds when the session closes are destroyed with the Lua state, after the engine has gone,
+-- and Ardour's teardown then crashes: the modes drop theirs before, and the lists they read go here first.
+local function close ()
+  collectgarbage ()
+  close_session ()
+end
+
 -- Every route active again, then saved as a snapshot beside the loaded one.
 local function save_as (snapshot)
   wait_stopped ()
   for r in Session:get_routes ():iter () do r:set_active (true, nil) end
   if Session:save_state (snapshot, false, false, false, false, false) ~= 0 then fail ("cannot save " .. snapshot) end
   print ("KV SAVED " .. snapshot)
-  close_session ()
+  close ()
 end
 
 local function finish ()
@@ -108,7 +115,7 @@ local function finish ()
   sleep (1)  -- a few idle ticks after playback
   Session:save_state ("", false, false, false, false, false)
   print ("KV SAVED")
-  close_session ()
+  close ()
 end
 
 if mode == "phase" then
@@ -136,6 +143,7 @@ if mode == "phase" then
   sleep (3)
   print (string.format ("KV LEVEL Glimra Bus %.2f", peak_db (bus)))
   print (string.format ("KV ROLLED %.3f", Session:transport_sample () / rate))
+  rl, bus, chronalt = nil, nil, nil
   finish ()
 elseif mode == "levora" then
   if not create_session (dir, name, rate) then print ("KV FAIL cannot create session"); os.exit (1) end
@@ -153,6 +161,7 @@ elseif mode == "levora" then
     print (string.format ("KV LEVEL %s %.2f %.2f", t[1], 20 * math.log (math.abs (t[2]), 10),
                           peak_db (Session:route_by_name (t[1]))))
   end
+  duovex = nil
   finish ()
 elseif mode == "align" then
   if not load_session (dir, name) then print ("KV FAIL cannot load session"); os.exit (1) end
