@@ -294,7 +294,19 @@ void CurveRaster::Clip(float cx0, float cy0, float cx1, float cy1)
 }
 
 
-void CurveRaster::FillBelow(const CurvePoints& line, float bottom, const RasterPaint& paint)
+void CoverCanvas(const uint8_t* base, size_t stride, int x, int y, int w, int h, const RasterPaint& paint,
+                 std::vector<uint8_t>& covered)
+{
+  const size_t row = size_t(std::max(w, 0)) * 4;
+  covered.resize(row * size_t(std::max(h, 0)));
+  for (int r = 0; r < h; ++r) {
+    uint8_t* out = covered.data() + size_t(r) * row;
+    std::memcpy(out, base + size_t(r) * stride, row);
+    BlendRun(out, size_t(w), paint.At(x, y + r));
+  }
+}
+
+void CurveRaster::FillBelow(const CurvePoints& line, float bottom, const RasterPaint& paint, const uint8_t* covered)
 {
   if (line.size() < 2 || w == 0 || h == 0) return;
   const float left = line.front().x, right = line.back().x;
@@ -384,6 +396,12 @@ void CurveRaster::FillBelow(const CurvePoints& line, float bottom, const RasterP
     uint8_t* row = pixels.data() + size_t(r) * size_t(w) * 4;
     const RasterPaint::Colour rowColour = paint.At(x0, y0 + r);
     const bool runs = byRow && rowCover == 1.0f;
+    const auto fill = [&](int c, int end) {
+      if (covered)
+        std::memcpy(row + size_t(c) * 4, covered + (size_t(r) * size_t(w) + size_t(c)) * 4, size_t(end - c) * 4);
+      else
+        BlendRun(row + size_t(c) * 4, size_t(end - c), rowColour);
+    };
     const auto part = [&](int c) {
       const uint32_t cover = FixedCoverage(rowCover * columnCover[size_t(c)]);
       if (cover > 0) BlendPixel(row + size_t(c) * 4, fixed.At(x0 + c, y0 + r), cover);
@@ -391,7 +409,7 @@ void CurveRaster::FillBelow(const CurvePoints& line, float bottom, const RasterP
     if (runs && r >= allInside && insideLeft < insideRight) {
       for (int c = 0; c < insideLeft; ++c)
         if (r >= belowRow[size_t(c)]) part(c);
-      BlendRun(row + size_t(insideLeft) * 4, size_t(insideRight - insideLeft), rowColour);
+      fill(insideLeft, insideRight);
       for (int c = insideRight; c < w; ++c)
         if (r >= belowRow[size_t(c)]) part(c);
       continue;
@@ -399,7 +417,7 @@ void CurveRaster::FillBelow(const CurvePoints& line, float bottom, const RasterP
     // Column by column, but a block of columns all in one run or all above the fill at once.
     int run = -1;
     const auto flush = [&](int end) {
-      if (run >= 0) BlendRun(row + size_t(run) * 4, size_t(end - run), rowColour);
+      if (run >= 0) fill(run, end);
       run = -1;
     };
     for (int c = 0; c < w;) {

@@ -62,6 +62,11 @@ float EdgeCover(float at, float from, float to);
 // Source over, premultiplied, into 8 bits: `count` RGBA pixels wholly covered by one colour, as the renderer blends.
 void BlendRun(uint8_t* pixels, size_t count, const RasterPaint::Colour& colour);
 
+// The canvas (x, y, w, h) over `base` (rows `stride` bytes apart from its corner) as `paint` wholly covering it leaves
+// it, rows top down: a fill's wholly covered runs over the same pixels, made once for them all (FillBelow's `covered`).
+void CoverCanvas(const uint8_t* base, size_t stride, int x, int y, int w, int h, const RasterPaint& paint,
+                 std::vector<uint8_t>& covered);
+
 // The polyline NanoVG flattens the smooth path of `points` into (AddSmoothCurvePath), in device pixels at `scale`.
 CurvePoints SmoothCurvePolyline(const CurvePoints& points, float scale);
 
@@ -77,8 +82,10 @@ public:
   void Clip(float x0, float y0, float x1, float y1);
   // Begin over the clip rounded out to whole pixels, then Clip to it; `base` is the pixel at the frame's corner.
   void BeginClipped(float x0, float y0, float x1, float y1, const uint8_t* base, size_t stride);
-  // The area below an x-ordered polyline down to `bottom`, closed by vertical edges at its ends.
-  void FillBelow(const CurvePoints& polyline, float bottom, const RasterPaint& paint);
+  // The area below an x-ordered polyline down to `bottom`, closed by vertical edges at its ends. With `covered`
+  // (CoverCanvas over the pixels the canvas holds under the fill, with this paint) its wholly covered runs are copied
+  // from there: the same pixels, without blending each again.
+  void FillBelow(const CurvePoints& polyline, float bottom, const RasterPaint& paint, const uint8_t* covered = nullptr);
   void FillRect(float x0, float y0, float x1, float y1, const RasterPaint& paint);
   // The rectangle (device pixels, edges antialiased as NanoVG's fill) showing the image.
   void FillRect(float x0, float y0, float x1, float y1, const RasterImage& image);

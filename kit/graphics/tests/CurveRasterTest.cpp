@@ -279,5 +279,37 @@ TEST(CurveRasterRows, APaintingComesOutTheSameWhateverRowsItsCanvasHolds)
   EXPECT_EQ(whole.PaintedTop(), wholeTop);
 }
 
+// A fill given its covered canvas paints what it blends without one, to the byte, over a base of mixed pixels, with
+// one colour or a gradient by row, inside a clip that cuts rows and columns in part.
+TEST(CurveRasterFill, ACoveredCanvasPaintsWhatBlendingDoes)
+{
+  constexpr int kW = 160, kH = 120;
+  std::vector<uint8_t> base(size_t(kW) * kH * 4);
+  for (size_t i = 0; i < base.size(); ++i) base[i] = uint8_t(i * 13 % 241);
+  CurvePoints curve;
+  for (int i = 0; i <= 70; ++i) curve.push_back({6 + 2.1f * float(i), 50 + 35 * std::sin(0.15f * float(i))});
+  const RasterPaint paints[] = {
+      RasterPaint::Of(nvgRGBAf(0.2f, 0.8f, 0.9f, 0.6f)),
+      RasterPaint::VerticalGradient(10, 100, nvgRGBAf(0.9f, 0.2f, 0.1f, 0.7f), nvgRGBAf(0.1f, 0.3f, 0.9f, 0.2f), 1, 4,
+                                    kH - 8),
+  };
+  for (const RasterPaint& paint : paints) {
+    const auto painted = [&](const uint8_t* covered) {
+      CurveRaster r;
+      r.Begin(3, 4, kW - 6, kH - 8, base.data() + (size_t(4) * kW + 3) * 4, size_t(kW) * 4);
+      r.Clip(5.5f, 8.25f, 150.5f, 104.5f);
+      r.FillBelow(curve, 100.5f, paint, covered);
+      return r.Pixels();
+    };
+    std::vector<uint8_t> covered;
+    CoverCanvas(base.data() + (size_t(4) * kW + 3) * 4, size_t(kW) * 4, 3, 4, kW - 6, kH - 8, paint, covered);
+    const std::vector<uint8_t> blended = painted(nullptr);
+    EXPECT_EQ(painted(covered.data()), blended) << "paint kind " << int(paint.kind);
+    size_t same = 0;
+    for (size_t i = 0; i < blended.size(); ++i) same += blended[i] == covered[i];
+    EXPECT_GT(same, blended.size() / 4) << "the fill covers much of the canvas wholly";
+  }
+}
+
 }  // namespace
 }  // namespace iplug::igraphics::test

@@ -22,6 +22,11 @@ bool SamePoints(const ig::CurvePoints& a, const ig::CurvePoints& b)
 
 float Clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
+bool SamePaint(const ig::RasterPaint& a, const ig::RasterPaint& b)
+{
+  return a.kind == b.kind && a.solid == b.solid && a.origin == b.origin && a.table == b.table;
+}
+
 // A rectangle filled over premultiplied RGBA pixels as NanoVG fills it (its fringe, the nearer side's at the
 // corners) under the clip's cover per column and row; source over. Rows wholly covered in one colour blend in
 // integers, as the renderer does.
@@ -193,6 +198,17 @@ void EnvelopeLayer::Paint(const uint8_t* frame, int frameWidth, int frameHeight,
     underFills = e.under;
     underValid = true;
     baseHoldsUnder = false;
+    coveredValid = false;
+  }
+  const ig::RasterPaint upperPaint =
+      ig::RasterPaint::VerticalGradient(Y(e.gradientTop), Y(e.centre), e.from, e.to, 1.0f, top, h);
+  const ig::RasterPaint lowerPaint = ig::RasterPaint::Of(e.to);
+  if (!coveredValid || !SamePaint(upperPaint, coveredUpperPaint) || !SamePaint(lowerPaint, coveredLowerPaint)) {
+    ig::CoverCanvas(under.data(), stride, left, top, w, h, upperPaint, coveredUpper);
+    ig::CoverCanvas(underTurned.data(), stride, left, split - rows, w, rows, lowerPaint, coveredLower);
+    coveredUpperPaint = upperPaint;
+    coveredLowerPaint = lowerPaint;
+    coveredValid = true;
   }
 
   // Above the centre row the fill is the area below the upper outline; below it the lower half is painted upside
@@ -219,7 +235,7 @@ void EnvelopeLayer::Paint(const uint8_t* frame, int frameWidth, int frameHeight,
       const float y = Y(e.lower[i]);
       lower[i] = {X(e.left + float(i)), mirror - (flat ? y : std::max(y, float(split + 1)))};
     }
-    lowerHalf.FillBelow(lower, float(split), ig::RasterPaint::Of(e.to));
+    lowerHalf.FillBelow(lower, float(split), lowerPaint, coveredLower.data());
     lowerRows = lowerHalf.Pixels().data();
   }
   for (int r = 0; r < rows; ++r)
@@ -229,8 +245,7 @@ void EnvelopeLayer::Paint(const uint8_t* frame, int frameWidth, int frameHeight,
   if (n >= 2) {
     ig::CurvePoints upper(n);
     for (size_t i = 0; i < n; ++i) upper[i] = {X(e.left + float(i)), std::min(Y(e.upper[i]), float(split - 1))};
-    raster.FillBelow(upper, float(split),
-                     ig::RasterPaint::VerticalGradient(Y(e.gradientTop), Y(e.centre), e.from, e.to, 1.0f, top, h));
+    raster.FillBelow(upper, float(split), upperPaint, coveredUpper.data());
   }
   // The edges with round joins where NanoVG mitred them.
   const float width = e.edgeWidth * scale;

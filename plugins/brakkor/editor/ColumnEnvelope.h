@@ -79,6 +79,10 @@ private:
   std::vector<LaneFill> underFills;
   bool underValid = false;
   bool baseHoldsUnder = false;  // base's rows above the centre are under's, as they are now
+  // under and underTurned as the envelope's fill wholly covering them leaves them, and the paints they were made with.
+  std::vector<uint8_t> coveredUpper, coveredLower;
+  iplug::igraphics::RasterPaint coveredUpperPaint, coveredLowerPaint;
+  bool coveredValid = false;
 };
 
 }  // namespace brakkor::ui
