@@ -1,17 +1,20 @@
 // Brakkor's editor on the user-interface thread: the view model's refresh of a 10-minute group with a hit every
-// 100 ms in a 6-second view at 1280 × 760 (what every drag step costs), and one offscreen frame while the host plays:
-// bound to the clip, or as an insert whose live lane scrolls with the signal.
+// 100 ms in a 6-second view at 1280 × 760 (what every drag step costs), one offscreen frame while the host plays:
+// bound to the clip, or as an insert whose live lane scrolls with the signal, and that lane's painting alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "Brakkor.h"
+#include "ColumnEnvelope.h"
 #include "DocumentModel.h"
+#include "EditorDrawing.h"
 #include "EditorLayout.h"
 #include "ViewModel.h"
 #include "kit/ara/testing/DocumentHost.h"
@@ -97,40 +100,87 @@ void BM_EditorFramePlaying(benchmark::State& state)
 }
 BENCHMARK(BM_EditorFramePlaying)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// An insert fed a 60th of a second of snare hits (one every 100 ms) before each frame, its idle step between.
+// An insert fed a 60th of a second at a time, its 4-second live view filled first: snare hits (one every 100 ms), or
+// noise whose level swings between -32 and -6 dBFS twice a second (as the hosts' sessions play).
+struct InsertFeed {
+  explicit InsertFeed(Brakkor& p, bool swingingNoise = false) : plug(p), noise(swingingNoise)
+  {
+    plug.SetSampleRateAndBlockSize(double(kRate), 800);
+    plug.OnReset();
+    const int channels = std::max(plug.MaxNInputChannels(), plug.MaxNOutputChannels());
+    in.assign(size_t(channels), std::vector<float>(800));
+    out = in;
+    for (int c = 0; c < channels; ++c) {
+      inPtrs.push_back(in[size_t(c)].data());
+      outPtrs.push_back(out[size_t(c)].data());
+    }
+  }
+  void Fill()
+  {
+    for (int i = 0; i < 240; ++i) Block();
+  }
+  void Block()
+  {
+    for (int64_t k = 0; k < 800; ++k, ++pos) {
+      const int64_t i = pos / 4800, t = pos % 4800;
+      float x = (i % 3 ? 0.3f : 0.9f) * float(std::exp(-double(t) / 480.0) * std::sin(0.13 * double(t)));
+      if (noise) {
+        const double db = -19.0 + 13.0 * std::sin(2.0 * M_PI * 2.0 * double(pos) / double(kRate));
+        x = float(std::pow(10.0, db / 20.0)) * std::uniform_real_distribution<float>(-1.0f, 1.0f)(random);
+      }
+      for (auto& c : in) c[size_t(k)] = x;
+    }
+    plug.ProcessBuffers(inPtrs.data(), plug.MaxNInputChannels(), outPtrs.data(), plug.MaxNOutputChannels(), 800);
+  }
+  Brakkor& plug;
+  std::vector<std::vector<float>> in, out;
+  std::vector<float*> inPtrs, outPtrs;
+  int64_t pos = 0;
+  bool noise;
+  std::mt19937 random{7};
+};
+
 void BM_InsertEditorFramePlaying(benchmark::State& state)
 {
   setenv("KV_FONTS_DIR", KV_FONTS_DIR, 0);
   Brakkor plug{iplug::InstanceInfo{}};
-  plug.SetSampleRateAndBlockSize(double(kRate), 800);
-  plug.OnReset();
+  InsertFeed feed(plug);
   auto editor = kv_bench::OpenEditorOrSkip(plug, state);
   if (!editor) return;
-  const int channels = std::max(plug.MaxNInputChannels(), plug.MaxNOutputChannels());
-  std::vector<std::vector<float>> in(size_t(channels), std::vector<float>(800)), out = in;
-  std::vector<float*> inPtrs, outPtrs;
-  for (int c = 0; c < channels; ++c) {
-    inPtrs.push_back(in[size_t(c)].data());
-    outPtrs.push_back(out[size_t(c)].data());
-  }
-  int64_t pos = 0;
-  const auto block = [&] {
-    for (int64_t k = 0; k < 800; ++k, ++pos) {
-      const int64_t i = pos / 4800, t = pos % 4800;
-      const float x = (i % 3 ? 0.3f : 0.9f) * float(std::exp(-double(t) / 480.0) * std::sin(0.13 * double(t)));
-      for (auto& c : in) c[size_t(k)] = x;
-    }
-    plug.ProcessBuffers(inPtrs.data(), plug.MaxNInputChannels(), outPtrs.data(), plug.MaxNOutputChannels(), 800);
-  };
-  for (int i = 0; i < 240; ++i) block();  // the 4-second live view filled
+  feed.Fill();
   for (auto _ : state) {
-    block();
+    feed.Block();
     plug.OnIdle();
     editor->Render();
   }
   SetBudgetShare(state);
 }
 BENCHMARK(BM_InsertEditorFramePlaying)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The insert's live plot painted in software over the editor's still pixels at 1280 x 760, as each frame paints it
+// while the lane scrolls: the grid, the envelope's two halves, its edges and the level lines (no GL); with the feed's
+// block and the view model's refresh before it. Argument 0: snare hits, 1: swinging noise.
+void BM_InsertLanePainting(benchmark::State& state)
+{
+  Brakkor plug{iplug::InstanceInfo{}};
+  InsertFeed feed(plug, state.range(0) == 1);
+  feed.Fill();
+  brakkor::ui::ComputeEditorLayout(1280, 760);
+  brakkor::ViewModel& vm = plug.GetViewModel();
+  const std::vector<uint8_t> still(size_t(1280) * 760 * 4, 40);
+  brakkor::ui::EnvelopeLayer layer;
+  size_t columns = 0;
+  for (auto _ : state) {
+    feed.Block();
+    vm.Refresh();
+    const brakkor::ui::EnvelopeShape shape = brakkor::ui::LaneEnvelopeShape(vm.snapshot, 0, false);
+    columns = shape.upper.size();
+    benchmark::DoNotOptimize(layer.PaintOver(shape, 1.0f, still.data(), 1280, 760, false));
+  }
+  state.counters["columns"] = double(columns);
+  SetBudgetShare(state);
+}
+BENCHMARK(BM_InsertLanePainting)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 
