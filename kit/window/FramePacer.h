@@ -5,8 +5,9 @@
 // frames are. A frame that would leave less than four fifths of the thread waits up to four times as long, as far
 // as the editor still draws 25 frames a second (a meter's motion stays smooth there, and on a software renderer a
 // frame costs the machine more than the thread's time: an analyser's 5 ms frames drawn at every tick of a 60 Hz
-// timer cost three times the frames of a peer's window at 25 a second). On a thread that is more than half busy
-// (ten editors on one host thread) cheap frames come at that floor too.
+// timer cost three times the frames of a peer's window at 25 a second). On a thread that is more than two fifths
+// busy (ten editors on one host thread) cheap frames come at that floor too, so the thread keeps more than half of
+// itself for the host even while the editors' load swings from frame to frame.
 // The floor holds on the editor's own timer: the pacer learns the timer's interval from the ticks that ask it, and
 // a frame is due at the last tick before the frames would fall below 25 a second on average (on a 60 Hz timer every
 // second or third tick). A frame that answers input is due at once, so a click shows at the next tick. While a frame
@@ -85,11 +86,11 @@ public:
   }
 
 private:
-  // Whether the thread was busy for more than half of the time since this editor's last frame began.
+  // Whether the thread was busy for more than two fifths of the time since this editor's last frame began.
   bool ThreadBusySinceFrame(Clock::time_point now) const
   {
     const Clock::duration wall = now - mFrameStart, used = mThreadTime() - mThreadTimeAtFrameStart;
-    return wall > Clock::duration::zero() && used > Clock::duration::zero() && 2 * used > wall;
+    return wall > Clock::duration::zero() && used > Clock::duration::zero() && 5 * used > 2 * wall;
   }
 
   static constexpr Clock::duration kSteadyInterval = std::chrono::milliseconds(40);  // 25 frames a second

@@ -99,15 +99,16 @@ TEST(FramePacer, TheFloorIsTwentyFiveFramesASecondOnA60HzTimer)
   EXPECT_EQ(FramesOnAPeriodicTimer(30ms, 16667us), 15) << "slow frames still leave half the thread";
 }
 
-TEST(FramePacer, OnAThreadMoreThanHalfBusyCheapFramesComeAtTheFloor)
+TEST(FramePacer, OnAThreadMoreThanTwoFifthsBusyCheapFramesComeAtTheFloor)
 {
   const struct {
     std::chrono::microseconds frameTakes, tick;
     double othersShare;
     int frames;
   } cases[] = {
-      {3ms, 16000us, 0.3, 63},    // a thread with time to spare: every tick
-      {3ms, 16667us, 0.3, 60},
+      {3ms, 16000us, 0.2, 63},    // a thread with time to spare (35 % busy): every tick
+      {3ms, 16667us, 0.2, 60},
+      {3ms, 16667us, 0.35, 26},   // 47 % busy: the floor, so the host keeps more than half of its thread
       {3ms, 16000us, 0.6, 26},    // ten editors on the host's thread: the first at once, then the floor
       {3ms, 16667us, 0.7, 26},
       {3ms, 16667us, 1.0, 26},
