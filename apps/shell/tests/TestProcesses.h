@@ -53,10 +53,9 @@ private:
 // test itself too.
 class ProgramFolders {
 public:
-  ProgramFolders(const std::string& name, const std::string& fontsDir)
-      : root(std::filesystem::path(::testing::TempDir()) / name), fontsDir(fontsDir)
+  // A folder of its own (another run of the same test, from another tree or user, may be going on beside it).
+  ProgramFolders(const std::string& name, const std::string& fontsDir) : root(OwnFolder(name)), fontsDir(fontsDir)
   {
-    std::filesystem::remove_all(root);
     for (const char* d : {"data", "config", "run"}) std::filesystem::create_directories(root / d);
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
@@ -70,6 +69,12 @@ public:
   ProgramFolders(const ProgramFolders&) = delete;
   ProgramFolders& operator=(const ProgramFolders&) = delete;
 
+  static std::filesystem::path OwnFolder(const std::string& name)
+  {
+    std::string pattern = (std::filesystem::path(::testing::TempDir()) / (name + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "no folder for the test: " << pattern;
+    return pattern;
+  }
   std::filesystem::path Config() const { return root / "config"; }
   // The environment a program under test gets (added to the test's own).
   std::vector<std::string> Env() const
