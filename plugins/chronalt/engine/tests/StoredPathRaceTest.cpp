@@ -101,7 +101,8 @@ TEST_F(TeamFileRace, AFolderLinkFlippedContinuouslyNeverLeadsAWriteIntoTheUsersF
   int written = 0;
   {
     const LinkFlipper flipper(link, genuine, home);
-    for (int i = 0; i < 200; ++i) {
+    // At least 200 merges, and on until one is written: on a busy machine the link may move at every check.
+    for (int i = 0; i < 200 || (written == 0 && i < 100000); ++i) {
       WorkLog log = LogWith("a-" + std::to_string(i));
       const TeamFileMerge merged = MergeTeamFile(link + "/.bashrc", log, kName);
       written += merged == TeamFileMerge::Written;
@@ -167,7 +168,8 @@ TEST_F(AlbumRace, AFolderLinkFlippedContinuouslyNeverLeadsAWriteIntoTheUsersFold
   int saved = 0;
   {
     const LinkFlipper flipper(link, genuine, home);
-    for (int i = 0; i < 100; ++i) saved += CheckAndWrite().rfind("Saved ", 0) == 0;
+    // At least 100 jobs, and on until one saves: on a busy machine the link may move at every check.
+    for (int i = 0; i < 100 || (saved == 0 && i < 100000); ++i) saved += CheckAndWrite().rfind("Saved ", 0) == 0;
   }
   EXPECT_GT(saved, 0);
   const FolderSnapshot after = FolderSnapshot::Take(home);
