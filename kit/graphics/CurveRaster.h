@@ -31,6 +31,7 @@ struct RasterPaint {
   // The paint at alpha times its own (NanoVG's paint alpha).
   RasterPaint Faded(float alpha) const;
   Colour At(int column, int row) const;
+  bool operator==(const RasterPaint&) const = default;
 };
 RasterPaint::Colour Premultiplied(NVGcolor c);
 

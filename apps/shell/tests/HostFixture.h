@@ -8,6 +8,7 @@
 
 #include "DeviceHost.h"
 #include "FakeDevices.h"
+#include "tests/support/TempFolder.h"
 
 namespace iplug::test {
 
@@ -40,17 +41,7 @@ public:
 
 class HostTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    folder = std::filesystem::path(::testing::TempDir()) /
-             ("shell-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(folder);
-  }
-  void TearDown() override
-  {
-    IPlugAPPHost::Destroy();
-    std::filesystem::remove_all(folder);
-  }
+  void TearDown() override { IPlugAPPHost::Destroy(); }
 
   IPlugAPPHost& Make(AppVariant variant = AppVariant::MixComparison, CommandLine line = {}, const char* io = "2-2")
   {
@@ -98,7 +89,9 @@ protected:
     factory.prepareAudio = [devices](FakeAudioDriver& d, unsigned) { d.devices = devices; };
   }
 
-  std::filesystem::path folder;
+  // The settings folder, not there yet, in a folder of the test's own (other runs may go on beside it).
+  kelvara::test::TempFolder scratch{"shell"};
+  std::filesystem::path folder = std::filesystem::path(scratch.Path()) / "settings";
   FakeDeviceFactory factory;
   RecordingPrompts prompts;
   ProbePlug* probe = nullptr;

@@ -57,14 +57,14 @@ TEST(ScreenshotNameTest, FolderDisplayNameAndLocalTime)
 
 TEST(ScreenshotNameTest, ThePicturesFolderElseTheSettingsFolder)
 {
-  const std::filesystem::path config = std::filesystem::path(::testing::TempDir()) / "screenshot-folder";
+  const kelvara::test::TempFolder scratch("screenshot-folder");
+  const std::filesystem::path config = scratch.Path();
   std::filesystem::create_directories(config / "Bilder");
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   EXPECT_EQ(ScreenshotFolder("/cfg/Kelvara Audio/KV Glimra"), "/cfg/Kelvara Audio/KV Glimra");
   std::ofstream(config / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << (config / "Bilder").string() << "\"\n";
   EXPECT_EQ(ScreenshotFolder("/cfg/Kelvara Audio/KV Glimra"), (config / "Bilder").string());
   unsetenv("XDG_CONFIG_HOME");
-  std::filesystem::remove_all(config);
 }
 
 TEST(SettingsFolderTest, AnalyserRoamsAndMixComparisonStaysLocal)

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 namespace kvtest::shell {
 
 class ChildProcess {
@@ -52,28 +54,17 @@ private:
 // presets and lock stay inside them; removed again with the object. XDG_RUNTIME_DIR points at its run folder for the
 // test itself too.
 class ProgramFolders {
+  // A folder of its own: another run of the same test, from another tree or user, may be going on beside it.
+  kelvara::test::TempFolder folder;
+
 public:
-  // A folder of its own (another run of the same test, from another tree or user, may be going on beside it).
-  ProgramFolders(const std::string& name, const std::string& fontsDir) : root(OwnFolder(name)), fontsDir(fontsDir)
+  ProgramFolders(const std::string& name, const std::string& fontsDir)
+      : folder(name), root(folder.Path()), fontsDir(fontsDir)
   {
     for (const char* d : {"data", "config", "run"}) std::filesystem::create_directories(root / d);
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
     ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-  }
-  ~ProgramFolders()
-  {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
-  ProgramFolders(const ProgramFolders&) = delete;
-  ProgramFolders& operator=(const ProgramFolders&) = delete;
-
-  static std::filesystem::path OwnFolder(const std::string& name)
-  {
-    std::string pattern = (std::filesystem::path(::testing::TempDir()) / (name + "-XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "no folder for the test: " << pattern;
-    return pattern;
   }
   std::filesystem::path Config() const { return root / "config"; }
   // The environment a program under test gets (added to the test's own).

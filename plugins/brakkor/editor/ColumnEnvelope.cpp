@@ -22,11 +22,6 @@ bool SamePoints(const ig::CurvePoints& a, const ig::CurvePoints& b)
 
 float Clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
-bool SamePaint(const ig::RasterPaint& a, const ig::RasterPaint& b)
-{
-  return a.kind == b.kind && a.solid == b.solid && a.origin == b.origin && a.table == b.table;
-}
-
 // A rectangle filled over premultiplied RGBA pixels as NanoVG fills it (its fringe, the nearer side's at the
 // corners) under the clip's cover per column and row; source over. Rows wholly covered in one colour blend in
 // integers, as the renderer does.
@@ -203,7 +198,7 @@ void EnvelopeLayer::Paint(const uint8_t* frame, int frameWidth, int frameHeight,
   const ig::RasterPaint upperPaint =
       ig::RasterPaint::VerticalGradient(Y(e.gradientTop), Y(e.centre), e.from, e.to, 1.0f, top, h);
   const ig::RasterPaint lowerPaint = ig::RasterPaint::Of(e.to);
-  if (!coveredValid || !SamePaint(upperPaint, coveredUpperPaint) || !SamePaint(lowerPaint, coveredLowerPaint)) {
+  if (!coveredValid || upperPaint != coveredUpperPaint || lowerPaint != coveredLowerPaint) {
     ig::CoverCanvas(under.data(), stride, left, top, w, h, upperPaint, coveredUpper);
     ig::CoverCanvas(underTurned.data(), stride, left, split - rows, w, rows, lowerPaint, coveredLower);
     coveredUpperPaint = upperPaint;
