@@ -7,7 +7,8 @@
 // frame costs the machine more than the thread's time: an analyser's 5 ms frames drawn at every tick of a 60 Hz
 // timer cost three times the frames of a peer's window at 25 a second). On a thread that is more than two fifths
 // busy (ten editors on one host thread) cheap frames come at that floor too, so the thread keeps more than half of
-// itself for the host even while the editors' load swings from frame to frame.
+// itself for the host even while the editors' load swings from frame to frame; on a software renderer they come at
+// the floor on any thread.
 // The floor holds on the editor's own timer: the pacer learns the timer's interval from the ticks that ask it, and
 // a frame is due at the last tick before the frames would fall below 25 a second on average (on a 60 Hz timer every
 // second or third tick). A frame that answers input is due at once, so a click shows at the next tick. While a frame
@@ -39,6 +40,9 @@ public:
   }
 
   bool InFrame() const { return mInFrame; }
+  // Cheap frames come only at the floor of 25 a second, however quiet the thread: on a software renderer a frame
+  // costs the machine several times the thread's share of it.
+  void HoldCheapFramesAtTheFloor(bool hold) { mHoldAtFloor = hold; }
   // Asked at each tick of the editor's timer.
   bool Due(bool answersInput)
   {
@@ -51,7 +55,7 @@ public:
     mFrameSinceTick = false;
     mLastTick = now;
     if (answersInput || (mTickInterval > Clock::duration::zero() && now + mTickInterval > mFloorAt)) return true;
-    return now >= mResumeAt && (mFloorAt == Clock::time_point::max() || !ThreadBusySinceFrame(now));
+    return now >= mResumeAt && (mFloorAt == Clock::time_point::max() || (!mHoldAtFloor && !ThreadBusySinceFrame(now)));
   }
   // Runs one frame and times the pause after it.
   template <typename Frame>
@@ -106,6 +110,7 @@ private:
   Clock::duration mTickInterval = Clock::duration::zero();
   bool mTicked = false;
   bool mFrameSinceTick = false;
+  bool mHoldAtFloor = false;
 };
 
 }  // namespace iplug::window

@@ -1,5 +1,6 @@
 #include "X11Editor.h"
 
+#include <GL/gl.h>
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
 #include <malloc.h>
@@ -21,6 +22,15 @@ unsigned FontCursorFor(igraphics::ECursor cursor)
     case ECursor::ARROW: break;
   }
   return XC_left_ptr;
+}
+
+// Mesa's renderers that draw on the CPU.
+bool IsSoftwareRenderer(const unsigned char* name)
+{
+  if (name == nullptr) return false;
+  const std::string renderer(reinterpret_cast<const char*>(name));
+  return renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos ||
+         renderer.find("Software Rasterizer") != std::string::npos;
 }
 
 }  // namespace
@@ -123,6 +133,10 @@ bool X11Editor::RunFrame()
   mRate.Started();
   mPacer.Run([&] {
     drawn = mWindow->WithContext([&] {
+      if (!mRendererKnown) {
+        mRendererKnown = true;
+        mPacer.HoldCheapFramesAtTheFloor(IsSoftwareRenderer(glGetString(GL_RENDERER)));
+      }
       mGraphics.SetFramebufferHoldsLastFrame(mWindow->KeepsBackBuffer() && mSwapsAtSize >= 2 && size == mSwappedSize);
       mGraphics.Draw();
       Show(mGraphics.ChangedRegion());

@@ -60,6 +60,7 @@ private:
   FrameRateCap mRate;
   bool mInputWaiting = false;  // input reached the graphics since the last frame
   bool mNeedsFrame = true;
+  bool mRendererKnown = false;  // the pacer was told whether the context draws on the CPU
   // The window's size when the GL context last swapped (at creation, the size it was made at).
   std::array<int, 2> mSwappedSize;
   // Frames swapped in a row at that size since the window was last exposed: from the second on, on a window whose

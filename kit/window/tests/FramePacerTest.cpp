@@ -62,10 +62,11 @@ TEST(FramePacer, FramesWithinTheIntervalRunOnEveryTickAndSlowOnesLeaveHalfTheThr
 // fires as the frame ends. Between the editor's frames the host and other editors keep the thread busy for
 // `othersShare` of the time.
 int FramesOnAPeriodicTimer(std::chrono::microseconds frameTakes, std::chrono::microseconds tick,
-                           double othersShare = 0)
+                           double othersShare = 0, bool holdAtFloor = false)
 {
   FakeTime time;
   FramePacer pacer = time.Pacer();
+  pacer.HoldCheapFramesAtTheFloor(holdAtFloor);
   int frames = 0;
   const auto end = time.now + 1s;
   for (auto next = time.now; next < end; next += tick) {
@@ -119,6 +120,17 @@ TEST(FramePacer, OnAThreadMoreThanTwoFifthsBusyCheapFramesComeAtTheFloor)
     EXPECT_EQ(FramesOnAPeriodicTimer(c.frameTakes, c.tick, c.othersShare), c.frames)
         << c.frameTakes.count() << " us frames on " << c.tick.count() << " us ticks, others " << c.othersShare;
   }
+}
+
+TEST(FramePacer, HeldAtTheFloorCheapFramesComeAtItOnAQuietThread)
+{
+  for (const std::chrono::microseconds tick : {16000us, 16667us}) {
+    for (const std::chrono::microseconds frameTakes : {1000us, 3000us, 6500us, 10000us}) {
+      EXPECT_EQ(FramesOnAPeriodicTimer(frameTakes, tick, 0, true), 26)
+          << frameTakes.count() << " us frames on " << tick.count() << " us ticks";
+    }
+  }
+  EXPECT_EQ(FramesOnAPeriodicTimer(30ms, 16667us, 0, true), 15) << "slow frames still leave half the thread";
 }
 
 TEST(FramePacer, AFrameAnsweringInputIsDueAtOnceAfterASlowOne)
