@@ -89,9 +89,43 @@ std::vector<TileBox> JoinBoxes(std::vector<TileBox> boxes, int spare)
   return joined;
 }
 
+// Joins the two boxes whose union takes in the fewest unmarked tiles, and the boxes that union meets, until at most
+// `most` are left; the boxes stay apart.
+void JoinToAtMost(std::vector<TileBox>& boxes, size_t most)
+{
+  const auto unmarked = [](const TileBox& b) { return b.Area() - b.marked; };
+  while (boxes.size() > std::max<size_t>(most, 1)) {
+    size_t first = 0, second = 1;
+    int fewest = -1;
+    for (size_t i = 0; i < boxes.size(); ++i)
+      for (size_t j = i + 1; j < boxes.size(); ++j) {
+        const int added = unmarked(boxes[i].Joined(boxes[j])) - unmarked(boxes[i]) - unmarked(boxes[j]);
+        if (fewest < 0 || added < fewest) {
+          fewest = added;
+          first = i;
+          second = j;
+        }
+      }
+    TileBox joined = boxes[first].Joined(boxes[second]);
+    boxes.erase(boxes.begin() + std::ptrdiff_t(second));
+    boxes.erase(boxes.begin() + std::ptrdiff_t(first));
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (size_t k = 0; k < boxes.size(); ++k) {
+        if (!joined.Meets(boxes[k])) continue;
+        joined = joined.Joined(boxes[k]);
+        boxes.erase(boxes.begin() + std::ptrdiff_t(k));
+        grew = true;
+        break;
+      }
+    }
+    boxes.push_back(joined);
+  }
+}
+
 }  // namespace
 
-std::vector<TileRegion::Rect> TileRegion::Rects(int spare) const
+std::vector<TileRegion::Rect> TileRegion::Rects(int spare, size_t most) const
 {
   // Runs of one row of tiles, in tiles; a run equal to one in the row above makes that one taller.
   struct Run {
@@ -126,6 +160,7 @@ std::vector<TileRegion::Rect> TileRegion::Rects(int spare) const
   boxes.reserve(done.size());
   for (const Run& r : done) boxes.push_back({r.first, r.top, r.last + 1, r.top + r.rows, (r.last + 1 - r.first) * r.rows});
   if (spare > 0) boxes = JoinBoxes(std::move(boxes), spare);
+  if (most > 0) JoinToAtMost(boxes, most);
   std::vector<Rect> rects;
   rects.reserve(boxes.size());
   for (const TileBox& b : boxes) {

@@ -1,6 +1,7 @@
 #pragma once
 // Which parts of a picture in pixels a frame touched, as a grid of square tiles: a rectangle marks every tile it
 // meets, so the region holds it whole, rounded out to the tiles.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,12 +24,13 @@ public:
   // Rectangles in pixels, clipped to the picture, that cover the marked tiles together without overlapping: runs
   // along each row of tiles, joined with the rows below while they run alike, then joined further where that takes
   // in at most `spare` unmarked tiles for each rectangle it saves (for a copy whose rectangles cost more than its
-  // pixels).
+  // pixels); with `most`, the rectangles whose union takes in the fewest unmarked tiles are joined further until at
+  // most that many are left (for a copy of which each rectangle costs a round trip).
   struct Rect {
     int x, y, width, height;
     bool operator==(const Rect&) const = default;
   };
-  std::vector<Rect> Rects(int spare = 0) const;
+  std::vector<Rect> Rects(int spare = 0, size_t most = 0) const;
 
 private:
   int mWidth = 0, mHeight = 0, mColumns = 0, mRows = 0;

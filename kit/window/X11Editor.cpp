@@ -162,9 +162,12 @@ void X11Editor::Show(const igraphics::TileRegion& changed)
 {
   // A frame that is the last one again is not shown again; one drawn over the last shows only what it changed.
   if (changed.Empty()) return;
-  // Each rectangle is a copy and a round trip to the X server on the host's thread: some unchanged tiles cost less.
+  // Each rectangle is a copy and a round trip to the X server on the host's thread (on a software renderer a flush
+  // of the renderer too): some unchanged tiles cost less, and more than a few rectangles cost more than copying
+  // the tiles between them.
   constexpr int kSpareTiles = 16;
-  const std::vector<igraphics::TileRegion::Rect> rects = changed.Rects(kSpareTiles);
+  constexpr size_t kMostRectangles = 4;
+  const std::vector<igraphics::TileRegion::Rect> rects = changed.Rects(kSpareTiles, kMostRectangles);
   const bool whole = rects.size() == 1 && rects[0].width == changed.Width() && rects[0].height == changed.Height();
   if (whole || !mWindow->KeepsBackBuffer() || changed.Width() != mWindow->Width() ||
       changed.Height() != mWindow->Height()) {

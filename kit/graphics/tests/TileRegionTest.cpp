@@ -131,6 +131,35 @@ TEST(TileRegionTest, SpareTilesJoinNearRectanglesThatStayApartAndCoverEveryMarke
   EXPECT_EQ(apart.Rects(kSpare), apart.Rects());
 }
 
+TEST(TileRegionTest, AtMostSoManyRectanglesJoinTheCheapestFirstAndStillCoverEveryMarkedTileOnce)
+{
+  constexpr int T = TileRegion::kTile, kColumns = 40, kRows = 24;
+  TileRegion scattered;
+  scattered.Reset(kColumns * T, kRows * T);
+  unsigned seed = 58;
+  for (int i = 0; i < 120; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    scattered.Add(int(seed >> 8) % (kColumns * T), int(seed >> 20) % (kRows * T), 1, 1);
+  }
+  const std::vector<int> marked = CoverCount(scattered.Rects(), kColumns, kRows);
+  for (const size_t most : {size_t(1), size_t(2), size_t(4), size_t(7)}) {
+    const std::vector<Rect> joined = scattered.Rects(16, most);
+    EXPECT_LE(joined.size(), most);
+    const std::vector<int> covered = CoverCount(joined, kColumns, kRows);
+    for (size_t i = 0; i < covered.size(); ++i) {
+      EXPECT_LE(covered[i], 1) << most << " at most: rectangles overlap at tile " << i;
+      EXPECT_GE(covered[i], marked[i]) << most << " at most: marked tile " << i << " left out";
+    }
+  }
+  // Four spots at a rectangle's corners, twice as wide as tall: two rectangles join each side's pair, the short way.
+  TileRegion corners;
+  corners.Reset(kColumns * T, kRows * T);
+  for (const int x : {0, 30 * T})
+    for (const int y : {0, 14 * T}) corners.Add(x, y, 1, 1);
+  EXPECT_EQ(corners.Rects(0, 2), (std::vector<Rect>{{0, 0, T, 15 * T}, {30 * T, 0, T, 15 * T}}));
+  EXPECT_EQ(corners.Rects(0, 4).size(), 4u) << "no more joined than asked";
+}
+
 TEST(TileRegionTest, AnotherRegionAddsItsTilesOrAllWhenItsSizeDiffers)
 {
   TileRegion a, b, other;
