@@ -1,11 +1,16 @@
 // The host's main window: this process's largest top-level X11 window that has a title.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// The search runs on the host's interface thread. A host with many windows open (every plug-in editor is a window
+// of its own, inside a window manager's frame) has hundreds of windows to ask about, so each step sends its
+// questions about all of them at once and then reads the answers: a few round trips to the server, not one per
+// window, which stalled the host's interface at every look.
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ProjectName.h"
@@ -14,106 +19,157 @@ namespace chronalt {
 
 namespace {
 
-// A window may go away between listing and reading it; its errors must not end the host.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+// A window may go away between listing and reading it: its replies are then missing, and it is skipped.
+template <typename Reply>
+using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
 
-bool ReadCardinal(Display* d, Window w, Atom property, long& out)
+template <typename Reply>
+ReplyPtr<Reply> Take(Reply* reply)
 {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const bool ok = XGetWindowProperty(d, w, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                                     &data) == Success &&
-                  type == XA_CARDINAL && format == 32 && count == 1;
-  if (ok) out = *reinterpret_cast<long*>(data);
-  if (data) XFree(data);
-  return ok;
+  return ReplyPtr<Reply>(reply, &std::free);
 }
 
-std::string ReadUtf8Name(Display* d, Window w, Atom property, Atom utf8)
+xcb_atom_t Atom(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie)
 {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::string out;
-  // Titles are short; a longer one is read only this far.
-  if (XGetWindowProperty(d, w, property, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
-      type == utf8 && format == 8 && data)
-    out.assign(reinterpret_cast<const char*>(data), count);
-  if (data) XFree(data);
-  return out;
+  const auto reply = Take(xcb_intern_atom_reply(c, cookie, nullptr));
+  return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-std::string ReadWmName(Display* d, Window w)
+std::vector<std::vector<xcb_window_t>> ChildrenOf(xcb_connection_t* c, const std::vector<xcb_window_t>& windows)
 {
-  XTextProperty property{};
-  if (!XGetWMName(d, w, &property) || !property.value) return {};
-  std::string out;
-  char** list = nullptr;
-  int count = 0;
-  if (Xutf8TextPropertyToTextList(d, &property, &list, &count) >= Success && list && count > 0 && list[0])
-    out = list[0];
-  if (list) XFreeStringList(list);
-  XFree(property.value);
-  return out;
-}
-
-struct Search {
-  Display* display;
-  Atom pidAtom, nameAtom, utf8Atom;
-  long pid;
-  int64_t bestArea = 0;
-  std::string bestTitle;
-
-  // True when the window belongs to this process (then it is weighed, and its children are not looked at).
-  bool Consider(Window w)
-  {
-    long owner = 0;
-    if (!ReadCardinal(display, w, pidAtom, owner) || owner != pid) return false;
-    std::string title = ReadUtf8Name(display, w, nameAtom, utf8Atom);
-    if (title.empty()) title = ReadWmName(display, w);
-    XWindowAttributes attributes{};
-    if (title.empty() || !XGetWindowAttributes(display, w, &attributes)) return true;
-    const int64_t area = int64_t(attributes.width) * int64_t(attributes.height);
-    if (area > bestArea) {
-      bestArea = area;
-      bestTitle = title;
-    }
-    return true;
+  std::vector<xcb_query_tree_cookie_t> cookies;
+  cookies.reserve(windows.size());
+  for (const xcb_window_t w : windows) cookies.push_back(xcb_query_tree(c, w));
+  std::vector<std::vector<xcb_window_t>> children(windows.size());
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const auto reply = Take(xcb_query_tree_reply(c, cookies[i], nullptr));
+    if (!reply) continue;
+    const xcb_window_t* list = xcb_query_tree_children(reply.get());
+    children[i].assign(list, list + xcb_query_tree_children_length(reply.get()));
   }
-};
+  return children;
+}
 
-std::vector<Window> Children(Display* d, Window w)
+std::vector<xcb_get_property_cookie_t> AskProperty(xcb_connection_t* c, const std::vector<xcb_window_t>& windows,
+                                                   xcb_atom_t property, xcb_atom_t type, uint32_t longs)
 {
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  std::vector<Window> out;
-  if (XQueryTree(d, w, &root, &parent, &children, &count) && children) out.assign(children, children + count);
-  if (children) XFree(children);
+  std::vector<xcb_get_property_cookie_t> cookies;
+  cookies.reserve(windows.size());
+  for (const xcb_window_t w : windows) cookies.push_back(xcb_get_property(c, 0, w, property, type, 0, longs));
+  return cookies;
+}
+
+// Which of the windows carry this process's id.
+std::vector<bool> OwnedBy(xcb_connection_t* c, const std::vector<xcb_window_t>& windows, xcb_atom_t pidAtom,
+                          long pid)
+{
+  const std::vector<xcb_get_property_cookie_t> cookies = AskProperty(c, windows, pidAtom, XCB_ATOM_CARDINAL, 1);
+  std::vector<bool> owned(windows.size(), false);
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const auto reply = Take(xcb_get_property_reply(c, cookies[i], nullptr));
+    if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32 || reply->value_len != 1) continue;
+    owned[i] = long(*static_cast<const uint32_t*>(xcb_get_property_value(reply.get()))) == pid;
+  }
+  return owned;
+}
+
+// Latin-1 (WM_NAME's STRING, and compound text that switches to no other character set) as UTF-8.
+std::string Latin1ToUtf8(std::string_view text)
+{
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto ch = static_cast<unsigned char>(c);
+    if (ch < 0x80) {
+      out += char(ch);
+    } else {
+      out += char(0xC0 | (ch >> 6));
+      out += char(0x80 | (ch & 0x3F));
+    }
+  }
   return out;
 }
+
+// Titles are short; a longer one is read only this far (in units of four bytes).
+constexpr uint32_t kTitleLongs = 1024;
 
 }  // namespace
 
 std::string GetHostMainWindowTitle()
 {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return {};
-  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
-  Search search{display, XInternAtom(display, "_NET_WM_PID", False), XInternAtom(display, "_NET_WM_NAME", False),
-                XInternAtom(display, "UTF8_STRING", False), long(getpid())};
-  for (const Window top : Children(display, DefaultRootWindow(display))) {
-    // Under a window manager the program's window sits inside the manager's frame.
-    if (search.Consider(top)) continue;
-    for (const Window inner : Children(display, top)) search.Consider(inner);
+  int screenNumber = 0;
+  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+  const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(c, &xcb_disconnect);
+  if (xcb_connection_has_error(c)) return {};
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
+  if (screens.rem <= 0) return {};
+  const xcb_window_t root = screens.data->root;
+
+  const auto intern = [c](const char* name) {
+    return xcb_intern_atom(c, 0, uint16_t(std::char_traits<char>::length(name)), name);
+  };
+  const xcb_intern_atom_cookie_t pidCookie = intern("_NET_WM_PID"), nameCookie = intern("_NET_WM_NAME"),
+                                 utf8Cookie = intern("UTF8_STRING"), compoundCookie = intern("COMPOUND_TEXT");
+  const xcb_atom_t pidAtom = Atom(c, pidCookie), nameAtom = Atom(c, nameCookie), utf8 = Atom(c, utf8Cookie),
+                   compound = Atom(c, compoundCookie);
+  const long pid = long(getpid());
+
+  // The windows to weigh, in the order the first of equal sizes wins: each top-level window of this process, and
+  // the process's windows inside another top-level window (under a window manager, its frame).
+  const std::vector<xcb_window_t> tops = ChildrenOf(c, {root}).front();
+  const std::vector<bool> topsOwned = OwnedBy(c, tops, pidAtom, pid);
+  std::vector<xcb_window_t> framed;
+  for (size_t i = 0; i < tops.size(); ++i)
+    if (!topsOwned[i]) framed.push_back(tops[i]);
+  const std::vector<std::vector<xcb_window_t>> inside = ChildrenOf(c, framed);
+  std::vector<xcb_window_t> inner;
+  for (const std::vector<xcb_window_t>& children : inside) inner.insert(inner.end(), children.begin(), children.end());
+  const std::vector<bool> innerOwned = OwnedBy(c, inner, pidAtom, pid);
+  std::vector<xcb_window_t> candidates;
+  for (size_t i = 0, f = 0, k = 0; i < tops.size(); ++i) {
+    if (topsOwned[i]) {
+      candidates.push_back(tops[i]);
+      continue;
+    }
+    for (size_t j = 0; j < inside[f].size(); ++j, ++k)
+      if (innerOwned[k]) candidates.push_back(inner[k]);
+    ++f;
   }
-  XSync(display, False);
-  XSetErrorHandler(previous);
-  XCloseDisplay(display);
-  return search.bestTitle;
+
+  const std::vector<xcb_get_property_cookie_t> names = AskProperty(c, candidates, nameAtom, utf8, kTitleLongs);
+  const std::vector<xcb_get_property_cookie_t> wmNames =
+    AskProperty(c, candidates, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, kTitleLongs);
+  std::vector<xcb_get_geometry_cookie_t> geometries;
+  geometries.reserve(candidates.size());
+  for (const xcb_window_t w : candidates) geometries.push_back(xcb_get_geometry(c, w));
+  int64_t bestArea = 0;
+  std::string bestTitle;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    std::string title;
+    if (const auto name = Take(xcb_get_property_reply(c, names[i], nullptr));
+        name && name->type == utf8 && name->format == 8)
+      title.assign(static_cast<const char*>(xcb_get_property_value(name.get())),
+                   size_t(xcb_get_property_value_length(name.get())));
+    if (const auto wmName = Take(xcb_get_property_reply(c, wmNames[i], nullptr));
+        title.empty() && wmName && wmName->format == 8) {
+      // The old property may hold a list of texts, each ended by a zero byte: the first is the title.
+      const std::string_view all(static_cast<const char*>(xcb_get_property_value(wmName.get())),
+                                 size_t(xcb_get_property_value_length(wmName.get())));
+      const std::string_view text = all.substr(0, all.find('\0'));
+      if (wmName->type == utf8) title = text;
+      else if (wmName->type == XCB_ATOM_STRING || (wmName->type == compound && text.find('\x1b') == text.npos))
+        title = Latin1ToUtf8(text);
+    }
+    const auto geometry = Take(xcb_get_geometry_reply(c, geometries[i], nullptr));
+    if (title.empty() || !geometry) continue;
+    const int64_t area = int64_t(geometry->width) * int64_t(geometry->height);
+    if (area > bestArea) {
+      bestArea = area;
+      bestTitle = std::move(title);
+    }
+  }
+  return bestTitle;
 }
 
 }  // namespace chronalt

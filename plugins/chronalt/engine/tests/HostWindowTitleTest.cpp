@@ -24,4 +24,17 @@ TEST(HostWindowTitle, TheLargestWindowOfThisProcessTheFirstOfEquals)
   EXPECT_EQ(chronalt::GetHostMainWindowTitle(), "");
 }
 
+TEST(HostWindowTitle, WindowsInsideAnotherProgramsFrameAndOldLatin1Titles)
+{
+  KV_NEED_X_SERVER(x);
+  const unsigned long frame = MakeTitledWindow(*x, 1000, 800, "Frame", long(getpid()) + 1);
+  const unsigned long framed = MakeTitledWindow(*x, 600, 500, "Session - Host", long(getpid()), false, frame);
+  MakeTitledWindow(*x, 900, 700, "Another program's", long(getpid()) + 1, false, frame);
+  EXPECT_EQ(chronalt::GetHostMainWindowTitle(), "Session - Host");
+  const unsigned long latin1 = MakeTitledWindow(*x, 700, 600, "Se\xF1" "al - Old", long(getpid()), true);
+  EXPECT_EQ(chronalt::GetHostMainWindowTitle(), "Se\xC3\xB1" "al - Old");
+  for (unsigned long w : {latin1, framed, frame}) x->DestroyWindow(w);
+  EXPECT_EQ(chronalt::GetHostMainWindowTitle(), "");
+}
+
 }  // namespace
