@@ -44,6 +44,7 @@ namespace {
 struct TileBox {
   int x0, y0, x1, y1, marked;
   int Area() const { return (x1 - x0) * (y1 - y0); }
+  int Unmarked() const { return Area() - marked; }
   bool Meets(const TileBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
   bool Holds(const TileBox& o) const { return x0 <= o.x0 && o.x1 <= x1 && y0 <= o.y0 && o.y1 <= y1; }
   TileBox Joined(const TileBox& o) const
@@ -60,7 +61,6 @@ std::vector<TileBox> JoinBoxes(std::vector<TileBox> boxes, int spare)
   std::sort(boxes.begin(), boxes.end(), [](const TileBox& a, const TileBox& b) {
     return a.y0 != b.y0 ? a.y0 < b.y0 : a.x0 < b.x0;
   });
-  const auto unmarked = [](const TileBox& b) { return b.Area() - b.marked; };
   std::vector<TileBox> joined;
   for (size_t i = 0; i < boxes.size(); ++i) {
     const TileBox& box = boxes[i];
@@ -73,7 +73,7 @@ std::vector<TileBox> JoinBoxes(std::vector<TileBox> boxes, int spare)
     int fewest = spare + 1;
     for (size_t o = 0; o < joined.size(); ++o) {
       const TileBox u = joined[o].Joined(box);
-      const int added = unmarked(u) - unmarked(joined[o]);
+      const int added = u.Unmarked() - joined[o].Unmarked();
       if (added >= fewest) continue;
       bool apart = true;
       for (size_t k = 0; k < joined.size() && apart; ++k) apart = k == o || !u.Meets(joined[k]);
@@ -93,13 +93,12 @@ std::vector<TileBox> JoinBoxes(std::vector<TileBox> boxes, int spare)
 // `most` are left; the boxes stay apart.
 void JoinToAtMost(std::vector<TileBox>& boxes, size_t most)
 {
-  const auto unmarked = [](const TileBox& b) { return b.Area() - b.marked; };
   while (boxes.size() > std::max<size_t>(most, 1)) {
     size_t first = 0, second = 1;
     int fewest = -1;
     for (size_t i = 0; i < boxes.size(); ++i)
       for (size_t j = i + 1; j < boxes.size(); ++j) {
-        const int added = unmarked(boxes[i].Joined(boxes[j])) - unmarked(boxes[i]) - unmarked(boxes[j]);
+        const int added = boxes[i].Joined(boxes[j]).Unmarked() - boxes[i].Unmarked() - boxes[j].Unmarked();
         if (fewest < 0 || added < fewest) {
           fewest = added;
           first = i;
