@@ -414,34 +414,40 @@ void CurveRaster::FillBelow(const CurvePoints& line, float bottom, const RasterP
         if (r >= belowRow[size_t(c)]) part(c);
       continue;
     }
-    // Column by column, but a block of columns all in one run or all above the fill at once.
+    // Block by block of columns: one all in one run or all above the fill at once, the others through masks of
+    // their columns inside and below the curve (a branch a column mispredicts wherever steep edges alternate).
     int run = -1;
     const auto flush = [&](int end) {
       if (run >= 0) fill(run, end);
       run = -1;
     };
-    for (int c = 0; c < w;) {
-      if (c % kBlockColumns == 0) {
-        const size_t block = size_t(c / kBlockColumns);
-        const int next = std::min(c + kBlockColumns, w);
-        if (runs && r >= blockInside[block]) {
-          if (run < 0) run = c;
-          c = next;
-          continue;
-        }
-        if (r < blockBelow[block]) {
-          flush(c);
-          c = next;
-          continue;
-        }
+    for (int c0 = 0; c0 < w; c0 += kBlockColumns) {
+      const size_t block = size_t(c0 / kBlockColumns);
+      if (runs && r >= blockInside[block]) {
+        if (run < 0) run = c0;
+        continue;
       }
-      if (runs && r >= insideRow[size_t(c)]) {
-        if (run < 0) run = c;
-      } else {
-        flush(c);
-        if (r >= belowRow[size_t(c)]) part(c);
+      if (r < blockBelow[block]) {
+        flush(c0);
+        continue;
       }
-      ++c;
+      const int n = std::min(kBlockColumns, w - c0);
+      uint32_t inside = 0, below = 0;
+      for (int i = 0; i < n; ++i) {
+        inside |= uint32_t(r >= insideRow[size_t(c0 + i)]) << i;
+        below |= uint32_t(r >= belowRow[size_t(c0 + i)]) << i;
+      }
+      if (!runs) inside = 0;
+      for (uint32_t m = below & ~inside; m != 0; m &= m - 1) part(c0 + std::countr_zero(m));
+      // The runs, which go on across blocks; a column's pixels belong to a run or to a part, never both.
+      const uint64_t ends = ~uint64_t(inside) & ((uint64_t(1) << n) - 1);
+      for (int i = 0; i < n;) {
+        const uint64_t next = (run >= 0 ? ends : uint64_t(inside)) >> i;
+        if (next == 0) break;
+        i += std::countr_zero(next);
+        if (run >= 0) flush(c0 + i);
+        else run = c0 + i;
+      }
     }
     flush(w);
   }

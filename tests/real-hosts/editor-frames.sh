@@ -9,7 +9,8 @@
 # minute of playback), "stopped" (30 s after the transport stopped), "closed" (every editor window closed, which
 # Ardour only hides). The editors' cost is the Ardour process's CPU (whole, its GUI thread, Mesa's threads, our
 # threads; threads that end in a phase still count) and its thread count in a phase minus those of the same phase in
-# a second run with no editor open. scripts/setup installs what it uses.
+# a second run with no editor open. With PERF_DATA=<file> set, `perf record -g` also samples Ardour for 10 s with the
+# editors open while playing. scripts/setup installs what it uses.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -28,6 +29,7 @@ for b in "$work"/vst3/*.vst3; do
   LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -q "$b" > /dev/null 2>&1 ||
     { echo "editor-frames: Ardour's scanner refused $b"; exit 1; }
 done
+[[ -z "${PERF_DATA:-}" ]] || command -v perf > /dev/null || { echo "editor-frames: perf is missing"; exit 1; }
 DISPLAY= timeout 300 ardour7-lua "$here/editor_frames_session.lua" "$work/session" frames > "$work/build.log" 2>&1
 grep -q "^KV SAVED" "$work/build.log" || { grep -v "^\[Info\]" "$work/build.log" | tail -20; echo "editor-frames: no session"; exit 1; }
 
@@ -94,6 +96,9 @@ run() {  # run <label>: every phase once; prints the phases' lines prefixed with
   xdotool key space
   sleep 50
   echo "$1 $(measure playing)"
+  if [[ -n "${PERF_DATA:-}" && ${#editors[@]} -gt 0 ]]; then
+    perf record -g -p "$ardour_pid" -o "$PERF_DATA" -- sleep 10 > /dev/null 2>&1
+  fi
   xdotool windowactivate --sync "$(main_window)" 2> /dev/null
   xdotool key space
   sleep 30
