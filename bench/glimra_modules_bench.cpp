@@ -172,6 +172,8 @@ void BM_PaintedLayer(benchmark::State& state)
   const std::vector<uint8_t> backdrop(size_t(kWidth) * kHeight * 4, 40);
   size_t pixels = 0;
   for (auto _ : state) {
+    // Over the same backdrop, as the view's frames paint while it stays.
+    c.meters.painted[size_t(std::max(kind, 0))].raster.KeepBase(true);
     benchmark::DoNotOptimize(glimra_modules::PaintModuleLayer(std::max(kind, 0), s, layout, colours, c.meters, 1.0f,
                                                               backdrop.data(), size_t(kWidth) * 4));
     pixels = c.meters.painted[size_t(std::max(kind, 0))].raster.Pixels().size() / 4;

@@ -234,6 +234,8 @@ void CurveRaster::Begin(int x, int y, int width, int height, const uint8_t* base
                     std::max(width, 0) == w && std::max(height, 0) == h && pixels.size() == size_t(w) * size_t(h) * 4;
   const int from = kept ? paintedTop : 0;
   baseKept = false;
+  overKeptBase = kept;
+  if (!kept) keptCoveredValid = lastFirstFillSet = false;
   lastBase = base;
   lastStride = stride;
   paintedTop = std::max(height, 0);
@@ -306,9 +308,26 @@ void CoverCanvas(const uint8_t* base, size_t stride, int x, int y, int w, int h,
   }
 }
 
+const uint8_t* CurveRaster::KeptCovered(const RasterPaint& paint)
+{
+  // Nothing painted yet: the pixels are the base's.
+  if (paint.kind == RasterPaint::ByColumn || !overKeptBase || paintedTop < h) return nullptr;
+  if (keptCoveredValid && keptCoveredPaint == paint) return keptCovered.data();
+  // A paint that changes at every frame (levels that move the gradient) would make a canvas each time for nothing.
+  const bool again = lastFirstFillSet && lastFirstFill == paint;
+  lastFirstFill = paint;
+  lastFirstFillSet = true;
+  if (!again) return nullptr;
+  CoverCanvas(pixels.data(), size_t(w) * 4, x0, y0, w, h, paint, keptCovered);
+  keptCoveredPaint = paint;
+  keptCoveredValid = true;
+  return keptCovered.data();
+}
+
 void CurveRaster::FillBelow(const CurvePoints& line, float bottom, const RasterPaint& paint, const uint8_t* covered)
 {
   if (line.size() < 2 || w == 0 || h == 0) return;
+  if (!covered) covered = KeptCovered(paint);
   const float left = line.front().x, right = line.back().x;
   // Per column: the rows above which nothing is covered, from which all is covered as far as the curve goes, and
   // between them the signed distances to the nearby segments (the first of them and the curve's height there).

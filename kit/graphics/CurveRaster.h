@@ -77,7 +77,8 @@ public:
   // `stride` bytes apart whose first pixel is the canvas's corner; the clip is the whole canvas.
   void Begin(int x, int y, int w, int h, const uint8_t* base = nullptr, size_t stride = 0);
   // Whether the base the next Begin is given holds what the last one's did: over the same rows of it, Begin then
-  // copies only the rows the last painting reached.
+  // copies only the rows the last painting reached, and a fill that comes first with the paint of the last frames
+  // copies its wholly covered runs from a covered canvas the raster keeps (as FillBelow's `covered`).
   void KeepBase(bool kept) { baseKept = kept; }
   // The clip in device pixels, its edges antialiased as NanoVG's scissor.
   void Clip(float x0, float y0, float x1, float y1);
@@ -128,6 +129,9 @@ private:
   float Coverage(int column, int row) const { return clipX[size_t(column)] * clipY[size_t(row)]; }
   // Every distance back to far, through the rows the last measure wrote.
   void ForgetMeasure();
+  // The covered canvas of the base for a fill with `paint` that paints first over a kept base, made when the same
+  // paint came at the last Begin too; null where there is none.
+  const uint8_t* KeptCovered(const RasterPaint& paint);
   // Floats from one column's distances to the next's: its rows and room for a measure's run past the last of them.
   size_t ColumnStride() const;
 
@@ -137,6 +141,10 @@ private:
   const uint8_t* lastBase = nullptr;  // what the last Begin started from
   size_t lastStride = 0;
   bool baseKept = false;
+  bool overKeptBase = false;  // the canvas began over a base that held what it held at the Begin before
+  std::vector<uint8_t> keptCovered;
+  RasterPaint keptCoveredPaint, lastFirstFill;  // what keptCovered was made with; the last first fill's paint
+  bool keptCoveredValid = false, lastFirstFillSet = false;
   std::vector<uint8_t> pixels;
   std::vector<float> clipX, clipY;
   // The measured polyline: squared distances per pixel within the reach, and the rows each column holds of them.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "TestEditor.h"
@@ -308,6 +309,53 @@ TEST(CurveRasterFill, ACoveredCanvasPaintsWhatBlendingDoes)
     size_t same = 0;
     for (size_t i = 0; i < blended.size(); ++i) same += blended[i] == covered[i];
     EXPECT_GT(same, blended.size() / 4) << "the fill covers much of the canvas wholly";
+  }
+}
+
+// Frame after frame over a base the caller keeps, a fill paints what it paints over a fresh canvas, to the byte: while
+// the paint stays (its kept covered canvas), when the paint changes, when something is painted before the fill, and
+// after the base changed.
+TEST(CurveRasterFill, AFillOverAKeptBasePaintsWhatItPaintsOverAFreshOne)
+{
+  constexpr int kW = 150, kH = 100;
+  std::vector<uint8_t> base(size_t(kW) * kH * 4);
+  for (size_t i = 0; i < base.size(); ++i) base[i] = uint8_t(i * 13 % 241);
+  const RasterPaint gradient = RasterPaint::VerticalGradient(10, 90, nvgRGBAf(0.9f, 0.2f, 0.1f, 0.7f),
+                                                             nvgRGBAf(0.1f, 0.3f, 0.9f, 0.2f), 1, 0, kH);
+  const RasterPaint solid = RasterPaint::Of(nvgRGBAf(0.2f, 0.8f, 0.9f, 0.6f));
+  struct Frame {
+    const char* name;
+    bool baseChanged;
+    const RasterPaint& paint;
+    bool rectangleFirst;
+  };
+  const Frame frames[] = {
+      {"first", false, gradient, false},         {"paint again", false, gradient, false},
+      {"kept canvas", false, gradient, false},   {"kept canvas again", false, gradient, false},
+      {"other paint", false, solid, false},      {"other paint again", false, solid, false},
+      {"rectangle first", false, solid, true},   {"base changed", true, solid, false},
+      {"after the change", false, solid, false}, {"after the change again", false, solid, false},
+  };
+  CurveRaster kept;
+  for (size_t f = 0; f < std::size(frames); ++f) {
+    const Frame& frame = frames[f];
+    // Rows the fill covers wholly in every frame.
+    if (frame.baseChanged)
+      for (size_t i = size_t(88 * kW) * 4; i < size_t(94 * kW) * 4; ++i) base[i] ^= 0x5a;
+    CurvePoints curve;
+    for (int i = 0; i <= 70; ++i)
+      curve.push_back({4 + 2.1f * float(i), 50 + 35 * std::sin(0.15f * float(i) + 0.4f * float(f))});
+    const auto paint = [&](CurveRaster& r) {
+      r.Begin(0, 0, kW, kH, base.data(), size_t(kW) * 4);
+      r.Clip(2.5f, 3.25f, 147.5f, 96.5f);
+      if (frame.rectangleFirst) r.FillRect(20.5f, 60.2f, 50.5f, 70.6f, RasterPaint::Of(nvgRGBAf(1, 1, 1, 0.5f)));
+      r.FillBelow(curve, 95.5f, frame.paint);
+    };
+    CurveRaster fresh;
+    paint(fresh);
+    kept.KeepBase(!frame.baseChanged);
+    paint(kept);
+    EXPECT_EQ(kept.Pixels(), fresh.Pixels()) << frame.name;
   }
 }
 
