@@ -519,11 +519,6 @@ void RetainedPicture::EndDrawing(bool keepPixels)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, mWidth, mHeight, GL_RGBA, GL_UNSIGNED_BYTE, mShadow.data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    const size_t row = size_t(mWidth) * 4;
-    for (int r = 0; r < mHeight / 2; ++r)
-      std::swap_ranges(mShadow.begin() + std::ptrdiff_t(size_t(r) * row),
-                       mShadow.begin() + std::ptrdiff_t(size_t(r + 1) * row),
-                       mShadow.begin() + std::ptrdiff_t(size_t(mHeight - 1 - r) * row));
     mChanged.AddAll();
   }
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(mPrevious));
@@ -545,8 +540,8 @@ bool RetainedPicture::Read(int x, int y, int w, int h, std::vector<unsigned char
   const size_t row = size_t(w) * 4;
   rgba.resize(row * size_t(h));
   for (int r = 0; r < h; ++r)
-    std::copy_n(mShadow.begin() + std::ptrdiff_t((size_t(y + r) * size_t(mWidth) + size_t(x)) * 4), row,
-                rgba.begin() + std::ptrdiff_t(size_t(r) * row));
+    std::copy_n(mShadow.begin() + std::ptrdiff_t((size_t(mHeight - 1 - y - r) * size_t(mWidth) + size_t(x)) * 4),
+                row, rgba.begin() + std::ptrdiff_t(size_t(r) * row));
   return true;
 }
 
@@ -562,18 +557,16 @@ bool RetainedPicture::Write(int x, int y, int w, int h, const unsigned char* rgb
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const size_t stride = size_t(mWidth) * 4;
   const auto source = [&](int row, int column) { return rgba + (size_t(row - y) * sourceRow + size_t(column - x)) * 4; };
-  const auto shadow = [&](int row, int column) { return mShadow.data() + size_t(row) * stride + size_t(column) * 4; };
-  // Columns [left, right) of rows [top, bottom) into the shadow and to GL as one upload, its rows bottom up as GL
-  // counts them.
+  const auto shadow = [&](int row, int column) {
+    return mShadow.data() + size_t(mHeight - 1 - row) * stride + size_t(column) * 4;
+  };
+  // Columns [left, right) of rows [top, bottom) into the shadow, whose rows lie bottom up as GL's, and from there to
+  // GL as one upload.
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, mWidth);
   const auto take = [&](int left, int right, int top, int bottom) {
-    const size_t row = size_t(right - left) * 4;
-    mUpload.resize(row * size_t(bottom - top));
-    for (int r = top; r < bottom; ++r) {
-      std::memcpy(shadow(r, left), source(r, left), row);
-      std::memcpy(mUpload.data() + size_t(bottom - 1 - r) * row, source(r, left), row);
-    }
+    for (int r = top; r < bottom; ++r) std::memcpy(shadow(r, left), source(r, left), size_t(right - left) * 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, left, mHeight - bottom, right - left, bottom - top, GL_RGBA, GL_UNSIGNED_BYTE,
-                    mUpload.data());
+                    shadow(bottom - 1, left));
     mChanged.Add(left, top, right - left, bottom - top);
   };
   // Band by band of tiles: the runs of tiles whose part of the write differs from the shadow.
@@ -596,6 +589,7 @@ bool RetainedPicture::Write(int x, int y, int w, int h, const unsigned char* rgb
     if (run >= 0) take(run, x + w, top, bottom);
     top = bottom;
   }
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glBindTexture(GL_TEXTURE_2D, GLuint(texture));
   return true;

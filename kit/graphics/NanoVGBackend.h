@@ -78,11 +78,10 @@ private:
   unsigned mFramebuffer = 0, mColour = 0, mStencil = 0, mProgram = 0;
   std::vector<float> mVertices;
   int mWidth = 0, mHeight = 0;
-  // The picture's pixels as GL has them, top down, to tell what a write changes; and what changed since the last
-  // ForgetChanged.
+  // The picture's pixels as GL has them, rows bottom up as GL keeps them (a write's rows go to GL straight from
+  // there), to tell what a write changes; and what changed since the last ForgetChanged.
   std::vector<unsigned char> mShadow;
   TileRegion mChanged;
-  std::vector<unsigned char> mUpload;
   int mPrevious = 0;
   int mPreviousViewport[4] = {};
 };
