@@ -235,7 +235,10 @@ void CurveRaster::Begin(int x, int y, int width, int height, const uint8_t* base
   const int from = kept ? paintedTop : 0;
   baseKept = false;
   overKeptBase = kept;
-  if (!kept) keptCoveredValid = lastFirstFillSet = false;
+  if (!kept) {
+    keptCoveredPaint.reset();
+    lastFirstFill.reset();
+  }
   lastBase = base;
   lastStride = stride;
   paintedTop = std::max(height, 0);
@@ -312,15 +315,13 @@ const uint8_t* CurveRaster::KeptCovered(const RasterPaint& paint)
 {
   // Nothing painted yet: the pixels are the base's.
   if (paint.kind == RasterPaint::ByColumn || !overKeptBase || paintedTop < h) return nullptr;
-  if (keptCoveredValid && keptCoveredPaint == paint) return keptCovered.data();
+  if (keptCoveredPaint == paint) return keptCovered.data();
   // A paint that changes at every frame (levels that move the gradient) would make a canvas each time for nothing.
-  const bool again = lastFirstFillSet && lastFirstFill == paint;
+  const bool again = lastFirstFill == paint;
   lastFirstFill = paint;
-  lastFirstFillSet = true;
   if (!again) return nullptr;
   CoverCanvas(pixels.data(), size_t(w) * 4, x0, y0, w, h, paint, keptCovered);
   keptCoveredPaint = paint;
-  keptCoveredValid = true;
   return keptCovered.data();
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <nanovg.h>
@@ -143,8 +144,8 @@ private:
   bool baseKept = false;
   bool overKeptBase = false;  // the canvas began over a base that held what it held at the Begin before
   std::vector<uint8_t> keptCovered;
-  RasterPaint keptCoveredPaint, lastFirstFill;  // what keptCovered was made with; the last first fill's paint
-  bool keptCoveredValid = false, lastFirstFillSet = false;
+  std::optional<RasterPaint> keptCoveredPaint;  // what keptCovered was made with, while it holds
+  std::optional<RasterPaint> lastFirstFill;     // the paint of the last fill that came first over the kept base
   std::vector<uint8_t> pixels;
   std::vector<float> clipX, clipY;
   // The measured polyline: squared distances per pixel within the reach, and the rows each column holds of them.

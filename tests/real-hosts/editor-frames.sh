@@ -21,6 +21,7 @@ closed="${*:3}"
 for tool in ardour ardour7-lua Xvfb openbox xdotool cc python3; do
   command -v "$tool" > /dev/null || { echo "editor-frames: $tool is missing"; exit 1; }
 done
+gui_host_perf_check editor-frames || exit 1
 
 ardour_gui_setup editor-frames "$display" 5600x3400 || exit 1
 for b in "$bundles"/*.vst3; do ln -s "$b" "$work/vst3/"; done
@@ -29,7 +30,6 @@ for b in "$work"/vst3/*.vst3; do
   LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -q "$b" > /dev/null 2>&1 ||
     { echo "editor-frames: Ardour's scanner refused $b"; exit 1; }
 done
-[[ -z "${PERF_DATA:-}" ]] || command -v perf > /dev/null || { echo "editor-frames: perf is missing"; exit 1; }
 DISPLAY= timeout 300 ardour7-lua "$here/editor_frames_session.lua" "$work/session" frames > "$work/build.log" 2>&1
 grep -q "^KV SAVED" "$work/build.log" || { grep -v "^\[Info\]" "$work/build.log" | tail -20; echo "editor-frames: no session"; exit 1; }
 
@@ -96,9 +96,7 @@ run() {  # run <label>: every phase once; prints the phases' lines prefixed with
   xdotool key space
   sleep 50
   echo "$1 $(measure playing)"
-  if [[ -n "${PERF_DATA:-}" && ${#editors[@]} -gt 0 ]]; then
-    perf record -g -p "$ardour_pid" -o "$PERF_DATA" -- sleep 10 > /dev/null 2>&1
-  fi
+  gui_host_perf_sample "$ardour_pid"
   xdotool windowactivate --sync "$(main_window)" 2> /dev/null
   xdotool key space
   sleep 30

@@ -47,6 +47,17 @@ gui_host_cleanup() {
   rm -rf "$work"
 }
 
+# With PERF_DATA=<file> set, a script also samples the host with `perf record -g` once, while every editor plays.
+# gui_host_perf_check <script name>: perf is there when it will be wanted (before any work is done).
+gui_host_perf_check() {
+  [[ -z "${PERF_DATA:-}" ]] || command -v perf > /dev/null || { echo "$1: perf is missing"; return 1; }
+}
+# gui_host_perf_sample <host pid>: 10 s of the host's call graphs into $PERF_DATA, when it is set and editors are open.
+gui_host_perf_sample() {
+  [[ -n "${PERF_DATA:-}" && ${#editors[@]} -gt 0 ]] || return 0
+  perf record -g -p "$1" -o "$PERF_DATA" -- sleep 10 > /dev/null 2>&1
+}
+
 # measure_editors <phase> <host pid> <seconds>: each editor's frames (distinct pixel contents, and the polls that
 # found Damage) and the host's CPU by thread kind (thread_cpu.py) over that span, for the windows in the array
 # editors, named as in the array names. Prints "<phase> gui=.. mesa=.. product=.. counted=.. whole=.. threads=..

@@ -23,7 +23,7 @@ seconds=15
 for tool in qtractor jackd jack_wait jack_showtime Xvfb openbox xdotool ffmpeg cc python3; do
   command -v "$tool" > /dev/null || { echo "qtractor-editor-frames: $tool is missing"; exit 1; }
 done
-[[ -z "${PERF_DATA:-}" ]] || command -v perf > /dev/null || { echo "qtractor-editor-frames: perf is missing"; exit 1; }
+gui_host_perf_check qtractor-editor-frames || exit 1
 shopt -s nullglob
 clap_files=("$plugins"/*.clap)
 [[ ${#clap_files[@]} -gt 0 ]] || { echo "qtractor-editor-frames: no CLAP file in $plugins"; exit 1; }
@@ -137,9 +137,7 @@ run() {  # run <label>: both phases once; prints their lines prefixed with the l
   transport Rolling
   sleep 5
   echo "$1 $(measure_editors playing "$qtractor_pid" "$seconds")"
-  if [[ -n "${PERF_DATA:-}" && ${#editors[@]} -gt 0 ]]; then
-    perf record -g -p "$qtractor_pid" -o "$PERF_DATA" -- sleep 10 > /dev/null 2>&1
-  fi
+  gui_host_perf_sample "$qtractor_pid"
   transport Stopped
 }
 
